@@ -1,0 +1,52 @@
+# Module and test helpers.
+#
+# cnc_modules_from_dir(prefix dir): each dir/<stem>.cpp becomes the static
+# library <prefix>_<stem>. A module library declares no links of its own:
+# whoever links it (an executable or a test) names the modules it wants and
+# resolves the rest with fakes or the real modules, in one rescanned group.
+
+set(CNC_ALL_MODULES "" CACHE INTERNAL "")
+
+function(cnc_modules_from_dir prefix dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  set(all ${CNC_ALL_MODULES})
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    set(t ${prefix}_${stem})
+    add_library(${t} STATIC ${src})
+    target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${t} PUBLIC Threads::Threads)
+    list(APPEND all ${t})
+  endforeach()
+  set(CNC_ALL_MODULES ${all} CACHE INTERNAL "")
+endfunction()
+
+# Link a list of module libraries as one group so that calls between them
+# resolve in any order.
+function(cnc_link_modules target)
+  set(mods ${ARGN})
+  if(mods)
+    list(JOIN mods "," joined)
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  target_link_libraries(${target} PRIVATE Threads::Threads m)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+endfunction()
+
+# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LABELS ...])
+# FAKES are stems of tests/fakes/<stem>.cpp; they are compiled into the test
+# itself, so they win over any module of the same symbols that is not pulled.
+function(cnc_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LABELS" ${ARGN})
+  set(fake_srcs "")
+  foreach(f ${T_FAKES})
+    list(APPEND fake_srcs ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)
+  endforeach()
+  add_executable(${T_NAME} ${T_SOURCES} ${fake_srcs})
+  target_link_libraries(${T_NAME} PRIVATE cnc_test_support GTest::gtest_main GTest::gtest)
+  cnc_link_modules(${T_NAME} ${T_MODULES})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(labels unit ${T_LABELS})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 300
+    ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()

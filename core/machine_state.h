@@ -1,0 +1,73 @@
+// Words every subsystem shares: run control, machine state and the system
+// variables #1500..#2499. Threads share them without locks, so each is an
+// atomic. Hand-over order: a requester writes its run words (paths, modes,
+// flags) first and gRunRequest last with a release store; the program-run
+// thread reads gRunRequest with an acquire load before it reads the rest.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+inline constexpr int AXIS_MAX = 5;          // X, Y, Z, A, B
+inline constexpr int PATH_TEXT_SIZE = 80;   // program path buffers
+
+// ---- system variables -------------------------------------------------------
+inline constexpr int SYSVAR_FIRST = 1500;
+inline constexpr int SYSVAR_LAST = 2499;
+extern std::array<std::atomic<double>, SYSVAR_LAST - SYSVAR_FIRST + 1> gSystemVars;
+
+// #n for n in 1500..2499; other numbers read 0.0 and ignore writes.
+double SysVar_Get(int n);
+void SysVar_Set(int n, double v);
+
+inline constexpr int SYSVAR_MESSAGE = 1503;
+inline constexpr int SYSVAR_PAUSE_REQUEST = 1620;  // gPauseRequest
+inline constexpr int SYSVAR_RUN_STATE = 1630;      // gRunState: -1 idle, 0 running, 1 paused
+inline constexpr int SYSVAR_AXIS_ENABLE = 1800;    // #1800 + axis
+inline constexpr int SYSVAR_RTCP_MODE = 1994;
+
+inline double Run_State() { return SysVar_Get(SYSVAR_RUN_STATE); }
+inline void Run_SetState(double v) { SysVar_Set(SYSVAR_RUN_STATE, v); }
+inline double Run_PauseRequest() { return SysVar_Get(SYSVAR_PAUSE_REQUEST); }
+inline void Run_SetPauseRequest(double v) { SysVar_Set(SYSVAR_PAUSE_REQUEST, v); }
+
+// ---- run control ------------------------------------------------------------
+extern std::atomic<int> gRunRequest;      // 1 = a run is requested (written last)
+extern std::atomic<int> gAuxRun;          // 1 = the requested run is an auxiliary program
+extern std::atomic<int> gStopRequest;     // class of the last alarm; 1 ends every wait
+extern std::atomic<int> gStreamGo;        // first node of a run queued
+extern std::atomic<int> gProgramRunning;  // 1 while the streaming thread runs a program
+extern std::atomic<int> gMachineMode;     // 0 jog, 1 step, 2 handwheel, 8 run, 9 preview, 11 aux
+extern std::atomic<int> gMachineModeAfterRun;
+extern std::atomic<int> gRunAbort;
+
+// Program paths: written by the requester before gRunRequest (release),
+// read by the run thread after it (acquire). Target paths, terminated.
+extern char gProgramPath[PATH_TEXT_SIZE];
+extern char gAuxProgramPath[PATH_TEXT_SIZE];
+
+// ---- machine state ----------------------------------------------------------
+extern std::atomic<int> gAxisCount;                      // 3..5, from the board variant
+extern std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled;  // 1 = takes part in program motion
+extern std::atomic<int> gSpindleAxis;                    // trunc(parameter 80)
+extern std::atomic<uint32_t> gCardStatus;                // card register 0 as last polled
+extern std::atomic<uint32_t> gInputWord;
+extern std::atomic<uint32_t> gOutputWord;
+extern std::array<std::atomic<int32_t>, AXIS_MAX> gAxisPosition;  // pulses
+extern std::atomic<int> gControlTick;                    // set to 1 by every control tick
+extern std::array<std::atomic<int>, AXIS_MAX> gLastAxisDir;  // 1 positive, 0 negative
+extern std::atomic<uint32_t> gCardTick;                  // 100 us ticks
+extern std::atomic<int> gBreakSlot;                      // slot the next pause writes
+extern std::atomic<uint32_t> gProgOutputMask;            // outputs programs commanded
+extern std::atomic<uint32_t> gProgOutputBits;
+extern std::atomic<int> gFeedOverride;                   // percent
+extern std::atomic<int> gSpindleOverride;
+extern std::atomic<int> gRapidOverride;
+extern std::atomic<int> gPanelType;                      // card register 245
+extern std::atomic<int> gInputCount;                     // 20, or 24 on panel type 3
+extern std::atomic<int> gOutputCount;                    // 21
+extern std::atomic<int> gAccessLevel;                    // -1 none, else 0..2
+
+// Axis index check used by every axis operation.
+inline bool Axis_Valid(int a) { return a >= 0 && a < gAxisCount.load(std::memory_order_relaxed) && a < AXIS_MAX; }

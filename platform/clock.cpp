@@ -1,0 +1,25 @@
+// Real clock (see clock.h).
+#include "platform/clock.h"
+
+#include <time.h>
+
+int64_t Clock_MonoUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t Clock_MonoMs() { return Clock_MonoUs() / 1000; }
+
+std::time_t Clock_WallTime() { return std::time(nullptr); }
+
+void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
+
+void Clock_SleepUs(int64_t us) {
+  if (us <= 0) return;
+  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }

@@ -1,0 +1,14 @@
+// Time for the whole controller: monotonic time, wall clock and sleeps.
+// Tests replace this module at link time with tests/fakes/virtual_clock.cpp,
+// whose sleeps advance a virtual clock, so timed loops run deterministically.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+int64_t Clock_MonoUs();  // monotonic microseconds since an arbitrary start
+int64_t Clock_MonoMs();
+std::time_t Clock_WallTime();                     // time()
+void Clock_LocalTime(std::time_t t, std::tm* out);  // localtime_r
+void Clock_SleepUs(int64_t us);                    // usleep
+void Clock_SleepMs(int64_t ms);

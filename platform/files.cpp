@@ -1,0 +1,81 @@
+// Stored-file helpers (see files.h).
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/paths.h"
+#include "platform/shell.h"
+
+namespace {
+
+bool WriteAllFd(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool File_WriteWhole(std::string_view targetPath, const void* data, size_t size) {
+  std::string path = Path_Map(targetPath);
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAllFd(fd, data, size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  Sys_Sync();
+  return true;
+}
+
+bool File_PatchAt(std::string_view targetPath, long offset, const void* data, size_t size) {
+  std::string path = Path_Map(targetPath);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::lseek(fd, offset, SEEK_SET) == offset && WriteAllFd(fd, data, size);
+  ok = (::close(fd) == 0) && ok;
+  Sys_Sync();
+  return ok;
+}
+
+bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes) {
+  out.clear();
+  std::string path = Path_Map(targetPath);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[4096];
+  size_t n;
+  while (out.size() < maxBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    size_t take = std::min(n, maxBytes - out.size());
+    out.insert(out.end(), buf, buf + take);
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool File_Exists(std::string_view targetPath) {
+  struct stat st{};
+  return ::stat(Path_Map(targetPath).c_str(), &st) == 0;
+}
+
+bool File_IsRegular(std::string_view targetPath) {
+  struct stat st{};
+  return ::stat(Path_Map(targetPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -1,0 +1,26 @@
+// Target paths ("/mnt/nand1-1/setting", "/dev/motion", ...) mapped to where
+// this build keeps them. The board build maps a path to itself; the host build
+// puts every absolute path under one sandbox root, so nothing outside it is
+// ever read or written. All code builds absolute paths through Path_Map.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Root of the sandbox ("" on the board). Set once by the host start-up, and by
+// test fixtures before they touch any file.
+void Path_SetRoot(std::string root);
+const std::string& Path_Root();
+
+// Maps an absolute target path into the sandbox; relative paths are returned
+// unchanged (they are relative to the working folder, which the host launcher
+// sets to the sandbox's "/mnt/nand1-1" as the watchdog does on the board).
+std::string Path_Map(std::string_view targetPath);
+
+// Inverse of Path_Map for paths that came from the file system (a directory
+// scan, a mount table) and must be shown or stored as target paths.
+std::string Path_Unmap(std::string_view hostPath);
+
+// Creates the sandbox's standard folders (mnt/nand1-1, local, share, dev,
+// dev/input, etc, proc, sys/class/net/...). Returns false on failure.
+bool Path_PrepareSandbox();

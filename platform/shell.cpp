@@ -1,0 +1,222 @@
+// Shell helper (see shell.h): quoting, template rendering, host recording.
+#include "platform/shell.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+#include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+
+namespace {
+
+constexpr std::string_view kMachineCommands[] = {
+    "ifconfig", "udhcpc", "wpa_supplicant", "wpa_passphrase", "iwlist", "iwconfig", "hwclock",
+    "mount",    "umount", "smbd",           "nmbd",           "killall", "route",   "date",
+    "reboot",   "ip",     "insmod",         "rmmod",          "halt",    "poweroff"};
+
+constexpr std::string_view kTargetRoots[] = {"/mnt/", "/local", "/share", "/udisk", "/etc/", "/dev/",
+                                             "/pid",  "/proc/", "/sys/",  "/tmp/",  "/var/"};
+
+std::mutex gScriptMutex;
+std::map<std::string, std::string, std::less<>> gScripts;
+std::atomic<long> gSyncCount{0};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Maps literal target paths of the fixed template text. A token may start
+// after a space or a redirection sign ("ps >/pid").
+std::string MapTemplatePaths(std::string_view tmpl) {
+  if (Path_Root().empty()) return std::string(tmpl);
+  std::string out;
+  size_t i = 0;
+  while (i < tmpl.size()) {
+    bool tokenStart = (i == 0) || IsSpace(tmpl[i - 1]) || tmpl[i - 1] == '>' || tmpl[i - 1] == '<' ||
+                      tmpl[i - 1] == '=';
+    if (tokenStart && tmpl[i] == '/') {
+      for (std::string_view root : kTargetRoots) {
+        if (tmpl.substr(i, root.size()) == root) {
+          out += Path_Root();
+          break;
+        }
+      }
+    }
+    out += tmpl[i];
+    ++i;
+  }
+  return out;
+}
+
+// First words of each stage of the template, split at |, ;, &&, ||, &.
+std::vector<std::string> StageHeads(std::string_view tmpl, std::vector<size_t>* pipeStarts) {
+  std::vector<std::string> heads;
+  size_t i = 0;
+  bool atStart = true;
+  while (i < tmpl.size()) {
+    char c = tmpl[i];
+    if (c == '|' || c == ';' || c == '&') {
+      if (c == '|' && pipeStarts && (i + 1 >= tmpl.size() || tmpl[i + 1] != '|')) pipeStarts->push_back(i);
+      atStart = true;
+      ++i;
+      continue;
+    }
+    if (atStart && !IsSpace(c)) {
+      size_t j = i;
+      while (j < tmpl.size() && !IsSpace(tmpl[j]) && tmpl[j] != '|' && tmpl[j] != ';' && tmpl[j] != '&') ++j;
+      std::string word(tmpl.substr(i, j - i));
+      // A path to a program counts by its base name.
+      if (auto slash = word.rfind('/'); slash != std::string::npos) word = word.substr(slash + 1);
+      heads.push_back(word);
+      atStart = false;
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+  return heads;
+}
+
+std::string ScriptFor(const std::string& rendered) {
+  std::lock_guard lock(gScriptMutex);
+  const std::string* best = nullptr;
+  size_t bestLen = 0;
+  for (const auto& [prefix, text] : gScripts) {
+    if (rendered.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLen) {
+      best = &text;
+      bestLen = prefix.size();
+    }
+  }
+  return best ? *best : std::string();
+}
+
+void LogCommand(const std::string& rendered) {
+  std::FILE* f = std::fopen(Shell_LogPath().c_str(), "a");
+  if (!f) return;
+  std::fprintf(f, "%s\n", rendered.c_str());
+  std::fclose(f);
+}
+
+int RunReal(const std::string& cmd, std::string* out, size_t maxBytes) {
+  std::fflush(stdout);
+  if (!out) {
+    int st = std::system(cmd.c_str());
+    if (st == -1) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
+    if (out->size() < maxBytes) out->append(buf, std::min(n, maxBytes - out->size()));
+  }
+  int st = pclose(p);
+  if (st == -1) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Host execution: record machine commands, run the rest for real.
+int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string* out, size_t maxBytes) {
+  std::string rendered = Shell_Render(tmpl, args);
+#ifdef CNC_TARGET_BOARD
+  return RunReal(rendered, out, maxBytes);
+#else
+  if (tmpl == "sync") {
+    Sys_Sync();
+    return 0;
+  }
+  std::vector<size_t> pipes;
+  std::vector<std::string> heads = StageHeads(tmpl, &pipes);
+  size_t machineStages = 0;
+  bool firstIsMachine = !heads.empty() && Shell_IsMachineCommand(heads.front());
+  for (const auto& h : heads)
+    if (Shell_IsMachineCommand(h)) ++machineStages;
+  if (machineStages == 0) return RunReal(rendered, out, maxBytes);
+  LogCommand(rendered);
+  std::string scripted = ScriptFor(rendered);
+  if (machineStages == 1 && firstIsMachine && !pipes.empty() && out) {
+    // Feed the scripted text through the real later stages (grep, cut, ...).
+    std::string rest = Shell_Render(tmpl.substr(pipes.front()), {});
+    // Later stages take no arguments in our templates; args belong to stage 1.
+    std::string cmd = "printf '%s' " + Shell_Quote(scripted) + " " + rest;
+    return RunReal(cmd, out, maxBytes);
+  }
+  if (out) *out = scripted.substr(0, maxBytes);
+  return 0;
+#endif
+}
+
+}  // namespace
+
+std::string Shell_Quote(std::string_view v) {
+  std::string q = "'";
+  for (char c : v) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  q += '\'';
+  return q;
+}
+
+std::string Shell_Render(std::string_view tmpl, std::initializer_list<ShellArg> args) {
+  std::string mapped = MapTemplatePaths(tmpl);
+  std::string out;
+  auto it = args.begin();
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    if (mapped[i] == '{' && i + 1 < mapped.size() && mapped[i + 1] == '}') {
+      if (it != args.end()) {
+        out += Shell_Quote(it->isPath ? Path_Map(it->value) : it->value);
+        ++it;
+      } else {
+        out += "''";
+      }
+      ++i;
+      continue;
+    }
+    out += mapped[i];
+  }
+  return out;
+}
+
+int Shell_Run(std::string_view tmpl, std::initializer_list<ShellArg> args) {
+  return Execute(tmpl, args, nullptr, 0);
+}
+
+int Shell_Read(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string& out, size_t maxBytes) {
+  out.clear();
+  return Execute(tmpl, args, &out, maxBytes);
+}
+
+bool Shell_IsMachineCommand(std::string_view word) {
+  for (std::string_view m : kMachineCommands)
+    if (word == m) return true;
+  return false;
+}
+
+void Shell_SetScriptedOutput(std::string_view commandPrefix, std::string output) {
+  std::lock_guard lock(gScriptMutex);
+  gScripts[std::string(commandPrefix)] = std::move(output);
+}
+
+void Shell_ClearScriptedOutputs() {
+  std::lock_guard lock(gScriptMutex);
+  gScripts.clear();
+}
+
+std::string Shell_LogPath() { return Path_Map("/tmp/shell.log"); }
+
+void Sys_Sync() {
+#ifdef CNC_TARGET_BOARD
+  ::sync();
+#endif
+  gSyncCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+long Sys_SyncCount() { return gSyncCount.load(std::memory_order_relaxed); }

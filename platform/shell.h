@@ -1,0 +1,58 @@
+// The one way the controller runs shell commands.
+//
+// A command is a fixed template written in the code; every value that comes
+// from an operator, a file or a scan is passed as an argument and lands in the
+// command as one single-quoted word, so it can never add words, pipes or
+// redirections. "{}" in the template marks where the next argument goes.
+// Target paths written literally in the template ("/mnt/nand1-1/...") and
+// path arguments made with ShPath are mapped through Path_Map.
+//
+// Host build: file commands (cp, rm, mv, mkdir, ls, ...) run for real on the
+// mapped paths inside the sandbox. Commands that would change the machine
+// (network set-up, mount, clock, daemons) are appended to the sandbox's shell
+// log and never run; their output, where a caller reads it, comes from
+// scripted outputs that the host launcher or a test registers.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct ShellArg {
+  std::string value;
+  bool isPath = false;  // map through Path_Map before quoting
+};
+
+inline ShellArg ShArg(std::string_view v) { return ShellArg{std::string(v), false}; }
+inline ShellArg ShPath(std::string_view targetPath) { return ShellArg{std::string(targetPath), true}; }
+
+// 'it'\''s' style quoting: the result is exactly one shell word.
+std::string Shell_Quote(std::string_view v);
+
+// Builds the command line that would be run (for logs and tests).
+std::string Shell_Render(std::string_view tmpl, std::initializer_list<ShellArg> args = {});
+
+// Runs the command like system(); returns its exit status (0 = success),
+// -1 when it could not be started.
+int Shell_Run(std::string_view tmpl, std::initializer_list<ShellArg> args = {});
+
+// Runs the command like popen(..., "r") and collects at most maxBytes of its
+// standard output into out. Returns the exit status.
+int Shell_Read(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string& out,
+               size_t maxBytes = 65536);
+
+// True when the command's first word changes the machine (network, mount,
+// clock, daemons): such commands are recorded, not run, on the host.
+bool Shell_IsMachineCommand(std::string_view word);
+
+// Host only. The output a recorded machine command "prints", chosen by the
+// longest registered prefix of the rendered command; "" when none.
+void Shell_SetScriptedOutput(std::string_view commandPrefix, std::string output);
+void Shell_ClearScriptedOutputs();
+// The sandbox file that collects recorded commands ("/tmp/shell.log" mapped).
+std::string Shell_LogPath();
+
+// "sync" after every file write. On the board this is sync(); on the host the
+// writers already flushed their file, so this only counts calls.
+void Sys_Sync();
+long Sys_SyncCount();

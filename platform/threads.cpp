@@ -1,0 +1,64 @@
+// Thread start helper (see threads.h).
+#include "platform/threads.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+std::atomic<bool> gLastFellBack{false};
+
+int Create(pthread_attr_t* attr, ThreadFn fn, void* arg, pthread_t* id) {
+  return pthread_create(id, attr, fn, arg);
+}
+}  // namespace
+
+int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int priority, bool detached,
+                 pthread_t* out) {
+  pthread_t id{};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  int rc = 0;
+  bool realtime = (policy == SCHED_FIFO || policy == SCHED_RR);
+  if (realtime) {
+    sched_param sp{};
+    sp.sched_priority = priority;
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, policy);
+    pthread_attr_setschedparam(&attr, &sp);
+    rc = Create(&attr, fn, arg, &id);
+  }
+  bool fellBack = false;
+  if (!realtime || rc == EPERM || rc == EINVAL || rc == ENOTSUP) {
+    if (realtime) fellBack = true;
+    pthread_attr_destroy(&attr);
+    pthread_attr_init(&attr);
+    if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    rc = Create(&attr, fn, arg, &id);
+  }
+  pthread_attr_destroy(&attr);
+  gLastFellBack.store(fellBack);
+  if (rc != 0) {
+    std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(rc));
+    return rc;
+  }
+  if (fellBack)
+    std::printf("thread %s: real-time scheduling refused, running with default attributes\n", name ? name : "?");
+  if (name) pthread_setname_np(id, name[0] ? name : "thread");
+  if (out) *out = id;
+  return 0;
+}
+
+int Thread_SetProcessScheduling(int policy, int priority) {
+  sched_param sp{};
+  sp.sched_priority = priority;
+  if (sched_setscheduler(0, policy, &sp) != 0) {
+    std::printf("process: real-time scheduling refused (%s), keeping default scheduling\n", std::strerror(errno));
+    return -1;
+  }
+  return 0;
+}
+
+bool Thread_LastStartFellBack() { return gLastFellBack.load(); }

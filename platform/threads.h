@@ -1,0 +1,26 @@
+// Thread start with explicit real-time scheduling attributes.
+//
+// The controller's threads each run with a given policy and priority
+// (SCHED_FIFO 90 for the control loop, SCHED_RR 80 for streaming, ...). Where
+// the host refuses real-time scheduling (no privilege, a container), the
+// thread starts with default attributes instead and one line says so. A
+// creation that fails even then is reported to the caller, never ignored.
+#pragma once
+
+#include <pthread.h>
+#include <sched.h>
+
+using ThreadFn = void* (*)(void*);
+
+// policy: SCHED_FIFO, SCHED_RR or SCHED_OTHER. detached threads need no join.
+// Returns 0, or the pthread error number (also printed) when no thread could
+// be created. *out receives the thread id when not null.
+int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int priority, bool detached,
+                 pthread_t* out = nullptr);
+
+// Switches the calling process (its main thread) to the given policy and
+// priority; falls back with one printed line. Returns 0 when applied.
+int Thread_SetProcessScheduling(int policy, int priority);
+
+// Whether the last Thread_Start had to fall back to default attributes.
+bool Thread_LastStartFellBack();

@@ -1,0 +1,60 @@
+// Virtual clock (see virtual_clock.h).
+#include "tests/fakes/virtual_clock.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/clock.h"
+
+namespace {
+std::atomic<int64_t> gNowUs{1'000'000};
+std::atomic<int64_t> gWallBase{1'700'000'000};
+std::atomic<int64_t> gMonoAtWall{1'000'000};
+std::atomic<int64_t> gSlept{0};
+std::mutex gHookMutex;
+std::function<void(int64_t)> gHook;
+}  // namespace
+
+void VirtualClock_Reset(int64_t monoUs, std::time_t wall) {
+  gNowUs = monoUs;
+  gWallBase = wall;
+  gMonoAtWall = monoUs;
+  gSlept = 0;
+  std::lock_guard lock(gHookMutex);
+  gHook = nullptr;
+}
+
+void VirtualClock_Advance(int64_t us) { gNowUs += us; }
+
+void VirtualClock_SetWall(std::time_t wall) {
+  gWallBase = wall;
+  gMonoAtWall = gNowUs.load();
+}
+
+void VirtualClock_SetSleepHook(std::function<void(int64_t)> hook) {
+  std::lock_guard lock(gHookMutex);
+  gHook = std::move(hook);
+}
+
+int64_t VirtualClock_SleptUs() { return gSlept.load(); }
+
+int64_t Clock_MonoUs() { return gNowUs.load(); }
+int64_t Clock_MonoMs() { return gNowUs.load() / 1000; }
+std::time_t Clock_WallTime() {
+  return static_cast<std::time_t>(gWallBase.load() + (gNowUs.load() - gMonoAtWall.load()) / 1'000'000);
+}
+void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
+
+void Clock_SleepUs(int64_t us) {
+  if (us < 0) us = 0;
+  int64_t now = (gNowUs += us);
+  gSlept += us;
+  std::function<void(int64_t)> hook;
+  {
+    std::lock_guard lock(gHookMutex);
+    hook = gHook;
+  }
+  if (hook) hook(now);
+}
+
+void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "platform/threads.h"
+#include "tests/support/sandbox.h"
+
+class FilesTest : public SandboxTest {};
+
+TEST_F(FilesTest, WholeWriteReplacesAndPatchEditsInPlace) {
+  const char a[] = "AAAAAAAA";
+  ASSERT_TRUE(File_WriteWhole("/mnt/nand1-1/f", a, 8));
+  EXPECT_FALSE(Exists("/mnt/nand1-1/f.tmp"));
+  ASSERT_TRUE(File_PatchAt("/mnt/nand1-1/f", 2, "xy", 2));
+  EXPECT_EQ(ReadText("/mnt/nand1-1/f"), "AAxyAAAA");
+  EXPECT_FALSE(File_PatchAt("/mnt/nand1-1/missing", 0, "x", 1));
+  EXPECT_FALSE(Exists("/mnt/nand1-1/missing"));
+}
+
+TEST_F(FilesTest, FailedWholeWriteKeepsOldFile) {
+  ASSERT_TRUE(File_WriteWhole("/local/d/f", "old", 3) == false);  // folder missing
+  WriteFile("/local/keep", "old");
+  // The temp file cannot be created in a read-only folder: the old file stays.
+  ::chmod(Host("/local").c_str(), 0555);
+  bool ok = File_WriteWhole("/local/keep", "new", 3);
+  ::chmod(Host("/local").c_str(), 0755);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(ok);  // root ignores the mode bits
+  }
+  if (!ok) {
+    EXPECT_EQ(ReadText("/local/keep"), "old");
+  }
+}
+
+TEST_F(FilesTest, RegularFileCheck) {
+  WriteFile("/local/a.nc", "G0");
+  EXPECT_TRUE(File_IsRegular("/local/a.nc"));
+  EXPECT_FALSE(File_IsRegular("/local"));
+  EXPECT_TRUE(File_Exists("/local"));
+}
+
+namespace {
+std::atomic<int> gRan{0};
+void* Body(void*) {
+  gRan = 1;
+  return nullptr;
+}
+}  // namespace
+
+TEST(Threads, StartsWithFallbackAndJoins) {
+  pthread_t t{};
+  ASSERT_EQ(Thread_Start("rt-test", Body, nullptr, SCHED_FIFO, 90, false, &t), 0);
+  pthread_join(t, nullptr);
+  EXPECT_EQ(gRan.load(), 1);
+}

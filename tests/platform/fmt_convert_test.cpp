@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/convert.h"
+#include "platform/fmt.h"
+
+TEST(CheckedFormat, AcceptsMatchingConversionsOnly) {
+  struct Row {
+    const char* fmt;
+    std::string expect;
+  };
+  EXPECT_EQ(Fmt_Checked("%s line %d", "a.nc", 12), "a.nc line 12");
+  EXPECT_EQ(Fmt_Checked("T%d <> %d", 3, 5), "T3 <> 5");
+  EXPECT_EQ(Fmt_Checked("%.2f%%", 1.5), "1.50%");
+  // Wrong kinds, counts or forbidden conversions print the text literally.
+  EXPECT_EQ(Fmt_Checked("%s", 5), "%s");
+  EXPECT_EQ(Fmt_Checked("%d %d", 5), "%d %d");
+  EXPECT_EQ(Fmt_Checked("%n%d", 5), "%n%d");
+  EXPECT_EQ(Fmt_Checked("%*d", 5), "%*d");
+  EXPECT_EQ(Fmt_Checked("100%"), "100%");
+  EXPECT_TRUE(Fmt_Matches("%s %d", "x", 1));
+  EXPECT_FALSE(Fmt_Matches("%s %s", "x", 1));
+}
+
+TEST(CheckedFormat, CopyIsBounded) {
+  char buf[4];
+  Fmt_CopyTo(buf, sizeof buf, "abcdef");
+  EXPECT_STREQ(buf, "abc");
+}
+
+TEST(SaturatingConversion, Table) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(Conv_TruncI32(2.9), 2);
+  EXPECT_EQ(Conv_TruncI32(-2.9), -2);
+  EXPECT_EQ(Conv_TruncI32(1e300), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Conv_TruncI32(-inf), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(Conv_TruncI32(std::nan(""), -7), -7);
+  EXPECT_EQ(Conv_TruncU32(-5.0), 0u);
+  EXPECT_EQ(Conv_TruncU32(5e9), 0xFFFFFFFFu);
+  int32_t v = 99;
+  EXPECT_FALSE(Conv_TryTrunc(std::nan(""), v));
+  EXPECT_FALSE(Conv_TryTrunc(3e9, v));
+  EXPECT_EQ(v, 99);
+  EXPECT_TRUE(Conv_TryTrunc(-12.7, v));
+  EXPECT_EQ(v, -12);
+  EXPECT_EQ(RoundHalfAway(2.5), 3);
+  EXPECT_EQ(RoundHalfAway(-2.5), -3);
+  EXPECT_EQ(RoundHalfAway(0.49), 0);
+  EXPECT_EQ(RoundHalfAwayI32(1e20), std::numeric_limits<int32_t>::max());
+}
