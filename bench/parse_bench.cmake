@@ -1,0 +1,14 @@
+# Lines per second of the G-code scanner and parser (index and execute pass)
+# over a generated program. The parameter table, planner record, USB word and
+# run words come from the test fakes; the parser's other neighbours are no-op
+# stand-ins inside the program.
+add_executable(parse_bench ${CMAKE_CURRENT_LIST_DIR}/parse_bench.cpp
+  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_plan_para.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_param_table.cpp
+  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_usb_disk.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_run_thread.cpp)
+target_include_directories(parse_bench PRIVATE ${CMAKE_SOURCE_DIR})
+cnc_link_modules(parse_bench interp_scanner interp_parser interp_modal_groups interp_error_report
+  core_machine_state platform_paths platform_fmt)
+if(CNC_TESTS)
+  add_test(NAME parse_bench_small COMMAND parse_bench --lines 2000)
+  set_tests_properties(parse_bench_small PROPERTIES LABELS bench TIMEOUT 300)
+endif()

@@ -1,0 +1,35 @@
+// Alarm reporting: every failure the operator must see (interpreter errors,
+// card and input alarms, a lost USB disk) goes through Alarm_Raise by number.
+// The coded messages of the language table decide: class 0 is ignored, class
+// 1 stops the machine, any other class is only logged.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+inline constexpr int ALARM_TEXT_SIZE = 80;
+inline constexpr int ALARM_CODE_STOPPED = 101;  // "stop requested"
+
+extern std::atomic<int> gLastAlarm;   // code of the last alarm raised, -1 none
+extern std::atomic<uint32_t> gStopLine;  // display line + 1 where a class-1 alarm stopped a main run
+
+// The last alarm's text and the label put before a line-less alarm (or the
+// ":L<n>[<line>]" reference of the last alarm with a line). Both are written
+// and read from several threads: use the functions below, which copy under
+// the alarm lock.
+extern char gLastAlarmText[ALARM_TEXT_SIZE];
+extern char gAlarmPrefix[ALARM_TEXT_SIZE];
+
+// Status poll: sets the label of the axes or input concerned ("" empties it).
+void Alarm_SetPrefix(const char* text);
+void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
+
+// Index 1000..1499 of the first coded message whose value is code, -1 none.
+int Alarm_FindRow(int code);
+
+// Reports alarm code. line: 0-based program line or -1 for none; offset: byte
+// offset of that line in path. Called from the program-run, control-loop,
+// streaming and GUI threads. May block: reads the program line (file I/O),
+// writes the EEPROM and the card registers on a class-1 alarm. Allocates only
+// the log line's text.
+void Alarm_Raise(int code, int line, long offset, const char* path);

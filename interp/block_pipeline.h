@@ -1,0 +1,54 @@
+// Block execution pipeline: the fixed order of steps that turns one ordinary
+// block into queued outputs, dwells, markers, offset changes and moves, and
+// the variant that packs a T or motion-G macro block's words into the locals
+// of the macro program it calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Step results: 0 continue; -1 block done, nothing (further) to move; -2
+// quiet halt; 101 stop requested; any other positive value an error number.
+inline constexpr int32_t ERR_DWELL_IN_AUX_RUN = 22;  // G4 with P not above 0 in an auxiliary run
+inline constexpr int32_t ERR_PROBE_WITHOUT_P = 23;   // G31 without P
+inline constexpr int32_t ERR_PROBE_INPUT = 24;       // G31 input outside 1..gInputCount
+inline constexpr int32_t ERR_MODAL_VALUE = 51;       // a group holds a value its step does not serve
+
+// Macro programs that blocks call by number.
+inline constexpr int32_t MACRO_TOOL_CHANGE = 20000;  // T word; #1 = T
+inline constexpr int32_t MACRO_MOTION_BASE = 9000;   // + motion G code above 3
+inline constexpr int32_t MACRO_LOCAL_COUNT = 50;     // locals #0..#49
+
+// Canned-cycle R level and bottom, program coordinates. Kept across blocks
+// and runs. Program-run thread only.
+extern double gCycleRLevel;
+extern double gCycleZLevel;
+// 1 while the spindle axis follows the interpolation after M29; set and
+// cleared by Io_SpindleAxisCommand.
+extern std::atomic<int32_t> gSpindleTapMode;
+// Tool length H number of G43/G44, 0 after G49. Program-run thread only.
+extern int32_t gHNumber;
+
+// Every function below runs on the program-run thread; the steps that wait
+// for the machine (Plan_SyncWait) block it, nothing allocates.
+
+// Ordinary blocks (statement kinds 3 and 13): M/S codes, tool length, work
+// coordinates, distance mode, units, non-modal codes, positions, probing,
+// motion, compensation and submission, in that order.
+int32_t Interp_RunBlock();
+// Macro blocks (statement kind 4): the modal steps, then the block's words
+// into the macro's locals. 0 call the macro; -1 skip the call.
+int32_t Interp_PrepMacroBlock();
+
+// Steps, in pipeline order.
+int32_t Interp_ApplyMCodes();
+int32_t Interp_ToolLength();
+int32_t Interp_WorkCoords();
+int32_t Interp_ToolLengthChange();
+int32_t Interp_DistanceMode();
+int32_t Interp_Units();
+int32_t Interp_StepStubA();
+int32_t Interp_StepStubB();
+int32_t Interp_NonModalG();
+int32_t Interp_ProbeMove();
+int32_t Interp_MotionDispatch();

@@ -1,0 +1,8 @@
+// The interpreter's one way to report a numbered error: the alarm reporter
+// looks the code up, logs it with the program line and stops on class 1.
+#include "core/alarm.h"
+#include "interp/executor.h"
+
+void Interp_ReportError(int code, int line, long offset, const char* file) {
+  Alarm_Raise(code, line, offset, file);
+}

@@ -1,0 +1,516 @@
+// Speed profiles (see speed_profile.h).
+#include "planner/speed_profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/convert.h"
+
+std::atomic<int64_t> gPlanFrozenConflicts{0};
+
+namespace {
+
+// A ramp of more than about a billion quanta only comes from a broken record;
+// the counts are stored as int32.
+constexpr int64_t kMaxQuanta = int64_t{1} << 30;
+
+// Periods without progress after which a replay gives up: the speed is 0 and
+// no ramp step is left to raise it.
+constexpr int64_t kReplayStallPeriods = 16;
+constexpr int64_t kReplayMaxPeriods = int64_t{1} << 32;
+
+int64_t ISqrt(int64_t n) {
+  auto r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (r > 0 && r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+double PeriodDistance(const PlanPara& pp, double speed) { return speed * pp.period / 60.0; }
+
+}  // namespace
+
+int64_t Ramp_Step(const Ramp& r, int64_t k) {
+  const int64_t a = r.a, b = r.b, c = r.c;
+  if (k < a) return k;               // rising: 0 .. a-1
+  if (k <= a + b) return a;          // plateau: a, b+1 times
+  int64_t f = k - (a + b + 1);       // index into the falling part
+  if (c <= 0) return a - 1 - f;      // a-1 .. 1
+  int64_t posC = a - 1 - c;          // falling index whose step is c
+  if (f <= posC) return a - 1 - f;
+  if (f == posC + 1) return c;       // the extra period of step c
+  return a - f;                      // the rest, shifted by the extra period
+}
+
+bool Plan_ProfileParamsValid(const PlanPara& pp) {
+  return std::isfinite(pp.jerk) && std::isfinite(pp.period) && pp.jerk > 0 && pp.period > 0;
+}
+
+double Plan_SpeedQuantum(const PlanPara& pp) {
+  if (!Plan_ProfileParamsValid(pp)) return 0;
+  return pp.jerk * pp.period * pp.period * 60.0;
+}
+
+int64_t Plan_AccelPeriods(const PlanPara& pp, double accel) {
+  if (!Plan_ProfileParamsValid(pp)) return 0;
+  return std::max<int64_t>(0, RoundHalfAway(accel / (pp.jerk * pp.period)));
+}
+
+Ramp Plan_RampPeriods(const PlanPara& pp, double accel, double vin, double vout) {
+  double q = Plan_SpeedQuantum(pp);
+  if (q <= 0) return {};
+  int64_t n = std::clamp<int64_t>(RoundHalfAway(std::fabs(vout - vin) / q), 0, kMaxQuanta);
+  int64_t a = std::min(ISqrt(n), Plan_AccelPeriods(pp, accel));
+  if (a < 1) return {};
+  int64_t r = n - a * a;
+  int64_t b = r < a ? 0 : r / a;
+  int64_t c = r - b * a;
+  return Ramp{static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)};
+}
+
+double Plan_RampDistance(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
+  if (!Plan_ProfileParamsValid(pp)) return 0;
+  const double T = pp.period;
+  if (r.a == 0) return vin * T / 60.0;
+  const double Q = pp.jerk * T * T;  // units/s gained per quantum step
+  const double a = r.a, b = r.b, c = r.c;
+  const double quanta = a * (a + b) + c;
+  // u: the ramp's lower end speed, units/s.
+  const double u = rising ? vin / 60.0 : vin / 60.0 - quanta * Q;
+  double d1 = a * (2 * u + a * (a + b) * Q) * T;
+  double d2 = (b * u + (a + b) * b * a * Q / 2) * T;
+  double d3 = 0;
+  if (r.c > 0) {
+    d3 = rising ? (u + (a * (a + b) + c * (c + 1) / 2) * Q) * T
+                : ((c * (2 * a + b + 1) - c * (c + 1) / 2) * Q + u) * T;
+  }
+  return d1 + d2 + d3;
+}
+
+double Plan_RampEndSpeed(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
+  double dv = static_cast<double>(Ramp_Quanta(r)) * Plan_SpeedQuantum(pp);
+  return rising ? vin + dv : vin - dv;
+}
+
+int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
+                            Ramp& accelRamp, Ramp& decelRamp) {
+  double q = Plan_SpeedQuantum(pp);
+  if (q <= 0) return 0;
+  // Without acceleration periods every ramp is zero and the peak never rises.
+  const bool canRise = Plan_AccelPeriods(pp, accel) > 0;
+  int32_t found = 0;
+  for (double p = std::max(vin, vout);; p += q) {
+    Ramp up = Plan_RampPeriods(pp, accel, vin, p);
+    double peak = Plan_RampEndSpeed(pp, vin, up, true);
+    Ramp down = Plan_RampPeriods(pp, accel, peak, vout);
+    double d = Plan_RampDistance(pp, vin, up, true) + Plan_RampDistance(pp, peak, down, false);
+    if (d > length) break;
+    accelRamp = up;
+    decelRamp = down;
+    found = 1;
+    if (!canRise || Ramp_Quanta(up) >= kMaxQuanta || p + q == p) break;
+  }
+  return found;
+}
+
+double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
+  double q = Plan_SpeedQuantum(pp);
+  int64_t periods = Ramp_Periods(r);
+  if (2 * int64_t{r.a} + r.b == 0) return vin + q;
+  double v = vin, dist = 0;
+  for (int64_t k = 0; k < periods; ++k) {
+    double step = static_cast<double>(Ramp_Step(r, k)) * q;
+    v = rising ? v + step : v - step;
+    if (v < pp.minSpeed) v = pp.minSpeed;
+    dist += PeriodDistance(pp, v);
+    if (dist > length) return v;
+  }
+  return v;
+}
+
+double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, double vout, double& vin,
+                            int32_t& decA, int32_t& decB) {
+  double q = Plan_SpeedQuantum(pp);
+  int64_t amax = Plan_AccelPeriods(pp, accel);
+  int64_t k = 0;
+  double u = vout, dist = 0, cand = vout;
+  bool aboveVin = false;
+  for (;;) {
+    cand = u + static_cast<double>(std::min(k, amax)) * q;
+    double nextDist = dist + PeriodDistance(pp, cand);
+    if (nextDist > length || cand > vin) {
+      aboveVin = cand > vin;
+      break;
+    }
+    // A zero speed that no step raises would fit forever.
+    if (k > 0 && nextDist <= dist && cand <= u) break;
+    ++k;
+    dist = nextDist;
+    u = cand;
+    if (k >= kMaxQuanta) break;
+  }
+  const double vinIn = vin;
+  decA = static_cast<int32_t>(k);
+  decB = static_cast<int32_t>(std::min(k, amax));
+  length = dist;
+  vin = u;
+  if (k == 0) return vout + q;
+  return aboveVin ? vinIn : cand;
+}
+
+ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
+  const double A = in.accel, L = in.length, vin = in.entry, vt = in.target, vout = in.exit;
+  ProfilePlan plan;
+  plan.entry = vin;
+  plan.target = vt;
+  plan.exit = vout;
+
+  const Ramp direct = Plan_RampPeriods(pp, A, vin, vout);
+  const bool rising = vout >= vin;
+  const double dDirect = Plan_RampDistance(pp, vin, direct, rising);
+  const Ramp up = Plan_RampPeriods(pp, A, vin, vt);
+  const double dUp = Plan_RampDistance(pp, vin, up, true);
+  const double peak = Plan_RampEndSpeed(pp, vin, up, true);
+  const Ramp down = Plan_RampPeriods(pp, A, peak, vout);
+  const double dDown = Plan_RampDistance(pp, peak, down, false);
+
+  if (L >= dDirect) {
+    if (L != dDirect && !Ramp_IsZero(up) && !Ramp_IsZero(down)) {
+      if (L > dUp + dDown) {
+        plan.profileCase = 8;
+        plan.accelRamp = up;
+        plan.decelRamp = Plan_RampPeriods(pp, A, vt, vout);
+        plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+        return plan;
+      }
+      Ramp fitUp, fitDown;
+      if (Plan_PeakProfileFit(pp, A, L, vin, vout, fitUp, fitDown) == 1) {
+        plan.profileCase = 7;
+        plan.accelRamp = fitUp;
+        plan.decelRamp = fitDown;
+        plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
+        return plan;
+      }
+      if (rising) {
+        plan.profileCase = 5;
+        plan.accelRamp = direct;
+      } else {
+        plan.profileCase = 6;
+        plan.decelRamp = direct;
+        plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
+      }
+      return plan;
+    }
+    if (rising) {  // equal speeds count as rising
+      plan.profileCase = 3;
+      plan.accelRamp = direct;
+    } else {
+      plan.profileCase = 4;
+      plan.decelRamp = direct;
+      plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
+    }
+    return plan;
+  }
+
+  // Too short for the direct ramp.
+  if (Ramp_IsZero(direct)) {
+    plan.profileCase = 0;
+    plan.exit = vin;
+    plan.exitMoved = true;
+    return plan;
+  }
+  if (rising) {
+    plan.profileCase = 1;
+    plan.accelRamp = direct;
+    double reach = Plan_ReachableSpeed(pp, L, vin, direct, true);
+    if (!std::isnan(in.successorEntry) && in.successorEntry < reach) reach = in.successorEntry;
+    plan.target = plan.exit = reach;
+    plan.exitMoved = true;
+    return plan;
+  }
+  plan.profileCase = 2;
+  double walkDist = L, walkEntry = vin;
+  int32_t decA = 0, decB = 0;
+  double result = Plan_DecelEntrySpeed(pp, A, walkDist, vout, walkEntry, decA, decB);
+  plan.decelRamp = Ramp{decA, decB, down.c};
+  plan.decelDist = walkDist;
+  plan.entry = walkEntry;
+  plan.lowerPredecessor = true;
+  plan.predecessorExit = result;
+  return plan;
+}
+
+ProfilePlan Plan_DecelWholeLength(const PlanPara& pp, const ProfileInput& in) {
+  ProfilePlan plan = Plan_ComputeProfile(pp, in);
+  if (plan.profileCase != 2) return plan;
+  // Decelerate only, starting at once: decelDist = the whole length.
+  plan = ProfilePlan{};
+  plan.profileCase = 4;
+  plan.entry = in.entry;
+  plan.target = in.target;
+  plan.decelRamp = Plan_RampPeriods(pp, in.accel, in.entry, in.exit);
+  plan.decelDist = in.length;
+  plan.exit = std::max(in.exit, Plan_ReachableSpeed(pp, in.length, in.entry, plan.decelRamp, false));
+  plan.exitMoved = true;
+  return plan;
+}
+
+namespace {
+
+ProfileInput InputOf(const SegmentNode* n) {
+  ProfileInput in;
+  in.accel = n->accel;
+  in.length = n->length;
+  in.entry = n->entrySpeed;
+  in.target = n->targetSpeed;
+  in.exit = n->exitSpeed;
+  if (const SegmentNode* s = n->next.load(std::memory_order_acquire)) in.successorEntry = s->entrySpeed;
+  return in;
+}
+
+void Commit(SegmentNode* n, const ProfilePlan& plan) {
+  n->profileCase = plan.profileCase;
+  n->rampCounts = RampCounts{};
+  Ramp_ToCounts(n->rampCounts, RAMP_ACCEL, plan.accelRamp);
+  Ramp_ToCounts(n->rampCounts, RAMP_DECEL, plan.decelRamp);
+  n->decelDist = plan.decelDist;
+  n->entrySpeed = plan.entry;
+  n->targetSpeed = plan.target;
+  n->exitSpeed = plan.exit;
+}
+
+// The successor's entry follows a moved exit, unless the successor is already
+// being streamed. A successor of a node under planning is normally not ready;
+// when it is, the write goes under the lock like every write to ready nodes.
+void PassExitOn(SegmentNode* n, std::unique_lock<std::mutex>& lock) {
+  SegmentNode* s = n->next.load(std::memory_order_acquire);
+  if (!s) return;
+  if (!lock.owns_lock() && SegQueue_IsReady(s)) lock.lock();
+  if (!s->frozen.load(std::memory_order_relaxed)) s->entrySpeed = n->exitSpeed;
+}
+
+}  // namespace
+
+int32_t Plan_SegmentProfile(const PlanPara& pp, SegmentNode* node, int32_t fromSuccessor) {
+  if (!node || !Plan_ProfileParamsValid(pp) || SegNode_IsSpecial(node)) return -1;
+  // Nodes that streaming may read are written under the queue lock only, and
+  // a frozen one never.
+  std::unique_lock<std::mutex> lock(gSegmentQueue.lock, std::defer_lock);
+  if (SegQueue_IsReady(node)) {
+    lock.lock();
+    if (node->frozen.load(std::memory_order_relaxed)) return -1;
+  }
+  ProfilePlan plan = Plan_ComputeProfile(pp, InputOf(node));
+  if (plan.profileCase != 2) {
+    Commit(node, plan);
+    if (plan.exitMoved && fromSuccessor == 0) PassExitOn(node, lock);
+    return plan.profileCase;
+  }
+
+  // Case 2 walks back over predecessors that may already be ready, so the
+  // whole walk runs under the queue lock: no predecessor can be frozen or
+  // removed between the test and the write.
+  if (!lock.owns_lock()) lock.lock();
+  bool conflict = false;
+  int32_t conflictSeq = 0;
+  double frozenExit = 0;
+  SegmentNode* n = node;
+  for (;;) {
+    SegmentNode* p = n->prev.load(std::memory_order_relaxed);
+    if (!p || SegNode_IsSpecial(p)) {
+      Commit(n, plan);
+      break;
+    }
+    if (p->frozen.load(std::memory_order_relaxed)) {
+      // The predecessor's exit is on its way to the card: keep it as entry,
+      // decelerate over the whole length, then plan the nodes after this one
+      // forward again from the exits they now get.
+      conflict = true;
+      conflictSeq = n->seq;
+      frozenExit = p->exitSpeed;
+      ProfileInput in = InputOf(n);
+      in.entry = frozenExit;
+      Commit(n, Plan_DecelWholeLength(pp, in));
+      while (n != node) {
+        SegmentNode* s = n->next.load(std::memory_order_relaxed);
+        s->entrySpeed = n->exitSpeed;
+        Commit(s, Plan_DecelWholeLength(pp, InputOf(s)));
+        n = s;
+      }
+      if (fromSuccessor == 0) PassExitOn(node, lock);
+      break;
+    }
+    Commit(n, plan);
+    p->exitSpeed = std::min(p->exitSpeed, plan.predecessorExit);
+    ProfilePlan before = Plan_ComputeProfile(pp, InputOf(p));
+    if (before.profileCase == 2) {
+      n = p;
+      plan = before;
+      continue;
+    }
+    Commit(p, before);
+    break;
+  }
+  const int32_t result = node->profileCase;
+  lock.unlock();
+  if (conflict) {
+    gPlanFrozenConflicts.fetch_add(1, std::memory_order_relaxed);
+    std::printf("planner: node %d cannot enter below %.3f, its predecessor is already streaming\n",
+                static_cast<int>(conflictSeq), frozenExit);
+  }
+  return result;
+}
+
+// ---- replay -------------------------------------------------------------------
+
+namespace {
+
+// One ramp walked period by period the way the segment generator steps it:
+// the index advances except on the repeated period of step c (c > 1) and on
+// the last period while the c period is still due.
+struct RampWalker {
+  int64_t a = 0, b = 0, c = 0, n = 0;  // n = 2a + b
+  bool cDue = true;
+
+  // Step of the period at index i given the previous step; sets advance.
+  int64_t Step(int64_t i, int64_t prevStep, bool& advance) {
+    advance = true;
+    if (i < a) return i;
+    if (i <= a + b) return a;
+    if (c == 0) return n - i;
+    if (cDue && c == prevStep) {
+      cDue = false;
+      advance = c == 1;
+      return prevStep;
+    }
+    if (cDue && i == n - 1) advance = false;
+    return n - i;
+  }
+};
+
+}  // namespace
+
+int64_t Plan_ReplayProfile(const PlanPara& pp, const SegProfileSnapshot& prof, ProfileVisitorRef visitor,
+                           const ReplayStart& start) {
+  if (!Plan_ProfileParamsValid(pp)) return -1;
+  const double T = pp.period;
+  const double dv = pp.jerk * T * T;  // units/s per quantum
+  const Ramp up = Ramp_FromCounts(prof.rampCounts, RAMP_ACCEL);
+  const Ramp down = Ramp_FromCounts(prof.rampCounts, RAMP_DECEL);
+  const bool case2 = prof.profileCase == 2;
+  const double vTarget = prof.targetSpeed / 60.0;
+  const double vExit = prof.exitSpeed / 60.0;
+
+  RampWalker acc{up.a, up.b, up.c, 2 * int64_t{up.a} + up.b};
+  RampWalker dec{down.a, down.b, down.c, 2 * int64_t{down.a} + down.b};
+  const int64_t accN = acc.n;
+  const int64_t decN = case2 ? int64_t{down.a} : dec.n;
+
+  double v = prof.entrySpeed / 60.0;
+  double remaining = prof.length;
+  int64_t i = 0, j = 0;
+  if (start.moved) {
+    remaining = prof.length - start.startDistance;
+    i = accN >= 1 ? 1 : 0;
+  }
+  int64_t lastStep = 0;  // quanta of the last speed step
+  bool firstDecel = true, catchUpArmed = false;
+  double threshold = 0;
+  int64_t periods = 0, stalled = 0;
+
+  while (remaining > 0) {
+    const bool decelerating = remaining <= prof.decelDist && decN > 0;
+    int64_t signedStep = 0;
+    double periodSpeed;
+    if (!decelerating) {
+      if (i < accN) {
+        bool advance;
+        int64_t k = acc.Step(i, lastStep, advance);
+        if (advance) ++i;
+        lastStep = k;
+        signedStep = k;
+        v = std::min(v + static_cast<double>(k) * dv, vTarget);
+      } else if (prof.profileCase == 8) {
+        v = vTarget;
+      }
+      // Exit clamp once the acceleration is over and nothing decelerates.
+      if (i >= accN && decN == 0 &&
+          (v * 60 > prof.exitSpeed || (v + static_cast<double>(lastStep) * dv / 2) * 60 > prof.exitSpeed)) {
+        v = vExit;
+      }
+      periodSpeed = v;
+    } else {
+      if (firstDecel) {
+        firstDecel = false;
+        if (prof.decelDist > remaining) {  // reached the deceleration point late
+          j = 1;
+          catchUpArmed = true;
+          threshold = v - (prof.decelDist - remaining) / T;
+        }
+      }
+      int64_t k;
+      bool advance = true;
+      if (case2) {
+        k = j == 0 ? 0 : std::min<int64_t>(decN - j, down.b);
+      } else if (j >= decN) {
+        k = lastStep;
+      } else {
+        k = dec.Step(j, lastStep, advance);
+      }
+      bool catchUp = false;
+      if (advance) {
+        if (catchUpArmed && v - static_cast<double>(k) * dv < threshold) {
+          catchUp = true;
+          catchUpArmed = false;
+        } else {
+          ++j;
+        }
+      }
+      if (j > decN) {
+        v = vExit;
+        lastStep = k;
+        periodSpeed = v;
+      } else if (catchUp) {
+        periodSpeed = threshold;  // this period only; v and the last step stay
+      } else {
+        v -= static_cast<double>(k) * dv;
+        lastStep = k;
+        signedStep = -k;
+        periodSpeed = v;
+      }
+      if (periodSpeed * 60 < prof.exitSpeed) periodSpeed = vExit;
+      if (!catchUp) v = periodSpeed;
+    }
+
+    double step = T * periodSpeed, duration = T;
+    if (i >= accN && prof.decelDist < remaining) {
+      double rest = remaining - prof.decelDist;
+      if (step < rest && rest <= 2 * step) {  // end the cruise exactly at decelDist
+        step = rest;
+        duration = rest / periodSpeed;
+      }
+    }
+    remaining -= step;
+
+    ProfilePeriod out;
+    out.index = periods;
+    out.speed = periodSpeed * 60;
+    out.step = step;
+    out.duration = duration;
+    out.remaining = remaining;
+    out.speedStep = signedStep;
+    out.decelerating = decelerating;
+    ++periods;
+    if (!visitor(out)) break;
+
+    stalled = step > 0 ? 0 : stalled + 1;
+    if (stalled > kReplayStallPeriods + accN + decN || periods >= kReplayMaxPeriods) return -1;
+  }
+  return periods;
+}
+
+int64_t Plan_ReplayProfile(const PlanPara& pp, const SegmentNode& node, ProfileVisitorRef visitor) {
+  return Plan_ReplayProfile(pp, SegQueue_SnapshotOf(node), visitor);
+}

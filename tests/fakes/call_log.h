@@ -1,0 +1,70 @@
+// One ordered log of the calls that recording fakes receive, shared by every
+// fake that includes it (header only, so fakes that use it need no extra
+// source), and per-function scripted results.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+struct FakeCall {
+  std::string name;
+  std::vector<double> args;
+};
+
+inline std::vector<FakeCall> gFakeCalls;
+inline std::map<std::string, std::deque<int>> gFakeScripts;
+
+inline void FakeCalls_Record(const std::string& name, std::initializer_list<double> args = {}) {
+  gFakeCalls.push_back(FakeCall{name, std::vector<double>(args)});
+}
+
+// The next scripted result of name, or fallback when none is left.
+inline int FakeCalls_Result(const std::string& name, int fallback = 0) {
+  auto it = gFakeScripts.find(name);
+  if (it == gFakeScripts.end() || it->second.empty()) return fallback;
+  const int r = it->second.front();
+  it->second.pop_front();
+  return r;
+}
+
+inline void FakeCalls_Script(const std::string& name, std::initializer_list<int> results) {
+  auto& q = gFakeScripts[name];
+  q.insert(q.end(), results.begin(), results.end());
+}
+
+inline void FakeCalls_Reset() {
+  gFakeCalls.clear();
+  gFakeScripts.clear();
+}
+
+// Names in call order, optionally only those in the filter.
+inline std::vector<std::string> FakeCalls_Names(const std::vector<std::string>& filter = {}) {
+  std::vector<std::string> out;
+  for (const auto& c : gFakeCalls) {
+    if (filter.empty()) {
+      out.push_back(c.name);
+      continue;
+    }
+    for (const auto& f : filter) {
+      if (c.name == f) out.push_back(c.name);
+    }
+  }
+  return out;
+}
+
+inline int FakeCalls_Count(const std::string& name) {
+  int n = 0;
+  for (const auto& c : gFakeCalls) n += c.name == name ? 1 : 0;
+  return n;
+}
+
+// The arguments of the last call of name (empty when none).
+inline std::vector<double> FakeCalls_LastArgs(const std::string& name) {
+  for (auto it = gFakeCalls.rbegin(); it != gFakeCalls.rend(); ++it) {
+    if (it->name == name) return it->args;
+  }
+  return {};
+}

@@ -1,0 +1,28 @@
+// Recording fake of the alarm reporter: Alarm_Raise only records; the other
+// operations keep plain state, so the modules that report link without the
+// message ring, the EEPROM, the outputs and the card.
+#include "tests/fakes/fake_alarm.h"
+
+#include <cstring>
+
+#include "platform/fmt.h"
+
+std::vector<RaisedAlarm> gRaisedAlarms;
+std::atomic<int> gLastAlarm{-1};
+std::atomic<uint32_t> gStopLine{0};
+char gLastAlarmText[ALARM_TEXT_SIZE] = {};
+char gAlarmPrefix[ALARM_TEXT_SIZE] = {};
+
+void Alarm_SetPrefix(const char* text) { Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, text != nullptr ? text : ""); }
+
+void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]) {
+  std::memcpy(lastText, gLastAlarmText, ALARM_TEXT_SIZE);
+  std::memcpy(prefix, gAlarmPrefix, ALARM_TEXT_SIZE);
+}
+
+int Alarm_FindRow(int) { return -1; }
+
+void Alarm_Raise(int code, int line, long offset, const char* path) {
+  gRaisedAlarms.push_back(RaisedAlarm{code, line, offset, path != nullptr ? path : ""});
+  gLastAlarm = code;
+}

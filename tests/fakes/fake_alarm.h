@@ -1,0 +1,17 @@
+// Recording fake of the alarm reporter (fake_alarm.cpp): every Alarm_Raise in
+// order; nothing is looked up, logged or stopped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/alarm.h"
+
+struct RaisedAlarm {
+  int code;
+  int line;
+  long offset;
+  std::string path;
+};
+
+extern std::vector<RaisedAlarm> gRaisedAlarms;

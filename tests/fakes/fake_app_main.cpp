@@ -1,0 +1,23 @@
+// Fake of the main loop's words: the clock text, set by tests.
+#include <mutex>
+
+#include "platform/fmt.h"
+#include "ui/app_main.h"
+
+char gClockText[CLOCK_TEXT_SIZE] = {};
+
+namespace {
+std::mutex gMutex;
+}
+
+void App_SetClockText(const char* text) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Fmt_CopyTo(gClockText, sizeof gClockText, text ? text : "");
+}
+
+void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Fmt_CopyTo(out, sizeof out, gClockText);
+}
+
+PostedKey gPostedKey;

@@ -1,0 +1,15 @@
+// Recording fake of the axis register operations: records the card's stop bit.
+#include "core/axis_regs.h"
+#include "tests/fakes/fake_axis_regs.h"
+#include "tests/fakes/call_log.h"
+
+std::vector<int> gFakeControlBit2;
+
+void Card_SetControlBit2(int on) { gFakeControlBit2.push_back(on); }
+
+// Logged in the shared call log (tests/fakes/call_log.h).
+void Io_PulseReg58() { FakeCalls_Record("Io_PulseReg58"); }
+void Card_SetAxisIndependent(int a, int on) {
+  FakeCalls_Record("Card_SetAxisIndependent", {static_cast<double>(a), static_cast<double>(on)});
+}
+void Io_PresetAxisUnits(int a, double units) { FakeCalls_Record("Io_PresetAxisUnits", {static_cast<double>(a), units}); }

@@ -1,0 +1,7 @@
+// Stand-in for the control loop module in tests of its readers: only the
+// words other modules read; tests set them directly.
+#include "core/control_loop.h"
+
+std::atomic<double> gMeasuredFeed{0.0};
+SegmentNode gExecSnapshot;
+std::mutex gSnapshotMutex;

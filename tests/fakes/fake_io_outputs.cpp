@@ -1,0 +1,17 @@
+// Recording fake of the outputs module: counts alarm-output switches.
+#include "core/io_outputs.h"
+#include "tests/fakes/fake_io_outputs.h"
+#include "tests/fakes/call_log.h"
+
+std::atomic<int> gFakeAlarmOutputsOn{0};
+std::atomic<int> gFakeAlarmOutputsOff{0};
+
+void Io_AlarmOutputsOn() { ++gFakeAlarmOutputsOn; }
+void Io_AlarmOutputsOff() { ++gFakeAlarmOutputsOff; }
+
+// Logged in the shared call log; answers its scripted result (0 when none).
+int32_t Io_SpindleAxisCommand(int32_t code, int32_t apply, double s, int32_t waitPause) {
+  FakeCalls_Record("Io_SpindleAxisCommand",
+                   {static_cast<double>(code), static_cast<double>(apply), s, static_cast<double>(waitPause)});
+  return FakeCalls_Result("Io_SpindleAxisCommand");
+}

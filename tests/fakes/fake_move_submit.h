@@ -1,0 +1,8 @@
+// Recording fake of move submission (fake_move_submit.cpp).
+#pragma once
+#include <vector>
+
+#include "interp/cutcomp.h"
+
+// Copies of the segments of every submission, in order.
+extern std::vector<CompSegment> gFakeSubmittedSegments;

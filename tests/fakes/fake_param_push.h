@@ -1,0 +1,4 @@
+// Recording fake of the parameter push (fake_param_push.cpp).
+#pragma once
+#include <atomic>
+extern std::atomic<int> gFakeApplyParamsCalls;

@@ -1,0 +1,13 @@
+// Stand-in for the parser module in tests: the per-block words and codes that
+// its actions would write, which tests set directly.
+#include "interp/parser.h"
+
+int32_t gPassFlag = 1;
+int32_t gCurrentProg = 0;
+int32_t gSelectedProg = 0;
+std::array<double, WORD_COUNT> gBlockWords{};
+std::array<int32_t, WORD_COUNT> gBlockWordSet{};
+std::array<int32_t, MODAL_G_GROUPS> gModalG{};
+std::array<int32_t, MODAL_M_GROUPS> gBlockM{-1, -1, -1, -1, -1};
+int32_t gAssignVar = 0;
+double gAssignValue = 0;

@@ -1,0 +1,21 @@
+// Recording fake of the positioning moves: the input-stop move logs its
+// arguments (distances X..B, speed, input, level, mode, option), writes the
+// scripted stop point into parameters 380+ and answers -1 unless scripted.
+#include "core/param_table.h"
+#include "core/positioning.h"
+#include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_positioning.h"
+
+std::array<double, AXIS_MAX> gFakeProbeStopPoint{};
+
+int32_t Jog_InputStopMove(const std::array<double, AXIS_MAX>& d, float speed, int32_t input, int32_t level,
+                          int32_t mode, int32_t option) {
+  FakeCalls_Record("Jog_InputStopMove", {d[0], d[1], d[2], d[3], d[4], static_cast<double>(speed),
+                                         static_cast<double>(input), static_cast<double>(level),
+                                         static_cast<double>(mode), static_cast<double>(option)});
+  const int r = FakeCalls_Result("Jog_InputStopMove", -1);
+  if (r == -1) {
+    for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a) Param_Set(380 + a, gFakeProbeStopPoint[static_cast<size_t>(a)]);
+  }
+  return r;
+}

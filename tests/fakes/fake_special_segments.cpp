@@ -1,0 +1,24 @@
+// Recording fake of the special segments: every call is logged with its
+// arguments and answers its scripted result (0 when none is scripted).
+#include "planner/special_segments.h"
+#include "tests/fakes/call_log.h"
+
+int32_t Plan_QueueMarker() {
+  FakeCalls_Record("Plan_QueueMarker");
+  return FakeCalls_Result("Plan_QueueMarker");
+}
+
+int32_t Plan_QueueDwell(int32_t milliseconds) {
+  FakeCalls_Record("Plan_QueueDwell", {static_cast<double>(milliseconds)});
+  return FakeCalls_Result("Plan_QueueDwell");
+}
+
+int32_t Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
+  FakeCalls_Record("Plan_QueueOutputs", {static_cast<double>(mask), static_cast<double>(values), spindleSpeed});
+  return FakeCalls_Result("Plan_QueueOutputs");
+}
+
+int32_t Plan_SyncWait() {
+  FakeCalls_Record("Plan_SyncWait");
+  return FakeCalls_Result("Plan_SyncWait");
+}

@@ -1,0 +1,95 @@
+// The parameter defaults table: parsing rules, the files made from it, and
+// the shipped table of the simulated mill loading as a 3-axis machine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/sandbox.h"
+#include "tools/nand_table.h"
+
+namespace {
+
+double At(const std::vector<uint8_t>& bytes, size_t n) {
+  double v;
+  std::memcpy(&v, bytes.data() + 8 * n, 8);
+  return v;
+}
+
+TEST(NandTable, ParsesNumbersValuesAndComments) {
+  NandTable t;
+  std::string error;
+  ASSERT_TRUE(NandTable_Parse("# heading\n\n1 800 # X\n247\t0.001\r\n305 -150\n999 1e3", t, error)) << error;
+  EXPECT_EQ(t.values[1], 800);
+  EXPECT_EQ(t.values[247], 0.001);
+  EXPECT_EQ(t.values[305], -150);
+  EXPECT_EQ(t.values[999], 1000);
+  EXPECT_TRUE(t.listed[1]);
+  EXPECT_FALSE(t.listed[2]);
+}
+
+TEST(NandTable, RejectsBadLinesWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"1 800\n1000 5\n", "line 2: parameter number must be 0..999"},
+      {"-1 5\n", "line 1: parameter number must be 0..999"},
+      {"1 abc\n", "line 1: value must be a finite number"},
+      {"1\n", "line 1: value must be a finite number"},
+      {"1 inf\n", "line 1: value must be a finite number"},
+      {"1 2 3\n", "line 1: extra text after the value"},
+      {"1 2\n\n1 3\n", "line 3: parameter 1 listed twice"},
+  };
+  for (const auto& c : cases) {
+    NandTable t;
+    std::string error;
+    EXPECT_FALSE(NandTable_Parse(c.text, t, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+class NandFilesTest : public SandboxTest {};
+
+TEST_F(NandFilesTest, WritesSettingFactoryCopyAndCoordinates) {
+  NandTable t;
+  std::string error;
+  ASSERT_TRUE(NandTable_Parse("0 120\n305 -150\n344 2.5\n999 9\n", t, error));
+  ASSERT_TRUE(NandTable_WriteFiles(t, "/mnt/nand1-1"));
+  std::vector<uint8_t> setting = ReadBytes("/mnt/nand1-1/setting");
+  ASSERT_EQ(setting.size(), 8000u);
+  EXPECT_EQ(At(setting, 0), 120);
+  EXPECT_EQ(At(setting, 305), -150);
+  EXPECT_EQ(At(setting, 999), 9);
+  EXPECT_EQ(ReadBytes("/mnt/nand1-1/.setting"), setting);
+  std::vector<uint8_t> coord = ReadBytes("/mnt/nand1-1/coordinate");
+  ASSERT_EQ(coord.size(), 360u);
+  EXPECT_EQ(At(coord, 5), -150);
+  EXPECT_EQ(At(coord, 44), 2.5);
+}
+
+TEST(NandTable, ShippedTableDescribesTheSimulatedMill) {
+  std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  NandTable t;
+  std::string error;
+  ASSERT_TRUE(NandTable_Parse(text, t, error)) << error;
+  // Distinct pulses per unit per axis catch swapped axes downstream.
+  EXPECT_GT(t.values[1], 0);
+  EXPECT_NE(t.values[1], t.values[2]);
+  EXPECT_NE(t.values[2], t.values[3]);
+  EXPECT_NE(t.values[1], t.values[3]);
+  EXPECT_EQ(t.values[240], 0);  // English language files
+  EXPECT_GT(t.values[247], 0);  // interpolation period
+  EXPECT_GE(t.values[246], 1);  // look-ahead window
+  EXPECT_GT(t.values[250], 0);  // path tolerance
+  EXPECT_GE(t.values[280], 1);  // set, not the default
+  EXPECT_GE(t.values[281], 1);
+  for (int a = 0; a < 5; ++a) EXPECT_GT(t.values[static_cast<size_t>(35 + a)], 0) << "start speed " << a;
+  EXPECT_GT(t.values[74], 0);  // chords need a positive tolerance
+}
+
+}  // namespace

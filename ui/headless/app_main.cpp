@@ -1,0 +1,24 @@
+// Headless stand-in for the main loop's words until the operator interface
+// exists: the clock text and its lock.
+#include <mutex>
+
+#include "platform/fmt.h"
+#include "ui/app_main.h"
+
+char gClockText[CLOCK_TEXT_SIZE] = {};
+
+namespace {
+std::mutex gClockMutex;
+}
+
+void App_SetClockText(const char* text) {
+  std::lock_guard<std::mutex> lock(gClockMutex);
+  Fmt_CopyTo(gClockText, sizeof gClockText, text ? text : "");
+}
+
+void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gClockMutex);
+  Fmt_CopyTo(out, sizeof out, gClockText);
+}
+
+PostedKey gPostedKey;
