@@ -195,33 +195,41 @@ int32_t Stream_ArcQuadrantSteps(ArcStepState* state, int32_t direction, int32_t*
 // Pulse offsets of every axis from the node's start to distance d along it.
 // 1 when that point lies inside the node, 0 when d reaches or passes its end
 // (out then holds the node's full travel). Reads the node's geometry, which
-// is fixed once the node is ready. Streaming thread; no allocation.
+// is fixed once the node is ready. Streaming thread; never blocks (an arc
+// walks its steps); no allocation.
 int32_t Stream_PulsesAtDistance(const SegmentNode* node, double d, std::array<int32_t, AXIS_MAX>& out);
 
 // The arc's starting stepper state for a start point: quadrant of that point
-// for the direction, on-axis flag, error 0.
+// for the direction, on-axis flag, error 0. Any thread; pure.
 ArcStepState Stream_ArcStart(int32_t x0, int32_t y0, int32_t direction);
 
 // Arc record slots: the plane's axes take slots 0 and 1, the companions (the
 // plane's third axis, A, B below gAxisCount) slots 2..4 as the arc-dominant
 // bit decides; sets counts[1..3], total, flags bits 1-3, control bit 11 and
 // slotMap, then the slot copy rule. companions: signed pulses in that order.
+// Streaming thread; never blocks, no allocation.
 void Stream_FillArcSlots(CardSegment* record, int32_t plane, uint32_t arcSteps,
                          const std::array<int32_t, 3>& companions);
 
-// Slot copy rule (parameters 22, 23, 24) on a line or arc record.
+// Slot copy rule: with parameter 22 = 1, axis number parameter 24 is driven
+// from the slot of axis number parameter 23; not while an auxiliary program
+// other than the pause program runs. Streaming thread; never blocks, no
+// allocation.
 void Stream_ApplySlotCopy(CardSegment* record);
-// Whether the auxiliary run in progress is the pause program.
+// Whether the auxiliary run in progress is the pause program. Any thread;
+// never blocks, no allocation.
 bool Stream_PauseProgramRuns();
 
 // Period word of an arc record: card clock ticks per step at planPara
 // recordFeed with the X axis's pulses per unit; saturating (a zero feed or
 // pulses per unit gives 0xFFFFFFFF). Line records get theirs in
 // Stream_BuildLine by the same rule with the path ratio of the dominant axis.
+// Streaming thread; never blocks, no allocation (as the two below).
 uint32_t Stream_ArcPeriod();
 // trunc(total / (2 x duration)), saturating; 0 for a duration that is not positive.
 uint32_t Stream_Rate(uint32_t total, double durationS);
 
 // Spindle value of an outputs record: speed x gSpindleOverride %, limited to
-// parameter 82, scaled to 0..10000; 0 when parameter 82 is not positive.
+// parameter 82, scaled to 0..10000; 0 when parameter 82 is not positive
+// (5000 at 100 % of a 20000 maximum: 2500).
 uint32_t Stream_SpindleValue(double speed);

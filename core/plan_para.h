@@ -8,7 +8,7 @@
 // record of ~190 bytes per load or commit). Take it once per block or move and
 // do not expect it to follow a commit made meanwhile.
 //
-// Run state that the spec's record also carries lives beside it, since it
+// Run state that belongs with these constants lives beside the record, since it
 // changes between rebuilds: the sub-pulse remainder gPlanResidual and the
 // rotary-axis flags gPlanRotary.
 #pragma once

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "core/axis_regs.h"
 #include "core/io_outputs.h"
@@ -49,21 +50,21 @@ constexpr int PARAM_CLAMP_DELAY = 94;
 constexpr int PARAM_AXIS3_LETTER = 443;  // word index (3 A, 4 B, 5 C) that axis 3 carries
 constexpr int PARAM_AXIS4_LETTER = 444;
 
-// Output triples (port, enable, active level) of the machine functions.
-constexpr int TRIPLE_M3 = 715;
-constexpr int TRIPLE_M4 = 718;
-constexpr std::array<int, 3> TRIPLE_RANGE_BITS{721, 724, 727};  // range bit 0, 1, 2
-constexpr int TRIPLE_COOLANT = 730;
-constexpr int TRIPLE_CLAMP = 733;
-
-constexpr int OUTPUT_PORT_MAX = 23;             // outputs 1..24 are bits 0..23
-constexpr uint32_t SPINDLE_VALUE_BIT = 1u << 24;  // the node carries a spindle speed
+// Output triples (port, enable, active level) are core/io_outputs.h's. The
+// node's mask carries outputs 1..24 as bits 0..23.
+constexpr int OUTPUT_PORT_MAX = IO_OUTPUT_BITS - 1;
 constexpr double INCH = 25.4;
 constexpr int UNIT_SCALED_WORDS = 10;  // X Y Z A B C I J K R
 
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
 bool Given(int w) { return gBlockWordSet[w] == 1; }
+// A double outside float's range has no float value: take the nearest one.
+float ToFloat(double v) {
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(std::clamp(v, double{-std::numeric_limits<float>::max()},
+                                       double{std::numeric_limits<float>::max()}));
+}
 // A word whose value is truncated to an integer: NaN counts as not given.
 bool GivenNumber(int w) { return Given(w) && !std::isnan(gBlockWords[w]); }
 double BlockOrModal(int w) { return Given(w) ? gBlockWords[w] : gModalWords[w]; }
@@ -110,8 +111,8 @@ int32_t SpeedRange(double speed) {
 }
 
 void SetRangeOutputs(OutputChange& out, int32_t range) {
-  for (size_t i = 0; i < TRIPLE_RANGE_BITS.size(); ++i) {
-    const int triple = TRIPLE_RANGE_BITS[i];
+  for (size_t i = 0; i < TRIPLE_SPEED_STEP.size(); ++i) {
+    const int triple = TRIPLE_SPEED_STEP[i];
     if (!TripleEnabled(triple)) continue;
     const bool bit = ((range >> i) & 1) != 0;
     const double level = Param_Get(triple + 2);
@@ -120,17 +121,17 @@ void SetRangeOutputs(OutputChange& out, int32_t range) {
 }
 
 void SetSpindleOutputs(OutputChange& out, int32_t code) {
-  const bool m3 = TripleEnabled(TRIPLE_M3);
-  const bool m4 = TripleEnabled(TRIPLE_M4);
+  const bool m3 = TripleEnabled(TRIPLE_SPINDLE_CW);
+  const bool m4 = TripleEnabled(TRIPLE_SPINDLE_CCW);
   if (code == 3 && m3) {
-    SetFunction(out, TRIPLE_M3, true);
-    if (m4) SetFunction(out, TRIPLE_M4, false);
+    SetFunction(out, TRIPLE_SPINDLE_CW, true);
+    if (m4) SetFunction(out, TRIPLE_SPINDLE_CCW, false);
   } else if (code == 4 && m4) {
-    SetFunction(out, TRIPLE_M4, true);
-    if (m3) SetFunction(out, TRIPLE_M3, false);
+    SetFunction(out, TRIPLE_SPINDLE_CCW, true);
+    if (m3) SetFunction(out, TRIPLE_SPINDLE_CW, false);
   } else if (code == 5) {
-    if (m3) SetFunction(out, TRIPLE_M3, false);
-    if (m4) SetFunction(out, TRIPLE_M4, false);
+    if (m3) SetFunction(out, TRIPLE_SPINDLE_CW, false);
+    if (m4) SetFunction(out, TRIPLE_SPINDLE_CCW, false);
   }
 }
 
@@ -353,6 +354,7 @@ int32_t RunModalSteps() {
 
 // ---- steps ----------------------------------------------------------------------
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_ApplyMCodes() {
   const int32_t code = gBlockM[M_GROUP_SPINDLE];
   const double s = gBlockWords[WORD_S];  // the last S of any block
@@ -367,7 +369,7 @@ int32_t Interp_ApplyMCodes() {
       if (r != 0) return r;
     } else {
       out.any = true;
-      out.mask = SPINDLE_VALUE_BIT;
+      out.mask = IO_SPINDLE_VALUE_BIT;
       const bool fixed = Param_Get(PARAM_SPINDLE_FIXED) != 0;
       speed = fixed ? Param_Get(PARAM_SPINDLE_FIXED_SPEED) : (s > 0 ? s : 0);
       if ((Given(WORD_S) || fixed) && Param_Int(PARAM_SPINDLE_MODE) == 2) SetRangeOutputs(out, SpeedRange(speed));
@@ -397,6 +399,7 @@ int32_t Interp_ApplyMCodes() {
   return skipped ? -1 : 0;
 }
 
+// Program-run thread; does not block, no allocation.
 int32_t Interp_ToolLength() {
   const int32_t g = gModalG[8];
   if (g == 49) {
@@ -414,6 +417,7 @@ int32_t Interp_ToolLength() {
   return 0;
 }
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_WorkCoords() {
   int32_t result = 0;
   if (gModalG[12] == 92 && gPrevModalG[12] != 92) {
@@ -429,6 +433,7 @@ int32_t Interp_WorkCoords() {
   return result;
 }
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_ToolLengthChange() {
   const int32_t g = gModalG[8];
   if (g != gPrevModalG[8]) {
@@ -448,6 +453,7 @@ int32_t Interp_ToolLengthChange() {
   return 0;
 }
 
+// Program-run thread; does not block, no allocation.
 int32_t Interp_DistanceMode() {
   switch (gModalG[3]) {
     case 90: gAbsoluteMode = 1; return 0;
@@ -456,6 +462,7 @@ int32_t Interp_DistanceMode() {
   }
 }
 
+// Program-run thread; does not block, no allocation.
 int32_t Interp_Units() {
   switch (gModalG[6]) {
     case 20:
@@ -469,9 +476,11 @@ int32_t Interp_Units() {
   }
 }
 
+// Two steps that accept every block. Program-run thread; no blocking, no allocation.
 int32_t Interp_StepStubA() { return 0; }
 int32_t Interp_StepStubB() { return 0; }
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_NonModalG() {
   switch (gModalG[0]) {
     case -1:
@@ -483,11 +492,12 @@ int32_t Interp_NonModalG() {
   }
 }
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_ProbeMove() {
   if (gModalG[0] != 31) return 0;
   const int32_t w = Plan_SyncWait();
   if (w != 0) return w;
-  const float feed = static_cast<float>(BlockOrModal(WORD_F));
+  const float feed = ToFloat(BlockOrModal(WORD_F));
   if (!GivenNumber(WORD_P)) return ERR_PROBE_WITHOUT_P;
   const int32_t input = Conv_TruncI32(gBlockWords[WORD_P]);
   if (input < 1 || input > gInputCount.load(std::memory_order_relaxed)) return ERR_PROBE_INPUT;
@@ -508,6 +518,7 @@ int32_t Interp_ProbeMove() {
   return -1;
 }
 
+// Program-run thread; does not block, no allocation.
 int32_t Interp_MotionDispatch() {
   const int32_t g = gModalG[1];
   const bool line = g == 0 || g == 1;
@@ -529,6 +540,7 @@ int32_t Interp_MotionDispatch() {
 
 // ---- pipelines ----------------------------------------------------------------------
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_RunBlock() {
   int32_t r = RunModalSteps();
   if (r != 0) return r;
@@ -544,6 +556,7 @@ int32_t Interp_RunBlock() {
   return Plan_SubmitMoves();
 }
 
+// Program-run thread; may block in the planner's waits; no allocation.
 int32_t Interp_PrepMacroBlock() {
   const int32_t modal = RunModalSteps();
   if (modal != 0) return modal;

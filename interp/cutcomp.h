@@ -28,8 +28,8 @@ static_assert(offsetof(CompSegment, start) == 16);
 static_assert(offsetof(CompSegment, state) == 120);
 static_assert(sizeof(CompSegment) == 120 + sizeof(BlockState));
 
-inline constexpr int32_t SEG_KIND_LINE = 1;
-inline constexpr int32_t SEG_KIND_ARC = 2;
+inline constexpr int32_t COMP_KIND_LINE = 1;
+inline constexpr int32_t COMP_KIND_ARC = 2;
 
 enum CompState : int32_t {
   COMP_NONE = 0,     // compensation off for this block
@@ -64,6 +64,47 @@ extern std::array<double, 2> gCompPos;  // where the next emitted segment starts
 // Slot of entry n (1 = oldest .. 5): start + n - 1, wrapped into 0..4.
 int32_t CutComp_RingIndex(int32_t n);
 
+// ---- ring operations (interp/cutcomp.cpp) ----------------------------------------
+// All of cutter compensation runs on the program-run thread, never blocks and
+// never allocates; the run entry clears the ring on the same thread.
+
+// Drops the n oldest entries (n >= count empties the ring, n <= 0 nothing).
 void CutComp_RingDrop(int32_t n);
+
+// Held entries that a run leaves behind when it ends under compensation:
+// they are never executed (the next run's clearing discards them). The run
+// end logs this count to the operator message ring when it is not 0.
+int32_t CutComp_DroppedCount();
+
+// Block state of the oldest held entry (the move whose end waits for the
+// next move in the plane), or nullptr when nothing is held. A pause at the
+// block end must save this state, not the captured block's, or the resume
+// would skip the held move.
+const BlockState* CutComp_OldestHeldState();
+
+// ---- state machine (interp/cutcomp_process.cpp) -----------------------------------
+// Both run after motion preparation has pushed the block's entry and set the
+// machine position from its programmed end; the statement executor reports
+// their errors with the block's line. In a program's flow the ring holds,
+// after each block, nothing (compensation off) or one start-up or active
+// entry followed by at most four pass entries (Z-only, F-only blocks): the
+// block that would be the sixth entry gets 55 from the push, before anything
+// of it runs. A plane change under compensation is no error: each entry
+// keeps its own plane's coordinates and the corners combine them as they are.
+
+// Decides the state of the newest entry from modal group 7 before and after
+// the block: 0; 52 start-up without a usable D word (1..16; the entry then
+// stays in the ring with no valid state and the context is unchanged);
+// 56 start-up or cancel on an arc or without motion in the plane.
 int32_t CutComp_Begin();
+
+// Runs the state machine over the ring and writes the block's finished
+// segments into gCompOut (gCompOutCount of them); the rest stays held.
+// 0; 56 an entry of a state the held entry cannot be followed by (start-up
+// directly followed by cancel); 57 a transition without a usable point.
+// After an error the ring keeps its entries and gCompOutCount is 0.
 int32_t CutComp_Process();
+
+inline constexpr int32_t ERR_COMP_D_WORD = 52;
+inline constexpr int32_t ERR_COMP_RING_FULL = 55;
+inline constexpr int32_t ERR_COMP_SEQUENCE = 56;

@@ -8,19 +8,46 @@
 extern int32_t gRepeatLimit;  // repeat limit of the program being executed
 extern int32_t gRepeatCount;  // its current repetition
 
+// Error numbers of this module (all reported with gBlockLine, gBlockOffset
+// and the file of the statement).
+inline constexpr int ERR_PROGRAM_NOT_INDEXED = 2;  // the call is not made, the parse goes on
+inline constexpr int ERR_END_LABEL = 3;
+inline constexpr int ERR_WHILE_LABEL = 4;
+inline constexpr int ERR_GOTO_LABEL = 5;
+inline constexpr int ERR_OPEN_PROGRAM = 16;        // the file of a callee or caller cannot be opened
+inline constexpr int ERR_RECURSIVE_CALL = 18;      // call of a program that is still running
+
+// Fixed program numbers.
+inline constexpr int PROG_REPEAT_MACRO = 10047;  // M47: its return restarts the run file
+inline constexpr int PROG_END_M2 = 8002;         // an M99 in these two ends the run
+inline constexpr int PROG_END_M30 = 8030;
+
+// All below run on the program-run thread inside the parse; they block only on
+// opening a program file and allocate only path copies. Results: 0 done (or
+// nothing to do); otherwise the parse has been ended, or for error 2 the call
+// was skipped: the error number (-2 for the quiet end of 8002/8030).
+
 // Targets are label numbers of the current program (loop pseudo labels
 // included); -1 means no jump. A missing label reports its error (5, 4, 3)
-// and ends the parse. Program-run thread.
+// and ends the parse.
 int GcProg_Goto(int n);
 int GcProg_WhileJump(int n);
 int GcProg_EndJump(int n);
 
-// Calls program p count times (the callee starts at its header); error 2
-// when p is not indexed. PassArgs hands the call's argument words (gG65Args)
-// to p's locals #1..#18 before the call.
+// Calls program p count times (the callee starts at its header): error 2 when
+// p is not indexed, 18 when p is running already (the start program or a
+// caller on the chain), 16 when its file cannot be opened.
 int GcProg_Call(int p, int count, int startCount);
+// Hands the call's argument words (gG65Args) to p's locals #1..#18 before the
+// call; an unknown or running p drops them (the call then reports): 2 or 18.
 int GcProg_PassArgs(int p);
 // M99 of a called program: repeat, or back to the caller.
 int GcProg_Return();
-// Makes path the scanner input at offset: 0 when it cannot be opened.
+// Makes path the scanner input at offset (the stream is reopened only for
+// another file): 1, or 0 when it cannot be opened (the scanner then has no
+// input and reads the end of input).
 int GcProg_OpenAt(const char* path, int offset);
+
+// Run start: forgets every running call and marks the program the run
+// starts in as running.
+void GcProg_ResetCalls(int startProg);

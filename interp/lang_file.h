@@ -39,3 +39,28 @@ enum LangTarget : int32_t {
 // without its quotes and line feeds, for the TEXT directives. Called only
 // from GcLex_ScanLanguage, during a language-file load.
 void Lang_SectionDirective(LangDirective directive, double number, std::string_view text);
+
+// What the loader keeps of a quoted text: a parameter's name, unit or help
+// text and a message text keep at most 319 characters, an option label 19
+// (PARAM_OPTION_SIZE less its terminator); the rest is cut.
+inline constexpr int LANG_TEXT_KEEP = 319;
+
+inline constexpr const char* LANG_FILE_CHS = "/mnt/nand1-1/chs";
+inline constexpr const char* LANG_FILE_MSG = "/mnt/nand1-1/msg";
+inline constexpr const char* LANG_FILE_ENG = "/mnt/nand1-1/eng";
+inline constexpr const char* LANG_FILE_MSG1 = "/mnt/nand1-1/msg1";
+
+// Loads one language file (a target path) through the scanner: its "&&"
+// section fills gParamTable's texts, limits, kinds, levels, groups and axes
+// (an "=" value replaces the stored value), its "$$" section fills
+// gLangTexts. Reading stops at the first G-code text outside the sections;
+// a missing file changes nothing. The section state (number selected last,
+// message counter) carries over to the next file. Start-up, main thread;
+// blocks on the file read; allocates the texts (never freed while the
+// process runs; a replaced text is freed).
+void Lang_LoadFile(const char* path);
+
+// The start-up choice by trunc(parameter 240): 1 loads "chs" then "msg", 0
+// loads "eng" then "msg1", any other value loads none. Returns the number of
+// files tried (2 or 0).
+int Lang_LoadStartupFiles();

@@ -34,7 +34,7 @@
 #include "ui/popup.h"
 
 std::array<double, COMMON_VAR_COUNT> gCommonVars{};
-char gMsgText[MSG_TEXT_SIZE] = {};
+char gMsgText[OPERATOR_MSG_SIZE] = {};
 char gLabelText[LABEL_TEXT_SIZE] = {};
 
 namespace {
@@ -64,6 +64,7 @@ constexpr int32_t OUTPUT_BITS = 24;
 constexpr uint32_t ALL_OUTPUTS_MASK = (1u << OUTPUT_BITS) - 1;
 constexpr int MESSAGE_REAL_VALUES = 4;
 constexpr int32_t TEXT_CLEAR = 1000;  // #1503 / #1619 value that empties the text
+constexpr int32_t ERR_NO_VARIABLE = ERR_VAR_WRITE;  // 9: a number that names no variable
 
 // Printed label: a 384 x 250 page, fields split at "/", field 4 as a code.
 constexpr int LABEL_FIELDS = 6;
@@ -116,7 +117,7 @@ void SetSharedText(char* dst, size_t size, std::string_view text) {
 
 // Bounded appender for the message text (79 characters).
 struct TextBuilder {
-  char text[MSG_TEXT_SIZE] = {};
+  char text[OPERATOR_MSG_SIZE] = {};
   size_t len = 0;
   void Put(char c) {
     if (len + 1 < sizeof text) text[len++] = c;
@@ -137,7 +138,7 @@ struct RealConversion {
   size_t length = 0;  // characters of the comment it spans
 };
 
-constexpr int MAX_WIDTH = MSG_TEXT_SIZE - 1;
+constexpr int MAX_WIDTH = OPERATOR_MSG_SIZE - 1;
 constexpr int MAX_PRECISION = 20;
 
 int ReadNumber(std::string_view s, size_t& i) {
@@ -176,7 +177,7 @@ void PutReal(TextBuilder& out, const RealConversion& c, double value) {
     n += std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), ".%d", std::min(c.precision, MAX_PRECISION));
   }
   std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), "%c", c.conversion);
-  char field[MSG_TEXT_SIZE];
+  char field[OPERATOR_MSG_SIZE];
   std::snprintf(field, sizeof field, spec, value);
   out.Put(field);
 }
@@ -220,7 +221,7 @@ void OperatorMessage(double value) {
     MacroVar_SetMsgText("");
     return;
   }
-  char comment[MSG_TEXT_SIZE];
+  char comment[OPERATOR_MSG_SIZE];
   ReadComment(gBlockOffset, comment, sizeof comment);
   TextBuilder out;
   FormatMessage(out, int64_t{Conv_TruncI32(value)} + 3000, comment);
@@ -228,7 +229,7 @@ void OperatorMessage(double value) {
 }
 
 void ShowMessageBox(double value) {
-  char comment[MSG_TEXT_SIZE];
+  char comment[OPERATOR_MSG_SIZE];
   ReadComment(gBlockOffset, comment, sizeof comment);
   // The comment is shown as it stands: no conversion in it is filled.
   TextBuilder out;
@@ -410,7 +411,7 @@ int32_t ReadWaited(double* value, double (*get)(int), int index) {
 
 void MacroVar_SetMsgText(const char* text) { SetSharedText(gMsgText, sizeof gMsgText, text ? text : ""); }
 
-void MacroVar_CopyMsgText(char (&out)[MSG_TEXT_SIZE]) {
+void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) {
   std::lock_guard lock(sTextMutex);
   Fmt_CopyTo(out, sizeof out, gMsgText);
 }
@@ -421,7 +422,7 @@ void MacroVar_CopyLabelText(char (&out)[LABEL_TEXT_SIZE]) {
 }
 
 void MacroVar_ReadComment80(int32_t offset) {
-  char text[MSG_TEXT_SIZE];
+  char text[OPERATOR_MSG_SIZE];
   ReadComment(offset, text, sizeof text);
   MacroVar_SetMsgText(text);
 }
@@ -444,7 +445,7 @@ void MacroVar_SetOutputBit(int32_t bit, int32_t on) {
 }
 
 int32_t MacroVar_Read(int32_t n, double* value) {
-  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return ERR_VAR_WRITE;
+  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return ERR_NO_VARIABLE;
   if (n < PARAM_VAR_FIRST) {
     *value = CommonVar(n);
     return 0;
@@ -473,7 +474,7 @@ int32_t MacroVar_Write() {
     return 0;
   }
   if (n < SYSVAR_FIRST) return Waited([&] { WriteParameter(n - PARAM_VAR_FIRST, v); });
-  if (n >= VAR_LIMIT) return ERR_VAR_WRITE;
+  if (n >= VAR_LIMIT) return ERR_NO_VARIABLE;
   // Outputs change in stream order, and the input-stop options are plain
   // settings: neither waits for the machine.
   if (n >= VAR_OUTPUTS && n <= VAR_ALL_OUTPUTS) return WriteOutput(n, v);

@@ -11,7 +11,7 @@ inline constexpr int32_t COMMON_VAR_COUNT = 450;  // #50..#499
 inline constexpr int32_t PARAM_VAR_FIRST = 500;   // #500 + p is parameter p
 inline constexpr int32_t VAR_LIMIT = 2500;        // #2500 and above do not exist
 
-inline constexpr int MSG_TEXT_SIZE = 80;     // 79 characters and the terminator
+inline constexpr int OPERATOR_MSG_SIZE = 80;     // 79 characters and the terminator
 inline constexpr int LABEL_TEXT_SIZE = 500;  // 499 characters and the terminator
 
 // Plain store shared by all programs of all runs, never persisted. Program-run
@@ -21,10 +21,10 @@ extern std::array<double, COMMON_VAR_COUNT> gCommonVars;
 // Operator message text (#1503, #1505) and label text (#1619). Written by the
 // program-run thread and read and cleared by the GUI, so both are only
 // written and read through the calls below, each one copy under one lock.
-extern char gMsgText[MSG_TEXT_SIZE];
+extern char gMsgText[OPERATOR_MSG_SIZE];
 extern char gLabelText[LABEL_TEXT_SIZE];
 void MacroVar_SetMsgText(const char* text);  // cut to 79 characters
-void MacroVar_CopyMsgText(char (&out)[MSG_TEXT_SIZE]);
+void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]);
 void MacroVar_CopyLabelText(char (&out)[LABEL_TEXT_SIZE]);
 
 // Reads #n (n >= 50) into *value: 0 read; -1 the wait was skipped (before the

@@ -117,7 +117,7 @@ int32_t Interp_CheckArc() {
 // Program-run thread; does not block, no allocation.
 int32_t Interp_LineEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
-  seg.kind = SEG_KIND_LINE;
+  seg.kind = COMP_KIND_LINE;
   seg.motion = gModalG[1];
   seg.plane = PlaneOfBlock();
   if (!Geo_PlaneValid(seg.plane)) return ERR_BAD_PLANE;
@@ -128,7 +128,7 @@ int32_t Interp_LineEntry(CompRingEntry& entry) {
 // Program-run thread; does not block, no allocation.
 int32_t Interp_ArcEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
-  seg.kind = SEG_KIND_ARC;
+  seg.kind = COMP_KIND_ARC;
   seg.plane = PlaneOfBlock();
   const int32_t g = gModalG[1];
   if (g != 2 && g != 3) return ERR_BAD_MOTION;

@@ -305,7 +305,7 @@ bool ParseExpr(double& out) {
 // sure the program has a record (text before any header).
 void RegisterBlock(const Line& line) {
   if (line.hasLabel) {
-    GcProg_AddLabel(gCurrentProg, line.label, gBlockOffset, gBlockOffset, gBlockLine, gLexFilePath);
+    GcProg_AddLabel(gCurrentProg, line.label, gBlockOffset, gBlockLine, gLexFilePath);
   } else {
     GcProg_AddProgram(gCurrentProg, gBlockOffset, gBlockLine, gLexFilePath);
   }
@@ -323,9 +323,9 @@ void AddLoopLabel(int32_t n, bool atEnd) {
     return;
   }
   if (atEnd) {
-    GcProg_AddLabel(gCurrentProg, LoopLabel(n, 1), gBlockOffset, gNextBlockOffset, gDisplayLine, gLexFilePath);
+    GcProg_AddLabel(gCurrentProg, LoopLabel(n, 1), gNextBlockOffset, gDisplayLine, gLexFilePath);
   } else {
-    GcProg_AddLabel(gCurrentProg, LoopLabel(n), gBlockOffset, gBlockOffset, gBlockLine, gLexFilePath);
+    GcProg_AddLabel(gCurrentProg, LoopLabel(n), gBlockOffset, gBlockLine, gLexFilePath);
   }
 }
 

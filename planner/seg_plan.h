@@ -7,14 +7,37 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine_state.h"
 #include "interp/block_state.h"
+
+struct PlanPara;
+
+inline constexpr int32_t PLAN_ERR_NO_NODE = 8;  // no node could be queued (also bad input)
+
+// Parameters read by the planners.
+inline constexpr int PARAM_LIMIT_Z_UP = 65;        // speed limit of Z moving up
+inline constexpr int PARAM_LIMIT_Z_DOWN = 66;      // speed limit of Z moving down
+inline constexpr int PARAM_LIMIT_X = 67;
+inline constexpr int PARAM_LIMIT_Y = 68;
+inline constexpr int PARAM_LIMIT_AXIS4 = 222;
+inline constexpr int PARAM_LIMIT_AXIS5 = 223;
+inline constexpr int PARAM_SPINDLE_AS_AXIS = 79;   // 1: the spindle is a motion axis
+inline constexpr int PARAM_BACKLASH_ON = 190;      // + axis: 1 = take up backlash
+inline constexpr int PARAM_BACKLASH = 195;         // + axis: backlash amount, units
+inline constexpr int PARAM_BACKLASH_SPEED = 200;   // speed of take-up nodes
+inline constexpr int PARAM_RAPID_ACCEL = 282;      // acceleration of rapid lines, 0 = node acceleration
+inline constexpr int PARAM_RAPID_AXIS_ACCEL = 285; // + axis: acceleration limit of rapid lines
+inline constexpr int PARAM_CHORD_TOLERANCE = 74;   // sagitta of chord-mode arcs, units
 
 // Queues one line. start and delta are in machine order; delta holds whole
 // pulses in units (a tapping move writes the spindle axis's travel into it);
 // steps is the dominant axis's pulse count; motion 0 rapid, 1 feed.
+// Feed lines outside auxiliary runs widen the run's extents (gProgExtentMax,
+// gProgExtentMin, interp/run_thread.h); so do native arcs by their bounding box.
 // 0 (queued, skipped before the start line, or drawn in a preview run),
-// 8 (no node), 101 or -2 (stop or pause while the queue is full).
-// Program-run thread; blocks while the queue is full.
+// 8 (no node, or a non-finite move or one beyond 32-bit pulses: nothing
+// queued, one line printed), 101 or -2 (stop or pause while the queue is
+// full). Program-run thread; blocks while the queue is full.
 int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
                          int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block);
 
@@ -26,3 +49,28 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
 int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode);
+
+// Forgets the notes printed once per run (a chord tolerance that is not
+// positive). The run entry calls it when a run starts. Program-run thread.
+void Plan_ResetRunNotes();
+
+// ---- the direct rapid's hand-over to the queue (move submission) ------------
+// Before the jog move of a direct rapid, with the held marker of the sync
+// wait at the tail: every axis with pulses whose direction differs from the
+// tail's axisSense (gLastAxisDir on an empty queue) and whose backlash is on
+// grows in its own direction by the backlash pulses, and the tail's
+// axisSense follows the new direction. false, with nothing changed, when the
+// grown pulses would not fit 32 bits. Program-run thread; takes the queue lock.
+bool Plan_DirectRapidTakeUp(std::array<int64_t, AXIS_MAX>& pulses, const PlanPara& pp);
+// After the jog move has started: the tail waits for idle axes
+// (SEG_WAIT_IDLE in the high nibble of waitFlags, the low bits kept) and
+// carries feed. Nothing on an empty queue. Program-run thread; takes the
+// queue lock.
+void Plan_HoldTailForDirectRapid(double feed);
+
+// ---- shared with move submission ---------------------------------------------
+// The run-from-line skip: the line counter (gLineCount while gIndexRun is
+// set, else gDisplayLine) lies below gStartLine - 1. Program-run thread.
+bool Plan_SkipBeforeStartLine();
+// Whether |units * ppu| rounds to a pulse count that fits int32 (and is finite).
+bool Plan_PulsesFit(double units, double ppu);

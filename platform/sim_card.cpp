@@ -233,7 +233,7 @@ int Fail(int err) {
 // ---- helpers for models -------------------------------------------------------
 
 bool Sim_IsAxisWriteReg(uint32_t reg) {
-  return (reg >= 2 && reg <= 9) || (reg >= 12 && reg <= 21) || reg == 23 || (reg >= 64 && reg <= 71) ||
+  return (reg >= 2 && reg <= 9) || (reg >= 12 && reg <= 21) || reg == 23 || (reg >= 64 && reg <= 71 && reg != 67) ||
          (reg >= 82 && reg <= 85);
 }
 

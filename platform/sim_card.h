@@ -20,9 +20,10 @@
 //   value as passed. Write and read spaces are separate; a read register that
 //   nothing has set reads 0.
 // - Per-axis banks follow register 1 bits 0-2: writes of 2-9, 12-21, 23,
-//   64-71, 82-85 and reads of 2, 3, 12, 13, 14, 21. Other registers are
-//   global. A per-axis access while the selection is 5..7 and any register
-//   number >= 256 are ignored (a read gives 0) and logged as ignored.
+//   64-66, 68-71, 82-85 and reads of 2, 3, 12, 13, 14, 21. Other registers
+//   (67 among them) are global. A per-axis access while the selection is
+//   5..7 and any register number >= 256 are ignored (a read gives 0) and
+//   logged as ignored.
 // - Strobes act on every write of register 1 with the bit set (not on edges):
 //   bit 3 loads write registers 10/11 into the selected axis's position
 //   counter (read 2/3); bit 5 loads them into the handwheel counter (read

@@ -23,3 +23,18 @@ struct PostedKey {
   std::atomic<int> state{0};  // 0 release, 1 press
 };
 extern PostedKey gPostedKey;
+
+// The seven screens; gScreenIndex holds the one shown (GUI thread writes it).
+enum ScreenId : int {
+  SCREEN_MAIN = 0,
+  SCREEN_FILES,
+  SCREEN_PARAMS,
+  SCREEN_PORTS,
+  SCREEN_TRAIL,
+  SCREEN_MESSAGES,
+  SCREEN_SYSTEM,
+};
+extern std::atomic<int> gScreenIndex;
+
+// Shows screen n, hides the others and selects its softkey menu. GUI thread.
+void App_ShowScreen(int screen);

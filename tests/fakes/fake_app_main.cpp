@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "platform/fmt.h"
+#include "tests/fakes/call_log.h"
 #include "ui/app_main.h"
 
 char gClockText[CLOCK_TEXT_SIZE] = {};
@@ -21,3 +22,11 @@ void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
 }
 
 PostedKey gPostedKey;
+
+std::atomic<int> gScreenIndex{SCREEN_MAIN};
+
+// Logged with the screen, which becomes the shown one.
+void App_ShowScreen(int screen) {
+  gScreenIndex = screen;
+  FakeCalls_Record("App_ShowScreen", {static_cast<double>(screen)});
+}

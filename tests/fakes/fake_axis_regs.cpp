@@ -13,3 +13,7 @@ void Card_SetAxisIndependent(int a, int on) {
   FakeCalls_Record("Card_SetAxisIndependent", {static_cast<double>(a), static_cast<double>(on)});
 }
 void Io_PresetAxisUnits(int a, double units) { FakeCalls_Record("Io_PresetAxisUnits", {static_cast<double>(a), units}); }
+void Card_PresetAxisPosition(int a, int32_t pulses) {
+  FakeCalls_Record("Card_PresetAxisPosition", {static_cast<double>(a), static_cast<double>(pulses)});
+}
+void Card_PulseClear() { FakeCalls_Record("Card_PulseClear"); }

@@ -5,3 +5,7 @@
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;
 std::mutex gSnapshotMutex;
+std::atomic<int> gExecNodeCount{0};
+std::atomic<int> gExecToolLenNumber{0};
+std::atomic<int> gExecToolLenMode{49};
+std::atomic<int> gPosFileUpdate{0};

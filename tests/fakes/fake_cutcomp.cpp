@@ -56,3 +56,10 @@ int32_t CutComp_Process() {
   CutComp_RingDrop(gCompRingCount);
   return FakeCalls_Result("CutComp_Process");
 }
+
+int32_t CutComp_DroppedCount() { return gCompRingCount > 0 ? gCompRingCount : 0; }
+
+const BlockState* CutComp_OldestHeldState() {
+  if (gCompRingCount < 1) return nullptr;
+  return &gCompRing[static_cast<size_t>(CutComp_RingIndex(1))].seg.state;
+}

@@ -15,3 +15,17 @@ int32_t Io_SpindleAxisCommand(int32_t code, int32_t apply, double s, int32_t wai
                    {static_cast<double>(code), static_cast<double>(apply), s, static_cast<double>(waitPause)});
   return FakeCalls_Result("Io_SpindleAxisCommand");
 }
+
+// Logged with the block's line and tool word and spindleOnly.
+int32_t Io_ApplySpindleCoolantClamp(BlockState block, int32_t spindleOnly) {
+  FakeCalls_Record("Io_ApplySpindleCoolantClamp", {static_cast<double>(block.line), block.words[WORD_T],
+                                                   static_cast<double>(spindleOnly)});
+  return FakeCalls_Result("Io_ApplySpindleCoolantClamp");
+}
+
+std::atomic<double> gSpindleSpeed{0.0};
+std::atomic<int> gSpindleSpeedShown{0};
+std::atomic<double> gSpindleTapSpeed{0.0};
+
+// Status flags: logged with the flag and its state.
+void Status_SetBit(int n, int on) { FakeCalls_Record("Status_SetBit", {static_cast<double>(n), static_cast<double>(on)}); }

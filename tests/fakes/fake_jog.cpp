@@ -21,3 +21,30 @@ void Jog_WaitControlTick() {
 }
 
 void Jog_SetAxisCoupling(int axis) { FakeCalls_Record("Jog_SetAxisCoupling", {static_cast<double>(axis)}); }
+
+void Jog_CoupleAxes() { FakeCalls_Record("Jog_CoupleAxes"); }
+
+// Handwheel-guided running as the test sets it.
+std::atomic<int> gFakeHandwheelRunActive{0};
+int Jog_HandwheelRunActive() { return gFakeHandwheelRunActive.load(); }
+
+// The rest of the module's words and operations, for tests of its callers.
+OwnerMutex gJogMutex{OWNER_MUTEX_JOG, "gJogMutex"};
+std::atomic<int> gHandwheelStep{0};
+std::atomic<int> gHandwheelAxis{-1};
+std::atomic<int> gHandwheelReset{0};
+std::atomic<int> gHandwheelRun{0};
+std::atomic<int> gHandwheelFeedOn{0};
+std::atomic<int> gHandwheelFeedCount{0};
+std::atomic<uint32_t> gHandwheelFeedPeriod{25000000};
+std::atomic<int> gFakeMachineBusy{0};
+
+// Logged with the axis and the scale.
+void Jog_HandwheelFollow(int axis, double scale) {
+  FakeCalls_Record("Jog_HandwheelFollow", {static_cast<double>(axis), scale});
+}
+void Jog_DecoupleAxes() { FakeCalls_Record("Jog_DecoupleAxes"); }
+void Jog_StartHandwheelRun() { FakeCalls_Record("Jog_StartHandwheelRun"); }
+void Jog_StopHandwheelRun() { FakeCalls_Record("Jog_StopHandwheelRun"); }
+void Jog_SetHandwheelRun(int on) { gFakeHandwheelRunActive = on; }
+int Machine_IsBusy() { return gFakeMachineBusy.load(); }

@@ -1,9 +1,11 @@
 // Recording fake of the macro variables: MacroVar_Read records ("MacroVar_Read",
 // {n}) in the shared call log and answers through gFakeVarReadHook when set,
 // else 0 with the value 0.0.
+#include <cstdio>
 #include <functional>
 
 #include "interp/macro_vars.h"
+#include "interp/parser.h"
 #include "tests/fakes/call_log.h"
 
 std::function<int32_t(int32_t, double*)> gFakeVarReadHook;
@@ -13,4 +15,18 @@ int32_t MacroVar_Read(int32_t n, double* value) {
   if (gFakeVarReadHook) return gFakeVarReadHook(n, value);
   *value = 0.0;
   return 0;
+}
+
+// The operator message text, plain (tests read it on their own thread).
+char gMsgText[OPERATOR_MSG_SIZE] = {};
+void MacroVar_SetMsgText(const char* text) {
+  std::snprintf(gMsgText, sizeof gMsgText, "%s", text ? text : "");
+}
+void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) { std::snprintf(out, sizeof out, "%s", gMsgText); }
+
+// Logged as ("MacroVar_Write", {gAssignVar, gAssignValue}); answers its
+// scripted result (0 when none).
+int32_t MacroVar_Write() {
+  FakeCalls_Record("MacroVar_Write", {static_cast<double>(gAssignVar), gAssignValue});
+  return FakeCalls_Result("MacroVar_Write");
 }

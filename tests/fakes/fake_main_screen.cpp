@@ -1,5 +1,6 @@
 // Recording fake of the production screen's services.
 #include "screens/production/main_screen.h"
+#include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_ui_services.h"
 
 std::vector<int> gFakeCoordModes;
@@ -11,3 +12,18 @@ void MainScr_ReapplyItemFont(int item) { gFakeFontItems.push_back(item); }
 std::vector<int> gFakeSpindleModes;
 
 void MainScr_ShowSpindleMode(int mode) { gFakeSpindleModes.push_back(mode); }
+
+// Called by the control loop on its own thread: counted atomically.
+std::atomic<int> gFakeFieldTextCalls{0};
+std::atomic<int> gFakeJogOverrideTextCalls{0};
+
+void MainScr_ApplyFieldTexts() { ++gFakeFieldTextCalls; }
+void MainScr_JogOverrideText() { ++gFakeJogOverrideTextCalls; }
+
+// Logged in the shared call log.
+void MainScr_SetSubState(int n) { FakeCalls_Record("MainScr_SetSubState", {static_cast<double>(n)}); }
+void MainScr_ClearFields() { FakeCalls_Record("MainScr_ClearFields"); }
+
+// Step jog choice as the test sets it.
+std::atomic<int> gJogStepIndex{0};
+std::atomic<float> gJogCustomStep{1.0f};

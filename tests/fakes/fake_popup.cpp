@@ -15,3 +15,11 @@ int Popup_MessageBox(int n, int) {
 std::vector<std::string> gFakeSetTexts;
 
 void Popup_SetText(const char* text) { gFakeSetTexts.emplace_back(text ? text : "(null)"); }
+
+std::atomic<int> gPopupKind{POPUP_NONE};
+
+// Logged with the state.
+void Popup_SetNumberState(int state) { FakeCalls_Record("Popup_SetNumberState", {static_cast<double>(state)}); }
+void Popup_SetChoiceState(int state) { FakeCalls_Record("Popup_SetChoiceState", {static_cast<double>(state)}); }
+void Popup_SetEditorState(int state) { FakeCalls_Record("Popup_SetEditorState", {static_cast<double>(state)}); }
+void Popup_SetTextState(int state) { FakeCalls_Record("Popup_SetTextState", {static_cast<double>(state)}); }

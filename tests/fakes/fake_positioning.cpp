@@ -19,3 +19,15 @@ int32_t Jog_InputStopMove(const std::array<double, AXIS_MAX>& d, float speed, in
   }
   return r;
 }
+
+// Logged with its five distances; answers its scripted result (0 when none).
+int32_t Jog_MoveResume(const std::array<double, AXIS_MAX>& d) {
+  FakeCalls_Record("Jog_MoveResume", {d[0], d[1], d[2], d[3], d[4]});
+  return FakeCalls_Result("Jog_MoveResume");
+}
+
+// Logged with the distances X..B and the speed; answers its scripted result.
+int32_t Jog_MoveToPositions(const std::array<double, AXIS_MAX>& d, double speed) {
+  FakeCalls_Record("Jog_MoveToPositions", {d[0], d[1], d[2], d[3], d[4], speed});
+  return FakeCalls_Result("Jog_MoveToPositions");
+}

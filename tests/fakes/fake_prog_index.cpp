@@ -29,7 +29,7 @@ ProgRecord* GcProg_AddProgram(int p, int offset, int line, const char*) {
   return nullptr;  // the record is opaque to the callers under test
 }
 
-void GcProg_AddLabel(int p, int n, int, int offset, int line, const char*) {
+void GcProg_AddLabel(int p, int n, int offset, int line, const char*) {
   FakeCalls_Record("GcProg_AddLabel", {double(p), double(n), double(offset), double(line)});
   gFakeIndexedPrograms.insert(p);
 }

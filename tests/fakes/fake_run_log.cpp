@@ -1,6 +1,60 @@
-// Recording fake of the run bookkeeping: timer and program-end calls logged.
+// Recording fake of the run bookkeeping: timer, program-end, history and
+// program requests are logged; the timer and history words are plain state
+// that tests set.
+#include <unistd.h>
+
 #include "core/run_log.h"
+#include "platform/paths.h"
 #include "tests/fakes/call_log.h"
+
+std::atomic<int> gRunTimerState{2};
+std::atomic<uint32_t> gRunTimerStart{0};
+std::atomic<uint32_t> gRunTimerBase{0};
+std::atomic<uint32_t> gRunTimerPause{0};
+std::atomic<int> gRunTimerActive{0};
+std::atomic<uint32_t> gLastRunSeconds{0};
+std::atomic<uint32_t> gRunSeconds{0};
+std::atomic<uint32_t> gRunStartTime{0};
+HistoryTable gHistory{};
+std::mutex gHistoryMutex;
+std::atomic<int> gHistoryNewest{-1};
 
 void RunLog_Timer(int mode) { FakeCalls_Record("RunLog_Timer", {static_cast<double>(mode)}); }
 void RunLog_ProgramEnd(int code) { FakeCalls_Record("RunLog_ProgramEnd", {static_cast<double>(code)}); }
+int RunLog_MainLoopUpdate() { return 0; }
+void RunLog_AppendHistory(int mode) { FakeCalls_Record("RunLog_AppendHistory", {static_cast<double>(mode)}); }
+
+// Logged; answers its scripted result (1 when none).
+int RunLog_SelectProgram(const char*) {
+  FakeCalls_Record("RunLog_SelectProgram");
+  return FakeCalls_Result("RunLog_SelectProgram", 1);
+}
+
+void RunLog_RunAuxFile(const char*) { FakeCalls_Record("RunLog_RunAuxFile"); }
+
+int Util_FileExists(const char* path) {
+  return path != nullptr && ::access(Path_Map(path).c_str(), F_OK) == 0 ? 0 : -1;
+}
+
+int History_NewestIndexOf(const HistoryTable& table) {
+  int newest = -1;
+  int32_t best = 0;
+  for (int i = 0; i < HISTORY_SIZE; ++i) {
+    const auto end = static_cast<int32_t>(table[static_cast<size_t>(i)].endTime);
+    if (end > best) {
+      best = end;
+      newest = i;
+    }
+  }
+  return newest;
+}
+
+int History_NewestIndex() {
+  std::lock_guard lock(gHistoryMutex);
+  return History_NewestIndexOf(gHistory);
+}
+
+void History_Copy(HistoryTable& out) {
+  std::lock_guard lock(gHistoryMutex);
+  out = gHistory;
+}

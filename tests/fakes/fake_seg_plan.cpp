@@ -2,6 +2,10 @@
 // of queuing nodes, so producers can be checked call by call.
 #include "tests/fakes/fake_seg_plan.h"
 
+#include <cmath>
+
+#include "tests/fakes/call_log.h"
+
 std::vector<FakeLineCall> gFakeLineCalls;
 std::vector<FakeArcCall> gFakeArcCalls;
 int gFakeLineFailAt = -1;
@@ -35,4 +39,25 @@ int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, doubl
                         const BlockState& block, int32_t chordMode) {
   gFakeArcCalls.push_back({start, x0, y0, x1, y1, others, plane, direction, feed, block.line, chordMode});
   return 0;
+}
+
+// The rest of the module: the direct rapid's queue hand-over is logged in the
+// shared call log; the checks answer as the module would for sound input.
+
+void Plan_ResetRunNotes() { FakeCalls_Record("Plan_ResetRunNotes"); }
+
+bool Plan_DirectRapidTakeUp(std::array<int64_t, AXIS_MAX>& pulses, const PlanPara&) {
+  FakeCalls_Record("Plan_DirectRapidTakeUp", {static_cast<double>(pulses[0]), static_cast<double>(pulses[1]),
+                                              static_cast<double>(pulses[2])});
+  return true;
+}
+
+void Plan_HoldTailForDirectRapid(double feed) { FakeCalls_Record("Plan_HoldTailForDirectRapid", {feed}); }
+
+bool Plan_SkipBeforeStartLine() { return false; }
+
+bool Plan_PulsesFit(double units, double ppu) {
+  if (units == 0) return true;
+  double p = units * ppu;
+  return ppu > 0 && std::isfinite(p) && std::fabs(p) < 2147483647.5;
 }

@@ -3,6 +3,7 @@
 // links in place of its ui/headless stand-in; tests read and reset these.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call 
 extern std::vector<int> gFakeCoordModes;  // MainScr_SetCoordMode arguments
 extern std::vector<int> gFakeFontItems;   // MainScr_ReapplyItemFont arguments
 extern std::vector<int> gFakeSpindleModes;  // MainScr_ShowSpindleMode arguments
+extern std::atomic<int> gFakeFieldTextCalls;        // MainScr_ApplyFieldTexts calls
+extern std::atomic<int> gFakeJogOverrideTextCalls;  // MainScr_JogOverrideText calls
 
 // fake_param_screen.cpp: tests point gParamRows at their own rows.
 extern std::vector<std::pair<int, std::string>> gFakeValueTexts;  // (row, text)

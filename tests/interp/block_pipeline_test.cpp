@@ -736,7 +736,7 @@ TEST_F(PipelineTest, ArcBlockAndItsCheck) {
   Words({{WORD_X, 10}, {WORD_I, 5}});
   ASSERT_EQ(RunBlock(), 0);
   ASSERT_EQ(gFakeSubmittedSegments.size(), 1u);
-  EXPECT_EQ(gFakeSubmittedSegments[0].kind, SEG_KIND_ARC);
+  EXPECT_EQ(gFakeSubmittedSegments[0].kind, COMP_KIND_ARC);
   EXPECT_EQ(gMachinePos[0], 10);
 
   gModalG[1] = 2;

@@ -69,7 +69,7 @@ class MacroVarTest : public PipelineFixture {
     gBlockOffset = 6;
   }
   static std::string Msg() {
-    char out[MSG_TEXT_SIZE];
+    char out[OPERATOR_MSG_SIZE];
     MacroVar_CopyMsgText(out);
     return out;
   }

@@ -40,7 +40,7 @@ TEST_F(MotionPrepTest, IncrementalTargetAndLineEntry) {
   Words({{WORD_X, 5}});
   ASSERT_EQ(Move(1), 0);
   EXPECT_EQ(gTargetPos[0], 15);
-  EXPECT_EQ(Seg().kind, SEG_KIND_LINE);
+  EXPECT_EQ(Seg().kind, COMP_KIND_LINE);
   EXPECT_EQ(Seg().motion, 1);
   EXPECT_EQ(Seg().start[0], 10);
   EXPECT_EQ(Seg().end[0], 15);
@@ -99,7 +99,7 @@ TEST_P(ArcTable, FromOrigin) {
     EXPECT_EQ(gMachinePos, (Five{0, 0, 0, 0, 0}));
     return;
   }
-  EXPECT_EQ(Seg().kind, SEG_KIND_ARC);
+  EXPECT_EQ(Seg().kind, COMP_KIND_ARC);
   EXPECT_NEAR(Seg().centre[0], c.cx, 1e-12);
   EXPECT_NEAR(Seg().centre[1], c.cy, 1e-12);
   EXPECT_NEAR(Newest().radius, c.radius, 1e-12);

@@ -45,7 +45,7 @@ class RtcpWalkTest : public ::testing::Test {
   // A line item to the program point p (machine = program + offsets).
   CompSegment Line(const std::array<double, 5>& p, double feed = 600, const std::array<double, 5>& off = {}) {
     CompSegment s;
-    s.kind = SEG_KIND_LINE;
+    s.kind = COMP_KIND_LINE;
     s.motion = 1;
     s.plane = PLANE_XY;
     s.feed = feed;
@@ -414,7 +414,7 @@ TEST_F(RtcpWalkTest, ArcMovesThePoseAndTheAxesOn) {
   const std::array<double, 5> off{1, 2, 3, 0, 0};
   Enable({0, 0, 0, 0, 0});
   CompSegment arc;
-  arc.kind = SEG_KIND_ARC;
+  arc.kind = COMP_KIND_ARC;
   arc.plane = PLANE_XZ;  // plane order X, Z, Y
   arc.start = {1, 3, 2, 0, 0};
   arc.end = {11.0004, 3, 12, 0, 0};

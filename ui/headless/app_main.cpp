@@ -1,5 +1,6 @@
 // Headless stand-in for the main loop's words until the operator interface
 // exists: the clock text and its lock.
+#include <cstdio>
 #include <mutex>
 
 #include "platform/fmt.h"
@@ -22,3 +23,11 @@ void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
 }
 
 PostedKey gPostedKey;
+
+std::atomic<int> gScreenIndex{SCREEN_MAIN};
+
+void App_ShowScreen(int screen) {
+  gScreenIndex = screen;
+  std::printf("[headless] screen %d shown\n", screen);
+  std::fflush(stdout);
+}

@@ -18,3 +18,28 @@ void MainScr_ShowSpindleMode(int mode) {
   std::printf("[headless] main screen: spindle mode %d\n", mode);
   std::fflush(stdout);
 }
+
+// Control-loop thread: one printed line each.
+void MainScr_ApplyFieldTexts() {
+  std::printf("[headless] main screen: listing fields set\n");
+  std::fflush(stdout);
+}
+
+void MainScr_JogOverrideText() {
+  std::printf("[headless] main screen: jog and override texts\n");
+  std::fflush(stdout);
+}
+
+void MainScr_SetSubState(int n) {
+  std::printf("[headless] main screen: sub-state %d\n", n);
+  std::fflush(stdout);
+}
+
+void MainScr_ClearFields() {
+  std::printf("[headless] main screen: program fields cleared\n");
+  std::fflush(stdout);
+}
+
+// The screen's step jog choice, kept here until the screen exists.
+std::atomic<int> gJogStepIndex{0};
+std::atomic<float> gJogCustomStep{1.0f};

@@ -15,3 +15,26 @@ void Popup_SetText(const char* text) {
   std::printf("[headless] text input := \"%s\"\n", text ? text : "");
   std::fflush(stdout);
 }
+
+std::atomic<int> gPopupKind{POPUP_NONE};
+
+// No pop-up is ever open here; a state request is only printed.
+void Popup_SetNumberState(int state) {
+  std::printf("[headless] number input state %d\n", state);
+  std::fflush(stdout);
+}
+
+void Popup_SetChoiceState(int state) {
+  std::printf("[headless] choice list state %d\n", state);
+  std::fflush(stdout);
+}
+
+void Popup_SetEditorState(int state) {
+  std::printf("[headless] editor state %d\n", state);
+  std::fflush(stdout);
+}
+
+void Popup_SetTextState(int state) {
+  std::printf("[headless] text input state %d\n", state);
+  std::fflush(stdout);
+}

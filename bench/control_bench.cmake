@@ -1,0 +1,16 @@
+# Cost of one status poll and one control tick against the simulated card.
+# The neighbours the control loop calls come from the test fakes.
+set(CNC_CONTROL_BENCH_FAKES fake_eeprom fake_param_table fake_plan_para fake_jog fake_alarm fake_app_exit
+    fake_breakpoints fake_main_screen fake_work_list fake_simview fake_run_thread fake_usb_disk fake_app_main)
+set(CNC_CONTROL_BENCH_FAKE_SRCS "")
+foreach(f ${CNC_CONTROL_BENCH_FAKES})
+  list(APPEND CNC_CONTROL_BENCH_FAKE_SRCS ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)
+endforeach()
+add_executable(control_bench ${CMAKE_CURRENT_LIST_DIR}/control_bench.cpp ${CNC_CONTROL_BENCH_FAKE_SRCS})
+cnc_link_modules(control_bench core_control_loop core_status_poll core_panel_keys core_io_outputs core_motion_device
+  core_axis_regs core_machine_state core_msg_ring planner_seg_queue interp_lang_texts interp_listing platform_fmt
+  platform_paths platform_clock platform_sim_card platform_motion_port_sim platform_sim_io platform_sim_spindle)
+if(CNC_TESTS)
+  add_test(NAME control_bench_small COMMAND control_bench --small)
+  set_tests_properties(control_bench_small PROPERTIES LABELS bench TIMEOUT 300)
+endif()

@@ -1,0 +1,240 @@
+// The program-run thread: it waits for a run request, prepares the machine
+// for a main or an auxiliary run, runs the index pass when asked and then the
+// execute pass over the file, in place. Also the program extent file
+// (PosFile) that a preview leaves for the toolpath view.
+#include "interp/run_thread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/io_outputs.h"
+#include "core/msg_ring.h"
+#include "core/param_table.h"
+#include "core/plan_para.h"
+#include "core/positioning.h"
+#include "core/stream_thread.h"
+#include "interp/block_state.h"
+#include "interp/cutcomp.h"
+#include "interp/parser.h"
+#include "interp/prog_index.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "platform/threads.h"
+#include "ui/simview.h"
+
+int32_t gIndexRun = 0;
+std::atomic<int32_t> gStartLine{0};
+std::atomic<int> gRunResume{0};
+std::atomic<int> gPosFileWanted{0};
+std::atomic<int32_t> gRunPendingStart{0};
+std::atomic<int32_t> gRunStarted{0};
+std::array<std::atomic<double>, AXIS_MAX> gProgExtentMax{};
+std::array<std::atomic<double>, AXIS_MAX> gProgExtentMin{};
+std::atomic<uint32_t> gPosFileWord{0};
+std::atomic<int> gRunThreadQuit{0};
+
+namespace {
+
+constexpr int64_t POLL_US = 50000;
+constexpr int MODE_PREVIEW = 9;
+
+// Parameters.
+constexpr int P_APPROACH_Z = 69;    // height the approach lifts Z to ...
+constexpr int P_APPROACH_ON = 90;   // ... when 1
+constexpr int P_Z_NOW = 292;        // ... above this one
+constexpr int P_EXTENT_X = 254;
+constexpr int P_EXTENT_Y = 255;
+constexpr int P_EXTENT_Z = 256;
+constexpr int P_ZERO_HEIGHT = 257;
+constexpr int P_ZERO_X = 258;
+constexpr int P_ZERO_Y = 259;
+constexpr int P_ZERO_Z = 260;
+constexpr int P_G54_X = 305;  // work set 1 X, Y, Z
+constexpr int P_TOOL_X = 340;  // tool offset X, Y, Z
+
+// PosFile field order after the carried word.
+constexpr std::array<int, 7> POS_FILE_PARAMS = {P_EXTENT_X, P_EXTENT_Y, P_ZERO_HEIGHT, P_ZERO_X,
+                                                P_ZERO_Y,   P_ZERO_Z,   P_EXTENT_Z};
+static_assert(sizeof(uint32_t) + POS_FILE_PARAMS.size() * sizeof(double) == POS_FILE_SIZE);
+
+void ClearCompRing() {
+  gCompRingStart = 0;
+  gCompRingCount = 0;
+  gCompOutCount = 0;
+}
+
+void EnableAllAxes() {
+  const int n = std::min(gAxisCount.load(), AXIS_MAX);
+  for (int a = 0; a < n; ++a) {
+    gAxisEnabled[static_cast<size_t>(a)] = 1;
+    SysVar_Set(SYSVAR_AXIS_ENABLE + a, 1.0);
+  }
+}
+
+// Lift Z to parameter 69 above parameter 292 before a fresh run (parameter 90
+// = 1): 69 = 50, 292 = 20 lifts 30; never downwards.
+std::array<double, AXIS_MAX> ApproachDistances() {
+  std::array<double, AXIS_MAX> d{};
+  if (Param_Int(P_APPROACH_ON) == 1) d[2] = std::max(0.0, Param_Get(P_APPROACH_Z) - Param_Get(P_Z_NOW));
+  return d;
+}
+
+void MainRun() {
+  const PlanPara& pp = PlanPara_Current();
+  char path[PATH_TEXT_SIZE];
+  std::memcpy(path, gProgramPath, sizeof path);
+  path[sizeof path - 1] = '\0';
+
+  gIndexRun = pp.resumeMode;
+  if (gPosFileWanted.load() != 0) {
+    GcProg_ReadPosFile(path);
+    SimView_Init();
+  }
+  if (gRunResume.load() == 0) {
+    gProgOutputMask = 0;
+    gBlockState.outputMask = 0;
+    gSelectedProg = gCurrentProg = pp.startProg;
+    EnableAllAxes();
+    if (gMachineMode.load() != MODE_PREVIEW) {
+      Jog_MoveResume(ApproachDistances());
+      Io_ApplySpindleCoolantClamp(gBlockState, 1);
+    }
+  } else {
+    gStartLine = 0;
+  }
+  ClearCompRing();
+  if (gIndexRun != 0) GcProg_IndexFile(path);
+  Stream_SetFirstBatchFlag(1);
+  GcProg_RunFile(path);
+}
+
+void AuxRun() {
+  const PlanPara& pp = PlanPara_Current();
+  char path[PATH_TEXT_SIZE];
+  std::memcpy(path, gAuxProgramPath, sizeof path);
+  path[sizeof path - 1] = '\0';
+
+  gIndexRun = 1;
+  gSelectedProg = gCurrentProg = pp.startProg;
+  EnableAllAxes();
+  ClearCompRing();
+  gStartLine = 0;
+  GcProg_IndexFile(path);
+  Stream_SetFirstBatchFlag(1);
+  GcProg_RunFile(path);
+}
+
+// ---- PosFile ---------------------------------------------------------------------
+
+struct Extents {
+  std::array<double, 3> max{};
+  std::array<double, 3> min{};
+};
+
+Extents ReadExtents() {
+  Extents e;
+  for (size_t a = 0; a < 3; ++a) {
+    e.max[a] = gProgExtentMax[a].load();
+    e.min[a] = gProgExtentMin[a].load();
+  }
+  return e;
+}
+
+// The seven values in file order: extents X, Y, the Z zero's height above the
+// lowest point (or the Z extent when that is not above 0), the G54 zero minus
+// the lowest point per axis, the Z extent.
+std::array<double, 7> PosFileValues(const Extents& e) {
+  const double zeroX = Param_Get(P_G54_X) + Param_Get(P_TOOL_X);
+  const double zeroY = Param_Get(P_G54_X + 1) + Param_Get(P_TOOL_X + 1);
+  const double zeroZ = Param_Get(P_G54_X + 2) + Param_Get(P_TOOL_X + 2);
+  const double extentZ = e.max[2] - e.min[2];
+  double height = zeroZ - e.min[2];
+  if (!(height > 0)) height = extentZ;
+  return {e.max[0] - e.min[0], e.max[1] - e.min[1], height, zeroX - e.min[0], zeroY - e.min[1],
+          zeroZ - e.min[2],    extentZ};
+}
+
+}  // namespace
+
+// Program-run thread at a run's end; no heap beyond the line's text.
+void GcProg_LogCompDropped() {
+  const int32_t dropped = CutComp_DroppedCount();
+  if (dropped <= 0) return;
+  // No language text carries this line yet; it names the count plainly.
+  const std::string line = "cutter compensation: " + std::to_string(dropped) + " held moves not run";
+  Msg_Append(1, line.c_str());
+}
+
+std::string GcProg_PosFilePath(const char* programPath) {
+  std::string_view path = programPath != nullptr ? programPath : "";
+  const size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return "/mnt/nand1-1/." + std::string(path) + ".pos";
+}
+
+int GcProg_WritePosFile(const char* programPath) {
+  const Extents e = ReadExtents();
+  for (size_t a = 0; a < 3; ++a) {
+    if (e.max[a] < e.min[a]) return 0;  // nothing was fed: no extents to keep
+  }
+  const std::array<double, 7> values = PosFileValues(e);
+  std::array<uint8_t, POS_FILE_SIZE> bytes{};
+  const uint32_t word = gPosFileWord.load();
+  std::memcpy(bytes.data(), &word, sizeof word);
+  for (size_t i = 0; i < values.size(); ++i) {
+    Param_Set(POS_FILE_PARAMS[i], values[i]);
+    std::memcpy(bytes.data() + sizeof word + i * sizeof(double), &values[i], sizeof(double));
+  }
+  return File_WriteWhole(GcProg_PosFilePath(programPath), bytes.data(), bytes.size()) ? 1 : -1;
+}
+
+int GcProg_ReadPosFile(const char* programPath) {
+  std::vector<uint8_t> bytes;
+  if (!File_ReadAll(GcProg_PosFilePath(programPath), bytes, POS_FILE_SIZE) || bytes.size() < POS_FILE_SIZE) {
+    gPosFileWord = 0;
+    return 0;
+  }
+  uint32_t word = 0;
+  std::memcpy(&word, bytes.data(), sizeof word);
+  gPosFileWord = word;
+  for (size_t i = 0; i < POS_FILE_PARAMS.size(); ++i) {
+    double v = 0;
+    std::memcpy(&v, bytes.data() + sizeof word + i * sizeof(double), sizeof v);
+    Param_Set(POS_FILE_PARAMS[i], v);
+  }
+  return 1;
+}
+
+// Program-run thread; blocks for the whole run.
+int Interp_RunThreadPoll() {
+  const bool stop = gStopRequest.load() == 1;
+  if (gRunRequest.load(std::memory_order_acquire) != 0 && !stop) {
+    if (gAuxRun.load() == 0) {
+      MainRun();
+    } else {
+      AuxRun();
+    }
+    return 1;
+  }
+  if (stop) {
+    gRunRequest = 0;
+    gRunResume = 0;
+    gAuxRun = 0;
+  }
+  return 0;
+}
+
+void* Interp_RunThread(void*) {
+  while (gRunThreadQuit.load() == 0) {
+    Interp_RunThreadPoll();
+    Clock_SleepUs(POLL_US);
+  }
+  return nullptr;
+}
+
+int Interp_StartRunThread(bool detached, pthread_t* id) {
+  return Thread_Start("Interp_RunThread", Interp_RunThread, nullptr, SCHED_RR, 60, detached, id);
+}

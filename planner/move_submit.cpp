@@ -1,0 +1,224 @@
+// Move submission (see move_submit.h): each finished segment of a block goes
+// into machine order, rotary axes the short way, travel rounded to whole
+// pulses with the remainder carried in gPlanResidual, the two rapid options
+// applied, and the result handed to the line and arc planners.
+//
+// Node access stays in the line planner (seg_plan.h): the compensation's
+// segment kinds and the queue's kind bits share names, so this file never
+// sees the queue's header.
+#include "planner/move_submit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+
+#include "core/axis_regs.h"
+#include "core/param_table.h"
+#include "core/plan_para.h"
+#include "core/positioning.h"
+#include "interp/cutcomp.h"
+#include "planner/geometry.h"
+#include "planner/rtcp_state.h"
+#include "planner/rtcp_transform.h"
+#include "planner/seg_plan.h"
+#include "planner/special_segments.h"
+#include "platform/convert.h"
+
+namespace {
+
+constexpr size_t I(int a) { return static_cast<size_t>(a); }
+constexpr int kZ = 2;  // machine axis of the Z-split
+
+using Pulses = std::array<int64_t, AXIS_MAX>;
+
+int AxisCount() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
+
+int32_t Refuse(const CompSegment& seg, const char* what) {
+  std::printf("planner: line %d: %s; block not queued\n", seg.state.line, what);
+  std::fflush(stdout);
+  return PLAN_ERR_NO_NODE;
+}
+
+bool Finite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// Travel of a line in the segment's order; rotary axes take the short way
+// (350 -> 10 is +20, 10 -> 350 is -20; exactly 180 stays).
+AxisTable LineTravel(const CompSegment& seg) {
+  AxisTable d{};
+  for (int k = 0; k < AxisCount(); ++k) {
+    double s = seg.start[I(k)], e = seg.end[I(k)];
+    d[I(k)] = e - s;
+    if (k >= 3 && gPlanRotary[I(k)].load(std::memory_order_relaxed) == 1) {
+      if (d[I(k)] > 180.0) d[I(k)] = e - (s + 360.0);
+      else if (d[I(k)] < -180.0) d[I(k)] = e - (s - 360.0);
+    }
+  }
+  return d;
+}
+
+struct ArcEnds {
+  double x0, y0, x1, y1;
+  std::array<double, 3> others{};
+};
+
+// Plane coordinates relative to the centre, in double precision: a float
+// difference at 500 units is off by up to 3e-5, a position error the
+// remainder would never see.
+ArcEnds ArcEndsOf(const CompSegment& seg) {
+  ArcEnds a{seg.start[0] - seg.centre[0], seg.start[1] - seg.centre[1], seg.end[0] - seg.centre[0],
+            seg.end[1] - seg.centre[1]};
+  for (int k = 2; k < AxisCount(); ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
+  return a;
+}
+
+// Everything that could put a NaN or an overflowing pulse count into a node
+// is refused before anything of the block is queued. A bad plane is left to
+// its segment's turn (54 then, with the segments before it queued).
+bool SegmentSound(const CompSegment& seg, const PlanPara& pp) {
+  if (!Finite(seg.start) || !Finite(seg.end) || !std::isfinite(seg.feed)) return false;
+  if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
+  if (!Geo_PlaneValid(seg.plane)) return true;
+  auto ppu = [&](int k) { return pp.pulsesPerUnit[I(Geo_PlaneAxis(seg.plane, k))]; };
+  if (seg.kind == COMP_KIND_LINE) {
+    AxisTable d = LineTravel(seg);
+    for (int k = 0; k < AxisCount(); ++k) {
+      double carried = d[I(k)] + gPlanResidual[I(Geo_PlaneAxis(seg.plane, k))];
+      if (!Plan_PulsesFit(carried, ppu(k))) return false;
+    }
+    return true;
+  }
+  if (!Finite(seg.centre)) return false;
+  ArcEnds a = ArcEndsOf(seg);
+  double r0 = std::hypot(a.x0, a.y0), r1 = std::hypot(a.x1, a.y1);
+  if (!std::isfinite(r0) || !std::isfinite(r1)) return false;
+  for (int k = 0; k < 2; ++k) {
+    if (!Plan_PulsesFit(r0, ppu(k)) || !Plan_PulsesFit(r1, ppu(k))) return false;
+  }
+  for (int k = 2; k < AxisCount(); ++k) {
+    if (!Plan_PulsesFit(a.others[I(k - 2)], ppu(k))) return false;
+  }
+  return true;
+}
+
+// Lowest axis with the largest |p|.
+int Dominant(const Pulses& p, int64_t& count) {
+  int dom = 0;
+  count = 0;
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    int64_t m = std::llabs(p[I(a)]);
+    if (m > count) {
+      count = m;
+      dom = a;
+    }
+  }
+  return dom;
+}
+
+int32_t QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, const CompSegment& seg) {
+  int64_t count = 0;
+  int dom = Dominant(p, count);
+  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+}
+
+// The direct rapid: wait until the machine has arrived, take up backlash in
+// the jog move itself, start the jog and make the held marker at the tail
+// wait for idle axes before streaming goes on.
+int32_t DirectRapid(const CompSegment& seg, Pulses p, const PlanPara& pp) {
+  if (int32_t r = Plan_SyncWait(); r != 0) return r;
+  if (!Plan_DirectRapidTakeUp(p, pp)) return Refuse(seg, "direct rapid with backlash beyond 32-bit pulses");
+  AxisTable dist{};
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    double ppu = pp.pulsesPerUnit[I(a)];
+    dist[I(a)] = p[I(a)] != 0 && ppu > 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
+  }
+  const double speed = Param_Get(PARAM_DIRECT_RAPID_SPEED);
+  Jog_MoveToPositions(dist, speed);
+  Plan_HoldTailForDirectRapid(speed);
+  Io_PulseReg58();
+  return 0;
+}
+
+// The Z-split rapid: Z rises first and lowers last, so the tool never
+// crosses the work lower than where it starts and ends.
+int32_t ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d, const Pulses& p) {
+  AxisTable others = d;
+  others[kZ] = 0;
+  Pulses po = p;
+  po[kZ] = 0;
+  AxisTable z{};
+  z[kZ] = d[kZ];
+  Pulses pz{};
+  pz[kZ] = p[kZ];
+  int64_t otherCount = 0;
+  Dominant(po, otherCount);
+
+  if (p[kZ] > 0) {
+    if (int32_t r = QueueLine(0, Sm, z, pz, seg); r != 0) return r;
+    if (otherCount == 0) return 0;
+    Sm[kZ] += d[kZ];
+    return QueueLine(0, Sm, others, po, seg);
+  }
+  if (otherCount > 0) {
+    if (int32_t r = QueueLine(0, Sm, others, po, seg); r != 0) return r;
+  }
+  if (p[kZ] == 0) return 0;
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (a != kZ) Sm[I(a)] += d[I(a)];
+  }
+  return QueueLine(0, Sm, z, pz, seg);
+}
+
+int32_t SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp) {
+  AxisTable d{};
+  Geo_PermuteByPlane(d, LineTravel(seg), seg.plane);
+  Pulses p{};
+  for (int a = 0; a < AxisCount(); ++a) {
+    const double ppu = pp.pulsesPerUnit[I(a)];
+    double carried = d[I(a)] + gPlanResidual[I(a)];
+    p[I(a)] = ppu > 0 ? RoundHalfAway(carried * ppu) : 0;
+    double whole = p[I(a)] != 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
+    gPlanResidual[I(a)] = carried - whole;
+    d[I(a)] = whole;
+  }
+  int64_t steps = 0;
+  Dominant(p, steps);
+  if (steps == 0) return 0;  // the travel stays in the remainder
+
+  if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
+  if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
+  return QueueLine(seg.motion, Sm, d, p, seg);
+}
+
+int32_t SubmitArc(const CompSegment& seg, AxisTable& Sm) {
+  ArcEnds a = ArcEndsOf(seg);
+  int32_t chordMode = std::hypot(a.x0, a.y0) > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
+  return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
+}
+
+int32_t SubmitOne(const CompSegment& seg, const PlanPara& pp) {
+  AxisTable Sm{};
+  if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return r;
+  const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
+  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp);
+  int32_t r = SubmitArc(seg, Sm);
+  if (r == 0 && rtcp) Rtcp_FollowArc(seg);
+  return r;
+}
+
+}  // namespace
+
+int32_t Plan_SubmitMoves() {
+  const PlanPara& pp = PlanPara_Current();
+  const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
+  for (int i = 0; i < count; ++i) {
+    const CompSegment& seg = gCompOut[I(i)];
+    if (!SegmentSound(seg, pp)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
+  }
+  for (int i = 0; i < count; ++i) {
+    if (int32_t r = SubmitOne(gCompOut[I(i)], pp); r != 0) return r;
+  }
+  return 0;
+}

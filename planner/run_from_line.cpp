@@ -1,0 +1,88 @@
+// Run-from-line start of the look-ahead driver: before a run that starts at a
+// later line streams its first node, the tool in the spindle is checked
+// against the block's, and the machine is brought to the block's start with
+// its spindle, coolant and clamp state.
+#include <array>
+#include <string>
+
+#include "core/io_outputs.h"
+#include "core/jog.h"
+#include "core/machine_state.h"
+#include "core/param_table.h"
+#include "core/plan_para.h"
+#include "core/positioning.h"
+#include "interp/breakpoints.h"
+#include "interp/lang_texts.h"
+#include "interp/macro_vars.h"
+#include "interp/run_thread.h"
+#include "interp/scanner.h"
+#include "planner/geometry.h"
+#include "planner/lookahead.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "ui/popup.h"
+
+namespace {
+
+constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (block tool, current tool)
+constexpr int PARAM_CURRENT_TOOL = 800;
+constexpr int PARAM_TOOL_CHECK = 802;    // above 0: a run-from-line start checks the tool
+constexpr int PARAM_MACHINE_POS = 380;   // + axis: current machine position, units
+constexpr int G_GROUP_PLANE = 2;         // G17, G18, G19
+constexpr int32_t BREAK_SLOT_PAUSE = 1;
+
+// The block's tool differs from the one in the spindle: the operator is told,
+// the run is called off with the first queued block saved as the pause
+// breakpoint (so it can be resumed after the tool change) and the parse ends.
+void RefuseToolMismatch(int32_t tool, int32_t current) {
+  const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), tool, current);
+  MacroVar_SetMsgText(text.c_str());
+  Popup_MessageBox(-1, 0);  // the program-run thread waits until it is closed
+  gRunRequest.store(0, std::memory_order_release);
+  gRunResume.store(0, std::memory_order_release);
+  gAuxRun.store(0, std::memory_order_release);
+  if (const SegmentNode* head = SegQueue_Head()) Break_Save(head->block, BREAK_SLOT_PAUSE);
+  Plan_EndParse();
+}
+
+}  // namespace
+
+void Plan_EndParse() {
+  GcLex_Seek(-1);
+  GcLex_Reset();
+}
+
+int32_t Plan_RunFromLineStart(const SegmentNode& first) {
+  const BlockState block = first.block;
+  const int32_t tool = Conv_TruncI32(block.words[WORD_T]);
+  const int32_t current = Param_Int(PARAM_CURRENT_TOOL);
+  if (tool != current && Param_Get(PARAM_TOOL_CHECK) > 0 && tool != 0) {
+    RefuseToolMismatch(tool, current);
+    return 1;
+  }
+
+  Io_ApplySpindleCoolantClamp(block, 0);
+
+  // The plane axes go to the block's compensated start point, the others to
+  // its machine position; the sub-pulse part of each approach is carried
+  // into the next move.
+  int32_t plane = block.modalG[G_GROUP_PLANE] - 17;
+  if (!Geo_PlaneValid(plane)) plane = PLANE_XY;
+  const int first0 = Geo_PlaneAxis(plane, 0);
+  const int first1 = Geo_PlaneAxis(plane, 1);
+  const PlanPara& pp = Plan_RunPara();
+  std::array<double, AXIS_MAX> distance{};
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (!Axis_Valid(a)) continue;
+    const auto i = static_cast<size_t>(a);
+    const double target = a == first0 ? block.compPoint[0] : a == first1 ? block.compPoint[1] : block.machinePos[i];
+    distance[i] = target - Param_Get(PARAM_MACHINE_POS + a);
+    const double ppu = pp.pulsesPerUnit[i];
+    gPlanResidual[i] =
+        ppu > 0 ? distance[i] - static_cast<double>(RoundHalfAway(distance[i] * ppu)) / ppu : 0.0;
+  }
+  Jog_MoveResume(distance);
+  Jog_CoupleAxes();
+  gRunStarted.store(1, std::memory_order_release);
+  return 0;
+}

@@ -1,0 +1,10 @@
+// The production screen's work list: the programs to run one after another,
+// each a given number of times.
+#pragma once
+
+// Copies the path of the program to run next into path (PATH_TEXT_SIZE
+// bytes) and returns 1, or returns 0 when the list is finished. mode 0 starts
+// at the selected row with the done counts reset; mode 1, after a finished
+// run, counts it for the current row and moves on once its target is
+// reached. GUI thread (mode 0) and control loop at the end of a run (mode 1).
+int WorkList_Next(char* path, int mode);

@@ -1,0 +1,265 @@
+// Whole program runs across the real threads (run harness): a program file
+// is parsed on the program-run thread, planned, streamed, executed on the
+// simulated card, followed by the control loop and ended by the card's
+// end-of-program bit; a pause takes hold and runs "pause.nc"; a stop resets
+// the machine to idle, also with the card held and the queue full.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/axis_regs.h"
+#include "core/control_loop.h"
+#include "core/io_outputs.h"
+#include "core/machine_state.h"
+#include "core/msg_ring.h"
+#include "core/param_table.h"
+#include "core/status_poll.h"
+#include "interp/lang_texts.h"
+#include "planner/seg_queue.h"
+#include "platform/paths.h"
+#include "platform/sim_card.h"
+#include "platform/sim_records.h"
+#include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_app_exit.h"
+#include "tests/support/run_harness.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+constexpr const char* kProgram = "/mnt/nand1-1/part.nc";
+// Lines in three axes, a G2 and a G3 arc, a dwell, coolant, the spindle on
+// and off, ending at X12.345 Y-3.21 Z5.
+constexpr const char* kProgramText =
+    "G90 G17 G1 X10 Y5 Z-2 F3000\n"
+    "G2 X15 Y10 I5 J0\n"
+    "G3 X10 Y15 I0 J5\n"
+    "G4 P200\n"
+    "M8\n"
+    "M3 S6000\n"
+    "G1 X20 Y-5 Z3 F3000\n"
+    "G1 X25 Y0 Z4\n"
+    "M5\n"
+    "G1 X12.345 Y-3.21 Z5\n";
+constexpr std::array<int32_t, 3> kEndPulses{9876, -3210, 2000};
+constexpr const char* kPosFile = "/mnt/nand1-1/.part.nc.pos";
+
+char kPausedText[] = "paused";
+
+class ProgramRunTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    FakeCalls_Reset();
+    gFakeExitCalls = 0;
+    gLangTexts[114].text = kPausedText;
+    ASSERT_EQ(harness_.Start(), "");
+  }
+  void TearDown() override {
+    harness_.Stop();
+    SegQueue_Clear();
+    SandboxTest::TearDown();
+  }
+
+  static std::vector<uint8_t> Bytes(const std::string& targetPath) {
+    std::vector<uint8_t> out;
+    std::FILE* f = std::fopen(Path_Map(targetPath).c_str(), "rb");
+    if (!f) return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return out;
+  }
+
+  static std::vector<std::string> Messages() {
+    std::array<MsgEntry, MSG_RING_SIZE> ring;
+    const int count = Msg_Snapshot(ring);
+    std::vector<std::string> out;
+    for (int i = std::max(0, count - MSG_RING_SIZE); i < count; ++i) out.push_back(ring[static_cast<size_t>(i % MSG_RING_SIZE)].text);
+    return out;
+  }
+
+  RunHarness harness_;
+};
+
+TEST_F(ProgramRunTest, ProgramRunsToItsEndPointAndEndsOnTheEndOfProgramBit) {
+  WriteFile(kProgram, kProgramText);
+  // A preview run first: its extent file is what the real run must write.
+  RunHarness::StartMainRun(kProgram, 9);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gRunRequest.load() == 0 && gMachineMode.load() == 0; }));
+  const std::vector<uint8_t> preview = Bytes(kPosFile);
+  ASSERT_EQ(preview.size(), 60u);
+  ASSERT_EQ(std::remove(Path_Map(kPosFile).c_str()), 0);
+
+  const int32_t seqBefore = gSegmentQueue.nextSeq;
+
+  // Spindle speed while M3 runs, seen by the test as the screens see it.
+  std::atomic<bool> sawSpindle{false};
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([&] {
+    if (gSpindleText.Is("M3") && SimCard_SpindleAnalog() == 750 && SysVar_Get(1616) == 6000.0) sawSpindle = true;
+    return gProgramRunning.load() != 0;
+  }));
+  ASSERT_TRUE(RunHarness::WaitUntil([&] {
+    if (gSpindleText.Is("M3") && SimCard_SpindleAnalog() == 750 && SysVar_Get(1616) == 6000.0) sawSpindle = true;
+    return RunHarness::RunEnded();
+  }));
+  EXPECT_TRUE(sawSpindle.load()) << "M3 S6000 with P82 = 24000: value 750, #1616 6000, text M3";
+  EXPECT_TRUE(RunHarness::WaitUntil([] { return gSpindleText.Is("M5") && SysVar_Get(1616) == 0.0; },
+                                    std::chrono::seconds(2)));
+
+  EXPECT_EQ(Run_State(), -1.0);
+  EXPECT_EQ(gProgramRunning.load(), 0);
+  EXPECT_EQ(gMachineMode.load(), 0) << "mode restored";
+  EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
+  EXPECT_NEAR(gParamTable[380].value.load(), 12.345, 1e-9);
+  EXPECT_NEAR(gParamTable[381].value.load(), -3.21, 1e-9);
+  EXPECT_NEAR(gParamTable[382].value.load(), 5.0, 1e-9);
+
+  const int32_t queued = gSegmentQueue.nextSeq - seqBefore;
+  EXPECT_EQ(gExecNodeCount.load(), queued);
+  EXPECT_EQ(static_cast<int32_t>(RunHarness::CardBegunNodes()), queued);
+  EXPECT_EQ(SegQueue_Count(), 1) << "the last executed node stays queued";
+  EXPECT_EQ(SegQueue_FreeNodes(), SEGMENT_POOL_SIZE - 1);
+
+  // The dwell record stands alone, and the M8 outputs record lies between
+  // moves.
+  const std::vector<CardSegment> records = SimRecords_Executed();
+  int dwell = -1, coolant = -1;
+  for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+    const CardSegment& r = records[static_cast<size_t>(i)];
+    if ((r.control & CSEG_CTRL_DWELL) && r.total == 200 && r.period == CARD_DWELL_TICKS) dwell = i;
+    if ((r.control & CSEG_CTRL_OUTPUTS) && (r.counts[2] & (1u << 2))) coolant = i;
+  }
+  ASSERT_GE(dwell, 0) << "dwell record: total 200, period 50000";
+  for (uint32_t c : records[static_cast<size_t>(dwell)].counts) EXPECT_EQ(c, 0u) << "no axis moves across the dwell";
+  ASSERT_GT(coolant, 0);
+  auto moving = [](const CardSegment& r) {
+    if (r.control & (CSEG_CTRL_OUTPUTS | CSEG_CTRL_DWELL | CSEG_CTRL_END)) return false;
+    for (uint32_t c : r.counts) if (c != 0) return true;
+    return false;
+  };
+  bool before = false, after = false;
+  for (int i = 0; i < coolant; ++i) before = before || moving(records[static_cast<size_t>(i)]);
+  for (size_t i = static_cast<size_t>(coolant) + 1; i < records.size(); ++i) after = after || moving(records[i]);
+  EXPECT_TRUE(before && after) << "M8 between its neighbouring moves";
+  EXPECT_TRUE(gCoolantText.Is("M8"));
+  EXPECT_EQ(gFakeExitCalls.load(), 0);
+  EXPECT_EQ(Bytes(kPosFile), preview) << "mode 8 writes the extent file of the preview, byte for byte";
+}
+
+// Program feed periods written to 24/25 since the log was cleared.
+std::vector<uint32_t> FeedPeriods() {
+  std::vector<uint32_t> out;
+  const auto log = SimCard_Log();
+  for (size_t i = 0; i + 1 < log.size(); ++i) {
+    const auto& lo = log[i];
+    const auto& hi = log[i + 1];
+    if (lo.request == MOTION_REQ_WRITE_REG && lo.reg == 24 && hi.request == MOTION_REQ_WRITE_REG && hi.reg == 25) {
+      out.push_back((hi.value << 16) | lo.value);
+    }
+  }
+  return out;
+}
+
+TEST_F(ProgramRunTest, PauseHoldsTheFeedAndRunsThePauseProgramOnceTheParseEnded) {
+  WriteFile(kProgram, kProgramText);
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gCardExecCount.load() >= 2; }));
+  SimCard_ClearLog();
+  Run_SetPauseRequest(1.0);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return Run_State() == 1.0; }));
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gStreamGo.load() == 0; })) << "the streaming walk ends";
+
+  // The pause takes hold once the parse has ended (the ring line comes after
+  // the breakpoint); no end record reaches the card before; the pause program
+  // then runs as an auxiliary run and ends.
+  bool endSeen = false;
+  auto logged = [] {
+    const auto msgs = Messages();
+    return std::find(msgs.begin(), msgs.end(), "part.nc paused") != msgs.end();
+  };
+  ASSERT_TRUE(RunHarness::WaitUntil([&] {
+    endSeen = endSeen || SimRecords_Stats().endReached;
+    return logged();
+  }));
+  EXPECT_FALSE(endSeen) << "bit 9 never comes for the paused run";
+  ASSERT_TRUE(RunHarness::WaitUntil(
+      [] { return gAuxRun.load() == 0 && gRunRequest.load() == 0 && gProgramRunning.load() == 0; }));
+  const std::vector<uint32_t> periods = FeedPeriods();
+  size_t hold = 0;
+  while (hold < periods.size() && periods[hold] != CARD_HOLD_PERIOD) ++hold;
+  ASSERT_LT(hold, periods.size()) << "the feed comes to a hold";
+  ASSERT_GT(hold, 1u);
+  for (size_t i = 1; i < hold; ++i) EXPECT_GT(periods[i], periods[i - 1]) << "steps down, tick by tick";
+
+  EXPECT_EQ(Run_State(), 1.0) << "the main run stays paused";
+  int32_t line = 0;
+  {
+    std::lock_guard lock(gSnapshotMutex);
+    line = gExecSnapshot.block.line;
+  }
+  EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, static_cast<double>(line)}));
+  EXPECT_EQ(FakeCalls_Count("Break_Save"), 1);
+  EXPECT_STREQ(gAuxProgramPath, HARNESS_PAUSE_PROGRAM);
+  EXPECT_TRUE(gCoolantText.Is("M9")) << "pause.nc ran";
+
+  // Standing still: two polls apart, the same positions.
+  const auto at = RunHarness::CardPositions();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(RunHarness::CardPositions(), at);
+  EXPECT_NE(at, kEndPulses);
+}
+
+TEST_F(ProgramRunTest, StopResetsToIdleAndTheProgramRunsAgain) {
+  WriteFile(kProgram, kProgramText);
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gCardExecCount.load() >= 2; }));
+  gStopRequest = 1;
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return RunHarness::RunEnded() && gStopRequest.load() == 0; }));
+  EXPECT_FALSE(SimRecords_Stats().running) << "the interpolator is stopped";
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(gAxisEnabled[static_cast<size_t>(a)].load(), 1);
+    EXPECT_NE(SimCard_WrittenReg(a, 3) & 0x4, 0u) << "axis " << a << " independent";
+  }
+  EXPECT_EQ(gFakeExitCalls.load(), 0);
+  {
+    auto p = RunHarness::CardPositions();
+    std::printf("DBG stop at %d %d %d  P %.17g %.17g %.17g\n", p[0], p[1], p[2], gParamTable[380].value.load(),
+                gParamTable[381].value.load(), gParamTable[382].value.load());
+  }
+
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
+  ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
+  EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
+}
+
+TEST_F(ProgramRunTest, StopWhileTheCardHoldsAndThePlannerWaitsOnTheFullQueue) {
+  std::string text = "G90 G1 F6000\n";
+  for (int i = 0; i < 3100; ++i) text += "X" + std::to_string((i % 50) * 0.1 + 0.1) + " Y" + std::to_string(i % 7) + "\n";
+  WriteFile("/mnt/nand1-1/long.nc", text);
+  gFeedOverride = 0;  // the card holds from the run's start
+  RunHarness::StartMainRun("/mnt/nand1-1/long.nc");
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return SegQueue_IsFull(); })) << SegQueue_Count();
+  gStopRequest = 1;
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return RunHarness::RunEnded() && gStopRequest.load() == 0; },
+                                    std::chrono::seconds(10)));
+  EXPECT_EQ(gFakeExitCalls.load(), 0) << "the stop completed before the poll gave up";
+
+  gFeedOverride = 100;
+  WriteFile(kProgram, kProgramText);
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
+  ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
+  EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+// The factory passwords of the test build: fixed values of the right form,
+// independent of the build's settings.
+#include "core/eeprom.h"
+#include "tests/fakes/fake_factory_passwords.h"
+
+const char* Eeprom_FactoryPassword(int level) {
+  return level >= 0 && level < PASSWORD_LEVELS ? FAKE_FACTORY_PASSWORDS[level] : "";
+}

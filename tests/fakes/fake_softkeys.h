@@ -1,0 +1,4 @@
+// Fake of the softkey bar (fake_softkeys.cpp).
+#pragma once
+#include <atomic>
+extern std::atomic<int> gFakeSoftkeyMenu;  // what Softkey_GetMenu answers

@@ -1,0 +1,7 @@
+// Recording fake of the streaming thread module: the first-batch flag only.
+#include "core/stream_thread.h"
+#include "tests/fakes/call_log.h"
+
+void Stream_SetFirstBatchFlag(int32_t value) {
+  FakeCalls_Record("Stream_SetFirstBatchFlag", {static_cast<double>(value)});
+}

@@ -1,0 +1,191 @@
+// Run harness (see run_harness.h).
+#include "tests/support/run_harness.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/axis_regs.h"
+#include "core/control_loop.h"
+#include "core/jog.h"
+#include "core/machine_state.h"
+#include "core/motion_device.h"
+#include "core/param_push.h"
+#include "core/param_table.h"
+#include "core/status_poll.h"
+#include "core/stream_thread.h"
+#include "interp/run_thread.h"
+#include "planner/lookahead.h"
+#include "planner/seg_queue.h"
+#include "platform/clock.h"
+#include "platform/fmt.h"
+#include "platform/paths.h"
+#include "platform/sim_card.h"
+#include "platform/sim_io.h"
+#include "platform/sim_records.h"
+#include "platform/sim_spindle.h"
+#include "platform/threads.h"
+#include "tools/nand_table.h"
+
+#ifndef CNC_SOURCE_DIR
+#error "the harness reads data/nand/params.txt of the source tree: define CNC_SOURCE_DIR"
+#endif
+
+namespace {
+
+// Changes to the default parameter set: work set 1 at machine zero (work and
+// card positions then agree), no switching delays (so the only dwell is the
+// program's), no approach lift, room above Z 5.
+constexpr std::pair<int, double> kOverrides[] = {{305, 0}, {306, 0}, {307, 0}, {81, 0}, {89, 0},
+                                                 {92, 0},  {94, 0},  {90, 0},  {168, 50}};
+
+std::string LoadParameterFiles() {
+  std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");
+  if (!in) return "data/nand/params.txt not readable";
+  std::stringstream text;
+  text << in.rdbuf();
+  NandTable table;
+  std::string error;
+  if (!NandTable_Parse(text.str(), table, error)) return "params.txt: " + error;
+  for (const auto& [n, v] : kOverrides) {
+    table.values[static_cast<size_t>(n)] = v;
+    table.listed[static_cast<size_t>(n)] = true;
+  }
+  if (!NandTable_WriteFiles(table, Path_Map("/mnt/nand1-1"))) return "parameter files not written";
+  return "";
+}
+
+void ResetRunWords() {
+  gStopRequest = 0;
+  gRunRequest = 0;
+  gAuxRun = 0;
+  gRunAbort = 0;
+  gStreamGo = 0;
+  gProgramRunning = 0;
+  gMachineMode = 0;
+  gMachineModeAfterRun = 0;
+  gRunResume = 0;
+  gStartLine = 0;
+  gPosFileUpdate = 0;
+  gPosFileWanted = 0;
+  gWorkListRunning = 0;
+  gExecNodeCount = 0;
+  gFeedOverride = gRapidOverride = gSpindleOverride = 100;
+  gBreakSlot = 1;
+  Run_SetState(-1.0);
+  Run_SetPauseRequest(0.0);
+  for (auto& e : gAxisEnabled) e = 1;
+}
+
+}  // namespace
+
+void* RunHarness::ControlThread(void* self) {
+  auto* h = static_cast<RunHarness*>(self);
+  ControlLoopState st;
+  while (!h->quitControl_.load()) {
+    Status_ControlTick(st);
+    Clock_SleepMs(CONTROL_TICK_MS);
+  }
+  return nullptr;
+}
+
+std::string RunHarness::Start() {
+  if (started_) return "started twice";
+  if (std::string e = LoadParameterFiles(); !e.empty()) return e;
+  std::ofstream(Path_Map(HARNESS_PAUSE_PROGRAM)) << "M9\n";
+
+  SimCardConfig cfg;
+  cfg.boardModel = BoardVariantA;  // three axes
+  cfg.time = SimTime::Real;
+  cfg.realScale = HARNESS_CARD_SCALE;
+  SimCard_Reset(cfg);
+  if (SimRecords_Install() != 0 || SimIo_Install() != 0 || SimSpindle_Install() != 0) return "card models";
+  gMotionFd = 0;
+  if (Card_Open() != 0) return "card did not open";
+  Card_ReadBoardInfo();
+
+  ResetRunWords();
+  Param_LoadSettingFile();
+  if (Param_LoadCoordinateFile() < 0) return "coordinate file";
+  SegQueue_Clear();
+  Plan_ResetLookAhead();
+  Status_ResetPollState();
+  Card_ApplyParameters();
+  Jog_CoupleAxes();
+  Card_ApplyParameters();
+  Status_Poll();
+
+  quitControl_ = false;
+  gStreamThreadExit = 0;
+  gRunThreadQuit = 0;
+  if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) return "control thread";
+  if (Thread_Start("stream", Stream_Thread, nullptr, SCHED_RR, 80, false, &stream_) != 0) {
+    quitControl_ = true;
+    pthread_join(control_, nullptr);
+    return "stream thread";
+  }
+  if (Interp_StartRunThread(false, &run_) != 0) {
+    quitControl_ = true;
+    gStreamThreadExit = 1;
+    pthread_join(control_, nullptr);
+    pthread_join(stream_, nullptr);
+    return "run thread";
+  }
+  started_ = true;
+  return "";
+}
+
+void RunHarness::Stop() {
+  if (!started_) return;
+  started_ = false;
+  // A run still under way ends on the stop request; then the threads quit.
+  if (!RunEnded()) gStopRequest = 1;
+  gRunThreadQuit = 1;
+  gStreamThreadExit = 1;
+  pthread_join(run_, nullptr);
+  pthread_join(stream_, nullptr);
+  quitControl_ = true;
+  pthread_join(control_, nullptr);
+}
+
+void RunHarness::StartMainRun(const std::string& targetPath, int mode, int modeAfterRun) {
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, targetPath);
+  Run_SetState(0.0);
+  Jog_CoupleAxes();
+  gRunResume = 0;
+  gStartLine = 0;
+  gPosFileUpdate = 1;
+  gPosFileWanted = 1;
+  gMachineModeAfterRun = modeAfterRun;
+  gMachineMode = mode;
+  gRunRequest.store(1, std::memory_order_release);
+}
+
+bool RunHarness::WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool RunHarness::RunEnded() {
+  return gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0 && Run_State() == -1.0;
+}
+
+std::array<int32_t, 3> RunHarness::CardPositions() {
+  std::array<int32_t, 3> p{};
+  SimCard_Update([&p](SimCardState& s) {
+    for (int a = 0; a < 3; ++a) p[static_cast<size_t>(a)] = Sim_Position(s, a);
+  });
+  return p;
+}
+
+uint32_t RunHarness::CardBegunNodes() {
+  uint32_t n = 0;
+  SimCard_Update([&n](SimCardState& s) { n = (static_cast<uint32_t>(Sim_ReadWord(s, -1, 17)) << 16) | Sim_ReadWord(s, -1, 16); });
+  return n;
+}

@@ -1,0 +1,13 @@
+// Headless stand-in for the production screen's work list until the screen
+// exists: the list is always finished.
+#include <cstdio>
+
+#include "screens/production/work_list.h"
+
+// Control loop or GUI thread; prints one line.
+int WorkList_Next(char* path, int mode) {
+  if (path) path[0] = '\0';
+  std::printf("[headless] work list: next (mode %d): finished\n", mode);
+  std::fflush(stdout);
+  return 0;
+}
