@@ -33,16 +33,28 @@ function(cnc_link_modules target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
+# Every tests/fakes/<stem>.cpp is compiled once, as the object library
+# fakeobj_<stem>, and its objects go into each test that names it.
+function(cnc_fake_objects)
+  file(GLOB fakes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+  foreach(src ${fakes})
+    get_filename_component(stem ${src} NAME_WE)
+    add_library(fakeobj_${stem} OBJECT ${src})
+    target_include_directories(fakeobj_${stem} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(fakeobj_${stem} PRIVATE GTest::gtest)
+  endforeach()
+endfunction()
+
 # cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LABELS ...])
 # FAKES are stems of tests/fakes/<stem>.cpp; they are compiled into the test
 # itself, so they win over any module of the same symbols that is not pulled.
 function(cnc_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LABELS" ${ARGN})
-  set(fake_srcs "")
+  set(fake_objs "")
   foreach(f ${T_FAKES})
-    list(APPEND fake_srcs ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)
+    list(APPEND fake_objs $<TARGET_OBJECTS:fakeobj_${f}>)
   endforeach()
-  add_executable(${T_NAME} ${T_SOURCES} ${fake_srcs})
+  add_executable(${T_NAME} ${T_SOURCES} ${fake_objs})
   target_link_libraries(${T_NAME} PRIVATE cnc_test_support GTest::gtest_main GTest::gtest)
   cnc_link_modules(${T_NAME} ${T_MODULES})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

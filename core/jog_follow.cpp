@@ -97,8 +97,8 @@ void FollowMoving(int axis, double scale) {
   // back and a smaller turn on, the target lies behind the move, which the
   // idle step corrects once the axis stands.
   const int32_t next = TargetOf(gFollow.lastCount, scale);
-  const bool further = gFollow.positive ? moved > 0 : moved < 0;
-  if (!further || next == gFollow.target) return;
+  const bool further = gFollow.positive ? next > gFollow.target : next < gFollow.target;
+  if (!further) return;
   StartToward(axis, gFollow.target, next, gFollow.positive, scale);
   gFollow.target = next;
 }

@@ -43,7 +43,8 @@ int RunLog_MainLoopUpdate();
 // ---- program ends ------------------------------------------------------------------
 // A program's end (30: logs the run) or repeat (47: restarts the timer and
 // closes the job once parameter 202 reaches parameter 203), written through
-// #1506. Program-run thread; may block on file I/O.
+// #1506. Program-run thread; may block on file I/O; allocates the log line
+// and file buffers.
 void RunLog_ProgramEnd(int code);
 
 // ---- processing history ---------------------------------------------------------------

@@ -296,6 +296,16 @@ void IdleReset() {
   Run_SetState(-1.0);
 }
 
+// The reset stops the card after this poll read its positions: read them
+// again, so a run started right after the stop begins where the axes stand.
+void RereadPositions() {
+  std::lock_guard lock(gMotionMutex);
+  for (int a = 0; a < AxesPresent(); ++a) {
+    Card_WriteReg(reg::COMMAND, static_cast<uint32_t>(a));
+    gAxisPosition[Ix(a)] = static_cast<int32_t>(Read32(reg::AXIS_CFG_A));
+  }
+}
+
 // Card alarms first; a pending stop instead waits for the run to end (or
 // gives up on the 22nd call); otherwise the input and axis alarms.
 void Alarms() {
@@ -309,8 +319,11 @@ void Alarms() {
     SysVar_Set(SYSVAR_CARD_ALARM_101, 0.0);
     RaiseCardAlarm(101);
   } else if (stopping && !(alarm & ALARM_BIT_101)) {
-    if (gRunRequest.load() == 0 && gProgramRunning.load() == 0) {
+    // gStreamGo too: a move queued just before the stop that the streaming
+    // thread has not begun yet would otherwise start after the reset.
+    if (gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0) {
       IdleReset();
+      RereadPositions();
     } else if (gPoll.stopWaits > STATUS_STOP_WAIT_CALLS) {
       App_Exit(0);  // the watchdog starts the controller again
     } else {

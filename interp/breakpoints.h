@@ -106,7 +106,8 @@ int32_t Break_Exists(int32_t slot);
 int32_t Break_ReadRecord(int32_t slot, char (&path)[PATH_TEXT_SIZE], int32_t& line);
 
 // Storage of gProgramPath: 1 when it begins with "/udisk", 0 with "/loc", 2
-// with "/sha", else 1. Control loop, USB check and key commands.
+// with "/sha", else 1. Control loop, USB check and key commands; never
+// blocks, no allocation.
 int32_t GcProg_PathStorage();
 
 // The path below its USB mount directory: "/udisk-sda1/jobs/a.nc" gives
@@ -117,5 +118,6 @@ void GcProg_StripMountDir(const char* path, char (&out)[PATH_TEXT_SIZE]);
 // A name beginning with "/" is copied (1). Otherwise "<mount>/<name>" of the
 // USB mount directories in mount order until one is a regular file that
 // opens (1); 0 when none is (out ""), or the name is empty or the joined path
-// would not fit. Any thread; reads the mount list under its lock.
+// would not fit. Any thread (the streaming thread at a resume); takes the
+// mount list lock briefly, reads the file system, allocates the joined path.
 int32_t GcProg_FindInSearchDirs(const char* name, char (&out)[PATH_TEXT_SIZE]);

@@ -230,11 +230,6 @@ TEST_F(ProgramRunTest, StopResetsToIdleAndTheProgramRunsAgain) {
     EXPECT_NE(SimCard_WrittenReg(a, 3) & 0x4, 0u) << "axis " << a << " independent";
   }
   EXPECT_EQ(gFakeExitCalls.load(), 0);
-  {
-    auto p = RunHarness::CardPositions();
-    std::printf("DBG stop at %d %d %d  P %.17g %.17g %.17g\n", p[0], p[1], p[2], gParamTable[380].value.load(),
-                gParamTable[381].value.load(), gParamTable[382].value.load());
-  }
 
   RunHarness::StartMainRun(kProgram);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));

@@ -86,7 +86,13 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   gProgramRunning = 0;
   SimCard_ClearLog();
   const long clears = SimCard_ClearStrobes();
+  // The card still moved between the poll's reads and the reset that stops
+  // it: the positions are read again after the reset.
+  Card_PresetAxisPosition(1, 1000);
+  SimIo_ScriptReads(1, 3, {0});
+  SimIo_ScriptReads(1, 2, {999});
   Status_Poll();
+  EXPECT_DOUBLE_EQ(gParamTable[381].value.load(), 1.0);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);
   EXPECT_EQ(Run_State(), -1.0);

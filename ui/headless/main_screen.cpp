@@ -19,11 +19,9 @@ void MainScr_ShowSpindleMode(int mode) {
   std::fflush(stdout);
 }
 
-// Control-loop thread: one printed line each.
-void MainScr_ApplyFieldTexts() {
-  std::printf("[headless] main screen: listing fields set\n");
-  std::fflush(stdout);
-}
+// Control-loop thread, after every listing rebuild: the headless screen has
+// no fields to set and stays quiet (the listing is rebuilt every few ticks).
+void MainScr_ApplyFieldTexts() {}
 
 void MainScr_JogOverrideText() {
   std::printf("[headless] main screen: jog and override texts\n");

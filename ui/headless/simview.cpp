@@ -1,21 +1,73 @@
 // Headless stand-in for the toolpath view until the screen exists: each drawn
-// node is printed as one line. The line planner (program-run thread) and the
-// control loop both draw, so the lines are written under one lock and never
-// interleave.
+// node is kept as a polyline in machine coordinates (simview_store.h) and,
+// unless quiet, printed as one line. The line planner (program-run thread)
+// and the control loop both draw, so everything happens under one lock.
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
+#include "planner/geometry.h"
 #include "planner/seg_queue.h"
+#include "ui/headless/simview_store.h"
 #include "ui/simview.h"
 
 namespace {
+
 std::mutex gDrawLock;
+std::vector<ToolpathPoint> gPoints;
+bool gQuiet = false;
+
+void Keep(const std::array<double, 3>& p, bool rapid, bool penUp) {
+  if (gPoints.size() < SIMVIEW_STORE_LIMIT) gPoints.push_back(ToolpathPoint{p, rapid, penUp});
 }
 
-// Program-run thread or control loop; takes a short lock, no heap.
+std::array<double, 3> Xyz(const std::array<double, AXIS_MAX>& v) { return {v[0], v[1], v[2]}; }
+
+void KeepLine(const SegmentNode* node) {
+  std::array<double, 3> a = Xyz(node->start);
+  std::array<double, 3> b{a[0] + node->delta[0], a[1] + node->delta[1], a[2] + node->delta[2]};
+  bool rapid = (node->kindFlags & SEG_KIND_FEED) == 0;
+  Keep(a, rapid, true);
+  Keep(b, rapid, false);
+}
+
+// Arc data: start and end relative to the centre in the plane's first two
+// axes, the normal axis' travel in entry 4.
+void KeepArc(const SegmentNode* node) {
+  const int plane = SegKind_Axis(node->kindFlags);
+  if (!Geo_PlaneValid(plane)) return;
+  const int a0 = Geo_PlaneAxis(plane, 0), a1 = Geo_PlaneAxis(plane, 1), a2 = Geo_PlaneAxis(plane, 2);
+  const double cx = node->start[a0] - node->delta[0], cy = node->start[a1] - node->delta[1];
+  const double r = std::hypot(node->delta[0], node->delta[1]);
+  double t0 = std::atan2(node->delta[1], node->delta[0]);
+  double t1 = std::atan2(node->delta[3], node->delta[2]);
+  const bool ccw = (node->kindFlags & SEG_KIND_ARC_CCW) != 0;
+  double sweep = ccw ? t1 - t0 : t0 - t1;
+  while (sweep <= 1e-12) sweep += 2 * M_PI;
+  const int n = std::max(2, static_cast<int>(sweep / (M_PI / 90)));
+  for (int i = 0; i <= n; ++i) {
+    double f = static_cast<double>(i) / n;
+    double t = ccw ? t0 + sweep * f : t0 - sweep * f;
+    std::array<double, AXIS_MAX> m = node->start;
+    m[a0] = cx + r * std::cos(t);
+    m[a1] = cy + r * std::sin(t);
+    m[a2] = node->start[a2] + node->delta[4] * f;
+    Keep(Xyz(m), false, i == 0);
+  }
+}
+
+}  // namespace
+
+// Program-run thread or control loop; takes a short lock; appends to a
+// bounded store.
 void SimView_DrawSegment(const SegmentNode* node) {
   if (!node || SegNode_IsSpecial(node)) return;
   std::lock_guard lock(gDrawLock);
+  if (SegNode_IsLine(node))
+    KeepLine(node);
+  else
+    KeepArc(node);
+  if (gQuiet) return;
   const auto& s = node->start;
   const auto& d = node->delta;
   if (SegNode_IsLine(node)) {
@@ -31,6 +83,21 @@ void SimView_DrawSegment(const SegmentNode* node) {
 // Program-run thread; prints one line, no heap.
 void SimView_Init() {
   std::lock_guard lock(gDrawLock);
-  std::printf("[headless] toolpath: view re-initialised\n");
+  if (!gQuiet) std::printf("[headless] toolpath: view re-initialised\n");
   std::fflush(stdout);
+}
+
+std::vector<ToolpathPoint> SimViewHl_Copy() {
+  std::lock_guard lock(gDrawLock);
+  return gPoints;
+}
+
+void SimViewHl_Clear() {
+  std::lock_guard lock(gDrawLock);
+  gPoints.clear();
+}
+
+void SimViewHl_SetQuiet(bool quiet) {
+  std::lock_guard lock(gDrawLock);
+  gQuiet = quiet;
 }

@@ -1,0 +1,371 @@
+// Blocks per second of the interpreter, from the run request to the end of
+// the run (index pass, execute pass, block pipeline, cutter compensation
+// ring), over two generated programs: plain G1 blocks and a macro-heavy
+// program (a WHILE loop computing each point with expressions and calling a
+// subprogram with G65). The parameters are the shipped set (data/nand/
+// params.txt), loaded into a temporary sandbox.
+//
+// Built twice from this file:
+// - interp_bench: the planner is a counting sink (every submitted segment,
+//   output, dwell and marker is counted and dropped): the interpreter alone.
+// - interp_plan_bench (INTERP_BENCH_WITH_PLANNER): the real planner (move
+//   submission, line and arc planning, look-ahead, speed profiles, queue)
+//   behind it, and a drain thread that frees planned nodes as streaming and
+//   the control loop would. The figure that counts is the program-run
+//   thread's CPU time: interpreter and planner together on one core.
+//   `interp_plan_bench --memory` runs a 1,000-line and a 1,000,000-line
+//   program in two child processes and prints each one's peak memory.
+//
+//   interp_bench [--blocks N]           (default 100,000; ./test runs 2,000)
+//   interp_plan_bench [--blocks N]
+//   interp_plan_bench --memory [N1 N2]  (default 1,000 and 1,000,000)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/machine_state.h"
+#include "core/msg_ring.h"
+#include "core/param_table.h"
+#include "core/plan_para.h"
+#include "interp/cutcomp.h"
+#include "interp/macro_vars.h"
+#include "interp/run_thread.h"
+#include "planner/lookahead.h"
+#include "planner/move_submit.h"
+#include "planner/seg_queue.h"
+#include "planner/special_segments.h"
+#include "platform/paths.h"
+#include "tests/fakes/virtual_clock.h"
+#include "tools/nand_table.h"
+
+#ifndef CNC_SOURCE_DIR
+#error "the bench loads data/nand/params.txt: define CNC_SOURCE_DIR"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = "/mnt/nand1-1/bench.nc";
+
+#ifndef INTERP_BENCH_WITH_PLANNER
+int64_t gSegments = 0;
+int64_t gSpecials = 0;
+#endif
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// ---- programs -------------------------------------------------------------------
+
+// Plain G1 blocks: a zigzag of 0.01 mm moves (rows of 2,000 along X, 0.01 mm
+// apart in Y), as fine as a CAM system writes for a 1 ms period at 600 mm/min.
+// Written line by line, so generating even a million lines takes no memory.
+void WritePlainProgram(const std::string& path, long blocks) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "%%\nG90 G17 G21 G40 G49 G54 G1 X0 Y0 F600\n");
+  for (long i = 0; i < blocks; ++i) {
+    const long row = i / 2000;
+    const long col = i % 2000;
+    const double x = (row % 2 == 0 ? col + 1 : 2000 - col - 1) * 0.01;
+    std::fprintf(f, "G1 X%.3f Y%.3f\n", x, row * 0.01);
+  }
+  std::fclose(f);
+}
+
+// Macro-heavy: each G1 comes from a loop pass of variable arithmetic,
+// functions, a condition and a G65 call whose subprogram moves.
+void WriteMacroProgram(const std::string& path, long blocks) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f,
+               "%%\n"
+               "G90 G17 G21 G40 G49 G54 G1 X0 Y0 F600\n"
+               "#100 = 0\n"
+               "#103 = 0\n"
+               "WHILE [#100 LT %ld] DO1\n"
+               "#101 = #100 * 0.01\n"
+               "#102 = SIN[#101 * 36] * 5 + COS[#101 * 12]\n"
+               "IF [ABS[#102] GT 4] GOTO 10\n"
+               "#103 = #103 + 1\n"
+               "N10 G65 P100 X#101 Y#102 Z[-ABS[#102] / 10]\n"
+               "#100 = #100 + 1\n"
+               "END1\n"
+               "M30\n"
+               "O100\n"
+               "G1 X#1 Y#2 Z#3\n"
+               "M99\n",
+               blocks);
+  std::fclose(f);
+}
+
+// ---- set-up ---------------------------------------------------------------------
+
+bool LoadParameters() {
+  std::ifstream in(fs::path(CNC_SOURCE_DIR) / "data" / "nand" / "params.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  NandTable table;
+  std::string error;
+  if (!NandTable_Parse(text.str(), table, error)) {
+    std::fprintf(stderr, "params.txt: %s\n", error.c_str());
+    return false;
+  }
+  // Work set 1 at machine zero and no soft limits: the programs may go anywhere.
+  for (int n : {305, 306, 307, 155}) table.values[static_cast<size_t>(n)] = 0;
+  if (!NandTable_WriteFiles(table, Path_Map("/mnt/nand1-1"))) return false;
+  // Library programs (M30 runs O10030) come from the shipped data.
+  std::error_code ec;
+  fs::copy_file(fs::path(CNC_SOURCE_DIR) / "data" / "nand" / "slib0.nc", Path_Map("/mnt/nand1-1/slib0.nc"),
+                fs::copy_options::overwrite_existing, ec);
+  Param_LoadSettingFile();
+  Param_LoadCoordinateFile();
+  return true;
+}
+
+// ---- the drain (planner variant) ----------------------------------------------------
+
+#ifdef INTERP_BENCH_WITH_PLANNER
+// Walks the mark over ready nodes like the control loop, freezing each node
+// as streaming starts it, and frees the node behind.
+class Drain {
+ public:
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int64_t Nodes() const { return nodes_.load(); }
+
+ private:
+  void Run() {
+    const int32_t id = SegQueue_RegisterConsumer();
+    while (!quit_.load()) {
+      SegQueue_Quiescent(id);
+      SegmentNode* m = SegQueue_Mark();
+      SegmentNode* n = nullptr;
+      if (m == nullptr) {
+        SegmentNode* h = SegQueue_Head();
+        if (h != nullptr && SegQueue_IsReady(h) && SegQueue_MarkHead() == 1) n = h;
+      } else {
+        SegmentNode* next = m->next.load(std::memory_order_acquire);
+        if (next != nullptr && SegQueue_IsReady(next)) {
+          SegQueue_MarkNext();
+          SegQueue_Remove(m);
+          n = next;
+        }
+      }
+      if (n != nullptr) {
+        SegProfileSnapshot snap;
+        SegQueue_BeginNode(n, &snap);
+        nodes_.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      std::this_thread::yield();
+    }
+    SegQueue_UnregisterConsumer(id);
+  }
+
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+  std::atomic<int64_t> nodes_{0};
+};
+#endif
+
+struct RunFigures {
+  double wallS = 0;
+  double cpuS = 0;    // program-run thread, less its waits for queue room
+  double waitS = 0;   // program-run thread in the queue's waits
+  int64_t out = 0;    // segments (sink) or nodes (planner) produced
+  int messages = 0;   // operator messages (errors) during the run
+};
+
+double gWaitCpu = 0;  // program-run thread CPU time spent in clock waits
+
+RunFigures RunOnce(long) {
+  RunFigures f;
+  const int firstMessage = gMsgCount.load();
+#ifdef INTERP_BENCH_WITH_PLANNER
+  SegQueue_Clear();
+  Plan_ResetLookAhead();
+  Drain drain;
+  drain.Start();
+#else
+  gSegments = gSpecials = 0;
+#endif
+  gWaitCpu = 0;
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", kProgram);
+  gStopRequest = 0;
+  gRunResume = 0;
+  gStartLine = 0;
+  gPosFileWanted = 0;
+  gAuxRun = 0;
+  gMachineMode = 8;
+  Run_SetState(0.0);
+  gRunRequest.store(1, std::memory_order_release);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = ThreadCpuSeconds();
+  Interp_RunThreadPoll();
+  const double c1 = ThreadCpuSeconds();
+  const auto t1 = std::chrono::steady_clock::now();
+
+  f.wallS = std::chrono::duration<double>(t1 - t0).count();
+  f.waitS = gWaitCpu;
+  f.cpuS = c1 - c0 - gWaitCpu;
+#ifdef INTERP_BENCH_WITH_PLANNER
+  // The drain frees everything but the last node once the run has ended.
+  while (drain.Nodes() < gSegmentQueue.nextSeq && SegQueue_Count() > 1) std::this_thread::yield();
+  drain.Stop();
+  f.out = drain.Nodes();
+  SegQueue_Clear();
+#else
+  f.out = gSegments;
+#endif
+  f.messages = gMsgCount.load() - firstMessage;
+  return f;
+}
+
+void Report(const char* name, long blocks, const RunFigures& f) {
+#ifdef INTERP_BENCH_WITH_PLANNER
+  const char* what = "nodes";
+#else
+  const char* what = "segments";
+#endif
+  std::printf("%-22s %8ld G1 blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s\n",
+              name, blocks, blocks / f.cpuS, f.cpuS, f.wallS, what, static_cast<long long>(f.out), f.waitS,
+              f.messages != 0 ? ", ERRORS LOGGED" : "");
+}
+
+int Best(const char* name, long blocks, void (*write)(const std::string&, long)) {
+  write(Path_Map(kProgram), blocks);
+  RunFigures best;
+  best.cpuS = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    RunFigures f = RunOnce(blocks);
+    if (f.cpuS < best.cpuS) best = f;
+  }
+  Report(name, blocks, best);
+  return best.messages == 0 ? 0 : 1;
+}
+
+std::string MakeSandbox() {
+  const fs::path root = fs::temp_directory_path() / ("interp_bench_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  Path_SetRoot(root.string());
+  Path_PrepareSandbox();
+  return root.string();
+}
+
+// Peak memory of one run of the plain program with `blocks` lines, in this
+// process (the caller runs it in a child).
+int MemoryChild(long blocks) {
+  const std::string root = MakeSandbox();
+  if (!LoadParameters()) return 1;
+  WritePlainProgram(Path_Map(kProgram), blocks);
+  const long before = PeakKb();
+  const RunFigures f = RunOnce(blocks);
+  std::printf("%8ld-line program: peak %ld KiB (%ld KiB before the run), %lld nodes, %.2f s\n", blocks, PeakKb(),
+              before, static_cast<long long>(f.out), f.wallS);
+  std::fflush(stdout);
+  fs::remove_all(root);
+  return f.messages == 0 ? 0 : 1;
+}
+
+int MemoryParent(const char* self, long small, long large) {
+  int status = 0;
+  for (long n : {small, large}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string arg = std::to_string(n);
+      ::execl(self, self, "--memory-child", arg.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+// ---- the sink (interpreter alone) ---------------------------------------------------
+
+#ifndef INTERP_BENCH_WITH_PLANNER
+int32_t Plan_SubmitMoves() {
+  gSegments += gCompOutCount;
+  return 0;
+}
+int32_t Plan_QueueMarker() {
+  ++gSpecials;
+  return 0;
+}
+int32_t Plan_QueueDwell(int32_t) {
+  ++gSpecials;
+  return 0;
+}
+int32_t Plan_QueueOutputs(uint32_t, uint32_t, double) {
+  ++gSpecials;
+  return 0;
+}
+int32_t Plan_SyncWait() { return 0; }
+void Plan_ResetLookAhead() {}
+void Plan_Advance(int32_t) {}
+void Plan_FinalFlush() {}
+#endif
+
+int main(int argc, char** argv) {
+  long blocks = 100000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1L, std::atol(argv[++i]));
+#ifdef INTERP_BENCH_WITH_PLANNER
+    if (std::strcmp(argv[i], "--memory-child") == 0 && i + 1 < argc) return MemoryChild(std::atol(argv[i + 1]));
+    if (std::strcmp(argv[i], "--memory") == 0) {
+      const long small = i + 1 < argc ? std::atol(argv[i + 1]) : 1000;
+      const long large = i + 2 < argc ? std::atol(argv[i + 2]) : 1000000;
+      return MemoryParent(argv[0], small, large);
+    }
+#endif
+  }
+  VirtualClock_SetSleepHook([](int64_t) {
+    const double c = ThreadCpuSeconds();
+    std::this_thread::yield();
+    gWaitCpu += ThreadCpuSeconds() - c;
+  });
+  const std::string root = MakeSandbox();
+  if (!LoadParameters()) return 1;
+#ifdef INTERP_BENCH_WITH_PLANNER
+  std::printf("interpreter and planner (program-run thread), drain thread freeing nodes\n");
+#else
+  std::printf("interpreter alone, planner behind a counting sink\n");
+#endif
+  int status = Best("plain G1", blocks, WritePlainProgram);
+  status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);
+  fs::remove_all(root);
+  return status;
+}

@@ -1,0 +1,29 @@
+# Pause, power failure and resume end to end: the run harness with the real
+# breakpoints, EEPROM, run bookkeeping and positioning moves; screens, USB
+# and the work list stay recording fakes.
+set(CNC_BREAK_RUN_MODULES
+    core_alarm core_axis_regs core_card_segment core_control_loop core_io_outputs core_jog core_jog_follow
+    core_jog_moves core_axis_moves core_positioning core_manual_move core_machine_state core_motion_device
+    core_msg_ring core_panel_keys core_param_push core_param_table core_plan_para core_seg_batch
+    core_seg_generate core_seg_history core_status_poll core_stream_thread core_eeprom core_eeprom_image
+    core_run_log interp_breakpoints interp_break_resume
+    interp_block_pipeline interp_block_state interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
+    interp_cutcomp_transitions interp_error_report interp_executor interp_jumps_calls interp_lang_texts
+    interp_listing interp_macro_vars interp_modal_groups interp_motion_prep interp_offsets interp_parser
+    interp_prog_index interp_run_file interp_run_thread interp_scanner
+    planner_geometry planner_lookahead planner_move_submit planner_rtcp_arms planner_rtcp_mode planner_rtcp_state
+    planner_rtcp_transform planner_run_from_line planner_seg_plan planner_seg_queue planner_special_segments
+    planner_speed_profile
+    platform_clock platform_files platform_fmt platform_paths platform_shell platform_threads platform_sim_card
+    platform_sim_records platform_sim_io platform_sim_spindle platform_sim_moves platform_motion_port_sim
+    platform_storage_devices)
+set(CNC_BREAK_RUN_FAKES fake_popup fake_main_screen fake_work_list fake_simview fake_app_exit fake_app_main
+    fake_usb_disk fake_lang_file fake_printer fake_softkeys fake_factory_passwords)
+
+cnc_test(NAME break_resume_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/break_resume_run_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/run_harness.cpp
+    ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp
+  MODULES ${CNC_BREAK_RUN_MODULES}
+  FAKES ${CNC_BREAK_RUN_FAKES}
+  LABELS threaded)
+target_compile_definitions(break_resume_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

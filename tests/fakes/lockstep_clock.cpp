@@ -1,0 +1,122 @@
+// Lockstep virtual clock (see lockstep_clock.h).
+//
+// Each sleeping thread waits on its own condition variable, so an advance
+// wakes only the threads that are due: a run with a 1 ms streaming poll and
+// a 10 ms control tick costs about one hand-over per simulated millisecond.
+#include "tests/fakes/lockstep_clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+struct Sleeper {
+  int64_t wakeUs = 0;
+  bool released = false;
+  std::condition_variable cv;
+};
+
+std::mutex gMutex;
+std::vector<Sleeper*> gSleepers;  // guarded by gMutex
+int gParticipants = 0;            // 0: free mode
+uint64_t gEpoch = 0;              // advances so far (stall detection)
+std::atomic<int64_t> gNowUs{1'000'000};
+std::atomic<int64_t> gWallBase{1'700'000'000};
+std::atomic<int64_t> gMonoAtWall{1'000'000};
+std::atomic<int64_t> gStalls{0};
+std::atomic<int64_t> gWakeups{0};
+
+void Release(Sleeper* s) {
+  s->released = true;
+  s->cv.notify_one();
+}
+
+// Time jumps to the earliest wake-up; every sleeper due by then goes.
+// gMutex held.
+void Advance() {
+  if (gSleepers.empty()) return;
+  int64_t next = gSleepers.front()->wakeUs;
+  for (const Sleeper* s : gSleepers) next = std::min(next, s->wakeUs);
+  if (next > gNowUs.load()) gNowUs.store(next);
+  ++gEpoch;
+  const int64_t now = gNowUs.load();
+  auto due = std::stable_partition(gSleepers.begin(), gSleepers.end(), [now](const Sleeper* s) { return s->wakeUs > now; });
+  for (auto it = due; it != gSleepers.end(); ++it) {
+    Release(*it);
+    gWakeups.fetch_add(1, std::memory_order_relaxed);
+  }
+  gSleepers.erase(due, gSleepers.end());
+}
+
+void ReleaseAll() {
+  for (Sleeper* s : gSleepers) Release(s);
+  gSleepers.clear();
+  ++gEpoch;
+}
+
+}  // namespace
+
+void LockstepClock_Reset(int64_t monoUs, std::time_t wall) {
+  std::lock_guard lock(gMutex);
+  gParticipants = 0;
+  ReleaseAll();
+  gNowUs = monoUs;
+  gWallBase = wall;
+  gMonoAtWall = monoUs;
+  gStalls = 0;
+  gWakeups = 0;
+}
+
+void LockstepClock_Begin(int participants) {
+  std::lock_guard lock(gMutex);
+  gParticipants = std::max(participants, 1);
+  gSleepers.reserve(64);
+}
+
+void LockstepClock_End() {
+  std::lock_guard lock(gMutex);
+  gParticipants = 0;
+  ReleaseAll();
+}
+
+int64_t LockstepClock_StallAdvances() { return gStalls.load(); }
+int64_t LockstepClock_Wakeups() { return gWakeups.load(); }
+
+int64_t Clock_MonoUs() { return gNowUs.load(); }
+int64_t Clock_MonoMs() { return gNowUs.load() / 1000; }
+std::time_t Clock_WallTime() {
+  return static_cast<std::time_t>(gWallBase.load() + (gNowUs.load() - gMonoAtWall.load()) / 1'000'000);
+}
+void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
+
+void Clock_SleepUs(int64_t us) {
+  // A zero sleep is a yield on the board; here it must still let time pass,
+  // or a thread polling with it would hold the clock for ever.
+  us = std::max<int64_t>(us, 1);
+  std::unique_lock lock(gMutex);
+  if (gParticipants == 0) {
+    gNowUs += us;
+    return;
+  }
+  us = std::max(us, LOCKSTEP_MIN_SLEEP_US);
+  Sleeper me;
+  me.wakeUs = gNowUs.load() + us;
+  gSleepers.push_back(&me);
+  if (static_cast<int>(gSleepers.size()) >= gParticipants) Advance();
+  while (!me.released) {
+    const uint64_t seen = gEpoch;
+    const bool woke = me.cv.wait_for(lock, std::chrono::milliseconds(LOCKSTEP_STALL_MS), [&] { return me.released; });
+    if (!woke && gEpoch == seen && gParticipants != 0) {
+      gStalls.fetch_add(1, std::memory_order_relaxed);
+      Advance();
+    }
+  }
+}
+
+void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }

@@ -1,0 +1,11 @@
+%
+(Arcs with centre offsets in the three planes: G17 I/J, G18 I/K, G19 J/K.)
+G90 G17 G1 X0 Y0 Z-10 F2400
+G2 X10 Y0 I5 J0
+G3 X20 Y0 I5
+G18 G2 X30 Z-10 I5 K0
+G3 X40 Z-10 I5
+G19 G1 Y0
+G2 Y10 Z-10 J5 K0
+G3 Y20 Z-10 J5
+G17
