@@ -16,8 +16,10 @@
 //   `interp_plan_bench --memory` runs a 1,000-line and a 1,000,000-line
 //   program in two child processes and prints each one's peak memory.
 //
-//   interp_bench [--blocks N]           (default 100,000; ./test runs 2,000)
-//   interp_plan_bench [--blocks N]
+//   interp_bench [--blocks N] [--program plain|macro]   (default 100,000
+//                                                        plain blocks; the
+//                                                        macro program a fifth)
+//   interp_plan_bench [--blocks N] [--program plain|macro]
 //   interp_plan_bench --memory [N1 N2]  (default 1,000 and 1,000,000)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,11 +73,13 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+#ifdef INTERP_BENCH_WITH_PLANNER
 long PeakKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
+#endif
 
 // ---- programs -------------------------------------------------------------------
 
@@ -149,9 +153,14 @@ bool LoadParameters() {
 
 #ifdef INTERP_BENCH_WITH_PLANNER
 // Walks the mark over ready nodes like the control loop, freezing each node
-// as streaming starts it, and frees the node behind.
+// as streaming starts it, and frees the node behind. It keeps kLag nodes
+// queued until the run has ended, as the card's FIFO keeps streaming a few
+// hundred milliseconds behind the planner: a node begun the moment it is
+// ready would leave the look-ahead no node to slow down for.
 class Drain {
  public:
+  static constexpr int32_t kLag = 1000;
+  void RunEnded() { ended_ = true; }
   void Start() {
     thread_ = std::thread([this] { Run(); });
   }
@@ -165,33 +174,41 @@ class Drain {
   void Run() {
     const int32_t id = SegQueue_RegisterConsumer();
     while (!quit_.load()) {
+      // Like the streaming thread's 1 ms polls, only less: a drain that
+      // polled the queue without pause would fight the planner for its lock.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       SegQueue_Quiescent(id);
-      SegmentNode* m = SegQueue_Mark();
-      SegmentNode* n = nullptr;
-      if (m == nullptr) {
-        SegmentNode* h = SegQueue_Head();
-        if (h != nullptr && SegQueue_IsReady(h) && SegQueue_MarkHead() == 1) n = h;
-      } else {
-        SegmentNode* next = m->next.load(std::memory_order_acquire);
-        if (next != nullptr && SegQueue_IsReady(next)) {
-          SegQueue_MarkNext();
-          SegQueue_Remove(m);
-          n = next;
-        }
+      while ((ended_.load() || SegQueue_Count() > kLag) && BeginNext()) {
       }
-      if (n != nullptr) {
-        SegProfileSnapshot snap;
-        SegQueue_BeginNode(n, &snap);
-        nodes_.fetch_add(1, std::memory_order_relaxed);
-        continue;
-      }
-      std::this_thread::yield();
     }
     SegQueue_UnregisterConsumer(id);
   }
 
+  // Begins the node after the mark when it is ready (and frees the mark).
+  bool BeginNext() {
+    SegmentNode* m = SegQueue_Mark();
+    SegmentNode* n = nullptr;
+    if (m == nullptr) {
+      SegmentNode* h = SegQueue_Head();
+      if (h != nullptr && SegQueue_IsReady(h) && SegQueue_MarkHead() == 1) n = h;
+    } else {
+      SegmentNode* next = m->next.load(std::memory_order_acquire);
+      if (next != nullptr && SegQueue_IsReady(next)) {
+        SegQueue_MarkNext();
+        SegQueue_Remove(m);
+        n = next;
+      }
+    }
+    if (n == nullptr) return false;
+    SegProfileSnapshot snap;
+    SegQueue_BeginNode(n, &snap);
+    nodes_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+
   std::thread thread_;
   std::atomic<bool> quit_{false};
+  std::atomic<bool> ended_{false};
   std::atomic<int64_t> nodes_{0};
 };
 #endif
@@ -216,6 +233,7 @@ RunFigures RunOnce(long) {
   drain.Start();
 #else
   gSegments = gSpecials = 0;
+  gStreamGo = 0;
 #endif
   gWaitCpu = 0;
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", kProgram);
@@ -239,6 +257,7 @@ RunFigures RunOnce(long) {
   f.cpuS = c1 - c0 - gWaitCpu;
 #ifdef INTERP_BENCH_WITH_PLANNER
   // The drain frees everything but the last node once the run has ended.
+  drain.RunEnded();
   while (drain.Nodes() < gSegmentQueue.nextSeq && SegQueue_Count() > 1) std::this_thread::yield();
   drain.Stop();
   f.out = drain.Nodes();
@@ -281,6 +300,7 @@ std::string MakeSandbox() {
   return root.string();
 }
 
+#ifdef INTERP_BENCH_WITH_PLANNER
 // Peak memory of one run of the plain program with `blocks` lines, in this
 // process (the caller runs it in a child).
 int MemoryChild(long blocks) {
@@ -311,14 +331,17 @@ int MemoryParent(const char* self, long small, long large) {
   }
   return status;
 }
+#endif
 
 }  // namespace
 
 // ---- the sink (interpreter alone) ---------------------------------------------------
 
 #ifndef INTERP_BENCH_WITH_PLANNER
+// Like the real planner, the first queued move of a run starts streaming.
 int32_t Plan_SubmitMoves() {
   gSegments += gCompOutCount;
+  if (gCompOutCount > 0) gStreamGo.store(1, std::memory_order_release);
   return 0;
 }
 int32_t Plan_QueueMarker() {
@@ -341,8 +364,10 @@ void Plan_FinalFlush() {}
 
 int main(int argc, char** argv) {
   long blocks = 100000;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1L, std::atol(argv[++i]));
+    if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) only = argv[++i];
 #ifdef INTERP_BENCH_WITH_PLANNER
     if (std::strcmp(argv[i], "--memory-child") == 0 && i + 1 < argc) return MemoryChild(std::atol(argv[i + 1]));
     if (std::strcmp(argv[i], "--memory") == 0) {
@@ -364,8 +389,9 @@ int main(int argc, char** argv) {
 #else
   std::printf("interpreter alone, planner behind a counting sink\n");
 #endif
-  int status = Best("plain G1", blocks, WritePlainProgram);
-  status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);
+  int status = 0;
+  if (only.empty() || only == "plain") status |= Best("plain G1", blocks, WritePlainProgram);
+  if (only.empty() || only == "macro") status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);
   fs::remove_all(root);
   return status;
 }

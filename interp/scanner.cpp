@@ -49,6 +49,9 @@ struct Input {
   size_t pos = 0;  // next unread character in buffer
   size_t end = 0;  // one past the last character read
   bool streamEnded = false;
+  // File offset of buffer[0], -1 when unknown (after a seek to the end): a
+  // jump to an offset inside the buffer needs no seek and no read.
+  long start = 0;
 };
 
 Input sIn;
@@ -72,11 +75,14 @@ void RestartBuffer() {
 }
 
 // Reads more of the stream behind the unread characters. False at its end.
+// The characters already read stay until the buffer is full, so loops and
+// calls that jump back into them cost no read.
 bool Refill() {
   if (sIn.stream == nullptr || sIn.streamEnded) return false;
-  if (sIn.pos > 0) {
+  if (sIn.end == sIn.buffer.size() && sIn.pos > 0) {
     std::memmove(sIn.buffer.data(), sIn.buffer.data() + sIn.pos, sIn.end - sIn.pos);
     sIn.end -= sIn.pos;
+    if (sIn.start >= 0) sIn.start += static_cast<long>(sIn.pos);
     sIn.pos = 0;
   }
   size_t n = std::fread(sIn.buffer.data() + sIn.end, 1, sIn.buffer.size() - sIn.end, sIn.stream);
@@ -546,6 +552,7 @@ int GcLex_Open(const char* path) {
   Fmt_CopyTo(gLexFilePath, sizeof gLexFilePath, path != nullptr ? path : "");
   std::string host = Path_Map(gLexFilePath);
   sIn.stream = std::fopen(host.c_str(), "r");
+  sIn.start = 0;
   sOffset = 0;
   sCondition = SC_INITIAL;
   RestartBuffer();
@@ -588,6 +595,15 @@ void GcLex_Seek(int offset) {
     if (GcLex_Open(ERROR_FILE_PATH) == 0) return;  // no stream: end of input
     offset = -1;
   }
+  if (sIn.stream != nullptr && offset >= 0 && sIn.start >= 0 && offset >= sIn.start &&
+      offset <= sIn.start + static_cast<long>(sIn.end)) {
+    // Inside what has been read: the stream stays where it is.
+    sIn.pos = static_cast<size_t>(offset - sIn.start);
+    sAtLineStart = true;
+    sBlockStartPending = true;
+    sOffset = offset;
+    return;
+  }
   RestartBuffer();
   if (sIn.stream == nullptr) {
     sOffset = offset < 0 ? -1 : offset;
@@ -595,9 +611,11 @@ void GcLex_Seek(int offset) {
   }
   if (offset < 0) {
     sOffset = -1;
+    sIn.start = -1;
     std::fseek(sIn.stream, 0, SEEK_END);
   } else {
     sOffset = offset;
+    sIn.start = offset;
     std::fseek(sIn.stream, offset, SEEK_SET);
   }
 }

@@ -83,8 +83,14 @@ ToolpathPlot Toolpath_Write(const std::string& csvPath, const std::string& svgPa
   auto grow = [&](double x, double y) {
     minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
   };
-  for (const auto& p : programmed) grow(p.p[0], p.p[1]);
-  for (const auto& s : samples) grow(s.pos[0], s.pos[1]);
+  // Frame the cut: the programmed feed moves (rapids from and to the machine
+  // zero would shrink the part to a corner); everything when there are none.
+  for (const auto& p : programmed)
+    if (!p.rapid) grow(p.p[0], p.p[1]);
+  if (minX > maxX) {
+    for (const auto& p : programmed) grow(p.p[0], p.p[1]);
+    for (const auto& s : samples) grow(s.pos[0], s.pos[1]);
+  }
   if (minX > maxX) minX = maxX = minY = maxY = 0;
   const double span = std::max({maxX - minX, maxY - minY, 1e-6});
   const double size = 800, margin = 40, scale = (size - 2 * margin) / span;
@@ -96,6 +102,8 @@ ToolpathPlot Toolpath_Write(const std::string& csvPath, const std::string& svgPa
   std::fprintf(f, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
                size, size + 40, size, size + 40);
   std::fprintf(f, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
+  std::fprintf(f, "<clipPath id=\"plot\"><rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\"/></clipPath>\n"
+                  "<g clip-path=\"url(#plot)\">\n", size, size);
   std::fprintf(f, "<g fill=\"none\" stroke=\"#c0c0c0\" stroke-width=\"6\">\n");
   for (size_t i = 1; i < programmed.size(); ++i) {
     if (programmed[i].penUp) continue;
@@ -110,7 +118,7 @@ ToolpathPlot Toolpath_Write(const std::string& csvPath, const std::string& svgPa
     std::fprintf(f, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\"/>\n", sx(samples[i - 1].pos[0]),
                  sy(samples[i - 1].pos[1]), sx(samples[i].pos[0]), sy(samples[i].pos[1]), colour);
   }
-  std::fprintf(f, "</g>\n<text x=\"10\" y=\"%.0f\" font-family=\"monospace\" font-size=\"14\">"
+  std::fprintf(f, "</g>\n</g>\n<text x=\"10\" y=\"%.0f\" font-family=\"monospace\" font-size=\"14\">"
                   "run %.2f s, largest deviation %.4f; grey programmed, blue..red feed 0..%.0f/min</text>\n",
                size + 25, runSeconds, plot.maxDeviation, scaleFeed);
   std::fprintf(f, "</svg>\n");

@@ -3,6 +3,8 @@
 // path rules of USB programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -199,8 +201,8 @@ TEST_F(BreakTest, PathFieldIsReadUpToItsEndOrItsTerminator) {
 
   std::vector<uint8_t> powerFail = bytes;  // the EEPROM's 40-byte field
   const std::string rel = "jobs/a.nc";
-  powerFail.insert(powerFail.end(), rel.begin(), rel.end());
   powerFail.resize(400, 0);
+  std::copy(rel.begin(), rel.end(), powerFail.begin() + 360);
   WriteBytes("/mnt/nand1-1/.break0", powerFail);
   char path[PATH_TEXT_SIZE];
   int32_t line = 0;

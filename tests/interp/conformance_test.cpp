@@ -317,7 +317,9 @@ const SampleCase kSamples[] = {
 }  // namespace
 
 TEST_F(ConformanceTest, SampleProgramsPreviewAndRun) {
+  const char* only = std::getenv("CNC_CONFORMANCE_ONLY");
   for (const SampleCase& c : kSamples) {
+    if (only != nullptr && *only != '\0' && std::string(c.file).find(only) == std::string::npos) continue;
     SCOPED_TRACE(c.file);
     Expectation e;
     ASSERT_EQ(ParseExpectation(c.expect, e), "");

@@ -124,6 +124,7 @@ void* VirtualRig::ControlThread(void* self) {
     rig->SampleCard();
     Status_ControlTick(st);
     rig->SampleCard();
+    rig->ticks_.fetch_add(1);
     Clock_SleepMs(CONTROL_TICK_MS);
   }
   return nullptr;
@@ -218,6 +219,16 @@ bool VirtualRig::RunEnded() {
          gStopRequest.load() == 0;
 }
 
+bool VirtualRig::RunSettled() {
+  if (!RunEnded()) return false;
+  const int64_t seen = ticks_.load();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ticks_.load() < seen + 2 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return RunEnded();
+}
+
 RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirtualS, double limitRealS) {
   RigRun out;
   out.firstMessage = gMsgCount.load();
@@ -247,7 +258,7 @@ RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirt
   // virtual time the threads have reached.
   const auto realEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitRealS);
   const int64_t virtualEnd = t0 + static_cast<int64_t>(limitVirtualS * 1e6);
-  while (!RunEnded()) {
+  while (!RunSettled()) {
     if (std::chrono::steady_clock::now() > realEnd || Clock_MonoUs() > virtualEnd) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

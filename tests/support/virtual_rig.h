@@ -64,6 +64,10 @@ class VirtualRig {
   // Card position of each axis in units (pulses / pulses per unit).
   static AxisUnits MachinePosition();
   static bool RunEnded();
+  // RunEnded, and still so after a whole control tick: the tick that ends a
+  // stop clears the stop request before it resets the run state, so the
+  // words alone can look idle while that tick is still busy.
+  bool RunSettled();
 
   // Source tree of the data files (CNC_SOURCE_DIR of the build).
   static std::string SourceDir();
@@ -79,6 +83,7 @@ class VirtualRig {
   std::atomic<int64_t> cardStartUs_{0};
   std::atomic<int64_t> cardEndUs_{0};
   std::atomic<bool> recording_{false};
+  std::atomic<int64_t> ticks_{0};  // control ticks completed
   std::mutex pathMutex_;
   std::vector<AxisUnits> path_;  // guarded by pathMutex_
   pthread_t control_{};
