@@ -284,7 +284,7 @@ int Best(const char* name, long blocks, void (*write)(const std::string&, long))
   write(Path_Map(kProgram), blocks);
   RunFigures best;
   best.cpuS = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     RunFigures f = RunOnce(blocks);
     if (f.cpuS < best.cpuS) best = f;
   }
@@ -363,6 +363,11 @@ void Plan_FinalFlush() {}
 #endif
 
 int main(int argc, char** argv) {
+  VirtualClock_SetSleepHook([](int64_t) {
+    const double c = ThreadCpuSeconds();
+    std::this_thread::yield();
+    gWaitCpu += ThreadCpuSeconds() - c;
+  });
   long blocks = 100000;
   std::string only;
   for (int i = 1; i < argc; ++i) {
@@ -377,11 +382,6 @@ int main(int argc, char** argv) {
     }
 #endif
   }
-  VirtualClock_SetSleepHook([](int64_t) {
-    const double c = ThreadCpuSeconds();
-    std::this_thread::yield();
-    gWaitCpu += ThreadCpuSeconds() - c;
-  });
   const std::string root = MakeSandbox();
   if (!LoadParameters()) return 1;
 #ifdef INTERP_BENCH_WITH_PLANNER

@@ -282,7 +282,6 @@ void IdleReset() {
   Card_SetReg58(0);
   Card_SetControlBit2(0);
   Card_PulseClear();
-  gStopRequest = 0;
   gLastAlarm = -1;
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
@@ -294,6 +293,10 @@ void IdleReset() {
   }
   if (static_cast<unsigned>(gMachineMode.load()) > 7u) gMachineMode = gMachineModeAfterRun.load();
   Run_SetState(-1.0);
+  // The stop is released last: while it stands, a new run request is
+  // refused, so a cycle start can never land in a half-done reset (and be
+  // set back to idle by the rest of it).
+  gStopRequest = 0;
 }
 
 // The reset stops the card after this poll read its positions: read them

@@ -32,6 +32,7 @@
 #include "core/param_table.h"
 #include "core/plan_para.h"
 #include "core/positioning.h"
+#include "core/alarm.h"
 #include "core/axis_regs.h"
 #include "core/run_log.h"
 #include "core/serial.h"
@@ -345,6 +346,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\nmessages of the run:\n");
   PrintRing(firstMsg);
+  if (gLastAlarm.load() >= 0) std::printf("last alarm: %d\n", gLastAlarm.load());
 
   ToolpathPlot plot = Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), programmed, samples, runS);
   std::printf("toolpath: %s, %s (largest deviation %.4f)\n", Path_Map("/toolpath.csv").c_str(),

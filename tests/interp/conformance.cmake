@@ -1,29 +1,11 @@
-# The program corpus (tests/programs) through the whole pipeline in virtual
-# time: the real interpreter, planner, streaming, control loop, language
-# files, label printer and serial port on the simulated card, driven by the
-# lockstep clock (tests/support/virtual_rig). Breakpoints, positioning moves,
-# the handwheel follow, the EEPROM, the run log and the screens are fakes.
-set(CNC_CONFORMANCE_MODULES
-    core_alarm core_axis_regs core_card_segment core_control_loop core_io_outputs core_jog core_machine_state
-    core_motion_device core_msg_ring core_panel_keys core_param_push core_param_table core_plan_para
-    core_printer core_serial core_seg_batch core_seg_generate core_seg_history core_status_poll
-    core_stream_thread
-    interp_block_pipeline interp_block_state interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
-    interp_cutcomp_transitions interp_error_report interp_executor interp_jumps_calls interp_lang_file
-    interp_lang_texts interp_listing interp_macro_vars interp_modal_groups interp_motion_prep interp_offsets
-    interp_parser interp_prog_index interp_run_file interp_run_thread interp_scanner
-    planner_geometry planner_lookahead planner_move_submit planner_rtcp_arms planner_rtcp_mode planner_rtcp_state
-    planner_rtcp_transform planner_run_from_line planner_seg_plan planner_seg_queue planner_special_segments
-    planner_speed_profile
-    platform_files platform_fmt platform_paths platform_shell platform_threads platform_pty_ports
-    platform_sim_card platform_sim_records platform_sim_io platform_sim_spindle platform_motion_port_sim)
-set(CNC_CONFORMANCE_FAKES lockstep_clock fake_eeprom fake_breakpoints fake_positioning fake_jog_follow fake_popup
-    fake_main_screen fake_work_list fake_simview fake_app_exit fake_app_main fake_usb_disk fake_run_log)
-set(CNC_VIRTUAL_RIG_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cpp ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp)
+# The program corpus (tests/programs), the shipped samples, a printed label
+# and the tool-centre-point mode through the whole pipeline in virtual time
+# (tests/support/virtual_rig on the lockstep clock).
+include(${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cmake)
 
 cnc_test(NAME conformance_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp ${CNC_VIRTUAL_RIG_SOURCES}
-  MODULES ${CNC_CONFORMANCE_MODULES}
-  FAKES ${CNC_CONFORMANCE_FAKES}
+  MODULES ${CNC_VIRTUAL_RIG_MODULES}
+  FAKES ${CNC_VIRTUAL_RIG_FAKES}
   LABELS threaded)
 target_compile_definitions(conformance_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -32,24 +32,19 @@
 #include <thread>
 #include <vector>
 
-#include "core/alarm.h"
+#include "core/param_table.h"
 #include "core/plan_para.h"
-#include "core/printer.h"
 #include "core/serial.h"
-#include "core/status_poll.h"
 #include "core/usb_disk.h"
 #include "interp/macro_vars.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"
-#include "core/param_table.h"
 #include "planner/rtcp_state.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "platform/pty_ports.h"
 #include "platform/sim_io.h"
-#include "platform/sim_records.h"
 #include "tests/fakes/fake_app_exit.h"
-#include "tests/fakes/lockstep_clock.h"
 #include "tests/support/pty_wait.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/virtual_rig.h"
@@ -224,10 +219,8 @@ class ConformanceTest : public SandboxTest {
       EXPECT_NEAR(EndProgramPosition(p.axis), p.value, 1e-6) << "program " << kAxisLetters[p.axis];
     }
     for (const auto& [n, v] : e.vars) EXPECT_NEAR(ReadVariable(n), v, 1e-6) << "#" << n;
-    const uint32_t outputs = SimRecords_Stats().outputWord | gOutputWord.load();
     for (const auto& [k, level] : e.outputs) {
-      EXPECT_EQ(static_cast<int>((gOutputWord.load() >> (k - 1)) & 1u), level) << "output " << k << " of "
-                                                                               << std::hex << outputs;
+      EXPECT_EQ(static_cast<int>((gOutputWord.load() >> (k - 1)) & 1u), level) << "output " << k;
     }
     for (const auto& point : e.through) {
       std::string where;

@@ -1,4 +1,5 @@
 %
+(A program that calls itself while it runs: error 18 at the inner call.)
 M98 P100
 #51 = 1
 M30
