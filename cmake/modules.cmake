@@ -46,8 +46,8 @@ function(cnc_fake_objects)
 endfunction()
 
 # cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LABELS ...])
-# FAKES are stems of tests/fakes/<stem>.cpp; they are compiled into the test
-# itself, so they win over any module of the same symbols that is not pulled.
+# FAKES are stems of tests/fakes/<stem>.cpp; their objects are linked into the
+# test itself, so they win over any module of the same symbols that is not pulled.
 function(cnc_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LABELS" ${ARGN})
   set(fake_objs "")
