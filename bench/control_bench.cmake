@@ -7,8 +7,8 @@ foreach(f ${CNC_CONTROL_BENCH_FAKES})
   list(APPEND CNC_CONTROL_BENCH_FAKE_SRCS ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)
 endforeach()
 add_executable(control_bench ${CMAKE_CURRENT_LIST_DIR}/control_bench.cpp ${CNC_CONTROL_BENCH_FAKE_SRCS})
-cnc_link_modules(control_bench core_control_loop core_status_poll core_panel_keys core_io_outputs core_motion_device
-  core_axis_regs core_machine_state core_msg_ring planner_seg_queue interp_lang_texts interp_listing platform_fmt
+cnc_link_modules(control_bench control_control_loop control_status_poll control_panel_keys control_io_outputs motion_motion_device
+  motion_axis_regs machine_machine_state machine_msg_ring planner_seg_queue interp_lang_texts interp_listing platform_fmt
   platform_paths platform_clock platform_sim_card platform_motion_port_sim platform_sim_io platform_sim_spindle)
 if(CNC_TESTS)
   add_test(NAME control_bench_small COMMAND control_bench --small)

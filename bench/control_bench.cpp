@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/control_loop.h"
-#include "core/machine_state.h"
-#include "core/motion_device.h"
-#include "core/param_table.h"
-#include "core/status_poll.h"
+#include "core/control/control_loop.h"
+#include "core/machine/machine_state.h"
+#include "core/motion/motion_device.h"
+#include "core/machine/param_table.h"
+#include "core/control/status_poll.h"
 #include "platform/sim_card.h"
 #include "platform/sim_io.h"
 #include "platform/sim_spindle.h"

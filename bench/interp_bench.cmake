@@ -10,7 +10,7 @@ set(CNC_INTERP_BENCH_MODULES
     interp_prog_index interp_modal_groups interp_error_report interp_block_state interp_block_pipeline
     interp_motion_prep interp_offsets interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
     interp_cutcomp_transitions interp_macro_vars interp_lang_texts
-    core_param_table core_plan_para core_machine_state core_msg_ring
+    machine_param_table machine_plan_para machine_machine_state machine_msg_ring
     planner_seg_queue planner_geometry platform_files platform_paths platform_fmt platform_shell platform_threads)
 set(CNC_INTERP_PLANNER_FAKE_SRCS ${CMAKE_SOURCE_DIR}/tests/fakes/fake_seg_history.cpp)
 set(CNC_INTERP_PLANNER_MODULES planner_move_submit planner_seg_plan planner_lookahead planner_speed_profile

@@ -37,10 +37,10 @@
 #include <string>
 #include <thread>
 
-#include "core/machine_state.h"
-#include "core/msg_ring.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/cutcomp.h"
 #include "interp/macro_vars.h"
 #include "interp/run_thread.h"

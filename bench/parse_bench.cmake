@@ -7,7 +7,7 @@ add_executable(parse_bench ${CMAKE_CURRENT_LIST_DIR}/parse_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/fakes/fake_usb_disk.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_run_thread.cpp)
 target_include_directories(parse_bench PRIVATE ${CMAKE_SOURCE_DIR})
 cnc_link_modules(parse_bench interp_scanner interp_parser interp_modal_groups interp_error_report
-  core_machine_state platform_paths platform_fmt)
+  machine_machine_state platform_paths platform_fmt)
 if(CNC_TESTS)
   add_test(NAME parse_bench_small COMMAND parse_bench --lines 2000)
   set_tests_properties(parse_bench_small PROPERTIES LABELS bench TIMEOUT 300)

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/alarm.h"
+#include "core/machine/alarm.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
 #include "interp/lang_file.h"

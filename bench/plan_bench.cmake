@@ -13,7 +13,7 @@ endforeach()
 add_executable(plan_bench ${plan_bench_srcs})
 cnc_link_modules(plan_bench planner_move_submit planner_seg_plan planner_lookahead planner_run_from_line
   planner_special_segments planner_speed_profile planner_seg_queue planner_geometry planner_rtcp_state
-  core_machine_state core_msg_ring interp_lang_texts platform_fmt)
+  machine_machine_state machine_msg_ring interp_lang_texts platform_fmt)
 if(CNC_TESTS)
   add_test(NAME plan_bench_smoke COMMAND plan_bench 1000)
   set_tests_properties(plan_bench_smoke PROPERTIES LABELS bench TIMEOUT 300)

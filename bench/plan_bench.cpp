@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "interp/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"

@@ -3,7 +3,7 @@
 # queue is a counter inside the program.
 add_executable(rtcp_bench ${CMAKE_CURRENT_LIST_DIR}/rtcp_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/fakes/fake_plan_para.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_param_table.cpp)
-cnc_link_modules(rtcp_bench planner_rtcp_state planner_rtcp_transform planner_rtcp_arms core_machine_state)
+cnc_link_modules(rtcp_bench planner_rtcp_state planner_rtcp_transform planner_rtcp_arms machine_machine_state)
 if(CNC_TESTS)
   add_test(NAME rtcp_bench_small COMMAND rtcp_bench --small)
   set_tests_properties(rtcp_bench_small PROPERTIES LABELS bench TIMEOUT 300)

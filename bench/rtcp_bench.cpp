@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "planner/rtcp_transform.h"
 #include "planner/seg_plan.h"
 #include "tests/fakes/fake_plan_para.h"

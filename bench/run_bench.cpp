@@ -26,7 +26,7 @@
 
 #include <unistd.h>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "platform/paths.h"
 #include "tests/fakes/lockstep_clock.h"
 #include "tests/support/virtual_rig.h"

@@ -6,9 +6,9 @@ add_executable(stream_bench ${CMAKE_CURRENT_LIST_DIR}/stream_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/fakes/virtual_clock.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_eeprom.cpp
   ${CMAKE_SOURCE_DIR}/tests/fakes/fake_jog.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_alarm.cpp
   ${CMAKE_SOURCE_DIR}/tests/fakes/fake_run_thread.cpp)
-cnc_link_modules(stream_bench core_seg_generate core_seg_batch core_seg_history core_card_segment
-  planner_seg_queue planner_speed_profile planner_geometry interp_error_report core_motion_device
-  core_axis_regs core_machine_state platform_sim_card platform_sim_records platform_motion_port_sim
+cnc_link_modules(stream_bench motion_seg_generate motion_seg_batch motion_seg_history motion_card_segment
+  planner_seg_queue planner_speed_profile planner_geometry interp_error_report motion_motion_device
+  motion_axis_regs machine_machine_state platform_sim_card platform_sim_records platform_motion_port_sim
   platform_paths platform_shell platform_fmt)
 if(CNC_TESTS)
   add_test(NAME stream_bench_small COMMAND stream_bench --small)

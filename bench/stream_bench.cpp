@@ -12,11 +12,11 @@
 #include <numbers>
 #include <random>
 
-#include "core/axis_regs.h"
-#include "core/card_segment.h"
-#include "core/motion_device.h"
-#include "core/param_table.h"
-#include "core/seg_generate.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/card_segment.h"
+#include "core/motion/motion_device.h"
+#include "core/machine/param_table.h"
+#include "core/motion/seg_generate.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
 #include "planner/speed_profile.h"

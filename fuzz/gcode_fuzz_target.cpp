@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/executor.h"
 #include "interp/parser.h"
 #include "interp/scanner.h"

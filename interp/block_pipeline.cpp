@@ -10,11 +10,11 @@
 #include <cmath>
 #include <limits>
 
-#include "core/axis_regs.h"
-#include "core/io_outputs.h"
-#include "core/machine_state.h"
-#include "core/param_table.h"
-#include "core/positioning.h"
+#include "core/motion/axis_regs.h"
+#include "core/control/io_outputs.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/control/positioning.h"
 #include "interp/block_state.h"
 #include "interp/cutcomp.h"
 #include "interp/executor.h"

@@ -28,7 +28,7 @@ extern double gCycleZLevel;
 extern std::atomic<int32_t> gSpindleTapMode;
 // That mode's spindle speed, set with it; the line planner scales the
 // spindle axis's travel by it. Defined with the spindle state words in
-// core/io_outputs.cpp (declared there too).
+// core/control/io_outputs.cpp (declared there too).
 extern std::atomic<double> gSpindleTapSpeed;
 // Tool length H number of G43/G44, 0 after G49. Program-run thread only.
 extern int32_t gHNumber;

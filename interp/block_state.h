@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 inline constexpr int MODAL_G_GROUPS = 13;
 inline constexpr int MODAL_M_GROUPS = 5;

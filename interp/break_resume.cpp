@@ -9,12 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "core/control_loop.h"
-#include "core/io_outputs.h"
-#include "core/jog.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/positioning.h"
+#include "core/control/control_loop.h"
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/control/positioning.h"
 #include "interp/breakpoints.h"
 #include "interp/lang_texts.h"
 #include "interp/macro_vars.h"

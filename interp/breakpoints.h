@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/block_state.h"
 
 // ---- BreakRecord: 360 bytes, little-endian, stored raw ------------------------

@@ -1,6 +1,6 @@
 // The interpreter's one way to report a numbered error: the alarm reporter
 // looks the code up, logs it with the program line and stops on class 1.
-#include "core/alarm.h"
+#include "core/machine/alarm.h"
 #include "interp/executor.h"
 
 void Interp_ReportError(int code, int line, long offset, const char* file) {

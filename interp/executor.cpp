@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/alarm.h"
-#include "core/machine_state.h"
+#include "core/machine/alarm.h"
+#include "core/machine/machine_state.h"
 #include "interp/block_pipeline.h"
 #include "interp/jumps_calls.h"
 #include "interp/macro_vars.h"

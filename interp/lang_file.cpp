@@ -15,7 +15,7 @@
 #include <new>
 #include <string_view>
 
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "interp/lang_texts.h"
 #include "interp/scanner.h"
 #include "platform/convert.h"

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/axis_regs.h"
-#include "core/jog.h"
-#include "core/machine_state.h"
-#include "core/motion_device.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/printer.h"
-#include "core/run_log.h"
+#include "core/motion/axis_regs.h"
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/motion/motion_device.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/periph/printer.h"
+#include "core/machine/run_log.h"
 #include "interp/executor.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"

@@ -3,8 +3,8 @@
 // onto the machine's fourth and fifth axis.
 #include <cmath>
 
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/executor.h"
 #include "interp/parser.h"
 

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "interp/block_state.h"
 
 inline constexpr int WORK_SET_COUNT = 7;  // set 0 = G92, 1..6 = G54..G59

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/machine_state.h"
-#include "core/plan_para.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/plan_para.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
 #include "interp/macro_vars.h"

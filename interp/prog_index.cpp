@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/executor.h"
 #include "interp/parser.h"
 #include "interp/scanner.h"

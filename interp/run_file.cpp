@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "core/control_loop.h"
-#include "core/msg_ring.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/control/control_loop.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/block_state.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/io_outputs.h"
-#include "core/msg_ring.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/positioning.h"
-#include "core/stream_thread.h"
+#include "core/control/io_outputs.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/control/positioning.h"
+#include "core/motion/stream_thread.h"
 #include "interp/block_state.h"
 #include "interp/cutcomp.h"
 #include "interp/parser.h"

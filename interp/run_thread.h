@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 // Non-zero: the index pass ran before this execute pass, so program headers
 // select programs. Program-run thread only.

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/usb_disk.h"
+#include "core/periph/usb_disk.h"
 #include "interp/executor.h"
 #include "interp/lang_file.h"
 #include "platform/convert.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 // Block bookkeeping, program-run thread only.
 extern int32_t gBlockOffset;        // file offset of the block being parsed

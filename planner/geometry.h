@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 // Planes: 0 XY (G17), 1 XZ (G18), 2 YZ (G19).
 inline constexpr int32_t PLANE_XY = 0;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/machine_state.h"
-#include "core/msg_ring.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
 #include "interp/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/speed_profile.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "planner/seg_queue.h"
 
 // Driver state, program-run thread only: the first node not planned yet,

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <span>
 
-#include "core/axis_regs.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/positioning.h"
+#include "core/motion/axis_regs.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/control/positioning.h"
 #include "interp/cutcomp.h"
 #include "planner/geometry.h"
 #include "planner/rtcp_state.h"

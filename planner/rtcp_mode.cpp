@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/usb_disk.h"
+#include "core/periph/usb_disk.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"
 #include "planner/rtcp_state.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "platform/convert.h"
 
 RtcpState gRtcp;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 inline constexpr int32_t RTCP_MACHINE_TYPE_BASE = 7400;
 inline constexpr int32_t RTCP_STATUS_UNREACHABLE = 117;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "planner/geometry.h"
 #include "planner/rtcp_arms.h"
 #include "planner/seg_plan.h"

@@ -5,12 +5,12 @@
 #include <array>
 #include <string>
 
-#include "core/io_outputs.h"
-#include "core/jog.h"
-#include "core/machine_state.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/positioning.h"
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/control/positioning.h"
 #include "interp/breakpoints.h"
 #include "interp/lang_texts.h"
 #include "interp/macro_vars.h"

@@ -11,8 +11,8 @@
 #include <numbers>
 #include <span>
 
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/block_pipeline.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

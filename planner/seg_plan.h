@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/block_state.h"
 
 struct PlanPara;

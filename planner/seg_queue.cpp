@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "platform/clock.h"
 
 SegmentQueue gSegmentQueue;

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/block_state.h"
 
 inline constexpr int32_t SEGMENT_QUEUE_CAPACITY = 3000;

@@ -3,9 +3,9 @@
 // non-motion nodes that travel in stream order with the motion.
 #include "planner/special_segments.h"
 
-#include "core/machine_state.h"
-#include "core/seg_history.h"
-#include "core/stream_thread.h"
+#include "core/machine/machine_state.h"
+#include "core/motion/seg_history.h"
+#include "core/motion/stream_thread.h"
 #include "interp/block_state.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "planner/seg_queue.h"
 
 struct Ramp {

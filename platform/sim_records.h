@@ -51,7 +51,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/card_segment.h"
+#include "core/motion/card_segment.h"
 
 struct SimRecordsConfig {
   double periodS = 0.001;  // duration of a motion record whose rate is 0

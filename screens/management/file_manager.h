@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 // Storage kinds, numbered like the storage of a program path
 // (GcProg_PathStorage: 0 "/local", 1 USB disk, 2 "/share").

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/axis_regs.h"
-#include "core/machine_state.h"
-#include "core/motion_device.h"
-#include "core/param_table.h"
+#include "core/motion/axis_regs.h"
+#include "core/machine/machine_state.h"
+#include "core/motion/motion_device.h"
+#include "core/machine/param_table.h"
 #include "platform/sim_card.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/virtual_clock.h"

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/io_outputs.h"
-#include "core/machine_state.h"
+#include "core/control/io_outputs.h"
+#include "core/machine/machine_state.h"
 #include "platform/sim_io.h"
 #include "platform/sim_spindle.h"
 #include "tests/core/card_fixture.h"

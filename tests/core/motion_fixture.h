@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/control_loop.h"
-#include "core/jog.h"
-#include "core/param_table.h"
-#include "core/positioning.h"
-#include "core/status_poll.h"
+#include "core/control/control_loop.h"
+#include "core/control/jog.h"
+#include "core/machine/param_table.h"
+#include "core/control/positioning.h"
+#include "core/control/status_poll.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/owner_mutex.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "core/axis_regs.h"
-#include "core/control_loop.h"
-#include "core/io_outputs.h"
-#include "core/machine_state.h"
-#include "core/msg_ring.h"
-#include "core/param_table.h"
-#include "core/status_poll.h"
+#include "core/motion/axis_regs.h"
+#include "core/control/control_loop.h"
+#include "core/control/io_outputs.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/control/status_poll.h"
 #include "interp/lang_texts.h"
 #include "planner/seg_queue.h"
 #include "platform/paths.h"

@@ -10,9 +10,9 @@
 #include <numbers>
 #include <vector>
 
-#include "core/card_segment.h"
-#include "core/seg_generate.h"
-#include "core/seg_history.h"
+#include "core/motion/card_segment.h"
+#include "core/motion/seg_generate.h"
+#include "core/motion/seg_history.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
 #include "platform/convert.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/alarm.h"
+#include "core/machine/alarm.h"
 
 struct RaisedAlarm {
   int code;

@@ -1,5 +1,5 @@
 // Recording fake of the axis register operations: records the card's stop bit.
-#include "core/axis_regs.h"
+#include "core/motion/axis_regs.h"
 #include "tests/fakes/fake_axis_regs.h"
 #include "tests/fakes/call_log.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/machine_state.h"
-#include "core/usb_disk.h"
+#include "core/machine/machine_state.h"
+#include "core/periph/usb_disk.h"
 #include "interp/breakpoints.h"
 #include "platform/fmt.h"
 #include "tests/fakes/call_log.h"

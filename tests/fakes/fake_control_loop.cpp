@@ -1,6 +1,6 @@
 // Stand-in for the control loop module in tests of its readers: only the
 // words other modules read; tests set them directly.
-#include "core/control_loop.h"
+#include "core/control/control_loop.h"
 
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;

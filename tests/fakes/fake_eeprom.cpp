@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/eeprom.h"
+#include "core/machine/eeprom.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_eeprom.h"
 

@@ -1,5 +1,5 @@
 // Recording fake of the outputs module: counts alarm-output switches.
-#include "core/io_outputs.h"
+#include "core/control/io_outputs.h"
 #include "tests/fakes/fake_io_outputs.h"
 #include "tests/fakes/call_log.h"
 

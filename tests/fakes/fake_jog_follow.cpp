@@ -1,9 +1,9 @@
 // Recording fake of the handwheel follow alone, for tests that link the real
-// coupling and busy operations of core/jog.cpp: counts the calls and keeps
+// coupling and busy operations of core/control/jog.cpp: counts the calls and keeps
 // the last axis and scale (the control loop calls it on its own thread).
 #include <atomic>
 
-#include "core/jog.h"
+#include "core/control/jog.h"
 
 std::atomic<int> gFakeFollowCalls{0};
 std::atomic<int> gFakeFollowAxis{-2};

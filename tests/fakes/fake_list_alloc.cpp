@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/list_util.h"
+#include "core/machine/list_util.h"
 
 int gFakeListAllocFailAfter = -1;
 int gFakeListAllocLive = 0;

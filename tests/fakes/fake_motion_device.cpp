@@ -1,7 +1,7 @@
 // Recording fake of the motion device: the board read sets the axis count the
 // test chose; driver switch and LED requests are recorded.
-#include "core/machine_state.h"
-#include "core/motion_device.h"
+#include "core/machine/machine_state.h"
+#include "core/motion/motion_device.h"
 #include "tests/fakes/fake_motion_device.h"
 #include "tests/fakes/call_log.h"
 

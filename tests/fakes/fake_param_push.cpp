@@ -1,5 +1,5 @@
 // Recording fake of the parameter push: counts the pushes.
-#include "core/param_push.h"
+#include "core/motion/param_push.h"
 #include "tests/fakes/fake_param_push.h"
 
 std::atomic<int> gFakeApplyParamsCalls{0};

@@ -1,7 +1,7 @@
 // Fake of the parameter table module for tests of its readers: the table and
 // the bounds-checked accessors only (no files, no fix-ups). Tests set
 // gParamTable[n].value directly.
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 
 #include "platform/convert.h"
 

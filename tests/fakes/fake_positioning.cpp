@@ -1,8 +1,8 @@
 // Recording fake of the positioning moves: the input-stop move logs its
 // arguments (distances X..B, speed, input, level, mode, option), writes the
 // scripted stop point into parameters 380+ and answers -1 unless scripted.
-#include "core/param_table.h"
-#include "core/positioning.h"
+#include "core/machine/param_table.h"
+#include "core/control/positioning.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_positioning.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <array>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 // Where Jog_InputStopMove leaves the axes: written into parameters 380+
 // (axes below gAxisCount) when the move ends with -1.

@@ -1,6 +1,6 @@
 // Recording fake of the label printer frames: each call becomes one line of
 // gFakePrinterFrames instead of a frame on the serial port.
-#include "core/printer.h"
+#include "core/periph/printer.h"
 #include "tests/fakes/fake_printer.h"
 
 std::vector<std::string> gFakePrinterFrames;

@@ -3,7 +3,7 @@
 // that tests set.
 #include <unistd.h>
 
-#include "core/run_log.h"
+#include "core/machine/run_log.h"
 #include "platform/paths.h"
 #include "tests/fakes/call_log.h"
 

@@ -1,7 +1,7 @@
 // Recording fake of the segment history: only the reset the planner calls.
 #include <atomic>
 
-#include "core/seg_history.h"
+#include "core/motion/seg_history.h"
 #include "tests/fakes/call_log.h"
 
 // Counted atomically as well: a test may reset from one thread and read

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 struct FakeDrawnNode {
   uint8_t kindFlags = 0;

@@ -1,6 +1,6 @@
 // Fake of the status poll: the words it refreshes, which tests set directly;
 // a poll is only logged.
-#include "core/status_poll.h"
+#include "core/control/status_poll.h"
 #include "tests/fakes/call_log.h"
 
 std::atomic<uint32_t> gCardAlarm{0};

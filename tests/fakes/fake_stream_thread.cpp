@@ -1,5 +1,5 @@
 // Recording fake of the streaming thread module: the first-batch flag only.
-#include "core/stream_thread.h"
+#include "core/motion/stream_thread.h"
 #include "tests/fakes/call_log.h"
 
 void Stream_SetFirstBatchFlag(int32_t value) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/usb_disk.h"
+#include "core/periph/usb_disk.h"
 #include "tests/fakes/call_log.h"
 
 std::atomic<int> gUsbCount{0};

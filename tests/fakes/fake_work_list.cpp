@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "platform/fmt.h"
 #include "screens/production/work_list.h"
 

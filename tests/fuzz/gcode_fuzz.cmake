@@ -2,7 +2,7 @@
 # and every saved crash input as an ordinary test; with CNC_FUZZ=ON (clang)
 # also built as a libFuzzer executable (see fuzz/README.md).
 set(GCODE_FUZZ_MODULES interp_scanner interp_parser interp_modal_groups interp_error_report
-    core_machine_state platform_paths platform_fmt platform_shell)
+    machine_machine_state platform_paths platform_fmt platform_shell)
 set(GCODE_FUZZ_FAKES fake_alarm fake_lang_file fake_usb_disk fake_prog_index fake_jumps_calls
     fake_executor fake_macro_vars fake_run_thread fake_plan_para fake_param_table)
 set(GCODE_FUZZ_FAKE_SRCS "")

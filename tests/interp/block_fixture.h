@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "core/machine_state.h"
-#include "core/param_table.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
 #include "interp/block_state.h"
 #include "interp/cutcomp.h"
 #include "interp/executor.h"

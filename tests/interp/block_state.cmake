@@ -1,5 +1,5 @@
 set(BLOCK_STATE_MODULES interp_block_state interp_offsets interp_motion_prep interp_cutcomp
-    core_param_table core_machine_state planner_geometry platform_files platform_paths platform_shell
+    machine_param_table machine_machine_state planner_geometry platform_files platform_paths platform_shell
     platform_clock)
 set(BLOCK_STATE_FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para)
 

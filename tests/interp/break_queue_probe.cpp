@@ -1,7 +1,7 @@
 // Segment queue access for the breakpoint tests (see break_queue_probe.h).
 #include "tests/interp/break_queue_probe.h"
 
-#include "core/control_loop.h"
+#include "core/control/control_loop.h"
 #include "planner/seg_queue.h"
 
 void BreakProbe_QueueNodeWithTool(double tool) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/alarm.h"
-#include "core/machine_state.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/usb_disk.h"
+#include "core/machine/alarm.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/periph/usb_disk.h"
 #include "interp/block_pipeline.h"
 #include "interp/breakpoints.h"
 #include "interp/cutcomp.h"

@@ -32,10 +32,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/param_table.h"
-#include "core/plan_para.h"
-#include "core/serial.h"
-#include "core/usb_disk.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/periph/serial.h"
+#include "core/periph/usb_disk.h"
 #include "interp/macro_vars.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"

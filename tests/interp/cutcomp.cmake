@@ -6,7 +6,7 @@ cnc_test(NAME cutcomp_geometry_test
   MODULES interp_cutcomp_geometry interp_cutcomp_transitions)
 
 set(CUTCOMP_MODULES interp_cutcomp interp_cutcomp_process interp_cutcomp_geometry interp_cutcomp_transitions
-    interp_motion_prep interp_offsets interp_block_state core_param_table core_machine_state planner_geometry
+    interp_motion_prep interp_offsets interp_block_state machine_param_table machine_machine_state planner_geometry
     platform_files platform_paths platform_shell platform_clock)
 
 cnc_test(NAME cutcomp_test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/scanner.h"
 #include "tests/fakes/fake_alarm.h"
 #include "tests/support/sandbox.h"

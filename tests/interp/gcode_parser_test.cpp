@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
 #include "interp/parser.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/usb_disk.h"
+#include "core/periph/usb_disk.h"
 #include "interp/executor.h"
 #include "tests/fakes/fake_lang_file.h"
 #include "tests/interp/gcode_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "interp/lang_file.h"
 #include "interp/lang_texts.h"
 #include "interp/scanner.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/plan_para.h"
-#include "core/usb_disk.h"
+#include "core/machine/plan_para.h"
+#include "core/periph/usb_disk.h"
 #include "interp/macro_vars.h"
 #include "planner/rtcp_state.h"
 #include "platform/fmt.h"

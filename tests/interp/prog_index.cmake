@@ -4,7 +4,7 @@
 cnc_test(NAME prog_index_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prog_index_test.cpp
   MODULES interp_prog_index interp_scanner interp_parser interp_modal_groups interp_error_report
-          core_machine_state platform_paths platform_fmt platform_shell platform_files
+          machine_machine_state platform_paths platform_fmt platform_shell platform_files
   FAKES fake_alarm fake_lang_file fake_usb_disk fake_jumps_calls fake_executor fake_macro_vars fake_run_thread
         fake_plan_para fake_param_table
   LABELS threaded)
@@ -12,6 +12,6 @@ cnc_test(NAME prog_index_test
 cnc_test(NAME lang_file_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lang_file_test.cpp
   MODULES interp_lang_file interp_lang_texts interp_scanner interp_error_report
-          core_machine_state platform_paths platform_fmt platform_shell platform_files
+          machine_machine_state platform_paths platform_fmt platform_shell platform_files
   FAKES fake_alarm fake_usb_disk fake_param_table)
 target_compile_definitions(lang_file_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

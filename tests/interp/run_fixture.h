@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/control_loop.h"
-#include "core/machine_state.h"
-#include "core/param_table.h"
+#include "core/control/control_loop.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
 #include "interp/block_state.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"

@@ -2,7 +2,7 @@
 // or an auxiliary run, how a run ends, and the PosFile a preview leaves.
 #include <cmath>
 
-#include "core/msg_ring.h"
+#include "core/machine/msg_ring.h"
 #include "tests/interp/run_fixture.h"
 
 namespace {

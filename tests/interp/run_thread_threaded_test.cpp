@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "interp/prog_index.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

@@ -1,3 +1,3 @@
 cnc_test(NAME planner_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp
-  MODULES planner_geometry core_machine_state)
+  MODULES planner_geometry machine_machine_state)

@@ -3,8 +3,8 @@
 # scanner, pop-ups, breakpoints, jog, outputs and streaming are recording
 # fakes.
 set(LOOKAHEAD_MODULES planner_lookahead planner_run_from_line planner_special_segments planner_speed_profile
-    planner_seg_queue planner_geometry planner_move_submit planner_seg_plan planner_rtcp_state core_machine_state
-    core_msg_ring interp_lang_texts platform_fmt)
+    planner_seg_queue planner_geometry planner_move_submit planner_seg_plan planner_rtcp_state machine_machine_state
+    machine_msg_ring interp_lang_texts platform_fmt)
 set(LOOKAHEAD_FAKES fake_plan_para fake_param_table virtual_clock fake_run_thread fake_scanner fake_block_state
     fake_macro_vars fake_popup fake_breakpoints fake_io_outputs fake_jog fake_positioning fake_seg_history
     fake_stream_thread fake_app_main fake_parser fake_simview fake_cutcomp fake_axis_regs fake_rtcp_transform

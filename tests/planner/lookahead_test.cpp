@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/msg_ring.h"
-#include "core/param_table.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
 #include "interp/block_state.h"
 #include "interp/lang_texts.h"
 #include "interp/run_thread.h"

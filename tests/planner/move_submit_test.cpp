@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/cutcomp.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

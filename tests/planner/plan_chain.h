@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/plan_para.h"
+#include "core/machine/plan_para.h"
 #include "planner/geometry.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/machine_state.h"
-#include "core/param_table.h"
-#include "core/plan_para.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "interp/cutcomp.h"
 #include "interp/run_thread.h"
 #include "planner/geometry.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/machine_state.h"
-#include "core/param_table.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
 #include "interp/lang_texts.h"
 #include "interp/prog_index.h"
 #include "interp/run_thread.h"

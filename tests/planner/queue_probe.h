@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 
 struct ProbeNode {
   bool isLine = false;

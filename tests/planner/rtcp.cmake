@@ -1,5 +1,5 @@
 # Tool-centre-point state, transforms, arms and the walk.
-set(RTCP_TEST_MODULES planner_rtcp_state planner_rtcp_transform planner_rtcp_arms core_machine_state)
+set(RTCP_TEST_MODULES planner_rtcp_state planner_rtcp_transform planner_rtcp_arms machine_machine_state)
 
 cnc_test(NAME rtcp_transform_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_transform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rtcp_arms_test.cpp
@@ -13,5 +13,5 @@ cnc_test(NAME rtcp_walk_test
 
 cnc_test(NAME rtcp_state_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_state_test.cpp
-  MODULES planner_rtcp_state planner_rtcp_mode core_machine_state platform_paths platform_shell platform_files
+  MODULES planner_rtcp_state planner_rtcp_mode machine_machine_state platform_paths platform_shell platform_files
   FAKES fake_plan_para fake_offsets fake_motion_prep fake_usb_disk)

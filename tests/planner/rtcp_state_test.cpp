@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/usb_disk.h"
+#include "core/periph/usb_disk.h"
 #include "planner/rtcp_state.h"
 #include "platform/shell.h"
 #include "tests/fakes/fake_motion_prep.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "planner/geometry.h"
 #include "tests/fakes/fake_seg_plan.h"
 #include "tests/planner/rtcp_models.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/param_table.h"
+#include "core/machine/param_table.h"
 #include "interp/block_pipeline.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

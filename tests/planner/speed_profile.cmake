@@ -1,4 +1,4 @@
 cnc_test(NAME planner_speed_profile_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/speed_profile_test.cpp
-  MODULES planner_speed_profile planner_seg_queue core_machine_state
+  MODULES planner_speed_profile planner_seg_queue machine_machine_state
   FAKES fake_plan_para virtual_clock)

@@ -2,6 +2,6 @@
 # register operations.
 cnc_test(NAME sim_moves_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_moves_test.cpp
-  MODULES core_motion_device core_axis_regs core_machine_state platform_sim_card platform_sim_moves
+  MODULES motion_motion_device motion_axis_regs machine_machine_state platform_sim_card platform_sim_moves
     platform_sim_panel platform_motion_port_sim
   FAKES virtual_clock fake_eeprom fake_param_table fake_plan_para fake_jog)

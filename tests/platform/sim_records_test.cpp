@@ -1,7 +1,7 @@
 // Record execution of the simulated card: interpolator control, record
 // durations and feed scaling, positions and busy bits, outputs, node counts
 // and the dry counter.
-#include "core/card_segment.h"
+#include "core/motion/card_segment.h"
 #include "platform/sim_records.h"
 #include "tests/core/card_fixture.h"
 

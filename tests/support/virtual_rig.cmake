@@ -6,10 +6,10 @@
 # fakes. Only sets variables: included by the conformance test and the
 # pipeline bench.
 set(CNC_VIRTUAL_RIG_MODULES
-    core_alarm core_axis_regs core_card_segment core_control_loop core_io_outputs core_jog core_machine_state
-    core_motion_device core_msg_ring core_panel_keys core_param_push core_param_table core_plan_para
-    core_printer core_serial core_seg_batch core_seg_generate core_seg_history core_status_poll
-    core_stream_thread
+    machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog machine_machine_state
+    motion_motion_device machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para
+    periph_printer periph_serial motion_seg_batch motion_seg_generate motion_seg_history control_status_poll
+    motion_stream_thread
     interp_block_pipeline interp_block_state interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
     interp_cutcomp_transitions interp_error_report interp_executor interp_jumps_calls interp_lang_file
     interp_lang_texts interp_listing interp_macro_vars interp_modal_groups interp_motion_prep interp_offsets

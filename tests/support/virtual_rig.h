@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/machine_state.h"
+#include "core/machine/machine_state.h"
 #include "platform/motion_port.h"
 
 struct RigOptions {

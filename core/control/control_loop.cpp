@@ -1,0 +1,408 @@
+// The control loop (see control_loop.h).
+#include "core/control/control_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/motion/axis_regs.h"
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/control/status_poll.h"
+#include "core/periph/usb_disk.h"
+#include "interp/breakpoints.h"
+#include "interp/lang_texts.h"
+#include "interp/listing.h"
+#include "interp/run_thread.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/paths.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/work_list.h"
+#include "ui/simview.h"
+
+std::atomic<double> gMeasuredFeed{0.0};
+SegmentNode gExecSnapshot;
+std::mutex gSnapshotMutex;
+std::atomic<int> gExecNodeCount{0};
+std::atomic<int> gFeedShown{0};
+std::atomic<int> gExecToolLenNumber{0};
+std::atomic<int> gExecToolLenMode{49};
+std::atomic<int> gWorkListRunning{0};
+std::atomic<int> gPosFileUpdate{0};
+
+namespace {
+
+constexpr int PARAM_FEED_DEFAULT = 61;
+constexpr int PARAM_COORD_SET = 78;
+constexpr int PARAM_SPINDLE_SHOWN = 85;
+constexpr int PARAM_HANDWHEEL_RATIO = 172;
+constexpr int PARAM_GUIDED_FALL = 179;
+constexpr int PARAM_GUIDED_STEP = 180;
+constexpr int PARAM_PAUSE_STEP = 226;  // tenths of a percent per tick
+constexpr int PARAM_DRAW_EXECUTED = 244;
+constexpr int MODE_HANDWHEEL = 2;
+constexpr int MODE_RUN = 8;
+constexpr int G_GROUP_TOOL_LENGTH = 8;
+constexpr int G_GROUP_WORK_SET = 12;
+constexpr int TEXT_PAUSED = 114;
+constexpr int TEXT_WORK_LIST_NEXT = 112;
+constexpr int TEXT_NO_USB_DISK = 956;
+constexpr uint32_t STATUS_RUNNING = 1u << 0;
+constexpr uint32_t STATUS_END = 1u << 9;
+constexpr int GUIDED_MOVING_TICKS = 5;
+constexpr double GUIDED_START_FRACTION = 0.02;
+constexpr double GUIDED_CLOSE = 0.1;  // steps finer than this go straight to the target
+constexpr std::array<double, 3> HANDWHEEL_FACTORS{0.25, 2.5, 25.0};  // 1 : 10 : 100
+
+size_t Ix(int a) { return static_cast<size_t>(a); }
+
+bool AuxRun() { return gAuxRun.load() != 0; }
+
+// The part of gProgramPath after its last "/".
+std::string ProgramFileName() {
+  char path[PATH_TEXT_SIZE];
+  std::memcpy(path, gProgramPath, sizeof path);
+  path[PATH_TEXT_SIZE - 1] = '\0';
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+void LogNameAndText(const std::string& name, int text) {
+  const std::string line = name + " " + Lang_Text(text);
+  Msg_Append(1, line.c_str());
+}
+
+void CloseListing(ControlLoopState& st) {
+  if (st.listing) std::fclose(st.listing);
+  st.listing = nullptr;
+  st.listingTried = false;
+}
+
+// Forgets the followed run (a new run starts from an empty follow state).
+void ForgetRun(ControlLoopState& st) {
+  CloseListing(st);
+  st.lastNode = nullptr;
+  st.followedCount = 0;
+  st.nodeFollowed = false;
+}
+
+void EveryEnabledAxisIndependent() {
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (gAxisEnabled[Ix(a)].load() == 0) continue;
+    Card_SetAxisIndependent(a, 1);
+    Card_WriteAxisSpeeds(a);
+  }
+}
+
+// ---- handwheel -------------------------------------------------------------------
+
+void HandwheelJog(ControlLoopState& st) {
+  if (st.prevMode != MODE_HANDWHEEL) gHandwheelReset = 1;
+  const int count = gHandwheelPulses.load();
+  st.wheelCount = st.wheelPrev = st.wheelStart = count;
+  gHandwheelFeedCount = 0;
+  int step = 0, axis = -1;
+  Status_HandwheelSelection(gHandwheelSelect.load(), gAxisCount.load(), step, axis);
+  if (step != st.prevStep || axis != st.prevAxis || gHandwheelReset.load() != 0) {
+    st.prevStep = step;
+    st.prevAxis = axis;
+    gHandwheelStep = step;
+    gHandwheelAxis = axis;
+    gHandwheelReset = 1;
+    if (axis >= 0) {
+      st.handwheelScale = PlanPara_Current().pulsesPerUnit[Ix(axis)] * Param_Get(PARAM_HANDWHEEL_RATIO) *
+                          HANDWHEEL_FACTORS[Ix(step)];
+    }
+  }
+  Jog_HandwheelFollow(axis, st.handwheelScale);
+}
+
+void SetGuidedPeriods(uint32_t period) {
+  Card_SetFeedPeriod(period);
+  Card_SetAllFeedPeriods(period);
+  gHandwheelFeedPeriod = period;
+}
+
+// The wheel drives the feed of a running program.
+void HandwheelGuidedFeed(ControlLoopState& st) {
+  st.wheelCount = gHandwheelPulses.load();
+  if (gHandwheelFeedOn.load() == 0) {
+    if (gHandwheelFeedCount.load() < GUIDED_MOVING_TICKS) {
+      if (st.wheelCount == st.wheelPrev) {
+        gHandwheelFeedCount = 0;
+        st.wheelStart = st.wheelCount;
+      } else {
+        ++gHandwheelFeedCount;
+      }
+    } else {
+      const int d = st.wheelCount - st.wheelStart;
+      if (d < 0) {
+        gHandwheelFeedOn = 1;
+      } else if (d == 0) {
+        gHandwheelFeedCount = 0;
+        st.wheelStart = st.wheelCount;
+      }
+      st.feedFraction = GUIDED_START_FRACTION;
+    }
+  } else {
+    const int d = std::abs(st.wheelCount - st.wheelPrev);
+    const double target = Status_GuidedFeedTarget(d);
+    double& f = st.feedFraction;
+    if (d == 0) {
+      f -= Param_Get(PARAM_GUIDED_FALL);
+      if (!(f >= GUIDED_FEED_MIN)) {
+        f = GUIDED_FEED_MIN;
+        SetGuidedPeriods(CARD_HOLD_PERIOD);
+        gHandwheelFeedOn = 0;
+        gHandwheelFeedCount = 0;
+      } else {
+        SetGuidedPeriods(Card_PeriodOfPercent(f * 100.0));
+      }
+    } else {
+      if (target > f) {
+        f = f + GUIDED_CLOSE < target ? f + Param_Get(PARAM_GUIDED_STEP) : target;
+      } else {
+        f = f - GUIDED_CLOSE > target ? f - Param_Get(PARAM_GUIDED_STEP) : target;
+      }
+      SetGuidedPeriods(Card_PeriodOfPercent(f * 100.0));
+    }
+  }
+  st.wheelPrev = st.wheelCount;
+}
+
+// ---- following execution ------------------------------------------------------------
+
+void ShowExecuting(ControlLoopState& st, const SegmentNode* node) {
+  const BlockState& b = node->block;
+  if (!AuxRun()) {
+    if (!st.listingTried) {
+      st.listingTried = true;
+      char path[PATH_TEXT_SIZE];
+      GcProg_CopyRunFilePath(path);
+      if (path[0] != '\0') st.listing = std::fopen(Path_Map(path).c_str(), "rt");
+    }
+    if (st.listing) {
+      GcProg_BuildListing(st.listing, b.offset, b.line);
+      MainScr_ApplyFieldTexts();
+    }
+  }
+  gFeedShown = node->feed != 0 ? Conv_TruncI32(node->feed) : Param_Int(PARAM_FEED_DEFAULT);
+  gExecToolLenMode = b.modalG[G_GROUP_TOOL_LENGTH];
+  gExecToolLenNumber = b.hNumber;
+  const int set = b.modalG[G_GROUP_WORK_SET];
+  // G92 -> 0, G54..G59 -> 1..6; any other code leaves the set as it is.
+  if (set == 92) {
+    Param_Set(PARAM_COORD_SET, 0);
+  } else if (set >= 54 && set <= 59) {
+    Param_Set(PARAM_COORD_SET, set - 53);
+  }
+}
+
+void Snapshot(const SegmentNode* node) {
+  std::lock_guard lock(gSnapshotMutex);
+  gExecSnapshot = *node;
+  // The neighbours are freed later; the copy must not point at them.
+  gExecSnapshot.next = nullptr;
+  gExecSnapshot.prev = nullptr;
+}
+
+void FollowExecution(ControlLoopState& st) {
+  // The streaming thread zeroes the count when a run starts: a count below the
+  // one last followed is a new run whose nodes the old pointer knows nothing of.
+  if (gExecNodeCount.load() < st.followedCount) ForgetRun(st);
+  const SegmentNode* followed = nullptr;
+  while (static_cast<uint32_t>(gExecNodeCount.load()) < gCardExecCount.load() &&
+         (gCardStatus.load() & STATUS_RUNNING) != 0) {
+    SegmentNode* node = SegQueue_Mark();
+    // The mark stays on the tail once it has been followed; it moves on only
+    // when a later node has been queued meanwhile.
+    if (node != nullptr && node == st.lastNode) {
+      node = SegQueue_MarkNext();
+      if (node == st.lastNode) node = nullptr;
+    }
+    if (node == nullptr || !SegQueue_IsReady(node)) break;
+    if (Param_Int(PARAM_DRAW_EXECUTED) == 1 && !AuxRun()) SimView_DrawSegment(node);
+    if ((node->outputFlags & SEG_OUTPUTS) && (static_cast<uint32_t>(node->outMask) & IO_SPINDLE_VALUE_BIT)) {
+      const double speed = node->spindleSpeed;
+      gSpindleSpeed = speed;
+      Io_WriteOutputs(IO_SPINDLE_VALUE_BIT, 0, speed);
+      gSpindleSpeedShown = Conv_TruncI32(speed);
+    }
+    SegQueue_MarkNext();
+    if (gCardExecCount.load() - 1 == static_cast<uint32_t>(gExecNodeCount.load())) ShowExecuting(st, node);
+    SegQueue_Remove(node->prev.load());  // the last executed node stays queued
+    ++gExecNodeCount;
+    st.lastNode = node;
+    st.followedCount = gExecNodeCount.load();
+    st.nodeFollowed = true;
+    followed = node;
+  }
+  // The node is not touched again after this tick, so its copy is what later
+  // ticks would copy.
+  if (followed != nullptr && !AuxRun()) Snapshot(followed);
+}
+
+// ---- pause and end of run -------------------------------------------------------------
+
+void TakeHold(ControlLoopState& st) {
+  Card_SetReg58(1);
+  EveryEnabledAxisIndependent();
+  st.pauseDecel = -1;
+  gProgramRunning = 0;
+  Card_ClearControl();
+  Card_SetReg58(0);
+  Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
+  if (st.nodeFollowed) {
+    BlockState block;
+    {
+      std::lock_guard lock(gSnapshotMutex);
+      for (int a = 0; a < AXIS_MAX; ++a) gLastAxisDir[Ix(a)] = gExecSnapshot.axisSense[Ix(a)];
+      block = gExecSnapshot.block;
+    }
+    Break_Save(block, gBreakSlot.load());
+    LogNameAndText(ProgramFileName(), TEXT_PAUSED);
+  }
+  gRunAbort = 0;
+  Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, PAUSE_PROGRAM_PATH);
+  Jog_CoupleAxes();
+  // The run flags first, the request last: the program-run thread reads them
+  // once it sees the request.
+  gAuxRun = 1;
+  gRunRequest.store(1, std::memory_order_release);
+}
+
+void Pause(ControlLoopState& st) {
+  if (Conv_TruncI32(Run_PauseRequest()) <= 0 || AuxRun()) return;
+  if (Run_State() == 0.0) {
+    st.pauseDecel = Jog_HandwheelRunActive() != 0 ? 0 : gFeedOverride.load() * 10;
+    Card_SetReg54();
+    Run_SetState(1.0);
+    gRunAbort = 1;  // no further records of this run
+  }
+  if (st.pauseDecel < 0) return;
+  const int32_t step = Param_Int(PARAM_PAUSE_STEP);
+  st.pauseDecel = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(st.pauseDecel) - step, 0, INT32_MAX));
+  if (st.pauseDecel >= 1) {
+    Card_SetFeedPeriod(Card_PeriodOfPercent(st.pauseDecel / 10.0));
+    return;
+  }
+  Card_SetFeedPeriod(CARD_HOLD_PERIOD);
+  if (gRunRequest.load() != 0) {
+    st.pauseDecel = 0;  // the parse still runs: hold again next tick
+    return;
+  }
+  TakeHold(st);
+}
+
+void StartNextWorkListProgram() {
+  char next[PATH_TEXT_SIZE] = {};
+  if (WorkList_Next(next, 1) != 1) return;
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, next);
+  const std::string name = ProgramFileName();
+  if (GcProg_PathStorage() == 1 && gUsbCount.load() < 1) {
+    LogNameAndText(name, TEXT_NO_USB_DISK);
+    return;
+  }
+  Run_SetState(0.0);
+  Jog_CoupleAxes();
+  gRunResume = 0;
+  gStartLine = 0;
+  gPosFileUpdate = 1;
+  gPosFileWanted = 1;
+  gMachineMode = MODE_RUN;
+  gRunRequest.store(1, std::memory_order_release);
+  LogNameAndText(name, TEXT_WORK_LIST_NEXT);
+}
+
+void EndOfRun(ControlLoopState& st) {
+  Card_ClearControl();
+  EveryEnabledAxisIndependent();
+  if (!AuxRun()) {
+    Run_SetState(-1.0);
+    if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_WritePosFile(gProgramPath);
+  }
+  gAuxRun = 0;
+  if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
+    gMachineMode = 0;
+    gMachineModeAfterRun = 0;
+    MainScr_JogOverrideText();
+  } else {
+    gMachineMode = gMachineModeAfterRun.load();
+  }
+  if (gWorkListRunning.load() == 1 && Run_State() == -1.0) StartNextWorkListProgram();
+  st.pauseDecel = -1;
+  gProgramRunning = 0;
+}
+
+}  // namespace
+
+ControlLoopState::~ControlLoopState() {
+  if (listing) std::fclose(listing);
+  if (consumerId >= 0) SegQueue_UnregisterConsumer(consumerId);
+}
+
+void Status_HandwheelSelection(uint32_t select, int axisCount, int& step, int& axis) {
+  step = !(select & (1u << 2)) ? 2 : !(select & (1u << 1)) ? 1 : 0;
+  axis = -1;
+  for (int a = 0; a < 4; ++a) {
+    if (!(select & (1u << (3 + a)))) {
+      axis = a;
+      return;
+    }
+  }
+  if (!(select & (1u << 7)) && axisCount == 5) axis = 4;
+}
+
+double Status_GuidedFeedTarget(int d) {
+  if (d <= 2) return GUIDED_FEED_MIN;
+  if (d >= 13) return 1.0;
+  return (d - 3) * 0.994 / 9.0 + GUIDED_FEED_MIN;
+}
+
+// Control-loop thread; see control_loop.h.
+void Status_ControlTick(ControlLoopState& st) {
+  if (st.consumerId < 0) st.consumerId = SegQueue_RegisterConsumer();
+  Status_Poll();
+  gControlTick = 1;
+  if (gStopRequest.load() == 1) st.pauseDecel = -1;
+
+  if ((gCardStatus.load() & STATUS_RUNNING) != 0 && Jog_HandwheelRunActive() != 0) {
+    HandwheelGuidedFeed(st);
+  } else if (gMachineMode.load() == MODE_HANDWHEEL) {
+    HandwheelJog(st);
+  }
+  st.prevMode = gMachineMode.load();
+
+  if (gProgramRunning.load() == 0) {
+    ForgetRun(st);
+    gFeedShown = Param_Int(PARAM_FEED_DEFAULT);
+    gSpindleSpeedShown = Param_Int(PARAM_SPINDLE_SHOWN);
+  } else {
+    FollowExecution(st);
+    Pause(st);
+    if ((gCardStatus.load() & STATUS_END) != 0 && gProgramRunning.load() != 0) EndOfRun(st);
+  }
+  if (st.consumerId >= 0) SegQueue_Quiescent(st.consumerId);
+}
+
+void* Status_ControlLoop(void*) {
+  ControlLoopState st;
+  for (;;) {
+    Status_ControlTick(st);
+    Clock_SleepMs(CONTROL_TICK_MS);
+  }
+  return nullptr;
+}
+
+void* Status_IdleLoop(void*) {
+  for (;;) Clock_SleepMs(CONTROL_TICK_MS);
+  return nullptr;
+}

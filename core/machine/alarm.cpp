@@ -1,0 +1,153 @@
+// Alarm reporting (see alarm.h).
+#include "core/machine/alarm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/motion/axis_regs.h"
+#include "core/control/control_loop.h"
+#include "core/machine/eeprom.h"
+#include "core/control/io_outputs.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "interp/lang_texts.h"
+#include "platform/fmt.h"
+#include "platform/paths.h"
+
+std::atomic<int> gLastAlarm{-1};
+std::atomic<uint32_t> gStopLine{0};
+char gLastAlarmText[ALARM_TEXT_SIZE] = {};
+char gAlarmPrefix[ALARM_TEXT_SIZE] = {};
+
+namespace {
+
+constexpr int CLASS_IGNORED = 0;
+constexpr int CLASS_STOP = 1;
+constexpr size_t LINE_TEXT_MAX = 79;  // characters read of the program line
+
+// Guards gLastAlarm's test-and-set and both texts. Held only for the
+// bookkeeping, never around the EEPROM, output or card writes, so it never
+// nests with gMotionMutex.
+std::mutex gAlarmMutex;
+
+bool IsCardAlarm(int code) { return code >= 100 && code <= 102; }
+
+// One line of the program at the byte offset, at most 79 characters, cut at
+// its line end. "" when the file or the line cannot be read: the alarm is
+// logged all the same.
+std::string ReadProgramLine(const char* path, long offset) {
+  if (!path || !*path || offset < 0) return {};
+  std::FILE* f = std::fopen(Path_Map(path).c_str(), "r");
+  if (!f) return {};
+  char buf[LINE_TEXT_MAX + 1] = {};
+  bool ok = std::fseek(f, offset, SEEK_SET) == 0 && std::fgets(buf, sizeof buf, f) != nullptr;
+  std::fclose(f);
+  if (!ok) return {};
+  std::string line(buf);
+  size_t end = line.find('\n');
+  if (end != std::string::npos) line.resize(end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // DOS line ends
+  return line;
+}
+
+// ":L<n>[<line>]" within limit characters: the line is cut so that the
+// closing bracket always fits.
+std::string LineReference(int lineNumber, const std::string& lineText, size_t limit) {
+  std::string head = ":L" + std::to_string(lineNumber) + "[";
+  size_t room = limit > head.size() + 1 ? limit - head.size() - 1 : 0;
+  return head + lineText.substr(0, room) + "]";
+}
+
+// The ring keeps at most 117 characters. A longer line gives up the end of
+// its program text first (the reference stays readable), then the end of the
+// alarm text, so it is cut, never dropped.
+std::string MessageWithLine(const std::string& alarmText, const std::string& reference) {
+  std::string ref = reference;
+  size_t total = alarmText.size() + ref.size();
+  if (total > static_cast<size_t>(MSG_TEXT_MAX)) {
+    size_t open = ref.find('[') + 1;  // the program text lies between '[' and the last ']'
+    size_t textLen = ref.size() - open - 1;
+    size_t cut = std::min(textLen, total - MSG_TEXT_MAX);
+    ref.erase(open + textLen - cut, cut);
+  }
+  size_t keep = MSG_TEXT_MAX > ref.size() ? MSG_TEXT_MAX - ref.size() : 0;
+  return alarmText.substr(0, keep) + ref;
+}
+
+// Decides whether the alarm counts, keeps its texts and logs its line.
+// Returns the class to act on, or -1 when the alarm changes nothing.
+int RecordAlarm(int code, int line, long offset, const char* path) {
+  int stop = gStopRequest.load();
+  if (stop == CLASS_STOP && code == ALARM_CODE_STOPPED) return -1;
+  int row = Alarm_FindRow(code);
+  if (row < 0) return -1;
+  int cls = gLangTexts[static_cast<size_t>(row)].type;
+  if (cls == CLASS_IGNORED) return -1;
+  if (stop == CLASS_STOP && cls != CLASS_STOP) return -1;  // a stopped machine takes only stops
+
+  std::string alarmText = Lang_Text(row);
+  std::string lineText = line >= 0 ? ReadProgramLine(path, offset) : std::string();
+  std::string message;
+  {
+    std::lock_guard<std::mutex> lock(gAlarmMutex);
+    if (line < 0 && gLastAlarm.load() == code) return -1;  // a standing line-less alarm
+    gLastAlarm = code;
+    Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, alarmText);
+    if (line >= 0) {
+      int lineNumber = line < INT32_MAX ? line + 1 : line;
+      std::string reference = LineReference(lineNumber, lineText, ALARM_TEXT_SIZE - 1);
+      Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, reference);
+      message = MessageWithLine(alarmText, reference);
+    } else {
+      message = std::string(gAlarmPrefix) + alarmText;
+      message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
+    }
+  }
+  Msg_AppendMarked(1, message.c_str(), cls);
+  return cls;
+}
+
+}  // namespace
+
+void Alarm_SetPrefix(const char* text) {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, text ? text : "");
+}
+
+void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  std::memcpy(lastText, gLastAlarmText, sizeof lastText);
+  std::memcpy(prefix, gAlarmPrefix, sizeof prefix);
+}
+
+int Alarm_FindRow(int code) {
+  for (int n = LANG_MESSAGE_FIRST; n < LANG_TEXT_COUNT; ++n)
+    if (gLangTexts[static_cast<size_t>(n)].value == code) return n;
+  return -1;
+}
+
+void Alarm_Raise(int code, int line, long offset, const char* path) {
+  int cls = RecordAlarm(code, line, offset, path);
+  if (cls < 0) return;
+  gStopRequest = cls;
+  if (cls != CLASS_STOP) return;
+
+  if (gProgramRunning.load() != 0 && gAuxRun.load() == 0) {
+    uint32_t stopLine;
+    {
+      std::lock_guard<std::mutex> lock(gSnapshotMutex);
+      stopLine = static_cast<uint32_t>(gExecSnapshot.block.line);
+    }
+    gStopLine = stopLine;
+    Eeprom_Write(&stopLine, EEPROM_STOP_LINE_OFFSET, sizeof stopLine);
+  }
+  if (code == ALARM_CODE_STOPPED)
+    Io_AlarmOutputsOff();
+  else
+    Io_AlarmOutputsOn();
+  if (!IsCardAlarm(code)) Card_SetControlBit2(1);  // stops the card
+}

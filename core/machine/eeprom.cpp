@@ -1,0 +1,153 @@
+// EEPROM access and the power-fail handler: positioned reads and writes of the
+// part on one descriptor shared by the GUI, the saver thread, alarm reports
+// and the SIGIO handler, and what the handler saves in the time the supply
+// still holds.
+#include "core/machine/eeprom.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/motion/motion_device.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "interp/breakpoints.h"
+#include "platform/convert.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/storage_devices.h"
+
+static_assert(EEPROM_IMAGE_SIZE == EEPROM_DEVICE_SIZE);
+
+std::atomic<int> gEepromFd{-1};
+std::atomic<uint32_t> gOperatingSeconds{0};
+std::atomic<uint32_t> gPowerFailCount{0};
+std::atomic<int> gEepromValidSlot{-1};
+
+namespace {
+
+constexpr uint32_t FIRMWARE_ALWAYS_SAVES = 0x2018;
+constexpr uint32_t FIRMWARE_NEVER_SAVES = 0x2019;  // and every older one but 0x2018
+constexpr int PARAM_COUNTER_201 = 201;
+constexpr int PARAM_PIECES = 202;
+constexpr uint32_t TICKS_PER_SECOND = 10000;
+
+bool InImage(int offset, int length) {
+  return offset >= 0 && length >= 0 && offset <= EEPROM_IMAGE_SIZE && length <= EEPROM_IMAGE_SIZE - offset;
+}
+
+// One positioned write; async-signal-safe (pwrite only).
+bool RawWrite(int fd, const void* data, int offset, int length) {
+  if (fd < 0 || !InImage(offset, length)) return false;
+  ssize_t n;
+  do {
+    n = ::pwrite(fd, data, static_cast<size_t>(length), offset);
+  } while (n < 0 && errno == EINTR);
+  return n >= 0;
+}
+
+bool RawWriteWord(int fd, int offset, uint32_t value) { return RawWrite(fd, &value, offset, sizeof value); }
+
+void SaveAtPowerFail() {
+  const int fd = gEepromFd.load();
+  if (fd < 0) return;
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  int32_t positions[AXIS_MAX] = {};
+  for (int a = 0; a < layout.axisCount; ++a) positions[a] = gAxisPosition[static_cast<size_t>(a)].load();
+  RawWrite(fd, positions, EEPROM_POSITIONS_OFFSET, 4 * layout.axisCount);
+  RawWriteWord(fd, layout.positionsMarker, EEPROM_MARKER);
+
+  // Outside a main run no breakpoint must survive; in one, only the record
+  // the saver validated last (the saver may have been cut off between
+  // marking one slot and clearing the other).
+  if (gProgramRunning.load() == 0 || gAuxRun.load() != 0) {
+    RawWriteWord(fd, layout.slotAMarker, 0);
+    RawWriteWord(fd, layout.slotBMarker, 0);
+  } else if (const int valid = gEepromValidSlot.load(); valid == 0) {
+    RawWriteWord(fd, layout.slotBMarker, 0);
+  } else if (valid == 1) {
+    RawWriteWord(fd, layout.slotAMarker, 0);
+  }
+
+  RawWriteWord(fd, layout.powerFailCount, gPowerFailCount.fetch_add(1) + 1);
+  const int32_t p201 = Conv_TruncI32(Param_Get(PARAM_COUNTER_201));
+  const int32_t p202 = Conv_TruncI32(Param_Get(PARAM_PIECES));
+  RawWrite(fd, &p201, EEPROM_PARAM_201_OFFSET, sizeof p201);
+  RawWrite(fd, &p202, EEPROM_PARAM_202_OFFSET, sizeof p202);
+  // The card clock counts from the card's reset, which the power failure
+  // ends: what it shows now is this power cycle's operating time.
+  const uint32_t cycleSeconds = gCardTick.load() / TICKS_PER_SECOND;
+  const uint32_t seconds = gOperatingSeconds.fetch_add(cycleSeconds) + cycleSeconds;
+  RawWriteWord(fd, EEPROM_OPERATING_SECONDS_OFFSET, seconds);
+  RawWriteWord(fd, EEPROM_LAST_RUN_SECONDS_OFFSET, gLastRunSeconds.load());
+  RawWriteWord(fd, EEPROM_RUN_SECONDS_OFFSET, gRunSeconds.load());
+}
+
+}  // namespace
+
+int Eeprom_Open() {
+  Eeprom_Close();
+  const int fd = ::open(Path_Map(EEPROM_DEVICE_PATH).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    std::printf("Open AT24C02 fail.\n");
+    std::fflush(stdout);
+    return -1;
+  }
+  gEepromFd = fd;
+  return fd;
+}
+
+void Eeprom_Close() {
+  const int fd = gEepromFd.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+int Eeprom_Read(void* data, int offset, int length) {
+  const int fd = gEepromFd.load();
+  if (fd < 0 || data == nullptr || !InImage(offset, length)) return -1;
+  ssize_t n;
+  do {
+    n = ::pread(fd, data, static_cast<size_t>(length), offset);
+  } while (n < 0 && errno == EINTR);
+  return n >= 0 ? 0 : -1;
+}
+
+int Eeprom_Write(const void* data, int offset, int length) {
+  if (data == nullptr || !RawWrite(gEepromFd.load(), data, offset, length)) return -1;
+  Sys_Sync();
+  return 0;
+}
+
+int Eeprom_WriteBytes(const void* data, int offset, int length) {
+  const int fd = gEepromFd.load();
+  if (data == nullptr || fd < 0 || !InImage(offset, length)) return -1;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int rc = 0;
+  for (int i = 0; i < length; ++i) {
+    if (!RawWrite(fd, bytes + i, offset + i, 1)) rc = -1;
+  }
+  Sys_Sync();
+  return rc;
+}
+
+void Eeprom_StoreProgramPath(const char* path) {
+  char below[PATH_TEXT_SIZE];
+  GcProg_StripMountDir(path, below);
+  char field[EEPROM_PATH_FIELD_SIZE] = {};
+  // A path the field cannot hold whole is stored empty: cut, it would name
+  // another file.
+  if (std::strlen(below) < EEPROM_PATH_FIELD_SIZE) std::memcpy(field, below, std::strlen(below));
+  Eeprom_Write(field, Eeprom_Layout(gAxisCount.load()).programPath, EEPROM_PATH_FIELD_SIZE);
+}
+
+// Signal handler (any thread): pwrite, one register read, atomics.
+void Eeprom_PowerFailHandler(int) {
+  const int savedErrno = errno;
+  const uint32_t state = Card_ReadReg(motion_registers::POWER_FAIL);
+  const uint32_t firmware = gBoardInfo[1].load();
+  if (firmware == FIRMWARE_ALWAYS_SAVES || (state == 0 && firmware > FIRMWARE_NEVER_SAVES)) SaveAtPowerFail();
+  errno = savedErrno;
+}

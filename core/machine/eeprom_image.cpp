@@ -1,0 +1,226 @@
+// The EEPROM image's users: the start-up load (passwords, counters, program
+// path, the power-fail breakpoint as ".break0", saved axis positions), the
+// program path field, and the saver thread that keeps the executing block of
+// a main run in two alternating breakpoint slots.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/machine/alarm.h"
+#include "core/motion/axis_regs.h"
+#include "core/control/control_loop.h"
+#include "core/machine/eeprom.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/control/status_poll.h"
+#include "interp/breakpoints.h"
+#include "interp/lang_texts.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "platform/threads.h"
+
+char gAccessPasswords[PASSWORD_LEVELS][PASSWORD_SIZE] = {};
+std::atomic<int> gEepromSaverQuit{0};
+
+namespace {
+
+constexpr uint32_t BLANK_WORD = 0xFFFFFFFF;  // an erased part reads 0xFF everywhere
+constexpr int PARAM_COUNTER_201 = 201;
+constexpr int PARAM_PIECES = 202;
+constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
+constexpr uint16_t AXIS_ERROR_NEEDS_CLEAR = 1u << 3;  // status word A
+constexpr int SAVER_PRIORITY = 20;
+
+// A counter word; an erased word counts as 0.
+uint32_t ReadWord(int offset) {
+  uint32_t v = 0;
+  Eeprom_Read(&v, offset, sizeof v);
+  return v == BLANK_WORD ? 0 : v;
+}
+
+int32_t ReadSignedWord(int offset) { return static_cast<int32_t>(ReadWord(offset)); }
+
+void WriteWord(int offset, uint32_t value) { Eeprom_Write(&value, offset, sizeof value); }
+
+bool MarkerSet(int offset) {
+  uint32_t v = 0;
+  Eeprom_Read(&v, offset, sizeof v);
+  return v == EEPROM_MARKER;
+}
+
+// Text of a stored field: empty for an erased field (0xFF), else up to its
+// first NUL and never past the field.
+void TextOfField(const char* field, size_t size, char* out, size_t outSize) {
+  size_t n = 0;
+  while (n < size && n + 1 < outSize && field[n] != '\0') {
+    if (static_cast<uint8_t>(field[n]) == 0xFF) {
+      n = 0;
+      break;
+    }
+    out[n] = field[n];
+    ++n;
+  }
+  out[n] = '\0';
+}
+
+void LoadPasswords() {
+  if (MarkerSet(EEPROM_PASSWORD_MARKER_OFFSET)) {
+    for (int level = 0; level < PASSWORD_LEVELS; ++level) {
+      char field[PASSWORD_SIZE] = {};
+      Eeprom_Read(field, EEPROM_PASSWORD_OFFSET + PASSWORD_SIZE * level, PASSWORD_SIZE);
+      TextOfField(field, sizeof field, gAccessPasswords[level], PASSWORD_SIZE);
+    }
+    return;
+  }
+  // The passwords before the marker: a failure between the writes leaves the
+  // marker invalid, and the next start writes them again.
+  for (int level = 0; level < PASSWORD_LEVELS; ++level) {
+    Fmt_CopyTo(gAccessPasswords[level], PASSWORD_SIZE, Eeprom_FactoryPassword(level));
+    Eeprom_Write(gAccessPasswords[level], EEPROM_PASSWORD_OFFSET + PASSWORD_SIZE * level, PASSWORD_SIZE);
+  }
+  WriteWord(EEPROM_PASSWORD_MARKER_OFFSET, EEPROM_MARKER);
+}
+
+int LoadPositions(const EepromLayout& layout) {
+  if (!MarkerSet(layout.positionsMarker)) return 0;
+  int32_t positions[AXIS_MAX] = {};
+  Eeprom_Read(positions, EEPROM_POSITIONS_OFFSET, 4 * layout.axisCount);
+  for (int a = 0; a < layout.axisCount; ++a) Card_PresetAxisPosition(a, positions[a]);
+  return 1;
+}
+
+void LoadProgramPath(const EepromLayout& layout) {
+  char field[EEPROM_PATH_FIELD_SIZE] = {};
+  Eeprom_Read(field, layout.programPath, EEPROM_PATH_FIELD_SIZE);
+  char text[EEPROM_PATH_FIELD_SIZE];
+  TextOfField(field, sizeof field, text, sizeof text);
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, text);
+}
+
+// A valid slot (B wins when both are) becomes ".break0" with the program path
+// and the log line of text 104. True when there was none to keep or the file
+// was written; false leaves the slots for the next start.
+bool RebuildPowerFailBreak(const EepromLayout& layout) {
+  const bool validA = MarkerSet(layout.slotAMarker);
+  const bool validB = MarkerSet(layout.slotBMarker);
+  if (!validA && !validB) return true;
+  BreakRecord record;
+  if (validA) Eeprom_Read(&record, layout.slotA, EEPROM_RECORD_SIZE);
+  if (validB) Eeprom_Read(&record, layout.slotB, EEPROM_RECORD_SIZE);
+
+  char path[PATH_TEXT_SIZE];
+  std::memcpy(path, gProgramPath, sizeof path);
+  path[PATH_TEXT_SIZE - 1] = '\0';
+  uint8_t file[BREAK_RECORD_SIZE + EEPROM_PATH_FIELD_SIZE] = {};
+  std::memcpy(file, &record, BREAK_RECORD_SIZE);
+  std::memcpy(file + BREAK_RECORD_SIZE, path, std::min(std::strlen(path), size_t{EEPROM_PATH_FIELD_SIZE - 1}));
+  if (!File_WriteWhole(Break_FilePath(BREAK_SLOT_POWER_FAIL), file, sizeof file)) return false;
+
+  BlockState state{};
+  BlockState_DeserialisePrefix(record.block, state);
+  const auto line = static_cast<uint32_t>(std::max(state.line, 0));
+  gStopLine = line;
+  WriteWord(EEPROM_STOP_LINE_OFFSET, line);
+  const std::string text = Fmt_Checked(Lang_Text(TEXT_POWER_FAIL_BREAK), path, state.line);
+  Msg_Append(0, text.c_str());
+  return true;
+}
+
+// The executing block of this run and its node's sequence number.
+bool CopyExecutingBlock(const EepromSaverState& st, BlockState& block) {
+  int32_t seq = 0;
+  {
+    std::lock_guard lock(gSnapshotMutex);
+    block = gExecSnapshot.block;
+    seq = gExecSnapshot.seq;
+  }
+  // Until the control loop has followed a node of this run, the snapshot is
+  // the previous run's last block.
+  if (gExecNodeCount.load() == 0) return false;
+  return !(st.staleKnown && seq == st.staleSeq);
+}
+
+int32_t SnapshotSeq() {
+  std::lock_guard lock(gSnapshotMutex);
+  return gExecSnapshot.seq;
+}
+
+void SaveSlot(EepromSaverState& st) {
+  BlockState block;
+  if (!CopyExecutingBlock(st, block)) return;
+  BreakRecord record;
+  Break_BuildRecord(block, record);
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  // The slot being written never carries a valid marker: its marker is
+  // cleared when the other slot is validated, set here after its record.
+  const bool slotA = st.toggle == 0;
+  Eeprom_WriteBytes(&record, slotA ? layout.slotA : layout.slotB, EEPROM_RECORD_SIZE);
+  WriteWord(slotA ? layout.slotAMarker : layout.slotBMarker, EEPROM_MARKER);
+  gEepromValidSlot = slotA ? 0 : 1;
+  WriteWord(slotA ? layout.slotBMarker : layout.slotAMarker, 0);
+  st.toggle = slotA ? 1 : 0;
+}
+
+}  // namespace
+
+int Eeprom_LoadAtStart() {
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  LoadPasswords();
+  gOperatingSeconds = ReadWord(EEPROM_OPERATING_SECONDS_OFFSET);
+  const int restored = LoadPositions(layout);
+  gPowerFailCount = ReadWord(layout.powerFailCount);
+  gLastRunSeconds = ReadWord(EEPROM_LAST_RUN_SECONDS_OFFSET);
+  gRunSeconds = ReadWord(EEPROM_RUN_SECONDS_OFFSET);
+  Param_Set(PARAM_COUNTER_201, ReadSignedWord(EEPROM_PARAM_201_OFFSET));
+  Param_Set(PARAM_PIECES, ReadSignedWord(EEPROM_PARAM_202_OFFSET));
+  gStopLine = ReadWord(EEPROM_STOP_LINE_OFFSET);
+  LoadProgramPath(layout);
+  const bool breakKept = RebuildPowerFailBreak(layout);
+  if (breakKept) {
+    WriteWord(layout.slotAMarker, 0);
+    WriteWord(layout.slotBMarker, 0);
+  }
+  WriteWord(layout.positionsMarker, 0);
+  gEepromValidSlot = -1;
+  return restored;
+}
+
+// Saver thread (SCHED_FIFO 20); takes gSnapshotMutex briefly; blocks for
+// the EEPROM writes; no allocation.
+void Eeprom_SaverPass(EepromSaverState& st) {
+  const int running = gProgramRunning.load();
+  if (running != st.prevRunning && running == 1) {
+    const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+    WriteWord(layout.slotAMarker, 0);
+    WriteWord(layout.slotBMarker, 0);
+    gEepromValidSlot = -1;
+    st.staleSeq = SnapshotSeq();
+    st.staleKnown = true;
+  }
+  st.prevRunning = running;
+  if (st.pass % EEPROM_SAVER_PASSES_PER_SAVE == 0 && running != 0 && gAuxRun.load() == 0) SaveSlot(st);
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if ((gAxisStatusA[static_cast<size_t>(a)].load() & AXIS_ERROR_NEEDS_CLEAR) != 0) {
+      Card_PulseClear();
+      break;
+    }
+  }
+  ++st.pass;
+}
+
+void* Eeprom_SaverThread(void*) {
+  EepromSaverState state;
+  while (gEepromSaverQuit.load() == 0) {
+    Eeprom_SaverPass(state);
+    Clock_SleepMs(EEPROM_SAVER_PERIOD_MS);
+  }
+  return nullptr;
+}
+
+int Eeprom_StartSaverThread(bool detached, pthread_t* id) {
+  return Thread_Start("Eeprom_SaverThread", Eeprom_SaverThread, nullptr, SCHED_FIFO, SAVER_PRIORITY, detached, id);
+}

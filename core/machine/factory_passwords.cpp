@@ -1,0 +1,8 @@
+// The factory access passwords: settings of the build, chosen when the
+// controller is set up, reached only through this accessor.
+#include "core/machine/eeprom.h"
+#include "factory_passwords.h"
+
+const char* Eeprom_FactoryPassword(int level) {
+  return level >= 0 && level < PASSWORD_LEVELS ? FACTORY_PASSWORDS[level] : "";
+}

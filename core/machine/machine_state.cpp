@@ -1,0 +1,49 @@
+// Shared words (see machine_state.h) with their start values.
+#include "core/machine/machine_state.h"
+
+#include <cstring>
+
+std::array<std::atomic<double>, SYSVAR_LAST - SYSVAR_FIRST + 1> gSystemVars{};
+
+double SysVar_Get(int n) {
+  if (n < SYSVAR_FIRST || n > SYSVAR_LAST) return 0.0;
+  return gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].load(std::memory_order_acquire);
+}
+
+void SysVar_Set(int n, double v) {
+  if (n < SYSVAR_FIRST || n > SYSVAR_LAST) return;
+  gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].store(v, std::memory_order_release);
+}
+
+std::atomic<int> gRunRequest{0};
+std::atomic<int> gAuxRun{0};
+std::atomic<int> gStopRequest{0};
+std::atomic<int> gStreamGo{0};
+std::atomic<int> gProgramRunning{0};
+std::atomic<int> gMachineMode{0};
+std::atomic<int> gMachineModeAfterRun{0};
+std::atomic<int> gRunAbort{0};
+
+char gProgramPath[PATH_TEXT_SIZE] = {};
+char gAuxProgramPath[PATH_TEXT_SIZE] = {};
+
+std::atomic<int> gAxisCount{3};
+std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled{};
+std::atomic<int> gSpindleAxis{0};
+std::atomic<uint32_t> gCardStatus{0};
+std::atomic<uint32_t> gInputWord{0};
+std::atomic<uint32_t> gOutputWord{0};
+std::array<std::atomic<int32_t>, AXIS_MAX> gAxisPosition{};
+std::atomic<int> gControlTick{0};
+std::array<std::atomic<int>, AXIS_MAX> gLastAxisDir{};
+std::atomic<uint32_t> gCardTick{0};
+std::atomic<int> gBreakSlot{1};
+std::atomic<uint32_t> gProgOutputMask{0};
+std::atomic<uint32_t> gProgOutputBits{0};
+std::atomic<int> gFeedOverride{100};
+std::atomic<int> gSpindleOverride{100};
+std::atomic<int> gRapidOverride{100};
+std::atomic<int> gPanelType{0};
+std::atomic<int> gInputCount{20};
+std::atomic<int> gOutputCount{21};
+std::atomic<int> gAccessLevel{-1};

@@ -1,0 +1,149 @@
+// The parameter table, its setting and coordinate files and the fix-ups that
+// run after every load and commit (see param_table.h).
+#include "core/machine/param_table.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/plan_para.h"
+#include "interp/offsets.h"
+#include "platform/convert.h"
+#include "platform/files.h"
+
+std::array<ParamRecord, PARAM_COUNT> gParamTable{};
+
+namespace {
+
+bool InTable(int n) { return n >= 0 && n < PARAM_COUNT; }
+
+// Values are read one 8-byte entry at a time; a trailing partial entry and
+// non-finite entries (a damaged file) leave the parameter as it was.
+void TakeValues(const std::vector<uint8_t>& bytes, int first, int count) {
+  int available = static_cast<int>(bytes.size() / 8);
+  for (int i = 0; i < count && i < available; ++i) {
+    double v;
+    std::memcpy(&v, bytes.data() + static_cast<size_t>(i) * 8, sizeof v);
+    if (std::isfinite(v)) gParamTable[static_cast<size_t>(first + i)].value = v;
+  }
+}
+
+std::vector<uint8_t> PackValues(int first, int count) {
+  std::vector<uint8_t> out(static_cast<size_t>(count) * 8);
+  for (int i = 0; i < count; ++i) {
+    double v = gParamTable[static_cast<size_t>(first + i)].value;
+    std::memcpy(out.data() + static_cast<size_t>(i) * 8, &v, sizeof v);
+  }
+  return out;
+}
+
+void SetIfNotAbove(int n, double floorValue) {
+  // "not above 1e-9" on purpose: zero, negative and NaN all take the floor.
+  if (!(Param_Get(n) > 1e-9)) Param_Set(n, floorValue);
+}
+
+// The fourth and fifth axis name a program letter (3 A, 4 B, 5 C); a 4-axis
+// machine without a valid pair gets A/B.
+void FixAxisLetters4() {
+  if (Param_Int(443) <= 2) {
+    Param_Set(443, 3);
+    Param_Set(444, 4);
+  }
+  if (Param_Int(444) <= 2) {
+    Param_Set(443, 3);
+    Param_Set(444, 4);
+  }
+  switch (Param_Int(443)) {
+    case 3: Param_Set(444, 4); break;
+    case 4: Param_Set(444, 5); break;
+    case 5: Param_Set(444, 3); break;
+    default: break;
+  }
+  Param_Set(558, 0);
+  Param_Set(223, 99999);
+}
+
+}  // namespace
+
+double Param_Get(int n) { return InTable(n) ? gParamTable[static_cast<size_t>(n)].value.load() : 0.0; }
+
+int32_t Param_Int(int n) { return Conv_TruncI32(Param_Get(n)); }
+
+void Param_Set(int n, double v) {
+  if (InTable(n)) gParamTable[static_cast<size_t>(n)].value = v;
+}
+
+void Param_PostLoadFixups() {
+  // Fourth/fifth axis pulses per unit, given per revolution when 7/9 is 1:
+  // 720 pulses per turn make 2 pulses per degree.
+  Param_Set(4, Param_Int(7) == 1 ? Param_Get(6) / 360.0 : Param_Get(6));
+  Param_Set(5, Param_Int(9) == 1 ? Param_Get(8) / 360.0 : Param_Get(8));
+
+  if (Param_Get(245) == 2 && Param_Get(73) == 0) Param_Set(245, 0);
+
+  gSpindleAxis = Param_Int(80);
+
+  const int axes = gAxisCount.load();
+  if (axes == 3) {
+    Param_Set(555, 0);
+    Param_Set(558, 0);
+    Param_Set(222, 99999);
+    Param_Set(223, 99999);
+  }
+  if (axes == 4) FixAxisLetters4();
+
+  for (int n : {67, 68, 222, 223, 65, 66}) SetIfNotAbove(n, 99999);
+  for (int n = 285; n <= 289; ++n) SetIfNotAbove(n, 1000);
+
+  // X, Y and Z are never rotary.
+  Param_Set(446, 0);
+  Param_Set(447, 0);
+  Param_Set(448, 0);
+
+  // A rotary fourth/fifth axis has no work offset in any of the eight sets;
+  // the live tool offsets 340..344 are left alone.
+  for (int a = 3; a <= 4; ++a) {
+    if (Param_Int(446 + a) != 1) continue;
+    for (int k = 0; k < 8; ++k) Param_Set(PARAM_COORD_FIRST + 5 * k + a, 0);
+  }
+}
+
+void Param_LoadSettingFile() {
+  SysVar_Set(SYSVAR_RTCP_MODE, 0.0);
+  std::vector<uint8_t> bytes;
+  if (File_ReadAll(SETTING_FILE_PATH, bytes, SETTING_FILE_SIZE)) TakeValues(bytes, 0, PARAM_STORED_COUNT);
+  Param_PostLoadFixups();
+  Param_BuildPlanPara();
+  Offsets_SelectToolOffsets();
+}
+
+int Param_LoadCoordinateFile() {
+  std::vector<uint8_t> bytes;
+  if (File_ReadAll(COORDINATE_FILE_PATH, bytes, COORDINATE_FILE_SIZE)) {
+    TakeValues(bytes, PARAM_COORD_FIRST, PARAM_COORD_COUNT);
+    return 0;
+  }
+  for (int i = 0; i < PARAM_COORD_COUNT; ++i) Param_Set(PARAM_COORD_FIRST + i, 0.0);
+  return Param_SaveCoordinateFile() == 0 ? 1 : -1;
+}
+
+int Param_SaveSettingFile() {
+  std::vector<uint8_t> bytes = PackValues(0, PARAM_STORED_COUNT);
+  return File_WriteWhole(SETTING_FILE_PATH, bytes.data(), bytes.size()) ? 0 : -1;
+}
+
+int Param_SaveCoordinateFile() {
+  std::vector<uint8_t> bytes = PackValues(PARAM_COORD_FIRST, PARAM_COORD_COUNT);
+  return File_WriteWhole(COORDINATE_FILE_PATH, bytes.data(), bytes.size()) ? 0 : -1;
+}
+
+int Param_SaveOne(int n) {
+  if (n < 0 || n >= PARAM_STORED_COUNT) return -1;
+  if (n == 201 || n == 202) return -1;  // kept in the EEPROM image
+  double v = Param_Get(n);
+  bool coord = n >= PARAM_COORD_FIRST && n < PARAM_COORD_FIRST + PARAM_COORD_COUNT;
+  const char* path = coord ? COORDINATE_FILE_PATH : SETTING_FILE_PATH;
+  long at = 8L * (coord ? n - PARAM_COORD_FIRST : n);
+  return File_PatchAt(path, at, &v, sizeof v) ? 0 : -1;
+}

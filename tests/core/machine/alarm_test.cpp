@@ -1,0 +1,222 @@
+// Alarm reporting with a small message table and a 12-line program file:
+// classes, the logged line, the stop actions and their absence.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/machine/alarm.h"
+#include "core/control/control_loop.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "interp/lang_texts.h"
+#include "tests/fakes/fake_axis_regs.h"
+#include "tests/fakes/fake_eeprom.h"
+#include "tests/fakes/fake_io_outputs.h"
+#include "tests/support/sandbox.h"
+#include "ui/app_main.h"
+
+namespace {
+
+constexpr const char* kProgram = "/mnt/nand1-1/part.nc";
+constexpr const char* kClock = "2024/01/02 03:04:05";
+
+class AlarmTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    texts_ = {"Spindle fault", "Low oil", "Ignored", "Stopped", "Card alarm", std::string(100, 'T')};
+    const int codes[][2] = {{5, 1}, {6, 2}, {7, 0}, {101, 1}, {100, 1}, {8, 1}};
+    for (auto& t : gLangTexts) t = LangText{};
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      LangText& t = gLangTexts[1000 + 7 * i];  // order in the table does not matter
+      t.value = codes[i][0];
+      t.type = codes[i][1];
+      t.text = texts_[i].data();
+    }
+    std::string program;
+    for (int i = 1; i <= 12; ++i) {
+      offsets_.push_back(static_cast<long>(program.size()));
+      char line[40];
+      std::snprintf(line, sizeof line, "N%d G01 X%d F500\n", i * 10, i);
+      program += line;
+    }
+    WriteFile(kProgram, program);
+
+    gStopRequest = 0;
+    gLastAlarm = -1;
+    gStopLine = 0;
+    gProgramRunning = 1;
+    gAuxRun = 0;
+    gMsgCount = 0;
+    gMsgRing = {};
+    Alarm_SetPrefix("");
+    App_SetClockText(kClock);
+    gFakeEeprom.fill(0);
+    gFakeEepromWrites = 0;
+    gFakeAlarmOutputsOn = 0;
+    gFakeAlarmOutputsOff = 0;
+    gFakeControlBit2.clear();
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    gExecSnapshot.block.line = 42;
+  }
+
+  void TearDown() override {
+    for (auto& t : gLangTexts) t = LangText{};
+    SandboxTest::TearDown();
+  }
+
+  static const MsgEntry& Newest() { return gMsgRing[static_cast<size_t>((gMsgCount - 1) % MSG_RING_SIZE)]; }
+
+  static uint32_t EepromStopLine() {
+    uint32_t v;
+    std::memcpy(&v, gFakeEeprom.data() + 972, 4);
+    return v;
+  }
+
+  void ExpectNoStopActions() {
+    EXPECT_EQ(gFakeEepromWrites, 0);
+    EXPECT_EQ(gFakeAlarmOutputsOn.load(), 0);
+    EXPECT_EQ(gFakeAlarmOutputsOff.load(), 0);
+    EXPECT_TRUE(gFakeControlBit2.empty());
+  }
+
+  std::vector<std::string> texts_;
+  std::vector<long> offsets_;
+};
+
+TEST_F(AlarmTest, ProgramErrorLogsTheLineAndStops) {
+  Alarm_Raise(5, 9, offsets_[9], kProgram);
+
+  ASSERT_EQ(gMsgCount.load(), 1);
+  EXPECT_STREQ(Newest().text, "Spindle fault:L10[N100 G01 X10 F500]");
+  EXPECT_STREQ(Newest().source, kClock);
+  EXPECT_EQ(Newest().kind, 1);
+  EXPECT_EQ(gStopRequest.load(), 1);
+  EXPECT_EQ(gLastAlarm.load(), 5);
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  EXPECT_STREQ(text, "Spindle fault");
+  EXPECT_STREQ(prefix, ":L10[N100 G01 X10 F500]");
+  EXPECT_EQ(gStopLine.load(), 42u);
+  EXPECT_EQ(EepromStopLine(), 42u);
+  EXPECT_EQ(gFakeAlarmOutputsOn.load(), 1);
+  EXPECT_EQ(gFakeAlarmOutputsOff.load(), 0);
+  EXPECT_EQ(gFakeControlBit2, std::vector<int>{1});
+}
+
+TEST_F(AlarmTest, StopLineOnlyForAMainRun) {
+  gAuxRun = 1;
+  Alarm_Raise(5, 0, 0, kProgram);
+  gAuxRun = 0;
+  gProgramRunning = 0;
+  Alarm_Raise(5, 1, offsets_[1], kProgram);
+  EXPECT_EQ(gFakeEepromWrites, 0);
+  EXPECT_EQ(gStopLine.load(), 0u);
+  EXPECT_EQ(gFakeAlarmOutputsOn.load(), 2);  // the other stop actions still run
+}
+
+TEST_F(AlarmTest, RepeatsOfAStandingAlarm) {
+  Alarm_Raise(6, -1, -1, nullptr);
+  Alarm_Raise(6, -1, -1, nullptr);
+  EXPECT_EQ(gMsgCount.load(), 1);  // line-less: logged once while it stands
+  gStopRequest = 0;
+  Alarm_Raise(6, 2, offsets_[2], kProgram);
+  Alarm_Raise(6, 2, offsets_[2], kProgram);
+  EXPECT_EQ(gMsgCount.load(), 3);  // with a line: every time
+}
+
+TEST_F(AlarmTest, WarningClassLogsAndStopsWithoutTouchingTheMachine) {
+  Alarm_Raise(6, -1, -1, nullptr);
+  EXPECT_EQ(gStopRequest.load(), 2);
+  ASSERT_EQ(gMsgCount.load(), 1);
+  EXPECT_STREQ(Newest().text, "Low oil");
+  EXPECT_EQ(Newest().kind, 2);
+  ExpectNoStopActions();
+}
+
+TEST_F(AlarmTest, IgnoredAndUnknownCodesDoNothing) {
+  for (int code : {7, 9999, -1}) {
+    Alarm_Raise(code, 3, offsets_[3], kProgram);
+    Alarm_Raise(code, -1, -1, nullptr);
+  }
+  EXPECT_EQ(gMsgCount.load(), 0);
+  EXPECT_EQ(gStopRequest.load(), 0);
+  EXPECT_EQ(gLastAlarm.load(), -1);
+  ExpectNoStopActions();
+  EXPECT_EQ(Alarm_FindRow(7), 1014);
+  EXPECT_EQ(Alarm_FindRow(9999), -1);
+}
+
+TEST_F(AlarmTest, StoppedMachineTakesOnlyFurtherStops) {
+  gStopRequest = 1;
+  Alarm_Raise(101, -1, -1, nullptr);
+  Alarm_Raise(6, -1, -1, nullptr);
+  EXPECT_EQ(gMsgCount.load(), 0);
+  ExpectNoStopActions();
+  Alarm_Raise(5, -1, -1, nullptr);
+  EXPECT_EQ(gMsgCount.load(), 1);
+}
+
+TEST_F(AlarmTest, CardAlarmsDoNotWriteTheCard) {
+  Alarm_Raise(100, -1, -1, nullptr);
+  EXPECT_EQ(gStopLine.load(), 42u);
+  EXPECT_EQ(gFakeAlarmOutputsOn.load(), 1);
+  EXPECT_TRUE(gFakeControlBit2.empty());
+
+  gStopRequest = 0;
+  Alarm_Raise(101, -1, -1, nullptr);  // "stopped" switches the alarm outputs off
+  EXPECT_EQ(gFakeAlarmOutputsOff.load(), 1);
+  EXPECT_EQ(gFakeAlarmOutputsOn.load(), 1);
+  EXPECT_TRUE(gFakeControlBit2.empty());
+}
+
+TEST_F(AlarmTest, LineLessAlarmCarriesThePrefix) {
+  Alarm_SetPrefix("X+ limit ");
+  Alarm_Raise(6, -1, -1, nullptr);
+  EXPECT_STREQ(Newest().text, "X+ limit Low oil");
+}
+
+TEST_F(AlarmTest, UnreadableLineIsStillLogged) {
+  Alarm_Raise(5, 2, 0, "/mnt/nand1-1/missing.nc");
+  ASSERT_EQ(gMsgCount.load(), 1);
+  EXPECT_STREQ(Newest().text, "Spindle fault:L3[]");
+  gStopRequest = 0;
+  Alarm_Raise(5, 4, 1 << 20, kProgram);  // offset past the end
+  EXPECT_STREQ(Newest().text, "Spindle fault:L5[]");
+  EXPECT_EQ(gFakeControlBit2.size(), 2u);
+}
+
+TEST_F(AlarmTest, LongLinesAreCutNotDropped) {
+  const std::string longLine(300, 'L');
+  WriteFile("/mnt/nand1-1/long.nc", longLine + "\r\nN2\r\n");
+  Alarm_Raise(8, 0, 0, "/mnt/nand1-1/long.nc");  // 100-character alarm text
+
+  ASSERT_EQ(gMsgCount.load(), 1);
+  std::string logged = Newest().text;
+  EXPECT_LE(logged.size(), 117u);
+  EXPECT_EQ(logged.substr(0, 100), std::string(100, 'T'));
+  EXPECT_NE(logged.find(":L1[L"), std::string::npos);
+  EXPECT_EQ(logged.back(), ']');
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  EXPECT_EQ(std::string(text), std::string(79, 'T'));
+  EXPECT_EQ(std::strlen(prefix), 79u);
+  EXPECT_EQ(prefix[78], ']');
+
+  // A DOS line end is not part of the logged line.
+  gStopRequest = 0;
+  WriteFile("/mnt/nand1-1/dos.nc", "G0 X1\r\nG0 X2\r\n");
+  Alarm_Raise(5, 1, 7, "/mnt/nand1-1/dos.nc");
+  EXPECT_STREQ(Newest().text, "Spindle fault:L2[G0 X2]");
+
+  // A long prefix with a long text is cut to what the ring keeps.
+  Alarm_SetPrefix(std::string(79, 'P').c_str());
+  gStopRequest = 0;
+  Alarm_Raise(8, -1, -1, nullptr);
+  EXPECT_EQ(std::string(Newest().text).size(), 117u);
+}
+
+}  // namespace

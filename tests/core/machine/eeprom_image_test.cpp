@@ -1,0 +1,329 @@
+// EEPROM image users against an in-memory part: the layout as the start-up
+// load reads it, a blank part and the factory passwords, the power-fail
+// breakpoint that becomes ".break0", and the saver's slot protocol (also when
+// a pass is cut off).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/machine/alarm.h"
+#include "core/control/control_loop.h"
+#include "core/machine/eeprom.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/control/status_poll.h"
+#include "interp/breakpoints.h"
+#include "interp/lang_texts.h"
+#include "platform/shell.h"
+#include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_eeprom.h"
+#include "tests/fakes/fake_factory_passwords.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+char gPowerFailText[] = "Power fail: %s line %d";
+
+void Put32(int offset, uint32_t v) { std::memcpy(gFakeEeprom.data() + offset, &v, 4); }
+uint32_t Get32(const std::array<uint8_t, 1024>& image, int offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, image.data() + offset, 4);
+  return v;
+}
+uint32_t Get32(int offset) { return Get32(gFakeEeprom, offset); }
+
+BlockState BlockAtLine(int32_t line) {
+  BlockState s{};
+  s.prevG.fill(-1);
+  s.prevG[2] = 17;
+  s.line = line;
+  s.offset = 100 * line;
+  return s;
+}
+
+void PutRecord(int offset, int32_t line) {
+  BreakRecord r;
+  Break_BuildRecord(BlockAtLine(line), r);
+  std::memcpy(gFakeEeprom.data() + offset, &r, sizeof r);
+}
+
+class EepromImageTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    FakeEeprom_Reset(0xFF);
+    FakeCalls_Reset();
+    for (auto& r : gParamTable) r.value = 0.0;
+    gAxisCount = 3;
+    std::memset(gAccessPasswords, 0, sizeof gAccessPasswords);
+    gProgramPath[0] = '\0';
+    gStopLine = 0;
+    gLastRunSeconds = 0;
+    gRunSeconds = 0;
+    gProgramRunning = 0;
+    gAuxRun = 0;
+    gExecNodeCount = 0;
+    for (auto& w : gAxisStatusA) w = 0;
+    {
+      std::lock_guard lock(gSnapshotMutex);
+      gExecSnapshot = SegmentNode{};
+    }
+    gLangTexts[104].text = gPowerFailText;
+  }
+  void TearDown() override {
+    gLangTexts[104].text = nullptr;
+    SandboxTest::TearDown();
+  }
+
+  static std::vector<std::string> Messages() {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int n = Msg_Snapshot(ring);
+    std::vector<std::string> out;
+    for (int i = std::max(0, n - MSG_RING_SIZE); i < n; ++i) out.emplace_back(ring[static_cast<size_t>(i % MSG_RING_SIZE)].text);
+    return out;
+  }
+
+  static void Snapshot(int32_t line, int32_t seq) {
+    std::lock_guard lock(gSnapshotMutex);
+    gExecSnapshot.block = BlockAtLine(line);
+    gExecSnapshot.seq = seq;
+  }
+
+  static void Passes(EepromSaverState& st, int n) {
+    for (int i = 0; i < n; ++i) Eeprom_SaverPass(st);
+  }
+
+  static int32_t LineInSlot(int offset) {
+    BreakRecord r;
+    std::memcpy(&r, gFakeEeprom.data() + offset, sizeof r);
+    BlockState s{};
+    BlockState_DeserialisePrefix(r.block, s);
+    return s.line;
+  }
+};
+
+// ---- layout and load --------------------------------------------------------------
+
+TEST_F(EepromImageTest, LoadReadsTheLayoutOfTheAxisCount) {
+  struct Case {
+    int axes;
+    int path, slotAMarker, positionsMarker, slotA;
+  };
+  for (const Case& c : {Case{3, 20, 60, 64, 68}, Case{5, 28, 68, 72, 76}}) {
+    FakeEeprom_Reset(0);
+    FakeCalls_Reset();
+    std::filesystem::remove(Host("/mnt/nand1-1/.break0"));
+    gAxisCount = c.axes;
+    Put32(0, 3600);
+    for (int a = 0; a < c.axes; ++a) Put32(4 + 4 * a, static_cast<uint32_t>(-1000 * (a + 1)));
+    Put32(4 * (c.axes + 1), 7);  // power failures
+    std::memcpy(gFakeEeprom.data() + c.path, "jobs/a.nc", 9);
+    Put32(c.positionsMarker, EEPROM_MARKER);
+    Put32(c.slotAMarker, EEPROM_MARKER);
+    PutRecord(c.slotA, 31);
+    Put32(955, 12);
+    Put32(960, 34);
+    Put32(964, static_cast<uint32_t>(-5));
+    Put32(968, 9);
+
+    EXPECT_EQ(Eeprom_LoadAtStart(), 1) << c.axes;
+    EXPECT_EQ(gOperatingSeconds.load(), 3600u);
+    EXPECT_EQ(gPowerFailCount.load(), 7u);
+    EXPECT_EQ(gLastRunSeconds.load(), 12u);
+    EXPECT_EQ(gRunSeconds.load(), 34u);
+    EXPECT_EQ(Param_Get(201), -5.0);
+    EXPECT_EQ(Param_Get(202), 9.0);
+    EXPECT_STREQ(gProgramPath, "jobs/a.nc");
+    ASSERT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), c.axes);
+    EXPECT_EQ(FakeCalls_LastArgs("Card_PresetAxisPosition"),
+              (std::vector<double>{static_cast<double>(c.axes - 1), -1000.0 * c.axes}));
+    const std::vector<uint8_t> file = ReadBytes("/mnt/nand1-1/.break0");
+    ASSERT_EQ(file.size(), 400u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + 360), "jobs/a.nc");
+    EXPECT_EQ(Get32(972), 31u);
+    EXPECT_EQ(gStopLine.load(), 31u);
+    EXPECT_EQ(Get32(c.slotAMarker), 0u);
+    EXPECT_EQ(Get32(c.positionsMarker), 0u);
+    EXPECT_EQ(Get32(436), 0u);
+  }
+}
+
+TEST_F(EepromImageTest, SlotBWinsWhenBothAreValidAndTheLineIsLogged) {
+  Put32(60, EEPROM_MARKER);
+  PutRecord(68, 11);
+  Put32(436, EEPROM_MARKER);
+  PutRecord(440, 12);
+  std::memcpy(gFakeEeprom.data() + 20, "/local/p.nc\0", 12);
+  EXPECT_EQ(Eeprom_LoadAtStart(), 0) << "no positions were saved";
+  const std::vector<uint8_t> file = ReadBytes("/mnt/nand1-1/.break0");
+  ASSERT_EQ(file.size(), 400u);
+  BlockState s{};
+  BreakRecord r;
+  std::memcpy(&r, file.data(), sizeof r);
+  BlockState_DeserialisePrefix(r.block, s);
+  EXPECT_EQ(s.line, 12);
+  EXPECT_EQ(Messages().back(), "Power fail: /local/p.nc line 12");
+  EXPECT_EQ(Get32(60), 0u);
+  EXPECT_EQ(Get32(436), 0u);
+}
+
+TEST_F(EepromImageTest, SlotsSurviveWhenBreak0CannotBeWritten) {
+  Put32(436, EEPROM_MARKER);
+  PutRecord(440, 12);
+  std::filesystem::create_directories(Host("/mnt/nand1-1/.break0/x"));  // a folder in the way
+  const int before = gMsgCount.load();
+  Eeprom_LoadAtStart();
+  EXPECT_EQ(Get32(436), EEPROM_MARKER) << "kept for the next start";
+  EXPECT_EQ(gMsgCount.load(), before);
+}
+
+TEST_F(EepromImageTest, ErasedOrTornPathFieldReadsSafely) {
+  EXPECT_EQ(Eeprom_LoadAtStart(), 0);  // all 0xFF
+  EXPECT_STREQ(gProgramPath, "");
+  std::memset(gFakeEeprom.data() + 20, 'p', 40);  // unterminated
+  Eeprom_LoadAtStart();
+  EXPECT_EQ(std::strlen(gProgramPath), 39u);
+}
+
+// ---- blank part and passwords ----------------------------------------------------------
+
+TEST_F(EepromImageTest, BlankPartGetsTheFactoryPasswordsAndZeroCounters) {
+  testing::internal::CaptureStdout();
+  const int before = gMsgCount.load();
+  EXPECT_EQ(Eeprom_LoadAtStart(), 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+
+  for (int level = 0; level < 3; ++level) {
+    EXPECT_STREQ(gAccessPasswords[level], FAKE_FACTORY_PASSWORDS[level]);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gFakeEeprom.data() + 854 + 8 * level), FAKE_FACTORY_PASSWORDS[level]);
+    EXPECT_EQ(printed.find(FAKE_FACTORY_PASSWORDS[level]), std::string::npos);
+    for (const std::string& m : Messages()) EXPECT_EQ(m.find(FAKE_FACTORY_PASSWORDS[level]), std::string::npos);
+  }
+  EXPECT_EQ(Get32(850), EEPROM_MARKER);
+  EXPECT_EQ(gMsgCount.load(), before) << "nothing logged";
+  EXPECT_EQ(gOperatingSeconds.load(), 0u);
+  EXPECT_EQ(gPowerFailCount.load(), 0u);
+  EXPECT_EQ(gRunSeconds.load(), 0u);
+  EXPECT_EQ(gLastRunSeconds.load(), 0u);
+  EXPECT_EQ(Param_Get(201), 0.0);
+  EXPECT_EQ(Param_Get(202), 0.0);
+  EXPECT_EQ(gStopLine.load(), 0u);
+  EXPECT_FALSE(Exists("/mnt/nand1-1/.break0"));
+  EXPECT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), 0);
+
+  // A password changed since is read back at the next start.
+  std::memcpy(gFakeEeprom.data() + 862, "4242\0\0\0\0", 8);
+  std::memset(gAccessPasswords, 0, sizeof gAccessPasswords);
+  Eeprom_LoadAtStart();
+  EXPECT_STREQ(gAccessPasswords[0], FAKE_FACTORY_PASSWORDS[0]);
+  EXPECT_STREQ(gAccessPasswords[1], "4242");
+
+  // Any other marker makes them the factory ones again.
+  for (uint32_t marker : {0u, 0x5A5Bu, 0xA5A5u}) {
+    Put32(850, marker);
+    Eeprom_LoadAtStart();
+    EXPECT_STREQ(gAccessPasswords[1], FAKE_FACTORY_PASSWORDS[1]) << marker;
+    EXPECT_EQ(Get32(850), EEPROM_MARKER);
+  }
+}
+
+// ---- saver ------------------------------------------------------------------------------
+
+TEST_F(EepromImageTest, SaverAlternatesSlotsAndNeverMarksTheOneItWrites) {
+  FakeEeprom_Reset(0);
+  Put32(60, EEPROM_MARKER);  // a valid slot of an earlier run
+  Put32(436, EEPROM_MARKER);
+  Snapshot(5, 40);           // the earlier run's last block
+  EepromSaverState st;
+  Passes(st, 1);  // pass 0: no run yet
+  gProgramRunning = 1;
+  Passes(st, 1);  // a run starts: both slots invalid
+  EXPECT_EQ(Get32(60), 0u);
+  EXPECT_EQ(Get32(436), 0u);
+  gExecNodeCount = 1;
+  Passes(st, 59);  // pass 60: the snapshot is still the earlier run's
+  EXPECT_EQ(Get32(60), 0u);
+  EXPECT_EQ(gFakeEepromWrites, 2);
+
+  struct Step {
+    int32_t line;
+    int slot, marker, otherMarker;
+  };
+  for (const Step& s : {Step{21, 68, 60, 436}, Step{22, 440, 436, 60}, Step{23, 68, 60, 436}}) {
+    Snapshot(s.line, 40 + s.line);
+    std::array<uint8_t, 1024> replay = gFakeEeprom;
+    const size_t from = gFakeEepromLog.size();
+    Passes(st, 60);
+    EXPECT_EQ(LineInSlot(s.slot), s.line);
+    EXPECT_EQ(Get32(s.marker), EEPROM_MARKER) << s.line;
+    EXPECT_EQ(Get32(s.otherMarker), 0u) << s.line;
+    EXPECT_EQ(gEepromValidSlot.load(), s.slot == 68 ? 0 : 1);
+    for (size_t i = from; i < gFakeEepromLog.size(); ++i) {
+      const FakeEepromWrite& w = gFakeEepromLog[i];
+      if (w.offset >= s.slot && w.offset < s.slot + 360) {
+        ASSERT_NE(Get32(replay, s.marker), EEPROM_MARKER) << "record byte " << w.offset << " under a valid marker";
+      }
+      std::memcpy(replay.data() + w.offset, w.bytes.data(), w.bytes.size());
+    }
+  }
+}
+
+TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsAndIdleTime) {
+  FakeEeprom_Reset(0);
+  Snapshot(9, 3);
+  gExecNodeCount = 2;
+  EepromSaverState st;
+  st.prevRunning = 1;  // a run that was on before: no start seen
+  gProgramRunning = 1;
+  gAuxRun = 1;
+  Passes(st, 1);
+  EXPECT_EQ(gFakeEepromWrites, 0);
+  gAuxRun = 0;
+  gProgramRunning = 0;
+  Passes(st, 60);
+  EXPECT_EQ(gFakeEepromWrites, 0);
+  gProgramRunning = 1;
+  gExecNodeCount = 0;  // the streaming thread has just started the run
+  Passes(st, 60);
+  EXPECT_EQ(Get32(60), 0u);
+  EXPECT_EQ(gFakeEepromWrites, 2) << "only the run start's marker clearing";
+}
+
+TEST_F(EepromImageTest, PassCutOffInsideSlotBLoadsSlotA) {
+  FakeEeprom_Reset(0);
+  gProgramRunning = 1;
+  gExecNodeCount = 1;
+  EepromSaverState st;
+  st.prevRunning = 1;
+  Snapshot(21, 1);
+  Passes(st, 1);  // slot A, line 21
+  ASSERT_EQ(Get32(60), EEPROM_MARKER);
+  Snapshot(22, 2);
+  gFakeEepromCutAfter = static_cast<int>(gFakeEepromLog.size()) + 200;  // the supply goes inside slot B
+  Passes(st, 60);
+  EXPECT_NE(Get32(436), EEPROM_MARKER);
+
+  gFakeEepromCutAfter = -1;
+  gProgramRunning = 0;
+  Eeprom_LoadAtStart();
+  const std::vector<uint8_t> file = ReadBytes("/mnt/nand1-1/.break0");
+  ASSERT_EQ(file.size(), 400u);
+  EXPECT_EQ(gStopLine.load(), 21u);
+}
+
+TEST_F(EepromImageTest, AxisErrorGetsAClearStrobe) {
+  EepromSaverState st;
+  Passes(st, 1);
+  EXPECT_EQ(FakeCalls_Count("Card_PulseClear"), 0);
+  gAxisStatusA[4] = 0x0008;
+  Passes(st, 2);
+  EXPECT_EQ(FakeCalls_Count("Card_PulseClear"), 2);
+}
+
+}  // namespace

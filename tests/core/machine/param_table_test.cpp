@@ -1,0 +1,402 @@
+// Parameter table: file layouts, loads, single saves, post-load fix-ups after
+// load and commit, USB export and import.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/periph/usb_disk.h"
+#include "tests/fakes/fake_motion_device.h"
+#include "tests/fakes/fake_offsets.h"
+#include "tests/fakes/fake_param_push.h"
+#include "tests/fakes/fake_ui_services.h"
+#include "tests/support/sandbox.h"
+#include "tools/nand_table.h"
+
+namespace {
+
+std::vector<uint8_t> Doubles(const std::vector<double>& values) {
+  std::vector<uint8_t> out(values.size() * 8);
+  for (size_t i = 0; i < values.size(); ++i) std::memcpy(out.data() + 8 * i, &values[i], 8);
+  return out;
+}
+
+double DoubleAt(const std::vector<uint8_t>& bytes, size_t n) {
+  double v = 0;
+  std::memcpy(&v, bytes.data() + 8 * n, 8);
+  return v;
+}
+
+// Which byte ranges differ between two files of equal size.
+std::vector<size_t> ChangedBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) out.push_back(i);
+  return out;
+}
+
+class ParamTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    for (auto& r : gParamTable) {
+      r.value = 0.0;
+      r.kind = PARAM_KIND_INT;
+      std::memset(r.options, 0, sizeof r.options);
+    }
+    gAxisCount = 3;
+    gFakeBoardAxisCount = 3;
+    gFakeDriverSwitch.clear();
+    gFakeApplyParamsCalls = 0;
+    gFakeSelectToolOffsetsCalls = 0;
+    gFakeMessageBoxes.clear();
+    gFakeCoordModes.clear();
+    gFakeFontItems.clear();
+    gFakeValueTexts.clear();
+    gParamRows = nullptr;
+    gParamRowCount = 0;
+    gUsbCount = 0;
+    std::memset(gUsbMounts, 0, sizeof gUsbMounts);
+  }
+
+  void TearDown() override {
+    gParamRows = nullptr;
+    gParamRowCount = 0;
+    SandboxTest::TearDown();
+  }
+
+  static ParamListRow Row(int param, double edit, int isParam = 1) {
+    ParamListRow r{};
+    r.isParam = isParam;
+    r.param = param;
+    r.edit = edit;
+    return r;
+  }
+
+  void UseRows(std::vector<ParamListRow>& rows) {
+    gParamRows = rows.data();
+    gParamRowCount = static_cast<int>(rows.size());
+  }
+};
+
+TEST_F(ParamTest, WholeSavesWriteValueNAtByte8N) {
+  for (int n = 0; n < PARAM_COUNT; ++n) Param_Set(n, n * 1.5 + 0.25);
+  ASSERT_EQ(Param_SaveSettingFile(), 0);
+  ASSERT_EQ(Param_SaveCoordinateFile(), 0);
+
+  std::vector<uint8_t> setting = ReadBytes(SETTING_FILE_PATH);
+  ASSERT_EQ(setting.size(), 8000u);
+  for (size_t n = 0; n < 1000; ++n) ASSERT_EQ(DoubleAt(setting, n), n * 1.5 + 0.25) << n;
+
+  std::vector<uint8_t> coord = ReadBytes(COORDINATE_FILE_PATH);
+  ASSERT_EQ(coord.size(), 360u);
+  for (size_t i = 0; i < 45; ++i) ASSERT_EQ(DoubleAt(coord, i), (300 + i) * 1.5 + 0.25) << i;
+}
+
+TEST_F(ParamTest, ShortFileLoadsItsValuesAndLeavesTheRest) {
+  std::vector<double> file(200);
+  for (int n = 0; n < 200; ++n) file[static_cast<size_t>(n)] = 1000 + n;
+  std::vector<uint8_t> bytes = Doubles(file);
+  bytes.resize(bytes.size() + 5, 0xFF);  // a torn last entry is not taken
+  WriteBytes(SETTING_FILE_PATH, bytes);
+  for (int n = 200; n < 1000; ++n) Param_Set(n, 7);
+  SysVar_Set(SYSVAR_RTCP_MODE, 1);
+
+  Param_LoadSettingFile();
+
+  // 4, 5 and the floors are derived by the fix-ups; check the untouched ones.
+  for (int n : {0, 1, 2, 3, 10, 64, 150, 199}) EXPECT_EQ(Param_Get(n), 1000 + n) << n;
+  for (int n : {200, 201, 240, 500, 800, 999}) EXPECT_EQ(Param_Get(n), 7) << n;
+  EXPECT_EQ(SysVar_Get(SYSVAR_RTCP_MODE), 0.0);
+  EXPECT_EQ(gFakeSelectToolOffsetsCalls, 1);
+  EXPECT_EQ(PlanPara_Current().pulsesPerUnit[0], 1001);  // rebuilt after the load
+}
+
+TEST_F(ParamTest, MissingFileAndDamagedEntriesKeepValues) {
+  Param_Set(10, 3.5);
+  Param_Set(11, 4.5);
+  Param_Set(12, 5.5);
+  Param_LoadSettingFile();  // no file at all
+  EXPECT_EQ(Param_Get(10), 3.5);
+
+  std::vector<double> file(1000, 2.0);
+  file[10] = std::numeric_limits<double>::quiet_NaN();
+  file[11] = std::numeric_limits<double>::infinity();
+  WriteBytes(SETTING_FILE_PATH, Doubles(file));
+  Param_LoadSettingFile();
+  EXPECT_EQ(Param_Get(10), 3.5);
+  EXPECT_EQ(Param_Get(11), 4.5);
+  EXPECT_EQ(Param_Get(12), 2.0);
+}
+
+TEST_F(ParamTest, SaveOnePatchesOnlyItsEntry) {
+  ASSERT_EQ(Param_SaveSettingFile(), 0);
+  ASSERT_EQ(Param_SaveCoordinateFile(), 0);
+  const std::vector<uint8_t> setting0 = ReadBytes(SETTING_FILE_PATH);
+  const std::vector<uint8_t> coord0 = ReadBytes(COORDINATE_FILE_PATH);
+
+  for (int n = 0; n < PARAM_COUNT; ++n) Param_Set(n, 42.0 + n);
+
+  EXPECT_EQ(Param_SaveOne(10), 0);
+  std::vector<uint8_t> setting1 = ReadBytes(SETTING_FILE_PATH);
+  std::vector<size_t> changed = ChangedBytes(setting0, setting1);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_GE(changed.front(), 80u);
+  EXPECT_LE(changed.back(), 87u);
+  EXPECT_EQ(DoubleAt(setting1, 10), 52.0);
+  EXPECT_EQ(ReadBytes(COORDINATE_FILE_PATH), coord0);
+
+  EXPECT_EQ(Param_SaveOne(305), 0);
+  std::vector<uint8_t> coord1 = ReadBytes(COORDINATE_FILE_PATH);
+  changed = ChangedBytes(coord0, coord1);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_GE(changed.front(), 40u);
+  EXPECT_LE(changed.back(), 47u);
+  EXPECT_EQ(ReadBytes(SETTING_FILE_PATH), setting1);  // 305 lives in the coordinate file
+
+  for (int n : {201, 202, -1, 1000, 1499, 5000}) {
+    EXPECT_EQ(Param_SaveOne(n), -1) << n;
+    EXPECT_EQ(ReadBytes(SETTING_FILE_PATH), setting1) << n;
+    EXPECT_EQ(ReadBytes(COORDINATE_FILE_PATH), coord1) << n;
+  }
+}
+
+TEST_F(ParamTest, SaveOneCreatesNoMissingFile) {
+  EXPECT_EQ(Param_SaveOne(10), -1);
+  EXPECT_EQ(Param_SaveOne(305), -1);
+  EXPECT_FALSE(Exists(SETTING_FILE_PATH));
+  EXPECT_FALSE(Exists(COORDINATE_FILE_PATH));
+}
+
+TEST_F(ParamTest, CoordinateFileLoadOrCreate) {
+  Param_Set(305, 9);
+  EXPECT_EQ(Param_LoadCoordinateFile(), 1);
+  EXPECT_EQ(Param_Get(305), 0);
+  EXPECT_EQ(ReadBytes(COORDINATE_FILE_PATH), std::vector<uint8_t>(360, 0));
+
+  std::vector<double> file(45);
+  for (size_t i = 0; i < 45; ++i) file[i] = 0.5 * static_cast<double>(i);
+  WriteBytes(COORDINATE_FILE_PATH, Doubles(file));
+  EXPECT_EQ(Param_LoadCoordinateFile(), 0);
+  EXPECT_EQ(Param_Get(300), 0.0);
+  EXPECT_EQ(Param_Get(344), 22.0);
+}
+
+// ---- post-load fix-ups, after a load and after a commit -------------------
+
+struct FixupCase {
+  const char* what;
+  int axes;
+  std::map<int, double> given;
+  std::map<int, double> expected;
+};
+
+const double kBig = 99999;
+
+const FixupCase kFixups[] = {
+    {"per-revolution fourth axis", 3, {{6, 720}, {7, 1}}, {{4, 2}}},
+    {"per-unit fourth axis", 3, {{6, 720}, {7, 0}}, {{4, 720}}},
+    {"per-revolution fifth axis", 5, {{8, 3600}, {9, 1}}, {{5, 10}}},
+    {"speed floors", 5, {{65, 0}, {66, -5}, {67, 1e-10}, {68, 600}, {222, 0}, {223, 50}},
+     {{65, kBig}, {66, kBig}, {67, kBig}, {68, 600}, {222, kBig}, {223, 50}}},
+    {"acceleration floors", 3, {{285, 250}, {287, 0}}, {{285, 250}, {286, 1000}, {287, 1000}, {289, 1000}}},
+    {"toolpath view mode 2 needs chords", 3, {{245, 2}, {73, 0}}, {{245, 0}}},
+    {"toolpath view mode 2 kept with chords", 3, {{245, 2}, {73, 1}}, {{245, 2}}},
+    {"3 axes clean-up", 3, {{555, 1}, {558, 1}, {222, 50}, {223, 60}},
+     {{555, 0}, {558, 0}, {222, kBig}, {223, kBig}}},
+    {"4 axes: 443 too low", 4, {{443, 1}, {444, 9}}, {{443, 3}, {444, 4}}},
+    {"4 axes: 444 too low", 4, {{443, 4}, {444, 1}}, {{443, 3}, {444, 4}}},
+    {"4 axes: A then B", 4, {{443, 3}, {444, 9}}, {{443, 3}, {444, 4}}},
+    {"4 axes: B then C", 4, {{443, 4}, {444, 3}}, {{443, 4}, {444, 5}}},
+    {"4 axes: C then A", 4, {{443, 5}, {444, 4}}, {{443, 5}, {444, 3}}},
+    {"4 axes: other letter keeps 444", 4, {{443, 6}, {444, 7}}, {{443, 6}, {444, 7}}},
+    {"4 axes: fifth axis off", 4, {{558, 1}, {222, 50}, {223, 60}, {555, 1}},
+     {{558, 0}, {222, 50}, {223, kBig}, {555, 1}}},
+    {"first three axes never rotary", 5, {{446, 1}, {447, 1}, {448, 1}, {302, 8}, {307, 8}},
+     {{446, 0}, {447, 0}, {448, 0}, {302, 8}, {307, 8}}},
+    {"rotary fifth axis has no work offsets", 5,
+     {{450, 1}, {304, 1}, {309, 2}, {314, 3}, {339, 4}, {344, 5}, {303, 6}},
+     {{304, 0}, {309, 0}, {314, 0}, {339, 0}, {344, 5}, {303, 6}}},
+    {"rotary fourth axis has no work offsets", 5, {{449, 1}, {303, 1}, {338, 2}, {343, 3}, {304, 4}},
+     {{303, 0}, {338, 0}, {343, 3}, {304, 4}}},
+    {"spindle axis from parameter 80", 3, {{80, 2.7}}, {{80, 2.7}}},
+};
+
+void PrintTo(const FixupCase& c, std::ostream* os) { *os << c.what; }
+
+class FixupTest : public ParamTest, public ::testing::WithParamInterface<FixupCase> {
+ protected:
+  void Check(const FixupCase& c) {
+    for (const auto& [n, v] : c.expected) EXPECT_DOUBLE_EQ(Param_Get(n), v) << c.what << ": parameter " << n;
+    if (c.given.count(80)) {
+      EXPECT_EQ(gSpindleAxis.load(), 2) << c.what;
+    }
+  }
+};
+
+TEST_P(FixupTest, AfterLoad) {
+  const FixupCase& c = GetParam();
+  gFakeBoardAxisCount = c.axes;
+  gAxisCount = c.axes;
+  std::vector<double> file(1000, 0.0);
+  for (const auto& [n, v] : c.given) file[static_cast<size_t>(n)] = v;
+  WriteBytes(SETTING_FILE_PATH, Doubles(file));
+  Param_LoadSettingFile();
+  Check(c);
+}
+
+TEST_P(FixupTest, AfterCommit) {
+  const FixupCase& c = GetParam();
+  gFakeBoardAxisCount = c.axes;
+  gAxisCount = c.axes;
+  std::vector<ParamListRow> rows;
+  for (const auto& [n, v] : c.given) rows.push_back(Row(n, v));
+  UseRows(rows);
+  Param_CommitEdits();
+  Check(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixupTest, ::testing::ValuesIn(kFixups));
+
+TEST_F(ParamTest, CommitTakesRowsSavesAndRefreshesMainScreen) {
+  std::vector<ParamListRow> rows = {
+      Row(0, 0, 0),                                             // group header
+      Row(10, 12.5),                                            // parameter row
+      Row(11, std::numeric_limits<double>::quiet_NaN()),        // never taken
+      Row(5000, 1.0),                                           // out of the table
+      Row(79, 2.0),
+  };
+  Param_Set(0, 3.0);
+  Param_Set(11, 4.0);
+  Param_Set(800, 5.0);
+  UseRows(rows);
+
+  Param_CommitEdits();
+
+  EXPECT_EQ(Param_Get(0), 3.0);
+  EXPECT_EQ(Param_Get(10), 12.5);
+  EXPECT_EQ(Param_Get(11), 4.0);
+  EXPECT_EQ(Param_Get(800), 1.0);  // 802 = 0: no tool management
+  std::vector<uint8_t> setting = ReadBytes(SETTING_FILE_PATH);
+  ASSERT_EQ(setting.size(), 8000u);
+  EXPECT_EQ(DoubleAt(setting, 10), 12.5);
+  EXPECT_EQ(gFakeSelectToolOffsetsCalls, 1);
+  EXPECT_EQ(gFakeFontItems, std::vector<int>{2063});
+  EXPECT_EQ(gFakeCoordModes, std::vector<int>{2});
+
+  Param_Set(802, 1);
+  Param_Set(800, 5.0);
+  Param_CommitEdits();
+  EXPECT_EQ(Param_Get(800), 5.0);
+}
+
+TEST_F(ParamTest, ExportNeedsUsbDisk) {
+  for (int n = 0; n < 1000; ++n) Param_Set(n, n + 0.5);
+  Param_ExportSettingFile();
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{956});
+  EXPECT_TRUE(gFakeDriverSwitch.empty());
+
+  gFakeMessageBoxes.clear();
+  WriteFile("/udisk-sda1/keep", "");
+  gUsbCount = 1;
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  Param_ExportSettingFile();
+  std::vector<uint8_t> file = ReadBytes("/udisk-sda1/setting");
+  ASSERT_EQ(file.size(), 8000u);
+  EXPECT_EQ(DoubleAt(file, 999), 999.5);
+  EXPECT_EQ(gFakeDriverSwitch, std::vector<int>{0});
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{144});
+}
+
+TEST_F(ParamTest, ExportToUnwritableDiskIsSilent) {
+  gUsbCount = 1;
+  std::strcpy(gUsbMounts[0], "/udisk-gone");
+  Param_ExportSettingFile();
+  EXPECT_TRUE(gFakeMessageBoxes.empty());
+  EXPECT_TRUE(gFakeDriverSwitch.empty());
+}
+
+TEST_F(ParamTest, ImportOfMissingFileChangesNothing) {
+  Param_Set(3, 8.0);
+  std::vector<ParamListRow> rows = {Row(3, 8.0)};
+  UseRows(rows);
+  EXPECT_EQ(Param_ImportSettingFile("/mnt/nand1-1/.setting"), 1);
+  EXPECT_EQ(Param_ImportSettingFile(nullptr), 1);
+  EXPECT_EQ(Param_Get(3), 8.0);
+  EXPECT_TRUE(gFakeValueTexts.empty());
+  EXPECT_EQ(gFakeApplyParamsCalls, 0);
+}
+
+TEST_F(ParamTest, ImportKeepsNonFiniteEntriesAndRefreshesRows) {
+  std::vector<double> file(1000, 1.0);
+  file[1] = 800.25;                                           // kind 1: "%.3f"
+  file[2] = std::numeric_limits<double>::quiet_NaN();         // keeps 2.5
+  file[3] = -std::numeric_limits<double>::infinity();         // keeps 3.5
+  file[20] = 42.9;                                            // kind 0: "%d"
+  file[21] = 1.0;                                             // kind 2: label 1
+  file[22] = 9.0;                                             // kind 2 outside 0..7: "%d"
+  file[23] = 1e20;                                            // "%.3f" would not fit
+  file.resize(600);                                           // short file
+  WriteBytes(FACTORY_SETTING_PATH, Doubles(file));
+  Param_Set(2, 2.5);
+  Param_Set(3, 3.5);
+  Param_Set(700, 7.0);
+  gParamTable[1].kind = PARAM_KIND_REAL;
+  gParamTable[2].kind = PARAM_KIND_REAL;
+  gParamTable[21].kind = PARAM_KIND_OPTION;
+  gParamTable[22].kind = PARAM_KIND_OPTION;
+  gParamTable[23].kind = PARAM_KIND_REAL;
+  std::strcpy(gParamTable[21].options[1], "Metric");
+  std::vector<ParamListRow> rows = {Row(0, 0, 0), Row(1, 0), Row(2, 0), Row(20, 0),
+                                    Row(21, 0), Row(22, 0), Row(23, 0), Row(700, 0)};
+  UseRows(rows);
+
+  EXPECT_EQ(Param_ImportSettingFile(FACTORY_SETTING_PATH), 0);
+
+  EXPECT_EQ(Param_Get(1), 800.25);
+  EXPECT_EQ(Param_Get(2), 2.5);
+  EXPECT_EQ(Param_Get(3), 3.5);
+  EXPECT_EQ(Param_Get(700), 7.0);  // beyond the short file
+  EXPECT_EQ(rows[2].edit, 2.5);
+  EXPECT_EQ(rows[7].edit, 7.0);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {1, "800.250"}, {2, "2.500"}, {3, "42"}, {4, "Metric"}, {5, "9"}, {6, "1e+20"}, {7, "7"}};
+  EXPECT_EQ(gFakeValueTexts, expected);
+  EXPECT_STREQ(rows[4].value, "Metric");
+  EXPECT_EQ(gFakeApplyParamsCalls, 1);
+}
+
+TEST_F(ParamTest, ShippedDefaultsLoadAsASimulatedMill) {
+  std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  NandTable table;
+  std::string error;
+  ASSERT_TRUE(NandTable_Parse(text, table, error)) << error;
+  ASSERT_TRUE(NandTable_WriteFiles(table, "/mnt/nand1-1"));
+
+  Param_LoadSettingFile();
+  EXPECT_EQ(Param_LoadCoordinateFile(), 0);
+
+  const PlanPara& p = PlanPara_Current();
+  EXPECT_EQ(p.pulsesPerUnit[0], 800);
+  EXPECT_EQ(p.pulsesPerUnit[1], 1000);
+  EXPECT_EQ(p.pulsesPerUnit[2], 400);
+  EXPECT_EQ(p.period, 0.001);
+  EXPECT_EQ(p.windowLength, 100);
+  EXPECT_EQ(p.polylineacc, 800);
+  EXPECT_EQ(p.jerk, 8000);
+  EXPECT_EQ(Param_Get(4), 100);  // 36000 pulses per turn of A
+  EXPECT_EQ(Param_Get(305), -150);
+  EXPECT_EQ(Param_Int(240), 0);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The planner record read by another thread while the GUI thread rebuilds it:
+// every record a reader gets is whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+
+TEST(PlanParaThreaded, ReadersNeverSeeAHalfBuiltRecord) {
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const PlanPara& p = PlanPara_Current();
+      // The builder writes the same k into parameters 0, 1 and 247.
+      if (p.startSpeed != p.pulsesPerUnit[0] || p.startSpeed != p.period) ++torn;
+      ++reads;
+    }
+  });
+  for (int k = 1; k <= 500; ++k) {
+    Param_Set(0, k);
+    Param_Set(1, k);
+    Param_Set(247, k);
+    Param_BuildPlanPara();
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(PlanPara_Current().pulsesPerUnit[0], 500);
+}
