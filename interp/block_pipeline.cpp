@@ -36,19 +36,6 @@ int32_t gHNumber = 0;
 namespace {
 
 // Parameters read here (the offset ones are in interp/offsets.h).
-constexpr int PARAM_FIXED_FEED_ON = 60;   // trunc != 0: parameter 61 replaces the program feed
-constexpr int PARAM_FIXED_FEED = 61;
-constexpr int PARAM_RAPID_FEED = 63;
-constexpr int PARAM_SPINDLE_START_DELAY = 81;  // seconds after M3/M4 or a speed change
-constexpr int PARAM_SPINDLE_MAX_SPEED = 82;    // speed that the top range reaches
-constexpr int PARAM_SPINDLE_FIXED = 83;        // not 0: always parameter 85's speed
-constexpr int PARAM_SPINDLE_FIXED_SPEED = 85;
-constexpr int PARAM_SPINDLE_RANGES = 88;       // number of speed ranges
-constexpr int PARAM_SPINDLE_STOP_DELAY = 89;   // seconds after M5
-constexpr int PARAM_COOLANT_DELAY = 92;
-constexpr int PARAM_CLAMP_DELAY = 94;
-constexpr int PARAM_AXIS3_LETTER = 443;  // word index (3 A, 4 B, 5 C) that axis 3 carries
-constexpr int PARAM_AXIS4_LETTER = 444;
 
 // Output triples (port, enable, active level) are core/io_outputs.h's. The
 // node's mask carries outputs 1..24 as bits 0..23.
@@ -103,7 +90,7 @@ void SetFunction(OutputChange& out, int triple, bool active) {
 // Speed range of the range outputs: trunc(ranges x speed / top speed) in
 // 0..ranges - 1. 4 ranges, top 4000, S3000 -> 3.
 int32_t SpeedRange(double speed) {
-  const double top = Param_Get(PARAM_SPINDLE_MAX_SPEED);
+  const double top = Param_Get(PARAM_SPINDLE_MAX);
   if (!(top > 0)) return 0;
   const double ranges = Param_Get(PARAM_SPINDLE_RANGES);
   const int32_t r = Conv_TruncI32(ranges * speed / top);
@@ -259,8 +246,8 @@ void PlaceAt(MacroLocals& v, double letterParam, double value) {
 }
 
 void PlaceRotaryValues(MacroLocals& v, double axis3, double axis4) {
-  if (AxisLimit() >= 4) PlaceAt(v, Param_Get(PARAM_AXIS3_LETTER), axis3);
-  if (AxisLimit() >= 5) PlaceAt(v, Param_Get(PARAM_AXIS4_LETTER), axis4);
+  if (AxisLimit() >= 4) PlaceAt(v, Param_Get(PARAM_AXIS4_LETTER), axis3);
+  if (AxisLimit() >= 5) PlaceAt(v, Param_Get(PARAM_AXIS5_LETTER), axis4);
 }
 
 // Moves the values of axes 3 and 4 out of slots 3..5 into their letter slots.

@@ -28,9 +28,6 @@
 namespace {
 
 constexpr int G_GROUP_PLANE = 2;
-constexpr int PARAM_TOOL_CHECK = 802;    // above 0: a resume checks the tool
-constexpr int PARAM_BACKLASH_ON = 190;   // + axis: 1 = backlash compensation
-constexpr int PARAM_BACKLASH = 195;      // + axis: backlash, units
 constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (saved tool, current tool)
 
 size_t Ix(int a) { return static_cast<size_t>(a); }

@@ -168,7 +168,7 @@ void Lang_LoadFile(const char* path) {
 }
 
 int Lang_LoadStartupFiles() {
-  switch (Param_Int(240)) {
+  switch (Param_Int(PARAM_LANGUAGE)) {
     case 1:
       Lang_LoadFile(LANG_FILE_CHS);
       Lang_LoadFile(LANG_FILE_MSG);

@@ -344,7 +344,7 @@ void SetRotaryFlags(double v) {
     gPlanRotary[4] = 0;
     return;
   }
-  for (int a = 0; a < std::min(gAxisCount.load(), AXIS_MAX); ++a) gPlanRotary[static_cast<size_t>(a)] = Param_Int(446 + a);
+  for (int a = 0; a < std::min(gAxisCount.load(), AXIS_MAX); ++a) gPlanRotary[static_cast<size_t>(a)] = Param_Int(PARAM_ROTARY + a);
 }
 
 void PostKey(double v) {
@@ -454,7 +454,7 @@ int32_t MacroVar_Read(int32_t n, double* value) {
     const int32_t p = n - PARAM_VAR_FIRST;
     // Machine positions and the values derived from them come from the status
     // poll; they are only valid with the machine standing.
-    if (p >= 350 && p <= 389) return ReadWaited(value, Param_Get, p);
+    if (p >= PARAM_WORK_POS && p < PARAM_G92_POS + AXIS_MAX) return ReadWaited(value, Param_Get, p);
     *value = Param_Get(p);
     return 0;
   }

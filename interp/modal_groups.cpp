@@ -13,9 +13,6 @@ std::array<int32_t, M_CODE_COUNT> gMGroupTable{};
 
 namespace {
 
-constexpr int PARAM_FOURTH_AXIS_LETTER = 443;  // 3 A, 4 B, 5 C
-constexpr int PARAM_FIFTH_AXIS_LETTER = 444;
-
 struct CodeRange {
   int first;
   int last;
@@ -74,8 +71,8 @@ int Interp_MotionGroupMap(int g) { return g; }
 int Interp_LetterToAxisSlot(int index) {
   if (!IsRotaryLetter(index)) return index;
   int slot = WORD_P;
-  if (Param_Int(PARAM_FOURTH_AXIS_LETTER) == index) slot = WORD_A;
-  if (Param_Int(PARAM_FIFTH_AXIS_LETTER) == index) slot = WORD_B;
+  if (Param_Int(PARAM_AXIS4_LETTER) == index) slot = WORD_A;
+  if (Param_Int(PARAM_AXIS5_LETTER) == index) slot = WORD_B;
   return slot;
 }
 

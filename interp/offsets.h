@@ -13,22 +13,6 @@ inline constexpr int WORK_SET_COUNT = 7;  // set 0 = G92, 1..6 = G54..G59
 inline constexpr int TOOL_TABLE_SIZE = 16;  // H1..H16, D1..D16
 inline constexpr int TOOL_TABLE_ROWS = 20;  // tools per parameter tool table
 
-// Parameter numbers of the offsets (value of parameter p = gParamTable[p].value).
-inline constexpr int PARAM_SPINDLE_MODE = 79;   // 1 = the spindle is a motion axis
-inline constexpr int PARAM_WORK_SETS = 300;     // 300 + 5k + a
-inline constexpr int PARAM_LOCAL_SHIFT = 335;   // + a
-inline constexpr int PARAM_TOOL_OFFSET = 340;   // + a
-inline constexpr int PARAM_MACHINE_POS = 380;   // + a, refreshed by the status poll
-inline constexpr int PARAM_TOOL_LENGTHS = 400;  // + j
-inline constexpr int PARAM_TOOL_RADII = 420;    // + j
-inline constexpr int PARAM_TOOL = 800;          // current tool
-inline constexpr int PARAM_TOOL_COUNT = 801;    // n, tools in the first table
-inline constexpr int PARAM_TOOL_TABLE_X = 890;  // + t - 1
-inline constexpr int PARAM_TOOL_TABLE_Y = 910;
-inline constexpr int PARAM_TOOL_TABLE_Z = 930;
-inline constexpr int PARAM_TOOL_TABLE_Z2 = 973;  // tools n + 1 .. n + 20
-inline constexpr int PARAM_TOOL_MODE = 999;      // 0 into 340.., 1 into work set 1
-
 // Live tables. Written on the program-run thread; the GUI thread never
 // writes them while a run is requested (see Offsets_SelectToolOffsets).
 extern std::array<AxisTable, WORK_SET_COUNT> gWorkOffsets;

@@ -28,8 +28,6 @@ namespace {
 constexpr int MODE_PREVIEW = 9;
 constexpr int32_t REPEAT_LIMIT_START = 50000;
 constexpr int TEXT_PREVIEW_DONE = 125;
-constexpr int P_START_FEED = 61;
-constexpr int P_WORK_SET = 78;  // current coordinate set of the machine
 
 // Modal G state of a fresh run, groups 0..12.
 constexpr std::array<int32_t, MODAL_G_GROUPS> RUN_START_G = {-1, 1, 17, 90, -1, 94, 21, 40, 49, -1, 99, -1, 54};
@@ -56,12 +54,12 @@ int32_t AuxWorkSetCode(int32_t set) {
 void ResetModalState(bool aux) {
   gModalWords.fill(0.0);
   gBlockWordSet.fill(0);
-  gModalWords[WORD_F] = Param_Get(P_START_FEED);
+  gModalWords[WORD_F] = Param_Get(PARAM_FIXED_FEED);
   gModalG = RUN_START_G;
   if (aux) {
     // An auxiliary run (homing, tool change, pause program) continues in the
     // work set and tool length of the block the machine executed last.
-    gModalG[G_GROUP_WORK_SET] = AuxWorkSetCode(Param_Int(P_WORK_SET));
+    gModalG[G_GROUP_WORK_SET] = AuxWorkSetCode(Param_Int(PARAM_WORK_SET));
     const int h = gExecToolLenNumber.load(std::memory_order_relaxed);
     if (h >= 1 && h <= TOOL_H_MAX) {
       gModalG[G_GROUP_TOOL_LENGTH] = gExecToolLenMode.load(std::memory_order_relaxed);

@@ -42,22 +42,11 @@ constexpr int64_t POLL_US = 50000;
 constexpr int MODE_PREVIEW = 9;
 
 // Parameters.
-constexpr int P_APPROACH_Z = 69;    // height the approach lifts Z to ...
-constexpr int P_APPROACH_ON = 90;   // ... when 1
-constexpr int P_Z_NOW = 292;        // ... above this one
-constexpr int P_EXTENT_X = 254;
-constexpr int P_EXTENT_Y = 255;
-constexpr int P_EXTENT_Z = 256;
-constexpr int P_ZERO_HEIGHT = 257;
-constexpr int P_ZERO_X = 258;
-constexpr int P_ZERO_Y = 259;
-constexpr int P_ZERO_Z = 260;
-constexpr int P_G54_X = 305;  // work set 1 X, Y, Z
-constexpr int P_TOOL_X = 340;  // tool offset X, Y, Z
+constexpr int G54_X = PARAM_WORK_SETS + 5;  // work set 1 X, Y, Z
 
 // PosFile field order after the carried word.
-constexpr std::array<int, 7> POS_FILE_PARAMS = {P_EXTENT_X, P_EXTENT_Y, P_ZERO_HEIGHT, P_ZERO_X,
-                                                P_ZERO_Y,   P_ZERO_Z,   P_EXTENT_Z};
+constexpr std::array<int, 7> POS_FILE_PARAMS = {PARAM_EXTENT_X, PARAM_EXTENT_Y, PARAM_ZERO_HEIGHT, PARAM_ZERO_X,
+                                                PARAM_ZERO_Y,   PARAM_ZERO_Z,   PARAM_EXTENT_Z};
 static_assert(sizeof(uint32_t) + POS_FILE_PARAMS.size() * sizeof(double) == POS_FILE_SIZE);
 
 void ClearCompRing() {
@@ -78,7 +67,7 @@ void EnableAllAxes() {
 // = 1): 69 = 50, 292 = 20 lifts 30; never downwards.
 std::array<double, AXIS_MAX> ApproachDistances() {
   std::array<double, AXIS_MAX> d{};
-  if (Param_Int(P_APPROACH_ON) == 1) d[2] = std::max(0.0, Param_Get(P_APPROACH_Z) - Param_Get(P_Z_NOW));
+  if (Param_Int(PARAM_SAFE_LIFT) == 1) d[2] = std::max(0.0, Param_Get(PARAM_SAFE_HEIGHT) - Param_Get(PARAM_CURRENT_POS + 2));
   return d;
 }
 
@@ -147,9 +136,9 @@ Extents ReadExtents() {
 // lowest point (or the Z extent when that is not above 0), the G54 zero minus
 // the lowest point per axis, the Z extent.
 std::array<double, 7> PosFileValues(const Extents& e) {
-  const double zeroX = Param_Get(P_G54_X) + Param_Get(P_TOOL_X);
-  const double zeroY = Param_Get(P_G54_X + 1) + Param_Get(P_TOOL_X + 1);
-  const double zeroZ = Param_Get(P_G54_X + 2) + Param_Get(P_TOOL_X + 2);
+  const double zeroX = Param_Get(G54_X) + Param_Get(PARAM_TOOL_OFFSET);
+  const double zeroY = Param_Get(G54_X + 1) + Param_Get(PARAM_TOOL_OFFSET + 1);
+  const double zeroZ = Param_Get(G54_X + 2) + Param_Get(PARAM_TOOL_OFFSET + 2);
   const double extentZ = e.max[2] - e.min[2];
   double height = zeroZ - e.min[2];
   if (!(height > 0)) height = extentZ;

@@ -134,7 +134,7 @@ int32_t DirectRapid(const CompSegment& seg, Pulses p, const PlanPara& pp) {
     double ppu = pp.pulsesPerUnit[I(a)];
     dist[I(a)] = p[I(a)] != 0 && ppu > 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
   }
-  const double speed = Param_Get(PARAM_DIRECT_RAPID_SPEED);
+  const double speed = Param_Get(PARAM_RAPID_FEED);
   Jog_MoveToPositions(dist, speed);
   Plan_HoldTailForDirectRapid(speed);
   Io_PulseReg58();

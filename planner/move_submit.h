@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
-inline constexpr int PARAM_RAPID_Z_SPLIT = 71;    // mirrored in planPara.rapidZSplit
-inline constexpr int PARAM_DIRECT_RAPID = 72;     // mirrored in planPara.rapidDirect
-inline constexpr int PARAM_ARC_CHORDS = 73;       // 1: arcs always as chords
-inline constexpr int PARAM_DIRECT_RAPID_SPEED = 63;
+#include "core/machine/param_numbers.h"
+
 // Arcs above this radius (units) are always cut into chords.
 inline constexpr double PLAN_CHORD_RADIUS = 100000.0;
 

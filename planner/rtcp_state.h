@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
 
 inline constexpr int32_t RTCP_MACHINE_TYPE_BASE = 7400;
 inline constexpr int32_t RTCP_STATUS_UNREACHABLE = 117;
@@ -63,15 +64,12 @@ extern RtcpState gRtcp;
 
 // ---- fixed values from the parameters ---------------------------------------
 
-// Parameters of the structure and geometry. Record r (0..5 = X..C) takes its
-// offset x, y, z from 452+r, 458+r, 464+r; the A and B records their axis
-// direction from 470+r, 476+r, 482+r (473/479/485 and 474/480/486).
-// The arms use the same grid: L1 = sr = p458, L2 = p459, sz = p464,
-// Lu = p465, fy = p460, fz = p466, T = p468, flange offset o = (p457, p463, p469).
-inline constexpr int RTCP_PARAM_STRUCTURE = 30;
-inline constexpr int RTCP_PARAM_STEP = 31;
-inline constexpr std::array<int, 3> RTCP_PARAM_OFFSET{452, 458, 464};
-inline constexpr std::array<int, 3> RTCP_PARAM_AXIS_DIR{470, 476, 482};
+// The structure and geometry parameters (param_numbers.h). Record r (0..5 =
+// X..C) takes its offset x, y, z from 452+r, 458+r, 464+r; the A and B
+// records their axis direction from 470+r, 476+r, 482+r (473/479/485 and
+// 474/480/486). The arms use the same grid: L1 = sr = p458, L2 = p459,
+// sz = p464, Lu = p465, fy = p460, fz = p466, T = p468, flange offset
+// o = (p457, p463, p469).
 
 // What the parameter rebuild loads; published inside the planner record.
 struct RtcpGeometry {
@@ -88,16 +86,16 @@ int32_t Rtcp_MachineTypeOf(double parameter30);
 template <class Get>
 RtcpGeometry Rtcp_GeometryFromParams(Get get) {
   RtcpGeometry g;
-  g.machineType = Rtcp_MachineTypeOf(get(RTCP_PARAM_STRUCTURE));
-  g.step = get(RTCP_PARAM_STEP);
+  g.machineType = Rtcp_MachineTypeOf(get(PARAM_RTCP_STRUCTURE));
+  g.step = get(PARAM_RTCP_STEP);
   for (int r = 0; r < RTCP_AXES; ++r) {
     for (int i = 0; i < 3; ++i) {
-      g.offset[static_cast<size_t>(r)][static_cast<size_t>(i)] = get(RTCP_PARAM_OFFSET[static_cast<size_t>(i)] + r);
+      g.offset[static_cast<size_t>(r)][static_cast<size_t>(i)] = get(PARAM_RTCP_OFFSET[static_cast<size_t>(i)] + r);
     }
   }
   for (int r = RTCP_A; r <= RTCP_B; ++r) {
     for (int i = 0; i < 3; ++i) {
-      g.axisDir[static_cast<size_t>(r)][static_cast<size_t>(i)] = get(RTCP_PARAM_AXIS_DIR[static_cast<size_t>(i)] + r);
+      g.axisDir[static_cast<size_t>(r)][static_cast<size_t>(i)] = get(PARAM_RTCP_AXIS_DIR[static_cast<size_t>(i)] + r);
     }
   }
   return g;

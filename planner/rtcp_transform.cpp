@@ -264,7 +264,7 @@ int32_t Rtcp_StartLine(const CompSegment& item) {
   }
   if (!(item.feed >= 0) || !std::isfinite(item.feed)) return Fail(item, "feed negative or not finite");
   gLine.offsets = BlockOffsets(item.state, gLine.axisCount);
-  gLine.speedCap = std::max(item.feed, Param_Get(RTCP_PARAM_RAPID_SPEED));
+  gLine.speedCap = std::max(item.feed, Param_Get(PARAM_RAPID_FEED));
 
   // The target in program coordinates; absent axes keep the pose's value.
   std::array<double, AXIS_MAX> endM = ToMachineOrder(item.end, item.plane, gLine.axisCount);

@@ -33,8 +33,6 @@ inline constexpr int32_t RTCP_STOP_REQUESTED = 101;
 inline constexpr int64_t RTCP_MAX_STEPS = 100'000'000;
 // An axis direction of A-C must be a unit vector within this much.
 inline constexpr double RTCP_AXIS_DIR_TOLERANCE = 0.001;
-// Parameter of the rapid speed: caps the speed of a walked node with F.
-inline constexpr int RTCP_PARAM_RAPID_SPEED = 63;
 
 RtcpFamily Rtcp_FamilyOf(int32_t machineType);
 

@@ -25,9 +25,6 @@
 namespace {
 
 constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (block tool, current tool)
-constexpr int PARAM_CURRENT_TOOL = 800;
-constexpr int PARAM_TOOL_CHECK = 802;    // above 0: a run-from-line start checks the tool
-constexpr int PARAM_MACHINE_POS = 380;   // + axis: current machine position, units
 constexpr int G_GROUP_PLANE = 2;         // G17, G18, G19
 constexpr int32_t BREAK_SLOT_PAUSE = 1;
 
@@ -55,7 +52,7 @@ void Plan_EndParse() {
 int32_t Plan_RunFromLineStart(const SegmentNode& first) {
   const BlockState block = first.block;
   const int32_t tool = Conv_TruncI32(block.words[WORD_T]);
-  const int32_t current = Param_Int(PARAM_CURRENT_TOOL);
+  const int32_t current = Param_Int(PARAM_TOOL);
   if (tool != current && Param_Get(PARAM_TOOL_CHECK) > 0 && tool != 0) {
     RefuseToolMismatch(tool, current);
     return 1;

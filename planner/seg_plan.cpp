@@ -464,7 +464,7 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
   const bool feedMove = (motion & 1) != 0;
 
   // Tapping: the spindle axis follows Z at the tapping speed's ratio.
-  bool tapping = feedMove && Param_Int(PARAM_SPINDLE_AS_AXIS) == 1 &&
+  bool tapping = feedMove && Param_Int(PARAM_SPINDLE_MODE) == 1 &&
                  gSpindleTapMode.load(std::memory_order_acquire) == 1;
   const int s = gSpindleAxis.load(std::memory_order_relaxed);
   if (tapping && !(targetSpeed > 0)) {

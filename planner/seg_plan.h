@@ -8,26 +8,12 @@
 #include <cstdint>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
 #include "interp/block_state.h"
 
 struct PlanPara;
 
 inline constexpr int32_t PLAN_ERR_NO_NODE = 8;  // no node could be queued (also bad input)
-
-// Parameters read by the planners.
-inline constexpr int PARAM_LIMIT_Z_UP = 65;        // speed limit of Z moving up
-inline constexpr int PARAM_LIMIT_Z_DOWN = 66;      // speed limit of Z moving down
-inline constexpr int PARAM_LIMIT_X = 67;
-inline constexpr int PARAM_LIMIT_Y = 68;
-inline constexpr int PARAM_LIMIT_AXIS4 = 222;
-inline constexpr int PARAM_LIMIT_AXIS5 = 223;
-inline constexpr int PARAM_SPINDLE_AS_AXIS = 79;   // 1: the spindle is a motion axis
-inline constexpr int PARAM_BACKLASH_ON = 190;      // + axis: 1 = take up backlash
-inline constexpr int PARAM_BACKLASH = 195;         // + axis: backlash amount, units
-inline constexpr int PARAM_BACKLASH_SPEED = 200;   // speed of take-up nodes
-inline constexpr int PARAM_RAPID_ACCEL = 282;      // acceleration of rapid lines, 0 = node acceleration
-inline constexpr int PARAM_RAPID_AXIS_ACCEL = 285; // + axis: acceleration limit of rapid lines
-inline constexpr int PARAM_CHORD_TOLERANCE = 74;   // sagitta of chord-mode arcs, units
 
 // Queues one line. start and delta are in machine order; delta holds whole
 // pulses in units (a tapping move writes the spindle axis's travel into it);

@@ -189,7 +189,7 @@ void StartMachine() {
   Param_LoadSettingFile();
   Lang_LoadStartupFiles();
   GcProg_IndexLibraries();
-  Param_Set(242, 0.0);
+  Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
   Param_LoadCoordinateFile();
   for (int a = 0; a < AXIS_MAX; ++a) gAxisEnabled[a] = 1;
   Offsets_SelectToolOffsets();
@@ -206,14 +206,14 @@ void StartMachine() {
   Eeprom_Open();
   Card_InitKeyScan();
   Io_LedTest();
-  Param_Set(100, 0.0);
+  Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
   Thread_SetProcessScheduling(SCHED_RR, 60);
   StartThread("control", Status_ControlLoop, SCHED_FIFO, 90);
   StartThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);
   StartThread("stream", Stream_Thread, SCHED_RR, 80);
   Interp_StartRunThread();
   StartThread("jog", Jog_WorkerThread, SCHED_RR, 60);
-  if (Param_Int(283) != 0) StartThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
+  if (Param_Int(PARAM_SERIAL_LINES) != 0) StartThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
   Jog_CoupleAxes();
   Card_ApplyParameters();
   gPassFlag = 1;

@@ -16,17 +16,6 @@
 namespace {
 
 constexpr int AXIS_Z = 2;
-constexpr int PARAM_SLOT_COPY = 22;
-constexpr int PARAM_SLOT_SOURCE = 23;
-constexpr int PARAM_SLOT_TARGET = 24;
-constexpr int PARAM_POSITIONING_SPEED = 63;
-constexpr int PARAM_Z_UP_CAP = 65;
-constexpr int PARAM_Z_DOWN_CAP = 66;
-constexpr int PARAM_X_CAP = 67;
-constexpr int PARAM_Y_CAP = 68;
-constexpr int PARAM_SAME_SPEED = 72;
-constexpr int PARAM_A_CAP = 222;
-constexpr int PARAM_B_CAP = 223;
 constexpr int64_t IDLE_POLL_MS = 20;
 constexpr int32_t STOPPED = 101;
 
@@ -46,11 +35,11 @@ bool Jog_AxisTakesPart(int a) { return Axis_Valid(a) && gAxisEnabled[Ix(a)].load
 
 double Jog_AxisSpeedCap(int a, bool up) {
   switch (a) {
-    case 0: return Param_Get(PARAM_X_CAP);
-    case 1: return Param_Get(PARAM_Y_CAP);
-    case 2: return Param_Get(up ? PARAM_Z_UP_CAP : PARAM_Z_DOWN_CAP);
-    case 3: return Param_Get(PARAM_A_CAP);
-    case 4: return Param_Get(PARAM_B_CAP);
+    case 0: return Param_Get(PARAM_LIMIT_X);
+    case 1: return Param_Get(PARAM_LIMIT_Y);
+    case 2: return Param_Get(up ? PARAM_LIMIT_Z_UP : PARAM_LIMIT_Z_DOWN);
+    case 3: return Param_Get(PARAM_LIMIT_AXIS4);
+    case 4: return Param_Get(PARAM_LIMIT_AXIS5);
     default: return 0.0;
   }
 }
@@ -66,7 +55,7 @@ std::array<double, AXIS_MAX> Jog_VectorSpeeds(const std::array<double, AXIS_MAX>
   std::array<double, AXIS_MAX> speeds{};
   // A zero vector (or a Z-only move under the Z rule) has no direction to
   // share the speed by: every axis gets the base.
-  const bool share = Param_Int(PARAM_SAME_SPEED) == 0 && length > 0 && std::isfinite(length);
+  const bool share = Param_Int(PARAM_DIRECT_RAPID) == 0 && length > 0 && std::isfinite(length);
   for (int a = 0; a < AXIS_MAX; ++a) speeds[Ix(a)] = share ? base * std::fabs(distances[Ix(a)]) / length : base;
   return speeds;
 }
@@ -118,7 +107,7 @@ int32_t Jog_WaitAxesIdle(uint32_t axisMask) {
 // allocation.
 int32_t Jog_MoveWithZRule(const std::array<double, AXIS_MAX>& distances, bool resume) {
   std::array<int32_t, AXIS_MAX> pulses = Jog_DistancePulses(distances);
-  const double base = Param_Get(PARAM_POSITIONING_SPEED);
+  const double base = Param_Get(PARAM_RAPID_FEED);
   std::array<double, AXIS_MAX> speeds = Jog_VectorSpeeds(distances, base, true);
   speeds[Ix(AXIS_Z)] = base;
   if (resume) Jog_CopyAxisSlot(speeds, pulses);

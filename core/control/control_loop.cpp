@@ -40,14 +40,6 @@ std::atomic<int> gPosFileUpdate{0};
 
 namespace {
 
-constexpr int PARAM_FEED_DEFAULT = 61;
-constexpr int PARAM_COORD_SET = 78;
-constexpr int PARAM_SPINDLE_SHOWN = 85;
-constexpr int PARAM_HANDWHEEL_RATIO = 172;
-constexpr int PARAM_GUIDED_FALL = 179;
-constexpr int PARAM_GUIDED_STEP = 180;
-constexpr int PARAM_PAUSE_STEP = 226;  // tenths of a percent per tick
-constexpr int PARAM_DRAW_EXECUTED = 244;
 constexpr int MODE_HANDWHEEL = 2;
 constexpr int MODE_RUN = 8;
 constexpr int G_GROUP_TOOL_LENGTH = 8;
@@ -194,15 +186,15 @@ void ShowExecuting(ControlLoopState& st, const SegmentNode* node) {
       MainScr_ApplyFieldTexts();
     }
   }
-  gFeedShown = node->feed != 0 ? Conv_TruncI32(node->feed) : Param_Int(PARAM_FEED_DEFAULT);
+  gFeedShown = node->feed != 0 ? Conv_TruncI32(node->feed) : Param_Int(PARAM_FIXED_FEED);
   gExecToolLenMode = b.modalG[G_GROUP_TOOL_LENGTH];
   gExecToolLenNumber = b.hNumber;
   const int set = b.modalG[G_GROUP_WORK_SET];
   // G92 -> 0, G54..G59 -> 1..6; any other code leaves the set as it is.
   if (set == 92) {
-    Param_Set(PARAM_COORD_SET, 0);
+    Param_Set(PARAM_WORK_SET, 0);
   } else if (set >= 54 && set <= 59) {
-    Param_Set(PARAM_COORD_SET, set - 53);
+    Param_Set(PARAM_WORK_SET, set - 53);
   }
 }
 
@@ -383,8 +375,8 @@ void Status_ControlTick(ControlLoopState& st) {
 
   if (gProgramRunning.load() == 0) {
     ForgetRun(st);
-    gFeedShown = Param_Int(PARAM_FEED_DEFAULT);
-    gSpindleSpeedShown = Param_Int(PARAM_SPINDLE_SHOWN);
+    gFeedShown = Param_Int(PARAM_FIXED_FEED);
+    gSpindleSpeedShown = Param_Int(PARAM_SPINDLE_FIXED_SPEED);
   } else {
     FollowExecution(st);
     Pause(st);

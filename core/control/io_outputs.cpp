@@ -25,19 +25,6 @@ StatusBitWords gStatusBits{};
 
 namespace {
 
-constexpr int PARAM_SPINDLE_MODE = 79;  // 1 axis, 2 stepped
-constexpr int PARAM_SPINDLE_START_DELAY = 81;
-constexpr int PARAM_SPINDLE_MAX = 82;
-constexpr int PARAM_SPINDLE_FIXED = 83;
-constexpr int PARAM_SPINDLE_FIXED_SPEED = 85;
-constexpr int PARAM_SPEED_STEPS = 88;
-constexpr int PARAM_SPINDLE_STOP_DELAY = 89;
-constexpr int PARAM_COOLANT_DELAY = 92;
-constexpr int PARAM_CLAMP_DELAY = 94;
-constexpr int PARAM_ALARM_OFF_LOW = 96, PARAM_ALARM_OFF_HIGH = 97;
-constexpr int PARAM_ALARM_LEVELS = 98;
-constexpr int PARAM_ALARM_ON_LOW = 264, PARAM_ALARM_ON_HIGH = 265;
-constexpr int PARAM_M19_ENABLED = 555;
 constexpr int SPINDLE_MODE_AXIS = 1;
 constexpr int SPINDLE_MODE_STEPPED = 2;
 constexpr int AXIS_MODE_ROTATE = 1;
@@ -213,7 +200,7 @@ void Io_WriteOutputs(uint32_t mask, uint32_t levels, double s) {
     // Parameter 82 = 0 gives NaN or an infinity here: 0, or saturated.
     value = Conv_TruncU32(v * IO_SPINDLE_VALUE_FULL / maxSpeed);
     if (Param_Int(PARAM_SPINDLE_MODE) == SPINDLE_MODE_STEPPED) {
-      const double steps = Param_Get(PARAM_SPEED_STEPS);
+      const double steps = Param_Get(PARAM_SPINDLE_RANGES);
       int step = std::max(Conv_TruncI32(steps * v / maxSpeed), 0);
       step = std::max(std::min(step, Conv_TruncI32(steps - 1.0)), 0);
       OutputChange out{mask, levels};

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/machine/param_numbers.h"
 #include "interp/block_state.h"
 
 // ---- mask and level words of Io_WriteOutputs ---------------------------------
@@ -18,12 +19,7 @@ inline constexpr int IO_OUTPUT_BITS = 24;           // outputs a mask word can c
 inline constexpr double IO_SPINDLE_VALUE_FULL = 3000.0;  // value of the spindle's maximum speed
 
 // ---- function triples: parameters k, k+1, k+2 = port, enable, active level ----
-inline constexpr int TRIPLE_SPINDLE_CW = 715;
-inline constexpr int TRIPLE_SPINDLE_CCW = 718;
-inline constexpr std::array<int, 3> TRIPLE_SPEED_STEP{721, 724, 727};  // bits 0, 1, 2
-inline constexpr int TRIPLE_COOLANT = 730;
-inline constexpr int TRIPLE_CLAMP = 733;
-
+// (the triples' first numbers are in param_numbers.h)
 enum class IoTripleKind { Output, Input };
 
 struct IoTriple {

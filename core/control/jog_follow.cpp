@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int PARAM_RUNAWAY_GUARD = 171;
 constexpr int RUNAWAY_TICKS = 4;       // a fifth tick without the wheel stops the axis
 constexpr double JUMP_COUNTS = 100.0;  // a jump this large loads no distance
 

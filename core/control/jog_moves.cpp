@@ -24,15 +24,6 @@ constexpr int KEY_PRESS = 1;
 constexpr float NO_LIMIT_DISTANCE = 9999.999f;
 constexpr std::array<float, 4> STEP_SIZES{0.001f, 0.01f, 0.1f, 1.0f};
 constexpr int STEP_CUSTOM = 4;
-constexpr int PARAM_SOFT_LIMITS = 155;
-constexpr int PARAM_LIMIT_MINUS = 161;  // + a
-constexpr int PARAM_LIMIT_PLUS = 166;   // + a
-constexpr int PARAM_COORD_SET = 78;
-constexpr int PARAM_CURRENT_POS = 290;  // + a
-constexpr int PARAM_WORK_OFFSETS = 300;  // + 5k + a
-constexpr int PARAM_TOOL_OFFSET = 340;  // + a
-constexpr int PARAM_MACHINE_POS = 380;  // + a
-constexpr int PARAM_ROTARY = 446;       // + a
 constexpr int SET_MACHINE = 7;
 constexpr int SETS_PER_AXIS = 5;
 
@@ -81,11 +72,11 @@ void PressStep(int a, bool positive) {
 // Set k of parameter 78, -1 outside 0..7 (a damaged value must not reach
 // other parameters or file offsets).
 int CoordSet() {
-  const int k = Param_Int(PARAM_COORD_SET);
+  const int k = Param_Int(PARAM_WORK_SET);
   return k >= 0 && k <= SET_MACHINE ? k : -1;
 }
 
-int OffsetParam(int k, int a) { return PARAM_WORK_OFFSETS + SETS_PER_AXIS * k + a; }
+int OffsetParam(int k, int a) { return PARAM_WORK_SETS + SETS_PER_AXIS * k + a; }
 
 }  // namespace
 

@@ -20,8 +20,6 @@ std::atomic<int> gJogWorkerExit{0};
 namespace {
 
 constexpr int AXIS_Z = 2;
-constexpr int PARAM_SAFE_HEIGHT = 69;   // in the current work coordinates
-constexpr int PARAM_CURRENT_POS = 290;  // + a
 constexpr int64_t PASS_MS = 10;
 constexpr int64_t IDLE_POLL_MS = 20;
 

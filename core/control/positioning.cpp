@@ -26,9 +26,6 @@ constexpr int SYSVAR_LEVEL = 1910;
 constexpr int SYSVAR_MODE = 1915;
 constexpr int SYSVAR_RESULT = 1920;
 constexpr int SYSVAR_STOP_POS = 1925;
-constexpr int PARAM_MACHINE_POS = 380;  // + a
-constexpr int PARAM_TRIPLE2 = 515;      // + 3a: input, enable, level
-constexpr int PARAM_TRIPLE3 = 530;      // + 3a
 constexpr int RESULT_MOVED = 1;
 constexpr int RESULT_OWN_INPUT = 2;     // stop channel 2
 constexpr int RESULT_TRIPLE2 = 3;       // channel 0
@@ -150,8 +147,8 @@ int32_t Jog_InputStopMove(const std::array<double, AXIS_MAX>& distances, float s
     SysVar_Set(SYSVAR_RESULT + a, RESULT_MOVED);
     Card_SetCfgALimitEnable(a, 0);  // limit inputs and soft limits off for the move
     Card_SetCfgBSoftLimit(a, 0);
-    if (mode == 1 || mode == 3) ArmTripleChannel(a, 0, PARAM_TRIPLE2);
-    if (mode == 2 || mode == 3) ArmTripleChannel(a, 1, PARAM_TRIPLE3);
+    if (mode == 1 || mode == 3) ArmTripleChannel(a, 0, PARAM_AXIS_INPUT2);
+    if (mode == 2 || mode == 3) ArmTripleChannel(a, 1, PARAM_AXIS_INPUT3);
     Card_SetAxisInputSel(a, 2, input);
     Card_SetCfgAStopMask(a, 2, level, option);
     Card_SetAxisIndependent(a, 1);

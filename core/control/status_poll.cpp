@@ -34,18 +34,6 @@ namespace {
 
 namespace reg = motion_registers;
 
-constexpr int PARAM_SPINDLE_MODE = 79;
-constexpr int PARAM_SPINDLE_MAX = 82;
-constexpr int PARAM_WHEEL_REVERSED = 175;
-constexpr int PARAM_COORD_SET = 78;
-constexpr int PARAM_WORK_OFFSETS = 300;    // + 5k + a
-constexpr int PARAM_LOCAL_SHIFT = 335;     // + a
-constexpr int PARAM_TOOL_OFFSET = 340;     // + a
-constexpr int PARAM_MACHINE_POS = 380;     // + a
-constexpr int PARAM_G92_POS = 385;         // + a
-constexpr int PARAM_WORK_POS = 350;        // + 5(k-1) + a
-constexpr int PARAM_CURRENT_POS = 290;     // + a
-constexpr int PARAM_TOOL_LENGTHS = 399;    // + H
 constexpr int SYSVAR_SPINDLE_ACTUAL = 1616;
 constexpr int SYSVAR_LATCHED_1 = 2070, SYSVAR_LATCHED_2 = 2071;
 constexpr int SYSVAR_PANEL_INPUTS = 1700;  // 11 bits
@@ -72,7 +60,8 @@ struct InputTriple {
   int triple;
   int alarm;
 };
-constexpr InputTriple INPUT_ALARMS[] = {{635, 205}, {638, 206}, {641, 207}, {644, 208}, {647, 209}, {650, 210}};
+constexpr InputTriple INPUT_ALARMS[] = {{PARAM_ALARM_INPUTS, 205},     {PARAM_ALARM_INPUTS + 3, 206},  {PARAM_ALARM_INPUTS + 6, 207},
+                                       {PARAM_ALARM_INPUTS + 9, 208}, {PARAM_ALARM_INPUTS + 12, 209}, {PARAM_ALARM_INPUTS + 15, 210}};
 
 // State kept between polls; guarded by gPollMutex.
 struct PollState {
@@ -340,7 +329,7 @@ void Alarms() {
 double ToolLength() {
   const int h = gExecToolLenNumber.load();
   if (h < 1 || h > MAX_TOOL_NUMBER) return 0.0;
-  const double len = Param_Get(PARAM_TOOL_LENGTHS + h);
+  const double len = Param_Get(PARAM_TOOL_LENGTHS + h - 1);
   return gExecToolLenMode.load() == 44 ? -len : len;
 }
 
@@ -351,7 +340,7 @@ double MachinePosition(int a) {
   if (a >= 3 && gPlanRotary[Ix(a)].load() == 1) {
     // Reduce into one turn; a turn of no pulses (parameter 1+a not set) is
     // left as it stands rather than divided by.
-    const int32_t turn = Conv_TruncI32(Param_Get(1 + a) * 360.0);
+    const int32_t turn = Conv_TruncI32(Param_Get(PARAM_PULSES_PER_UNIT + a) * 360.0);
     if (turn > 0) {
       int32_t r = count % turn;
       if (r >= turn) r -= turn;
@@ -364,12 +353,12 @@ double MachinePosition(int a) {
 
 void Positions() {
   const double toolLen = ToolLength();
-  const int set = Param_Int(PARAM_COORD_SET);
+  const int set = Param_Int(PARAM_WORK_SET);
   for (int a = 0; a < AxesPresent(); ++a) {
     const double machine = MachinePosition(a);
     Param_Set(PARAM_MACHINE_POS + a, machine);
     for (int k = 0; k < WORK_SETS; ++k) {
-      double pos = machine - Param_Get(PARAM_WORK_OFFSETS + 5 * k + a) - Param_Get(PARAM_LOCAL_SHIFT + a) -
+      double pos = machine - Param_Get(PARAM_WORK_SETS + 5 * k + a) - Param_Get(PARAM_LOCAL_SHIFT + a) -
                    Param_Get(PARAM_TOOL_OFFSET + a);
       if (a == 2) pos -= toolLen;
       Param_Set(WorkPosParam(k, a), pos);

@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint32_t FIRMWARE_ALWAYS_SAVES = 0x2018;
 constexpr uint32_t FIRMWARE_NEVER_SAVES = 0x2019;  // and every older one but 0x2018
-constexpr int PARAM_COUNTER_201 = 201;
-constexpr int PARAM_PIECES = 202;
 constexpr uint32_t TICKS_PER_SECOND = 10000;
 
 bool InImage(int offset, int length) {

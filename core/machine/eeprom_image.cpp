@@ -29,8 +29,6 @@ std::atomic<int> gEepromSaverQuit{0};
 namespace {
 
 constexpr uint32_t BLANK_WORD = 0xFFFFFFFF;  // an erased part reads 0xFF everywhere
-constexpr int PARAM_COUNTER_201 = 201;
-constexpr int PARAM_PIECES = 202;
 constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
 constexpr uint16_t AXIS_ERROR_NEEDS_CLEAR = 1u << 3;  // status word A
 constexpr int SAVER_PRIORITY = 20;

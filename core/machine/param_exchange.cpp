@@ -96,11 +96,11 @@ void Param_CommitEdits() {
     const ParamListRow& row = gParamRows[r];
     if (IsParamRow(row) && std::isfinite(row.edit)) Param_Set(row.param, row.edit);
   }
-  if (Param_Int(802) == 0) Param_Set(800, 1.0);  // no tool management: tool 1
+  if (Param_Int(PARAM_TOOL_CHECK) == 0) Param_Set(PARAM_TOOL, 1.0);  // no tool management: tool 1
   Param_SaveSettingFile();
   Param_PostLoadFixups();
   Param_BuildPlanPara();
   Offsets_SelectToolOffsets();
   MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
-  MainScr_SetCoordMode(Param_Int(79));
+  MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
 }

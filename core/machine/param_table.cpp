@@ -46,22 +46,22 @@ void SetIfNotAbove(int n, double floorValue) {
 // The fourth and fifth axis name a program letter (3 A, 4 B, 5 C); a 4-axis
 // machine without a valid pair gets A/B.
 void FixAxisLetters4() {
-  if (Param_Int(443) <= 2) {
-    Param_Set(443, 3);
-    Param_Set(444, 4);
+  if (Param_Int(PARAM_AXIS4_LETTER) <= 2) {
+    Param_Set(PARAM_AXIS4_LETTER, 3);
+    Param_Set(PARAM_AXIS5_LETTER, 4);
   }
-  if (Param_Int(444) <= 2) {
-    Param_Set(443, 3);
-    Param_Set(444, 4);
+  if (Param_Int(PARAM_AXIS5_LETTER) <= 2) {
+    Param_Set(PARAM_AXIS4_LETTER, 3);
+    Param_Set(PARAM_AXIS5_LETTER, 4);
   }
-  switch (Param_Int(443)) {
-    case 3: Param_Set(444, 4); break;
-    case 4: Param_Set(444, 5); break;
-    case 5: Param_Set(444, 3); break;
+  switch (Param_Int(PARAM_AXIS4_LETTER)) {
+    case 3: Param_Set(PARAM_AXIS5_LETTER, 4); break;
+    case 4: Param_Set(PARAM_AXIS5_LETTER, 5); break;
+    case 5: Param_Set(PARAM_AXIS5_LETTER, 3); break;
     default: break;
   }
-  Param_Set(558, 0);
-  Param_Set(223, 99999);
+  Param_Set(PARAM_AXIS45_OPTION, 0);
+  Param_Set(PARAM_LIMIT_AXIS5, 99999);
 }
 
 }  // namespace
@@ -77,35 +77,37 @@ void Param_Set(int n, double v) {
 void Param_PostLoadFixups() {
   // Fourth/fifth axis pulses per unit, given per revolution when 7/9 is 1:
   // 720 pulses per turn make 2 pulses per degree.
-  Param_Set(4, Param_Int(7) == 1 ? Param_Get(6) / 360.0 : Param_Get(6));
-  Param_Set(5, Param_Int(9) == 1 ? Param_Get(8) / 360.0 : Param_Get(8));
+  Param_Set(PARAM_PULSES_PER_UNIT + 3, Param_Int(PARAM_A_PER_TURN) == 1 ? Param_Get(PARAM_A_PULSES_PER_TURN) / 360.0
+                                                                    : Param_Get(PARAM_A_PULSES_PER_TURN));
+  Param_Set(PARAM_PULSES_PER_UNIT + 4, Param_Int(PARAM_B_PER_TURN) == 1 ? Param_Get(PARAM_B_PULSES_PER_TURN) / 360.0
+                                                                    : Param_Get(PARAM_B_PULSES_PER_TURN));
 
-  if (Param_Get(245) == 2 && Param_Get(73) == 0) Param_Set(245, 0);
+  if (Param_Get(PARAM_TOOLPATH_PROJECTION) == 2 && Param_Get(PARAM_ARC_CHORDS) == 0) Param_Set(PARAM_TOOLPATH_PROJECTION, 0);
 
-  gSpindleAxis = Param_Int(80);
+  gSpindleAxis = Param_Int(PARAM_SPINDLE_AXIS);
 
   const int axes = gAxisCount.load();
   if (axes == 3) {
-    Param_Set(555, 0);
-    Param_Set(558, 0);
-    Param_Set(222, 99999);
-    Param_Set(223, 99999);
+    Param_Set(PARAM_M19_ENABLED, 0);
+    Param_Set(PARAM_AXIS45_OPTION, 0);
+    Param_Set(PARAM_LIMIT_AXIS4, 99999);
+    Param_Set(PARAM_LIMIT_AXIS5, 99999);
   }
   if (axes == 4) FixAxisLetters4();
 
-  for (int n : {67, 68, 222, 223, 65, 66}) SetIfNotAbove(n, 99999);
-  for (int n = 285; n <= 289; ++n) SetIfNotAbove(n, 1000);
+  for (int n : {PARAM_LIMIT_X, PARAM_LIMIT_Y, PARAM_LIMIT_AXIS4, PARAM_LIMIT_AXIS5, PARAM_LIMIT_Z_UP, PARAM_LIMIT_Z_DOWN}) {
+    SetIfNotAbove(n, 99999);
+  }
+  for (int a = 0; a < AXIS_MAX; ++a) SetIfNotAbove(PARAM_RAPID_AXIS_ACCEL + a, 1000);
 
   // X, Y and Z are never rotary.
-  Param_Set(446, 0);
-  Param_Set(447, 0);
-  Param_Set(448, 0);
+  for (int a = 0; a < 3; ++a) Param_Set(PARAM_ROTARY + a, 0);
 
   // A rotary fourth/fifth axis has no work offset in any of the eight sets;
   // the live tool offsets 340..344 are left alone.
   for (int a = 3; a <= 4; ++a) {
-    if (Param_Int(446 + a) != 1) continue;
-    for (int k = 0; k < 8; ++k) Param_Set(PARAM_COORD_FIRST + 5 * k + a, 0);
+    if (Param_Int(PARAM_ROTARY + a) != 1) continue;
+    for (int k = 0; k < 8; ++k) Param_Set(PARAM_WORK_SETS + 5 * k + a, 0);
   }
 }
 

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/param_numbers.h"
+
 inline constexpr int PARAM_COUNT = 1500;         // 1000..1499 are never stored
 inline constexpr int PARAM_STORED_COUNT = 1000;  // values in the setting file
-inline constexpr int PARAM_COORD_FIRST = 300;    // 300..344 also in the coordinate file
+inline constexpr int PARAM_COORD_FIRST = PARAM_WORK_SETS;  // 300..344 also in the coordinate file
 inline constexpr int PARAM_COORD_COUNT = 45;
 inline constexpr int PARAM_OPTION_COUNT = 8;
 inline constexpr int PARAM_OPTION_SIZE = 20;

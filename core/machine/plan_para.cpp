@@ -31,27 +31,27 @@ int AxesPresent() {
 
 PlanPara Build(const PlanPara& previous) {
   PlanPara p = previous;
-  p.polylineacc = Plan_DefaultAccel(Param_Get(62));
-  p.jerk = Plan_DefaultJerk(Param_Get(62));
+  p.polylineacc = Plan_DefaultAccel(Param_Get(PARAM_NODE_ACCEL));
+  p.jerk = Plan_DefaultJerk(Param_Get(PARAM_NODE_ACCEL));
   // A value below 1 counts as unset: 0.5 keeps the default.
-  if (Param_Int(280) != 0) p.polylineacc = Param_Get(280);
-  if (Param_Int(281) != 0) p.jerk = Param_Get(281);
-  for (int a = 0; a < AxesPresent(); ++a) p.pulsesPerUnit[static_cast<size_t>(a)] = Param_Get(a + 1);
-  p.startSpeed = Param_Get(0);
+  if (Param_Int(PARAM_POLYLINE_ACCEL) != 0) p.polylineacc = Param_Get(PARAM_POLYLINE_ACCEL);
+  if (Param_Int(PARAM_JERK) != 0) p.jerk = Param_Get(PARAM_JERK);
+  for (int a = 0; a < AxesPresent(); ++a) p.pulsesPerUnit[static_cast<size_t>(a)] = Param_Get(PARAM_PULSES_PER_UNIT + a);
+  p.startSpeed = Param_Get(PARAM_START_SPEED);
   p.minSpeed = PLAN_MIN_SPEED;
-  p.nodeAccel = Param_Get(62);
-  p.arcAccel = Param_Get(75);
-  p.period = Param_Get(247);
-  p.pathTolerance = Param_Get(250);
-  p.windowLength = Param_Int(246);
+  p.nodeAccel = Param_Get(PARAM_NODE_ACCEL);
+  p.arcAccel = Param_Get(PARAM_ARC_ACCEL);
+  p.period = Param_Get(PARAM_PERIOD);
+  p.pathTolerance = Param_Get(PARAM_PATH_TOLERANCE);
+  p.windowLength = Param_Int(PARAM_WINDOW_LENGTH);
   p.queueCapacity = QUEUE_CAPACITY;
-  p.recordFeed = Param_Get(64);
+  p.recordFeed = Param_Get(PARAM_RECORD_FEED);
   p.forceStop = 0;
-  p.rapidDirect = Param_Int(72);
-  p.rapidZSplit = Param_Int(71);
-  p.resumeMode = Param_Int(76);
-  p.startProg = Param_Int(77);
-  p.arcSpeedFactor = Param_Int(221);
+  p.rapidDirect = Param_Int(PARAM_DIRECT_RAPID);
+  p.rapidZSplit = Param_Int(PARAM_RAPID_Z_SPLIT);
+  p.resumeMode = Param_Int(PARAM_RESUME_MODE);
+  p.startProg = Param_Int(PARAM_START_PROGRAM);
+  p.arcSpeedFactor = Param_Int(PARAM_ARC_SPEED_FACTOR);
   p.rtcp = Rtcp_GeometryFromParams(Param_Get);
   return p;
 }
@@ -76,9 +76,9 @@ void Param_BuildPlanPara() {
 
   // Parameter 80 comes from a file: an axis number outside 0..4 marks nothing.
   int spindle = gSpindleAxis.load();
-  if (Param_Int(79) == 1 && spindle >= 0 && spindle < AXIS_MAX) gAxisEnabled[static_cast<size_t>(spindle)] = 1;
+  if (Param_Int(PARAM_SPINDLE_MODE) == 1 && spindle >= 0 && spindle < AXIS_MAX) gAxisEnabled[static_cast<size_t>(spindle)] = 1;
 
-  for (int a = 0; a < AxesPresent(); ++a) gPlanRotary[static_cast<size_t>(a)] = Param_Int(446 + a);
+  for (int a = 0; a < AxesPresent(); ++a) gPlanRotary[static_cast<size_t>(a)] = Param_Int(PARAM_ROTARY + a);
 
   gRtcp.pose.active.store(Conv_TruncI32(SysVar_Get(SYSVAR_RTCP_MODE)));
 }

@@ -33,14 +33,6 @@ std::atomic<uint32_t> gAxisFeedPeriod{CARD_FULL_PERIOD};
 
 namespace {
 
-constexpr int PARAM_START_SPEED = 0;
-constexpr int PARAM_SOFT_LIMITS = 155;
-constexpr int PARAM_LIMIT_MINUS = 161;  // + a
-constexpr int PARAM_LIMIT_PLUS = 166;   // + a
-constexpr int PARAM_SPINDLE_IS_AXIS = 79;
-constexpr int PARAM_RAMP_STEP = 225, PARAM_RAMP_PAUSE = 227;
-constexpr int PARAM_RAMP_STEP_SLOW = 228, PARAM_RAMP_PAUSE_SLOW = 229;
-constexpr int PARAM_ROTARY = 446;  // + a
 constexpr int RAMP_MAX_TENTHS = 1200;  // 120 %
 constexpr uint32_t DECEL_STOP = 4;
 constexpr int64_t DECEL_HOLD_MS = 20;
@@ -196,7 +188,7 @@ uint32_t Card_PeriodOfPercent(double percent) {
   return Conv_TruncU32(CARD_FULL_PERIOD / (percent * 0.01), CARD_HOLD_PERIOD);
 }
 
-bool Card_IsSpindleAxis(int a) { return Param_Int(PARAM_SPINDLE_IS_AXIS) == 1 && a == gSpindleAxis.load(); }
+bool Card_IsSpindleAxis(int a) { return Param_Int(PARAM_SPINDLE_MODE) == 1 && a == gSpindleAxis.load(); }
 
 // ---- register writers -------------------------------------------------------------
 
@@ -428,8 +420,8 @@ void Card_ClearCfgAStopMask(int a, int k) {
 
 void Card_SetCfgALimitEnable(int a, int on) {
   if (!Axis_Valid(a)) return;
-  const bool triple2 = on != 0 && (Param_Int(516 + 3 * a) & 1);
-  const bool triple3 = on != 0 && (Param_Int(531 + 3 * a) & 1);
+  const bool triple2 = on != 0 && (Param_Int(PARAM_AXIS_INPUT2 + 1 + 3 * a) & 1);
+  const bool triple3 = on != 0 && (Param_Int(PARAM_AXIS_INPUT3 + 1 + 3 * a) & 1);
   std::lock_guard lock(gMotionMutex);
   SetBits(gAxisCfgA[Ix(a)], CFGA_TRIPLE2_ENABLE, triple2);
   SetBits(gAxisCfgA[Ix(a)], CFGA_TRIPLE3_ENABLE, triple3);
@@ -480,7 +472,7 @@ void Card_ApplyAxisAccel(int k) {
     Card_ApplyJogSpeeds(gJogSpeedSelect.load());
     accelBase = 50;
   } else if (k >= 0) {
-    Card_ApplyMoveSpeeds(Param_Get(176 + k));
+    Card_ApplyMoveSpeeds(Param_Get(PARAM_HANDWHEEL_SPEED + k));
     accelBase = 181;
   } else {
     return;
@@ -521,7 +513,7 @@ void Io_PresetAxisUnits(int a, double units) { Card_PresetAxisPosition(a, Conv_T
 void Card_WrapRotaryAxes() {
   for (int a = 3; a < AXIS_MAX; ++a) {
     if (!Axis_Valid(a) || Param_Int(PARAM_ROTARY + a) != 1) continue;
-    const int32_t turn = Conv_TruncI32(Param_Get(1 + a) * 360.0);
+    const int32_t turn = Conv_TruncI32(Param_Get(PARAM_PULSES_PER_UNIT + a) * 360.0);
     if (turn <= 0) {
       std::printf("axis %d: turn of %d pulses, not wrapped\n", a, static_cast<int>(turn));
       continue;

@@ -17,10 +17,6 @@ namespace {
 
 constexpr double kHalfClock = CARD_CLOCK_HZ / 2.0;  // 25 000 000
 constexpr int32_t kMaxWalkSteps = std::numeric_limits<int32_t>::max();
-constexpr int kParamSlotCopy = 22;
-constexpr int kParamSlotCopySource = 23;
-constexpr int kParamSlotCopyTarget = 24;
-constexpr int kParamSpindleMax = 82;
 
 int AxesInUse() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
@@ -53,10 +49,10 @@ bool Stream_PauseProgramRuns() {
 }
 
 void Stream_ApplySlotCopy(CardSegment* r) {
-  if (Param_Int(kParamSlotCopy) != 1) return;
+  if (Param_Int(PARAM_SLOT_COPY) != 1) return;
   if (gAuxRun.load(std::memory_order_acquire) != 0 && !Stream_PauseProgramRuns()) return;
-  const int from = Param_Int(kParamSlotCopySource);
-  const int to = Param_Int(kParamSlotCopyTarget);
+  const int from = Param_Int(PARAM_SLOT_SOURCE);
+  const int to = Param_Int(PARAM_SLOT_TARGET);
   if (from < 0 || from >= AXIS_MAX || to < 0 || to >= AXIS_MAX) return;
   r->slotMap = SetField(r->slotMap, to, CardSeg_AxisSlot(*r, from));
 }
@@ -110,7 +106,7 @@ uint32_t Stream_Rate(uint32_t total, double durationS) {
 }
 
 uint32_t Stream_SpindleValue(double speed) {
-  const double maxSpeed = Param_Get(kParamSpindleMax);
+  const double maxSpeed = Param_Get(PARAM_SPINDLE_MAX);
   if (!(maxSpeed > 0)) return 0;
   double v = speed * gSpindleOverride.load(std::memory_order_relaxed) * 0.01;
   if (!(v > 0)) return 0;

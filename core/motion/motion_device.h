@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/param_numbers.h"
 #include "platform/motion_port.h"
 #include "platform/owner_mutex.h"
 
@@ -56,7 +57,6 @@ inline constexpr uint32_t PANEL_TYPE = 245;    // R
 inline constexpr int PANEL_TYPE_DRIVER_KEYS = 3;  // keys come through request 0x4628
 inline constexpr int DRIVER_ENCODER_START = 0x08000000;  // keeps the running count positive
 inline constexpr int SYSVAR_AXIS_COUNT = 1995;
-inline constexpr int PARAM_DRIVER_SWITCH_MODE = 241;  // 1: the switch may be turned on
 
 // ---- state ------------------------------------------------------------------
 // Descriptor of "/dev/motion": 0 before the first open, -1 after a failed one.

@@ -18,22 +18,6 @@ std::atomic<int> gParamPushPending{0};
 
 namespace {
 
-constexpr int PARAM_START_SPEED = 0;
-constexpr int PARAM_PULSE_FACTOR = 11;
-constexpr int PARAM_START_FEED = 35;     // + a
-constexpr int PARAM_JOG_SPEED_SET1 = 40;  // + a
-constexpr int PARAM_JOG_SPEED_SET0 = 45;  // + a
-constexpr int PARAM_ACCEL = 50;          // + a
-constexpr int PARAM_ACCEL2 = 55;         // + a
-constexpr int PARAM_NODE_ACCEL = 62;
-constexpr int PARAM_SPINDLE_MODE = 79;
-constexpr int PARAM_SPINDLE_MAX = 82;
-constexpr int PARAM_REG81 = 87;
-constexpr int PARAM_REG208 = 95;
-constexpr int PARAM_SOFT_LIMITS = 155;
-constexpr int PARAM_LIMIT_MINUS = 161;  // + a
-constexpr int PARAM_LIMIT_PLUS = 166;   // + a
-constexpr int PARAM_CARD_TRIPLES = 581;  // 581 + 3i, i = 0..7
 constexpr int CARD_TRIPLES = 8;
 constexpr double TICKS_PER_SECOND_HALF = CARD_FULL_PERIOD;  // 50 MHz clock / 2
 
@@ -75,12 +59,13 @@ void SoftLimits(int a) {
 // Configuration words A and B and the three input selection words of an
 // axis, shadows and registers in one hold of gMotionMutex.
 void AxisConfiguration(int a) {
-  const int t1 = 500 + 3 * a, t2 = 515 + 3 * a, t3 = 530 + 3 * a;  // axis triples 1, 2, 3
+  const int t1 = PARAM_AXIS_INPUT1 + 3 * a, t2 = PARAM_AXIS_INPUT2 + 3 * a, t3 = PARAM_AXIS_INPUT3 + 3 * a;  // axis triples 1, 2, 3
   auto& sel = gAxisInputSel[Ix(a)];
   const uint32_t cfgA = (Bit(t2 + 1) << 3) | (Bit(t2 + 2) << 11) | (Bit(t3 + 1) << 2) | (Bit(t3 + 2) << 10) |
                         (Bit(t1 + 1) << 0) | (Bit(t1 + 2) << 8);
   const bool limits = Param_Get(PARAM_LIMIT_PLUS + a) > Param_Get(PARAM_LIMIT_MINUS + a);
-  const uint32_t cfgB = (Bit(12 + a) << 10) | (Bit(17 + a) << 11) | (Bit(156 + a) << 5) | (Bit(150 + a) << 6) |
+  const uint32_t cfgB = (Bit(PARAM_CARD_OPTION_B10 + a) << 10) | (Bit(PARAM_CARD_OPTION_B11 + a) << 11) |
+                        (Bit(PARAM_CARD_OPTION_B5 + a) << 5) | (Bit(PARAM_CARD_OPTION_B6 + a) << 6) |
                         CFGB_INDEPENDENT | ((limits ? Bit(PARAM_SOFT_LIMITS) : 0u) << 15);
   std::lock_guard lock(gMotionMutex);
   gAxisCfgA[Ix(a)] = static_cast<uint16_t>(cfgA);
@@ -94,15 +79,16 @@ void AxisConfiguration(int a) {
 }
 
 void GlobalConfiguration() {
-  gCardGlobalCfg = (Bit(86) << 4) | (Bit(606) << 5) | (Bit(607) << 6) | (Bit(173) << 7) | (Bit(174) << 8);
+  gCardGlobalCfg = (Bit(PARAM_CARD_GLOBAL_B4) << 4) | (Bit(PARAM_CARD_GLOBAL_B5) << 5) | (Bit(PARAM_CARD_GLOBAL_B6) << 6) |
+                   (Bit(PARAM_CARD_GLOBAL_B7) << 7) | (Bit(PARAM_CARD_GLOBAL_B8) << 8);
   Card_WriteGlobalCfg();
-  Card_WriteReg(reg::REG67, static_cast<uint32_t>(Param_Int(605)));
-  Card_WriteReg(reg::REG210, static_cast<uint32_t>(Param_Int(608)));
+  Card_WriteReg(reg::REG67, static_cast<uint32_t>(Param_Int(PARAM_REG67_INPUT)));
+  Card_WriteReg(reg::REG210, static_cast<uint32_t>(Param_Int(PARAM_REG210_INPUT)));
 }
 
 void AxisSpeeds(int a) {
   const double ppu = Ppu(a);
-  const int base = gJogSpeedSelect.load() != 0 ? PARAM_JOG_SPEED_SET1 : PARAM_JOG_SPEED_SET0;
+  const int base = gJogSpeedSelect.load() != 0 ? PARAM_JOG_SPEED_FAST : PARAM_JOG_SPEED_SLOW;
   auto& sh = gAxisRegShadow;
   if (Card_IsSpindleAxis(a)) {
     sh.feedPeriod[Ix(a)] = Card_PeriodOfPercent(gSpindleOverride.load());

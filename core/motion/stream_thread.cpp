@@ -36,9 +36,6 @@ constexpr int64_t kPassSleepMs = 10;
 constexpr int64_t kIdleSleepMs = 100;
 constexpr int64_t kPollMs = 1;
 constexpr int64_t kSyncPollMs = 20;
-constexpr int kParamLiftOn = 90;
-constexpr int kParamLiftHeight = 69;
-constexpr int kParamLiftBase = 292;
 constexpr int kTextResumedPause = 113;
 constexpr int kTextResumedPowerFail = 127;
 constexpr int kTextResumedBreak = 128;
@@ -232,8 +229,8 @@ void Resume() {
   gStreamFirstBatch.store(1);
   gRunAbort.store(0);
   std::array<double, AXIS_MAX> lift{};
-  if (Param_Int(kParamLiftOn) == 1) {
-    lift[2] = std::fmax(0.0, Param_Get(kParamLiftHeight) - Param_Get(kParamLiftBase));
+  if (Param_Int(PARAM_SAFE_LIFT) == 1) {
+    lift[2] = std::fmax(0.0, Param_Get(PARAM_SAFE_HEIGHT) - Param_Get(PARAM_CURRENT_POS + 2));
   }
   Jog_MoveResume(lift);
   if (const int32_t result = Break_Resume(gBreakSlot.load()); result != 0) Alarm_Raise(result, -1, 0, "");

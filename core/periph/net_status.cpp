@@ -111,7 +111,7 @@ int Net_ReadFileLine(char* out, size_t outSize, const char* targetPath, int n) {
 }
 
 int Net_LinkState() {
-  if (Param_Int(NET_PARAM_MODE) < 1) return 0;
+  if (Param_Int(PARAM_NET_MODE) < 1) return 0;
   int eth = Net_GetCarrier(0);
   int wlan = Net_GetCarrier(1);
   if (eth == 1 && wlan == 1) return 3;

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-inline constexpr int NET_PARAM_MODE = 284;        // 0 off, 1 DHCP, 2 stored addresses
+#include "core/machine/param_numbers.h"
+
 inline constexpr size_t NET_ESSID_SIZE = 20;
 inline constexpr size_t NET_LINE_MAX = 199;       // longest line Net_ReadFileLine returns
 inline constexpr size_t NET_IFNAME_MAX = 15;      // longer names are refused

@@ -88,7 +88,7 @@ int Serial_OpenRaw(const char* targetPath, int speedIndex) {
 }
 
 int Serial_OpenSP0() {
-  int fd = Serial_OpenRaw("/dev/ttySP0", Serial_SpeedIndexOfParam(SERIAL_PARAM_SPEED0));
+  int fd = Serial_OpenRaw("/dev/ttySP0", Serial_SpeedIndexOfParam(PARAM_SERIAL_SPEED0));
   gSerialFd0.store(fd, std::memory_order_release);
   if (fd < 0) {
     std::printf("OpenSERIAL01 fail.\n");
@@ -98,7 +98,7 @@ int Serial_OpenSP0() {
 }
 
 int Serial_OpenSP1() {
-  int fd = Serial_OpenRaw("/dev/ttySP1", Serial_SpeedIndexOfParam(SERIAL_PARAM_SPEED1));
+  int fd = Serial_OpenRaw("/dev/ttySP1", Serial_SpeedIndexOfParam(PARAM_SERIAL_SPEED1));
   gSerialFd1.store(fd, std::memory_order_release);
   std::printf("OpenSERIAL01 fd %d.\n", fd);
   if (fd < 0) {

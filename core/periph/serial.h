@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/machine/param_numbers.h"
+
 inline constexpr int SERIAL_LINE_SIZE = 256;        // 255 characters and a terminator
-inline constexpr int SERIAL_PARAM_SPEED0 = 266;     // speed index of ttySP0
-inline constexpr int SERIAL_PARAM_SPEED1 = 267;     // speed index of ttySP1
 inline constexpr int SERIAL_SPEED_DEFAULT_INDEX = 2;  // 9600 baud
 inline constexpr int64_t SERIAL_LINE_GAP_US = 50'000;  // silence that ends a line
 

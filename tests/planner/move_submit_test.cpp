@@ -200,7 +200,7 @@ TEST_F(MoveSubmitTest, DirectRapidTakesUpBacklashInTheJogAndHoldsTheTail) {
   SetParam(PARAM_BACKLASH + 0, 0.02);
   SetParam(PARAM_BACKLASH_ON + 1, 1);
   SetParam(PARAM_BACKLASH + 1, 0.03);
-  SetParam(PARAM_DIRECT_RAPID_SPEED, 5000);
+  SetParam(PARAM_RAPID_FEED, 5000);
   // What the sync wait leaves at the tail: the held marker.
   Probe_AppendHeldMarker({1, 1, 1, 1, 1}, 0x03);
   ASSERT_EQ(Submit({LineSeg(0, {10, 0, 3, 0, 0}, {0, 5, 3, 0, 0})}), 0);

@@ -75,7 +75,7 @@ TEST_F(RtcpStateTest, GeometryComesFromItsParameterGrid) {
 }
 
 TEST_F(RtcpStateTest, SwitchOnAtTheProgramPosition) {
-  gFakePlanPara.rtcp = Rtcp_GeometryFromParams([](int n) { return n == RTCP_PARAM_STRUCTURE ? 146.0 : 0.0; });
+  gFakePlanPara.rtcp = Rtcp_GeometryFromParams([](int n) { return n == PARAM_RTCP_STRUCTURE ? 146.0 : 0.0; });
   gRtcp.pose.toolLength = 3;
   gRtcp.pose.toolLengthDelta = 1;
   gRtcp.pose.c = 7;

@@ -31,7 +31,7 @@ class RtcpWalkTest : public ::testing::Test {
     FakeSegPlan_Reset();
     gAxisCount = 5;
     gStopRequest = 0;
-    Param_Set(RTCP_PARAM_RAPID_SPEED, 6000);
+    Param_Set(PARAM_RAPID_FEED, 6000);
     SetPpu({kLengthPpu, kLengthPpu, kLengthPpu, kAnglePpu, kAnglePpu});
   }
   void TearDown() override {

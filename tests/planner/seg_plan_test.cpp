@@ -244,7 +244,7 @@ TEST_F(SegPlanTest, AxisSpeedLimits) {
 }
 
 TEST_F(SegPlanTest, TappingCouplesTheSpindleAxisUnlessTheTargetIsZero) {
-  SetParam(PARAM_SPINDLE_AS_AXIS, 1);
+  SetParam(PARAM_SPINDLE_MODE, 1);
   gSpindleTapMode = 1;
   gSpindleTapSpeed = 500;  // spindle units per minute at the programmed feed
   SysVar_Set(1501, 0);

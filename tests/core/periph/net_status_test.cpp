@@ -18,7 +18,7 @@ class NetStatusTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     Shell_ClearScriptedOutputs();
-    gParamTable[NET_PARAM_MODE].value = 1;
+    gParamTable[PARAM_NET_MODE].value = 1;
   }
   void TearDown() override {
     Shell_ClearScriptedOutputs();
@@ -97,7 +97,7 @@ TEST_F(NetStatusTest, LinkStateByModeAndCarriers) {
                {1, "0", "0", 0}, {0.9, "1", "1", 0}, {2, nullptr, nullptr, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    gParamTable[NET_PARAM_MODE].value = c.mode;
+    gParamTable[PARAM_NET_MODE].value = c.mode;
     Carriers(c.eth, c.wlan);
     EXPECT_EQ(Net_LinkState(), c.state);
   }

@@ -55,8 +55,8 @@ class SerialTest : public SandboxTest {
     ASSERT_EQ(Pty_OpenPair(pty1_), 0);
     ASSERT_EQ(Pty_LinkAt(pty0_, "/dev/ttySP0"), 0);
     ASSERT_EQ(Pty_LinkAt(pty1_, "/dev/ttySP1"), 0);
-    gParamTable[SERIAL_PARAM_SPEED0].value = 2;
-    gParamTable[SERIAL_PARAM_SPEED1].value = 2;
+    gParamTable[PARAM_SERIAL_SPEED0].value = 2;
+    gParamTable[PARAM_SERIAL_SPEED1].value = 2;
     gSerialLineReady = 0;
     gSerialLine[0] = '\0';
   }
@@ -97,7 +97,7 @@ TEST_F(SerialTest, SpeedIndexesOpenRawAtTableSpeeds) {
   } cases[] = {{0, B2400}, {1, B4800}, {2, B9600}, {3, B19200}, {4, B115200}, {4.9, B115200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    gParamTable[SERIAL_PARAM_SPEED0].value = c.index;
+    gParamTable[PARAM_SERIAL_SPEED0].value = c.index;
     int fd = OpenPort0();
     ASSERT_EQ(gSerialFd0.load(), fd);
     termios t = Attrs(fd);
@@ -117,7 +117,7 @@ TEST_F(SerialTest, SpeedIndexesOpenRawAtTableSpeeds) {
 TEST_F(SerialTest, SpeedIndexOutsideTableRunsAt9600WithOneLine) {
   for (double index : {5.0, -1.0, std::nan("")}) {
     SCOPED_TRACE(index);
-    gParamTable[SERIAL_PARAM_SPEED1].value = index;
+    gParamTable[PARAM_SERIAL_SPEED1].value = index;
     testing::internal::CaptureStdout();
     int fd = Serial_OpenSP1();
     std::string out = testing::internal::GetCapturedStdout();

@@ -19,8 +19,8 @@ class SerialPortsTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    gParamTable[SERIAL_PARAM_SPEED0].value = 4;
-    gParamTable[SERIAL_PARAM_SPEED1].value = 2;
+    gParamTable[PARAM_SERIAL_SPEED0].value = 4;
+    gParamTable[PARAM_SERIAL_SPEED1].value = 2;
     ASSERT_EQ(PtyPorts_Prepare(), 0);
     ASSERT_GE(Serial_OpenSP0(), 0);
     ASSERT_GE(Serial_OpenSP1(), 0);

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Checks that every parameter number is named once, in its one header, and
+that no code reads a parameter by a bare number. Run from anywhere with the
+repository root as argument (default: this file's parent folder); exits 1
+and lists every finding when one is found. Registered as a test."""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+SOURCE_DIRS = ["core", "interp", "planner", "platform", "screens", "ui", "tools", "bench", "fuzz"]
+
+PARAM_HEADER = "core/machine/param_numbers.h"
+# Named constants that hold a count or a size next to parameter numbers.
+NOT_A_NUMBER = re.compile(r"_(COUNT|SIZE|FIRST|OFFSET)$|_REG_|^kParamsMirrored$")
+PARAM_LIKE = re.compile(r"^(PARAM_\w+|TRIPLE_\w+|\w+_PARAM_\w+|kParam\w+|P_[A-Z0-9_]+)$")
+DEFINITION = re.compile(r"constexpr\s+(?:int|int32_t|std::array<int,\s*\d+>)\s+(\w+)\s*(?:=\s*([^;]*);|\{([^}]*)\})")
+PARAM_CALL = re.compile(r"\bParam_(?:Get|Int|Set)\(")
+
+
+def sources():
+    for d in SOURCE_DIRS:
+        for p in sorted((ROOT / d).rglob("*")):
+            if p.suffix in (".cpp", ".h") and p.is_file():
+                yield p
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def first_argument(text, start):
+    depth, i = 1, start
+    while i < len(text) and depth > 0:
+        c = text[i]
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 1:
+            break
+        i += 1
+    return text[start:i - (1 if depth == 0 else 0)].strip()
+
+
+def bare_number(arg):
+    """True when the argument names a parameter by a literal: a literal alone
+    or first, or an offset of 3 and more that no named base carries."""
+    if re.match(r"^\d", arg):
+        return True
+    if re.search(r"\b(PARAM|TRIPLE)_", arg):
+        return False
+    reduced = re.sub(r"\d+\s*\*|\*\s*\d+", "", arg)  # strides of 5k + a, 3a
+    return any(int(n) >= 3 for n in re.findall(r"\b\d+\b", reduced))
+
+
+def check_params(findings):
+    header = strip_comments((ROOT / PARAM_HEADER).read_text())
+    seen = {}
+    for m in DEFINITION.finditer(header):
+        for v in re.findall(r"\d+", m.group(2) or m.group(3)):
+            if v in seen:
+                findings.append(f"{PARAM_HEADER}: parameter {v} named twice ({seen[v]}, {m.group(1)})")
+            seen[v] = m.group(1)
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel == PARAM_HEADER:
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in DEFINITION.finditer(text):
+            name, value = m.group(1), (m.group(2) or m.group(3) or "")
+            if PARAM_LIKE.match(name) and not NOT_A_NUMBER.search(name) and re.match(r"^[\d\s,]+$", value):
+                findings.append(f"{rel}: parameter number {name} = {value.strip()} belongs in {PARAM_HEADER}")
+        for m in PARAM_CALL.finditer(text):
+            arg = first_argument(text, m.end())
+            if bare_number(arg):
+                line = text.count("\n", 0, m.start()) + 1
+                findings.append(f"{rel}:{line}: parameter read by number: {m.group(0)}{arg})")
+
+
+def main():
+    findings = []
+    check_params(findings)
+    for f in findings:
+        print(f)
+    print(f"check_names: {len(findings)} finding(s)")
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
