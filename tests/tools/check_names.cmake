@@ -1,0 +1,9 @@
+# One name per number: every parameter number, machine mode and error code is
+# named in its one header and nowhere else (tools/check_names.py).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME check_names_test COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_names.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(check_names_test PROPERTIES LABELS unit)
+else()
+  message(WARNING "python3 not found: check_names_test is not registered")
+endif()
