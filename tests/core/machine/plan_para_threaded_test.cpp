@@ -26,6 +26,8 @@ TEST(PlanParaThreaded, ReadersNeverSeeAHalfBuiltRecord) {
     Param_Set(247, k);
     Param_BuildPlanPara();
   }
+  // On a loaded host the reader may not have run yet: it reads at least once.
+  while (reads.load() == 0) std::this_thread::yield();
   done = true;
   reader.join();
   EXPECT_EQ(torn.load(), 0);
