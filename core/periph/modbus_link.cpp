@@ -55,6 +55,7 @@ struct PortIo {
   std::array<uint8_t, MODBUS_FRAME_SIZE> tx{};
   size_t txLen = 0;
   std::atomic<uint32_t> t35Us{0};
+  std::atomic<uint32_t> framesEnded{0};  // silences seen after bytes (diagnostics, tests)
   // Receive thread only.
   bool inFrame = false;
   int64_t lastByteUs = 0;
@@ -425,6 +426,10 @@ size_t Modbus_RxAppend(int port, const uint8_t* bytes, size_t length) {
   return n;
 }
 
+uint32_t Modbus_FramesEnded(int port) {
+  return ValidPort(port) ? Io(port).framesEnded.load(std::memory_order_acquire) : 0;
+}
+
 size_t Modbus_RxLength(int port) {
   if (!ValidPort(port)) return 0;
   std::lock_guard g(Io(port).rxLock);
@@ -453,6 +458,7 @@ void Modbus_RxStep(int port) {
   }
   if (io.inFrame && now - io.lastByteUs > static_cast<int64_t>(io.t35Us.load(std::memory_order_acquire))) {
     io.inFrame = false;
+    io.framesEnded.fetch_add(1, std::memory_order_release);
     // Raise the frame count to 1: a frame the task has not taken yet is
     // covered by the same post.
     ModbusSem* frameSem = gModbusPortSems[static_cast<size_t>(port)].frame.load();

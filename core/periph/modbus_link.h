@@ -166,6 +166,8 @@ size_t Modbus_CopyFrame(const ModbusPort* rec, uint8_t* out, size_t room, uint8_
 // receive lock briefly; no allocation.
 size_t Modbus_RxAppend(int port, const uint8_t* bytes, size_t length);
 size_t Modbus_RxLength(int port);
+// Frames the receive thread has ended by silence on the port since start-up.
+uint32_t Modbus_FramesEnded(int port);
 // One pass of the receive thread of the port: reads what waits on its device
 // (at most the room left), or after T3.5 of silence ends the frame and raises
 // the frame semaphore to 1. Receive thread; never blocks; no allocation.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/control/control_loop.h"
@@ -86,8 +88,16 @@ class ModbusSlaveTest : public SandboxTest {
     return reply;
   }
   // A request that must get no reply.
+  // It also waits until the slave has ended and taken that frame, so the
+  // next request cannot join it on a loaded machine.
   void AskNoReply(const Bytes& request) {
+    uint32_t ended = Modbus_FramesEnded(1);
     EXPECT_EQ(Pty_WriteAll(pair_.master, request.data(), request.size()), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((Modbus_FramesEnded(1) == ended || Modbus_RxLength(1) != 0) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(Modbus_FramesEnded(1), ended);
+    EXPECT_EQ(Modbus_RxLength(1), 0u);
     EXPECT_TRUE(PtyWait_Quiet(pair_.master, 100));
   }
 
