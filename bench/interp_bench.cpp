@@ -1,8 +1,9 @@
 // Blocks per second of the interpreter, from the run request to the end of
 // the run (index pass, execute pass, block pipeline, cutter compensation
-// ring), over two generated programs: plain G1 blocks and a macro-heavy
-// program (a WHILE loop computing each point with expressions and calling a
-// subprogram with G65). The parameters are the shipped set (data/nand/
+// ring), over generated programs: plain G1 blocks, a macro-heavy program (a
+// WHILE loop computing each point with expressions and calling a subprogram
+// with G65), long lines (a zigzag of 30 mm lines at F8000) and arcs (a helix
+// of half circles of radius 1), or over any program file. The parameters are the shipped set (data/nand/
 // params.txt), loaded into a temporary sandbox.
 //
 // Built twice from this file:
@@ -16,10 +17,13 @@
 //   `interp_plan_bench --memory` runs a 1,000-line and a 1,000,000-line
 //   program in two child processes and prints each one's peak memory.
 //
-//   interp_bench [--blocks N] [--program plain|macro]   (default 100,000
-//                                                        plain blocks; the
-//                                                        macro program a fifth)
-//   interp_plan_bench [--blocks N] [--program plain|macro]
+//   interp_bench [--blocks N] [--program plain|macro|lines|arcs]
+//                              (default 100,000 blocks of each program, the
+//                              macro program a fifth)
+//   interp_bench --file PATH   the program in PATH (its lines count as
+//                              blocks; subprograms it calls must be in it)
+//   interp_plan_bench [--blocks N] [--program plain|macro|lines|arcs]
+//   interp_plan_bench --file PATH
 //   interp_plan_bench --memory [N1 N2]  (default 1,000 and 1,000,000)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,6 +127,40 @@ void WriteMacroProgram(const std::string& path, long blocks) {
                "M99\n",
                blocks);
   std::fclose(f);
+}
+
+// Long lines: a zigzag of 30 mm rows at F8000, 0.1 mm apart.
+void WriteLinesProgram(const std::string& path, long blocks) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "%%\nG90 G17 G21 G40 G49 G54 G1 X0 Y0 F8000\n");
+  for (long i = 0; i < blocks; ++i) std::fprintf(f, "G1 X%d Y%.1f\n", i % 2 == 0 ? 30 : 0, i * 0.1);
+  std::fclose(f);
+}
+
+// Arcs: a helix of half circles of radius 1 in G17, 0.001 mm down per arc.
+void WriteArcsProgram(const std::string& path, long blocks) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "%%\nG90 G17 G21 G40 G49 G54 G1 X0 Y0 Z0 F3000\nG91\n");
+  for (long i = 0; i < blocks; ++i) {
+    std::fprintf(f, i % 2 == 0 ? "G2 X2 Y0 I1 J0 Z-0.001\n" : "G2 X-2 Y0 I-1 J0 Z-0.001\n");
+  }
+  std::fclose(f);
+}
+
+// A program file given on the command line, copied into the sandbox.
+std::string gFileProgram;
+void WriteFileProgram(const std::string& path, long) {
+  std::error_code ec;
+  fs::copy_file(gFileProgram, path, fs::copy_options::overwrite_existing, ec);
+}
+
+long CountLines(const std::string& path) {
+  std::ifstream in(path);
+  long n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find_first_not_of(" \t\r") != std::string::npos;
+  return n;
 }
 
 // ---- set-up ---------------------------------------------------------------------
@@ -275,7 +313,7 @@ void Report(const char* name, long blocks, const RunFigures& f) {
 #else
   const char* what = "segments";
 #endif
-  std::printf("%-22s %8ld G1 blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s\n",
+  std::printf("%-22s %8ld blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s\n",
               name, blocks, blocks / f.cpuS, f.cpuS, f.wallS, what, static_cast<long long>(f.out), f.waitS,
               f.messages != 0 ? ", ERRORS LOGGED" : "");
 }
@@ -373,6 +411,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1L, std::atol(argv[++i]));
     if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) only = argv[++i];
+    if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) {
+      gFileProgram = fs::absolute(argv[++i]).string();
+      only = "file";
+    }
 #ifdef INTERP_BENCH_WITH_PLANNER
     if (std::strcmp(argv[i], "--memory-child") == 0 && i + 1 < argc) return MemoryChild(std::atol(argv[i + 1]));
     if (std::strcmp(argv[i], "--memory") == 0) {
@@ -392,6 +434,15 @@ int main(int argc, char** argv) {
   int status = 0;
   if (only.empty() || only == "plain") status |= Best("plain G1", blocks, WritePlainProgram);
   if (only.empty() || only == "macro") status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);
+  if (only.empty() || only == "lines") status |= Best("30 mm lines at F8000", blocks, WriteLinesProgram);
+  if (only.empty() || only == "arcs") status |= Best("arcs of radius 1", blocks, WriteArcsProgram);
+  if (only == "file") {
+    if (CountLines(gFileProgram) == 0) {
+      std::fprintf(stderr, "%s: no program lines\n", gFileProgram.c_str());
+      return 1;
+    }
+    status |= Best(fs::path(gFileProgram).filename().c_str(), CountLines(gFileProgram), WriteFileProgram);
+  }
   fs::remove_all(root);
   return status;
 }

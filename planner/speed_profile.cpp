@@ -2,6 +2,7 @@
 #include "planner/speed_profile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -94,23 +95,176 @@ double Plan_RampEndSpeed(const PlanPara& pp, double vin, const Ramp& r, bool ris
   return rising ? vin + dv : vin - dv;
 }
 
+namespace {
+
+// The peak search tries the candidate peaks max(vin, vout) + k q, k = 0, 1,
+// 2, ..., and keeps the last one whose two ramps fit, stopping at the first
+// that does not. It finds that k without trying every candidate: a guess
+// from the continuous ramp times, a bracket and a bisection over the
+// candidates p0 + k q, then the walk itself over the last few candidates.
+// The walk's candidates are the values the running sum p += q takes (that is
+// how the peak is defined, and where (p - vin) / q lies near a half, the
+// rounding of that sum decides the ramp); CandidatePeak reproduces the sum at
+// the walk's start exactly without k additions.
+
+// Candidates the final walk starts below the bisection's last fit. The
+// quantised distance rises with k; a rounding tie may shift a candidate's
+// ramps by one quantum either way, which the walk's margin covers.
+constexpr int64_t kPeakWalkBack = 4;
+
+// The value of p after k repeated floating additions p += q (p, q >= 0),
+// one binade at a time: inside a binade every addition rounds q to the same
+// multiple of the binade's unit (after the first, on a tie to even), so a run
+// of additions that stays clear of the binade's top is one exact product.
+double CandidatePeak(double p, double q, int64_t k) {
+  while (k > 0) {
+    const double next = p + q;
+    if (next == p) return p;  // the sum no longer moves
+    if (!std::isnormal(p) || k < 3) {
+      p = next;
+      --k;
+      continue;
+    }
+    // top: the power of two above p (the exponent field plus one).
+    const auto bits = std::bit_cast<uint64_t>(p);
+    const double top = std::bit_cast<double>((bits & 0x7ff0000000000000u) + 0x0010000000000000u);
+    p = next;  // the first addition settles a tie
+    --k;
+    const double delta = (p + q) - p;
+    if (p >= top || delta <= 0) continue;
+    // Additions from p + j delta with j < jumps end below the top whatever
+    // their rounding, so each adds exactly delta.
+    const double room = (top - p - 2 * (q + delta)) / delta;
+    if (room < 1) {
+      p += q;
+      --k;
+      continue;
+    }
+    const int64_t jumps = std::min(k, static_cast<int64_t>(room));
+    p += static_cast<double>(jumps) * delta;
+    k -= jumps;
+  }
+  return p;
+}
+
+// One candidate of the peak search, evaluated as the walk evaluates it.
+struct PeakCandidate {
+  Ramp up, down;
+  bool fits = false;  // both ramps fit in the length
+  bool last = false;  // the walk would not go past this candidate
+};
+
+struct PeakSearch {
+  const PlanPara& pp;
+  double accel, length, vin, vout, q;
+  bool canRise;
+
+  PeakCandidate At(double p) const {
+    PeakCandidate c;
+    c.up = Plan_RampPeriods(pp, accel, vin, p);
+    const double peak = Plan_RampEndSpeed(pp, vin, c.up, true);
+    c.down = Plan_RampPeriods(pp, accel, peak, vout);
+    const double d = Plan_RampDistance(pp, vin, c.up, true) + Plan_RampDistance(pp, peak, c.down, false);
+    c.fits = !(d > length);
+    c.last = !canRise || Ramp_Quanta(c.up) >= kMaxQuanta || p + q == p;
+    return c;
+  }
+  // The walk goes on past candidate k (taken as p0 + k q: the bisection's
+  // view; the walk checks the exact sums).
+  bool GoesOn(int64_t k) const {
+    const PeakCandidate c = At(std::max(vin, vout) + static_cast<double>(k) * q);
+    return c.fits && !c.last;
+  }
+};
+
+// Distance of a continuous jerk-limited ramp between two speeds (units/s).
+double ContinuousRampDistance(double v1, double v2, double accel, double jerk) {
+  const double dv = std::fabs(v2 - v1);
+  const double t = dv >= accel * accel / jerk ? dv / accel + accel / jerk : 2 * std::sqrt(dv / jerk);
+  return (v1 + v2) / 2 * t;
+}
+
+// Candidate index whose continuous rise and fall just fill the length: a
+// guess for the bracket, nothing depends on its accuracy.
+int64_t GuessPeakIndex(const PeakSearch& s) {
+  const double p0 = std::max(s.vin, s.vout) / 60.0, v1 = s.vin / 60.0, v2 = s.vout / 60.0;
+  auto d = [&](double p) {
+    return ContinuousRampDistance(v1, p, s.accel, s.pp.jerk) + ContinuousRampDistance(p, v2, s.accel, s.pp.jerk);
+  };
+  if (!(s.accel > 0) || d(p0) >= s.length) return 0;
+  double hi = p0 + 1;
+  while (d(hi) < s.length && hi < 1e12) hi = 2 * hi;
+  double lo = p0;
+  for (int i = 0; i < 14 && hi - lo > s.q / 60.0; ++i) {
+    const double mid = (lo + hi) / 2;
+    (d(mid) < s.length ? lo : hi) = mid;
+  }
+  return static_cast<int64_t>((lo - p0) * 60.0 / s.q);
+}
+
+}  // namespace
+
 int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
                             Ramp& accelRamp, Ramp& decelRamp) {
-  double q = Plan_SpeedQuantum(pp);
+  const double q = Plan_SpeedQuantum(pp);
   if (q <= 0) return 0;
-  // Without acceleration periods every ramp is zero and the peak never rises.
-  const bool canRise = Plan_AccelPeriods(pp, accel) > 0;
+  const PeakSearch s{pp, accel, length, vin, vout, q, Plan_AccelPeriods(pp, accel) > 0};
+  const double p0 = std::max(vin, vout);
+
+  // Without acceleration periods every ramp is zero and the peak never rises;
+  // below zero the sums are not worth the bookkeeping: walk.
+  if (s.canRise && p0 >= 0 && s.GoesOn(0)) {
+    // Bracket: GoesOn(lo), !GoesOn(hi).
+    int64_t lo = 0, hi = std::max<int64_t>(1, GuessPeakIndex(s));
+    if (s.GoesOn(hi)) {
+      int64_t step = 1;
+      do {
+        lo = hi;
+        hi = lo + step;
+        step *= 2;
+      } while (hi < kMaxQuanta && s.GoesOn(hi));
+    } else {
+      int64_t step = 1;
+      for (int64_t h = hi;;) {
+        const int64_t l = std::max<int64_t>(0, h - step);
+        if (l == 0 || s.GoesOn(l)) {
+          lo = l;
+          hi = h;
+          break;
+        }
+        h = l;
+        step *= 2;
+      }
+    }
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (s.GoesOn(mid) ? lo : hi) = mid;
+    }
+    // The walk itself over the last candidates: the first stop may lie a
+    // little below the bracket where a rounding tie dips. It must start on a
+    // candidate the walk goes past; should even that one stop, the whole walk
+    // from the start decides.
+    const int64_t from = std::max<int64_t>(0, lo - kPeakWalkBack);
+    double p = CandidatePeak(p0, q, from);
+    if (from == 0 || s.At(p).fits) {
+      for (;; p += q) {
+        const PeakCandidate c = s.At(p);
+        if (!c.fits) return 1;
+        accelRamp = c.up;
+        decelRamp = c.down;
+        if (c.last) return 1;
+      }
+    }
+  }
+
   int32_t found = 0;
-  for (double p = std::max(vin, vout);; p += q) {
-    Ramp up = Plan_RampPeriods(pp, accel, vin, p);
-    double peak = Plan_RampEndSpeed(pp, vin, up, true);
-    Ramp down = Plan_RampPeriods(pp, accel, peak, vout);
-    double d = Plan_RampDistance(pp, vin, up, true) + Plan_RampDistance(pp, peak, down, false);
-    if (d > length) break;
-    accelRamp = up;
-    decelRamp = down;
+  for (double p = p0;; p += q) {
+    const PeakCandidate c = s.At(p);
+    if (!c.fits) break;
+    accelRamp = c.up;
+    decelRamp = c.down;
     found = 1;
-    if (!canRise || Ramp_Quanta(up) >= kMaxQuanta || p + q == p) break;
+    if (c.last) break;
   }
   return found;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/convert.h"
@@ -312,6 +314,71 @@ TEST(SpeedProfile, RandomNodesReplayWithinBounds) {
     for (const ProfilePeriod& pr : periods) EXPECT_LE(std::llabs(pr.speedStep), amax);
   }
   for (int c = 1; c <= 8; ++c) EXPECT_GT(seen[c], 0) << "case " << c << " never drawn";
+}
+
+// The peak search as first written: raise the peak one quantum at a time and
+// keep the last pair of ramps that fits. The planner's search must agree with
+// it exactly.
+int32_t LinearPeakFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
+                      Ramp& decelRamp) {
+  double q = Plan_SpeedQuantum(pp);
+  if (q <= 0) return 0;
+  const bool canRise = Plan_AccelPeriods(pp, accel) > 0;
+  int32_t found = 0;
+  for (double p = std::max(vin, vout);; p += q) {
+    Ramp up = Plan_RampPeriods(pp, accel, vin, p);
+    double peak = Plan_RampEndSpeed(pp, vin, up, true);
+    Ramp down = Plan_RampPeriods(pp, accel, peak, vout);
+    double d = Plan_RampDistance(pp, vin, up, true) + Plan_RampDistance(pp, peak, down, false);
+    if (d > length) break;
+    accelRamp = up;
+    decelRamp = down;
+    found = 1;
+    if (!canRise || Ramp_Quanta(up) >= (int64_t{1} << 30) || p + q == p) break;
+  }
+  return found;
+}
+
+TEST(SpeedProfile, PeakSearchAgreesWithTheLinearWalk) {
+  // Seeded random nodes over periods, jerks, accelerations down to a single
+  // acceleration period, lengths from a fraction of a period to long moves,
+  // and speeds with the awkward spots of the quantisation: start at rest, an
+  // exit just above zero, equal speeds, and speed differences of a whole
+  // number of quanta plus a half (where the rounding of the peak sum decides).
+  uint64_t seed = 0x5eed;
+  auto rnd = [&] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(seed >> 11) / static_cast<double>(uint64_t{1} << 53);
+  };
+  constexpr int kNodes = 120000;
+  int fitted = 0, capped = 0;
+  for (int i = 0; i < kNodes; ++i) {
+    const PlanPara p = Para(500 + 30000 * rnd(), 0.0005 + 0.002 * rnd());
+    const double q = Plan_SpeedQuantum(p);
+    const double tick = p.jerk * p.period;  // acceleration of one period
+    const double pick = rnd();
+    const double accel = pick < 0.1 ? tick * (1 + std::floor(3 * rnd())) : pick < 0.15 ? tick * 0.3 : 20 + 3000 * rnd();
+    double vin = 3000 * rnd(), vout = 3000 * rnd();
+    switch (static_cast<int>(8 * rnd())) {
+      case 0: vin = 0; break;
+      case 1: vout = q * 0.4 * rnd(); break;
+      case 2: vout = vin; break;
+      case 3: vout = vin + (std::floor(40 * rnd()) + 0.5) * q; break;
+      case 4: vin = vout + (std::floor(40 * rnd()) + 0.5) * q; break;
+      default: break;
+    }
+    const double length = std::pow(10.0, -3 + 4 * rnd());
+    Ramp upL{-1, -1, -1}, downL{-1, -1, -1}, upF{-1, -1, -1}, downF{-1, -1, -1};
+    const int32_t linear = LinearPeakFit(p, accel, length, vin, vout, upL, downL);
+    const int32_t fast = Plan_PeakProfileFit(p, accel, length, vin, vout, upF, downF);
+    ASSERT_EQ(fast, linear) << "node " << i;
+    ASSERT_EQ(upF, upL) << "node " << i << " A " << accel << " L " << length << " " << vin << " -> " << vout;
+    ASSERT_EQ(downF, downL) << "node " << i << " A " << accel << " L " << length << " " << vin << " -> " << vout;
+    fitted += linear;
+    capped += linear == 1 && Plan_AccelPeriods(p, accel) <= 3;
+  }
+  EXPECT_GT(fitted, kNodes / 4);
+  EXPECT_GT(capped, kNodes / 100);
 }
 
 class SpeedProfileQueue : public ::testing::Test {
