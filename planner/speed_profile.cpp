@@ -59,16 +59,26 @@ int64_t Plan_AccelPeriods(const PlanPara& pp, double accel) {
   return std::max<int64_t>(0, RoundHalfAway(accel / (pp.jerk * pp.period)));
 }
 
-Ramp Plan_RampPeriods(const PlanPara& pp, double accel, double vin, double vout) {
-  double q = Plan_SpeedQuantum(pp);
-  if (q <= 0) return {};
+namespace {
+
+// The ramp between two speeds with the quantum q > 0 and amax acceleration
+// periods already worked out (the peak search asks for many).
+Ramp RampBetween(double q, int64_t amax, double vin, double vout) {
   int64_t n = std::clamp<int64_t>(RoundHalfAway(std::fabs(vout - vin) / q), 0, kMaxQuanta);
-  int64_t a = std::min(ISqrt(n), Plan_AccelPeriods(pp, accel));
+  int64_t a = std::min(ISqrt(n), amax);
   if (a < 1) return {};
   int64_t r = n - a * a;
   int64_t b = r < a ? 0 : r / a;
   int64_t c = r - b * a;
   return Ramp{static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)};
+}
+
+}  // namespace
+
+Ramp Plan_RampPeriods(const PlanPara& pp, double accel, double vin, double vout) {
+  double q = Plan_SpeedQuantum(pp);
+  if (q <= 0) return {};
+  return RampBetween(q, Plan_AccelPeriods(pp, accel), vin, vout);
 }
 
 double Plan_RampDistance(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
@@ -97,20 +107,15 @@ double Plan_RampEndSpeed(const PlanPara& pp, double vin, const Ramp& r, bool ris
 
 namespace {
 
-// The peak search tries the candidate peaks max(vin, vout) + k q, k = 0, 1,
-// 2, ..., and keeps the last one whose two ramps fit, stopping at the first
-// that does not. It finds that k without trying every candidate: a guess
-// from the continuous ramp times, a bracket and a bisection over the
-// candidates p0 + k q, then the walk itself over the last few candidates.
-// The walk's candidates are the values the running sum p += q takes (that is
-// how the peak is defined, and where (p - vin) / q lies near a half, the
-// rounding of that sum decides the ramp); CandidatePeak reproduces the sum at
-// the walk's start exactly without k additions.
-
-// Candidates the final walk starts below the bisection's last fit. The
-// quantised distance rises with k; a rounding tie may shift a candidate's
-// ramps by one quantum either way, which the walk's margin covers.
-constexpr int64_t kPeakWalkBack = 4;
+// The peak search tries the candidate peaks p = max(vin, vout), then p += q
+// again and again, and keeps the last one whose two ramps fit, stopping at
+// the first that does not. The distance of the two ramps never falls as the
+// peak rises (each ramp gains a quantum, a period or both), so "the walk goes
+// past candidate k" holds up to some k and never after: the search guesses
+// that k from the continuous ramps, brackets it and bisects. The candidates
+// are the values of the running sum itself (where (p - vin) / q lies near a
+// half, the rounding of that sum decides the ramp); CandidatePeak gives the
+// sum after k additions without making them.
 
 // The value of p after k repeated floating additions p += q (p, q >= 0),
 // one binade at a time: inside a binade every addition rounds q to the same
@@ -150,56 +155,70 @@ double CandidatePeak(double p, double q, int64_t k) {
 // One candidate of the peak search, evaluated as the walk evaluates it.
 struct PeakCandidate {
   Ramp up, down;
+  double peak = 0;  // the candidate
+  bool exact = false;  // peak is the running sum itself, not p0 + k q
+  double distance = 0;
   bool fits = false;  // both ramps fit in the length
   bool last = false;  // the walk would not go past this candidate
+  bool GoesOn() const { return fits && !last; }
 };
 
 struct PeakSearch {
   const PlanPara& pp;
-  double accel, length, vin, vout, q;
-  bool canRise;
+  double length, vin, vout, q, p0;
+  int64_t amax;
 
-  PeakCandidate At(double p) const {
+  PeakCandidate AtPeak(double p, bool exact) const {
     PeakCandidate c;
-    c.up = Plan_RampPeriods(pp, accel, vin, p);
-    const double peak = Plan_RampEndSpeed(pp, vin, c.up, true);
-    c.down = Plan_RampPeriods(pp, accel, peak, vout);
-    const double d = Plan_RampDistance(pp, vin, c.up, true) + Plan_RampDistance(pp, peak, c.down, false);
-    c.fits = !(d > length);
-    c.last = !canRise || Ramp_Quanta(c.up) >= kMaxQuanta || p + q == p;
+    c.peak = p;
+    c.exact = exact;
+    c.up = RampBetween(q, amax, vin, p);
+    const double top = Plan_RampEndSpeed(pp, vin, c.up, true);
+    c.down = RampBetween(q, amax, top, vout);
+    c.distance = Plan_RampDistance(pp, vin, c.up, true) + Plan_RampDistance(pp, top, c.down, false);
+    c.fits = !(c.distance > length);
+    c.last = amax <= 0 || Ramp_Quanta(c.up) >= kMaxQuanta || p + q == p;
     return c;
   }
-  // The walk goes on past candidate k (taken as p0 + k q: the bisection's
-  // view; the walk checks the exact sums).
-  bool GoesOn(int64_t k) const {
-    const PeakCandidate c = At(std::max(vin, vout) + static_cast<double>(k) * q);
-    return c.fits && !c.last;
+  // Candidate k. Far from a rounding tie, p0 + k q gives the same ramps as
+  // the running sum: the two differ by less than k + 4 units in the last
+  // place of the largest speed, and the ramps only see round((p - vin) / q).
+  // Near a tie the sum itself is needed; a few candidates above a known sum
+  // the additions are cheaper than CandidatePeak.
+  PeakCandidate At(int64_t k, int64_t kBase, const PeakCandidate& base) const {
+    const double kd = static_cast<double>(k);
+    const double p = p0 + kd * q;
+    const double drift = (kd + 4) * (p + q + std::fabs(vin)) * 0x1p-52 / q;  // in quanta
+    const double v = (p - vin) / q;
+    if (drift < 0.1 && std::fabs(v - std::floor(v) - 0.5) > 0.2) return AtPeak(p, false);
+    if (!base.exact || k < kBase || k - kBase > 8) return AtPeak(CandidatePeak(p0, q, k), true);
+    double sum = base.peak;
+    for (int64_t i = kBase; i < k; ++i) sum += q;
+    return AtPeak(sum, true);
   }
 };
 
-// Distance of a continuous jerk-limited ramp between two speeds (units/s).
-double ContinuousRampDistance(double v1, double v2, double accel, double jerk) {
-  const double dv = std::fabs(v2 - v1);
-  const double t = dv >= accel * accel / jerk ? dv / accel + accel / jerk : 2 * std::sqrt(dv / jerk);
-  return (v1 + v2) / 2 * t;
-}
-
-// Candidate index whose continuous rise and fall just fill the length: a
-// guess for the bracket, nothing depends on its accuracy.
-int64_t GuessPeakIndex(const PeakSearch& s) {
-  const double p0 = std::max(s.vin, s.vout) / 60.0, v1 = s.vin / 60.0, v2 = s.vout / 60.0;
-  auto d = [&](double p) {
-    return ContinuousRampDistance(v1, p, s.accel, s.pp.jerk) + ContinuousRampDistance(p, v2, s.accel, s.pp.jerk);
-  };
-  if (!(s.accel > 0) || d(p0) >= s.length) return 0;
-  double hi = p0 + 1;
-  while (d(hi) < s.length && hi < 1e12) hi = 2 * hi;
-  double lo = p0;
-  for (int i = 0; i < 14 && hi - lo > s.q / 60.0; ++i) {
-    const double mid = (lo + hi) / 2;
-    (d(mid) < s.length ? lo : hi) = mid;
+// Candidate whose ramps just fill the length: from the continuous ramps when
+// both reach the full acceleration (then the distance is a quadratic in the
+// peak; otherwise the peak lies higher), refined by secant steps on the
+// quantised distance. Only a start for the bracket.
+int64_t GuessPeakIndex(const PeakSearch& s, double accel, double d0) {
+  const double A = accel, J = s.pp.jerk, v1 = s.vin / 60.0, v2 = s.vout / 60.0;
+  const double c = -(v1 * v1 + v2 * v2) / (2 * A) + (v1 + v2) * A / (2 * J) - s.length;
+  const double disc = (A / J) * (A / J) - 4 * c / A;
+  double k = 1;
+  if (disc >= 0) k = std::max(1.0, ((-A / J + std::sqrt(disc)) * A / 2 * 60.0 - s.p0) / s.q);
+  double ka = 0, da = d0;
+  for (int i = 0; i < 4 && k < static_cast<double>(kMaxQuanta); ++i) {
+    const PeakCandidate c = s.AtPeak(s.p0 + k * s.q, false);
+    if (c.last || c.distance == da) break;
+    const double next = std::clamp(k + (s.length - c.distance) * (k - ka) / (c.distance - da), 0.0, 2 * k + 16);
+    ka = k;
+    da = c.distance;
+    if (std::fabs(next - k) < 1) break;
+    k = std::floor(next);
   }
-  return static_cast<int64_t>((lo - p0) * 60.0 / s.q);
+  return std::clamp<int64_t>(static_cast<int64_t>(k), 1, kMaxQuanta);
 }
 
 }  // namespace
@@ -208,65 +227,61 @@ int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, dou
                             Ramp& accelRamp, Ramp& decelRamp) {
   const double q = Plan_SpeedQuantum(pp);
   if (q <= 0) return 0;
-  const PeakSearch s{pp, accel, length, vin, vout, q, Plan_AccelPeriods(pp, accel) > 0};
   const double p0 = std::max(vin, vout);
-
-  // Without acceleration periods every ramp is zero and the peak never rises;
-  // below zero the sums are not worth the bookkeeping: walk.
-  if (s.canRise && p0 >= 0 && s.GoesOn(0)) {
-    // Bracket: GoesOn(lo), !GoesOn(hi).
-    int64_t lo = 0, hi = std::max<int64_t>(1, GuessPeakIndex(s));
-    if (s.GoesOn(hi)) {
-      int64_t step = 1;
+  const PeakSearch s{pp, length, vin, vout, q, p0, Plan_AccelPeriods(pp, accel)};
+  PeakCandidate lo = s.AtPeak(p0, true);
+  if (!lo.fits) return 0;
+  // Below zero the running sum is not worth the bookkeeping: walk it.
+  if (p0 < 0) {
+    for (double p = p0;;) {
+      accelRamp = lo.up;
+      decelRamp = lo.down;
+      if (lo.last) return 1;
+      p += q;
+      lo = s.AtPeak(p, true);
+      if (!lo.fits) return 1;
+    }
+  }
+  if (lo.GoesOn()) {
+    // Bracket [kLo, kHi]: the walk goes past kLo, not past kHi.
+    int64_t kLo = 0, kHi = GuessPeakIndex(s, accel, lo.distance);
+    PeakCandidate hi = s.At(kHi, kLo, lo);
+    int64_t step = 1;
+    if (hi.GoesOn()) {
       do {
+        kLo = kHi;
         lo = hi;
-        hi = lo + step;
+        kHi = std::min(kLo + step, kMaxQuanta);
+        hi = s.At(kHi, kLo, lo);
         step *= 2;
-      } while (hi < kMaxQuanta && s.GoesOn(hi));
+      } while (hi.GoesOn());
     } else {
-      int64_t step = 1;
-      for (int64_t h = hi;;) {
-        const int64_t l = std::max<int64_t>(0, h - step);
-        if (l == 0 || s.GoesOn(l)) {
-          lo = l;
-          hi = h;
+      for (;;) {
+        const int64_t k = std::max<int64_t>(0, kHi - step);
+        if (k == 0) break;  // kLo = 0 goes on
+        PeakCandidate c = s.At(k, kLo, lo);
+        if (c.GoesOn()) {
+          kLo = k;
+          lo = c;
           break;
         }
-        h = l;
+        kHi = k;
+        hi = c;
         step *= 2;
       }
     }
-    while (hi - lo > 1) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      (s.GoesOn(mid) ? lo : hi) = mid;
+    while (kHi - kLo > 1) {
+      const int64_t k = kLo + (kHi - kLo) / 2;
+      PeakCandidate c = s.At(k, kLo, lo);
+      (c.GoesOn() ? kLo : kHi) = k;
+      (c.GoesOn() ? lo : hi) = c;
     }
-    // The walk itself over the last candidates: the first stop may lie a
-    // little below the bracket where a rounding tie dips. It must start on a
-    // candidate the walk goes past; should even that one stop, the whole walk
-    // from the start decides.
-    const int64_t from = std::max<int64_t>(0, lo - kPeakWalkBack);
-    double p = CandidatePeak(p0, q, from);
-    if (from == 0 || s.At(p).fits) {
-      for (;; p += q) {
-        const PeakCandidate c = s.At(p);
-        if (!c.fits) return 1;
-        accelRamp = c.up;
-        decelRamp = c.down;
-        if (c.last) return 1;
-      }
-    }
+    // The walk stops at hi: it keeps hi when hi fits (the last candidate).
+    if (hi.fits) lo = hi;
   }
-
-  int32_t found = 0;
-  for (double p = p0;; p += q) {
-    const PeakCandidate c = s.At(p);
-    if (!c.fits) break;
-    accelRamp = c.up;
-    decelRamp = c.down;
-    found = 1;
-    if (c.last) break;
-  }
-  return found;
+  accelRamp = lo.up;
+  decelRamp = lo.down;
+  return 1;
 }
 
 double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
