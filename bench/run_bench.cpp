@@ -6,7 +6,8 @@
 //   control loop's 10 ms) against a lower bound from the same limits: the
 //   shortest rest-to-rest motion over the program's whole path length with
 //   the feed, the largest acceleration the planner may use and the jerk,
-//   corners and arcs ignored; the ratio says what the planning costs;
+//   corners ignored; on an arc the speed is capped at sqrt(a r) with the arc
+//   acceleration a (parameter 75); the ratio says what the planning costs;
 // - the wall-clock seconds the simulation took per simulated second.
 // The parameters are the shipped set (data/nand/params.txt) with the rig's
 // changes (work set 1 at machine zero, no switching delays).
@@ -40,6 +41,7 @@ struct BenchProgram {
   std::string text;
   double length = 0;  // path length, units (0: no bound)
   double feed = 0;    // units per minute
+  double radius = 0;  // arcs of this radius: centripetal speed cap
 };
 
 // Shortest time of a rest-to-rest move of length L with speed v, acceleration
@@ -71,48 +73,61 @@ std::string Header() { return "%\nG90 G17 G21 G40 G49 G54\nG0 X0 Y0 Z0\n"; }
 std::vector<BenchProgram> Programs(bool small) {
   const double k = small ? 0.1 : 1.0;
   std::vector<BenchProgram> out;
+  char line[96];
   {
     const double L = 200 * k;
-    char line[64];
     std::snprintf(line, sizeof line, "G1 X%.3f F6000\n", L);
     out.push_back({"one line", Header() + line, L, 6000});
   }
+  // Full circles from the origin (no lead-in), centre at (r, 0).
+  for (double feed : {1000.0, 3000.0}) {
+    for (double r : {1.0, 10.0, 50.0}) {
+      const int circles = small ? 1 : 5;
+      std::string t = Header();
+      std::snprintf(line, sizeof line, "G3 X0 Y0 I%g J0 F%g\n", r, feed);
+      for (int c = 0; c < circles; ++c) t += line;
+      char name[48];
+      std::snprintf(name, sizeof name, "circles r%g F%g", r, feed);
+      out.push_back({name, t, circles * 2 * std::numbers::pi * r, feed, r});
+    }
+  }
   {
     // Collinear short moves: the look-ahead must carry the speed through.
-    const int n = static_cast<int>(2000 * k);
+    const int n = static_cast<int>(200 * k);
     std::string t = Header() + "G1 F3000\n";
-    char line[64];
     for (int i = 1; i <= n; ++i) {
       std::snprintf(line, sizeof line, "X%.1f\n", i * 0.1);
       t += line;
     }
-    out.push_back({"0.1 mm collinear moves", t, n * 0.1, 3000});
+    out.push_back({"200 x 0.1 mm collinear", t, n * 0.1, 3000});
+  }
+  {
+    // A circle of radius 10 as 1000 chords written by a CAM system.
+    const int n = small ? 100 : 1000;
+    std::string t = Header() + "G1 F3000\n";
+    for (int i = 1; i <= n; ++i) {
+      const double a = 2 * std::numbers::pi * i / n;
+      std::snprintf(line, sizeof line, "X%.4f Y%.4f\n", 10 - 10 * std::cos(a), 10 * std::sin(a));
+      t += line;
+    }
+    out.push_back({"1000-chord circle r10", t, n * 2 * 10 * std::sin(std::numbers::pi / n), 3000});
   }
   {
     // Rows of 10 mm joined by 1 mm steps: 90-degree corners.
     const int rows = static_cast<int>(40 * k);
     std::string t = Header() + "G1 F3000\n";
-    char line[64];
     for (int r = 0; r < rows; ++r) {
       std::snprintf(line, sizeof line, "X%d\nY%d\n", r % 2 == 0 ? 10 : 0, r + 1);
       t += line;
     }
     out.push_back({"zigzag, 90-degree corners", t, rows * 11.0, 3000});
   }
-  {
-    // Full circles of radius 10 (the arc acceleration allows 3795 mm/min).
-    const int circles = small ? 1 : 5;
-    std::string t = Header() + "G1 X10 F3000\n";
-    for (int c = 0; c < circles; ++c) t += "G3 X10 Y0 I-10 J0\n";
-    out.push_back({"full circles r10", t, 10 + circles * 2 * std::numbers::pi * 10, 3000});
-  }
   if (!small) {
-    std::ifstream in(fs::path(VirtualRig::SourceDir()) / "data" / "nand" / "sample_pocket.nc");
-    std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    out.push_back({"sample_pocket.nc", t, 0, 0});
-    std::ifstream in2(fs::path(VirtualRig::SourceDir()) / "data" / "nand" / "sample_surface.nc");
-    std::string t2((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
-    out.push_back({"sample_surface.nc", t2, 0, 0});
+    for (const char* name : {"sample_pocket.nc", "sample_surface.nc"}) {
+      std::ifstream in(fs::path(VirtualRig::SourceDir()) / "data" / "nand" / name);
+      std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      out.push_back({name, t, 0, 0});
+    }
   }
   return out;
 }
@@ -147,9 +162,13 @@ int main(int argc, char** argv) {
     const PlanPara pp = PlanPara_Current();
     rig.Stop();
 
-    std::printf("%-26s card %8.3f s", p.name.c_str(), run.cardSeconds);
+    std::printf("%-27s card %8.3f s", p.name.c_str(), run.cardSeconds);
     if (p.length > 0) {
-      const double v = std::min(p.feed, 8000.0) / 60.0;
+      double v = std::min(p.feed, 8000.0) / 60.0;
+      if (p.radius > 0) {
+        v = std::min(v, std::sqrt((pp.arcAccel > 1e-9 ? pp.arcAccel : pp.polylineacc) * p.radius));
+        if (pp.arcSpeedFactor > 0) v = std::min(v, pp.arcSpeedFactor * std::sqrt(p.radius / 5) / 60.0);
+      }
       const double a = std::max(pp.polylineacc, pp.nodeAccel);
       const double bound = MinMoveTime(p.length, v, a, pp.jerk);
       std::printf(", bound %8.3f s, ratio %5.2f", bound, run.cardSeconds / bound);
@@ -164,10 +183,10 @@ int main(int argc, char** argv) {
       status = 1;
     }
     if (i == 0) {
-      std::printf("  limits: acceleration %.0f (lines and corners %.0f, nodes %.0f), jerk %.0f, T %.4f s, "
-                  "start speed %.0f\n",
-                  std::max(pp.polylineacc, pp.nodeAccel), pp.polylineacc, pp.nodeAccel, pp.jerk, pp.period,
-                  pp.startSpeed);
+      std::printf("  limits: acceleration %.0f (lines and corners %.0f, nodes %.0f, arcs %.0f), jerk %.0f, T %.4f s, "
+                  "start speed %.0f, pulses per unit X %.0f Y %.0f Z %.0f\n",
+                  std::max(pp.polylineacc, pp.nodeAccel), pp.polylineacc, pp.nodeAccel, pp.arcAccel, pp.jerk, pp.period,
+                  pp.startSpeed, pp.pulsesPerUnit[0], pp.pulsesPerUnit[1], pp.pulsesPerUnit[2]);
     }
   }
   std::printf("stall advances of the lockstep clock: %lld\n", static_cast<long long>(LockstepClock_StallAdvances()));

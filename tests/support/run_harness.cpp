@@ -35,11 +35,13 @@
 
 namespace {
 
-// Changes to the default parameter set: work set 1 at machine zero (work and
-// card positions then agree), no switching delays (so the only dwell is the
-// program's), no approach lift, room above Z 5.
-constexpr std::pair<int, double> kOverrides[] = {{305, 0}, {306, 0}, {307, 0}, {81, 0}, {89, 0},
-                                                 {92, 0},  {94, 0},  {90, 0},  {168, 50}};
+// Changes to the default parameter set: X, Y and Z at 800, 1000 and 400
+// pulses per unit (the shipped set has them equal; distinct ones show a
+// swapped axis), work set 1 at machine zero (work and card positions then
+// agree), no switching delays (so the only dwell is the program's), no
+// approach lift, room above Z 5.
+constexpr std::pair<int, double> kOverrides[] = {{1, 800},  {2, 1000}, {3, 400}, {305, 0}, {306, 0}, {307, 0},
+                                                 {81, 0},   {89, 0},   {92, 0},  {94, 0},  {90, 0},  {168, 50}};
 
 std::string LoadParameterFiles() {
   std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");

@@ -1,7 +1,7 @@
 // Run harness: whole program runs across the real threads. In the caller's
-// sandbox it loads the 3-axis parameter set of data/nand/params.txt (X, Y, Z at
-// 800, 1000 and 400 pulses per unit, so a swapped axis shows; work set 1 at
-// machine zero; no switching delays), writes "pause.nc" (M9), boots the
+// sandbox it loads the 3-axis parameter set of data/nand/params.txt with X, Y,
+// Z at 800, 1000 and 400 pulses per unit (so a swapped axis shows), work set 1
+// at machine zero and no switching delays, writes "pause.nc" (M9), boots the
 // simulated card in real time (slowed under sanitizers) with record execution,
 // I/O and rotation, pushes the parameters and starts the control loop, the
 // streaming thread and the program-run thread through the thread helper.

@@ -77,11 +77,12 @@ TEST(NandTable, ShippedTableDescribesTheSimulatedMill) {
   NandTable t;
   std::string error;
   ASSERT_TRUE(NandTable_Parse(text, t, error)) << error;
-  // Distinct pulses per unit per axis catch swapped axes downstream.
+  // Equal pulses per unit on X, Y and Z: arcs in every plane are card arcs.
+  // (The corpus program arcs_unequal_pulses runs with distinct ones, which
+  // catch swapped axes downstream.)
   EXPECT_GT(t.values[1], 0);
-  EXPECT_NE(t.values[1], t.values[2]);
-  EXPECT_NE(t.values[2], t.values[3]);
-  EXPECT_NE(t.values[1], t.values[3]);
+  EXPECT_EQ(t.values[1], t.values[2]);
+  EXPECT_EQ(t.values[2], t.values[3]);
   EXPECT_EQ(t.values[240], 0);  // English language files
   EXPECT_GT(t.values[247], 0);  // interpolation period
   EXPECT_GE(t.values[246], 1);  // look-ahead window

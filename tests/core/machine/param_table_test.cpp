@@ -387,9 +387,9 @@ TEST_F(ParamTest, ShippedDefaultsLoadAsASimulatedMill) {
   EXPECT_EQ(Param_LoadCoordinateFile(), 0);
 
   const PlanPara& p = PlanPara_Current();
-  EXPECT_EQ(p.pulsesPerUnit[0], 800);
+  EXPECT_EQ(p.pulsesPerUnit[0], 1000);
   EXPECT_EQ(p.pulsesPerUnit[1], 1000);
-  EXPECT_EQ(p.pulsesPerUnit[2], 400);
+  EXPECT_EQ(p.pulsesPerUnit[2], 1000);
   EXPECT_EQ(p.period, 0.001);
   EXPECT_EQ(p.windowLength, 100);
   EXPECT_EQ(p.polylineacc, 800);
