@@ -1,16 +1,21 @@
-// Host launcher of the controller: the `parse` of the host build. It prepares
-// the sandbox that stands in for the board's file system (installation data
-// refreshed from data/nand at every start, operator data never overwritten,
-// pty serial ports, EEPROM and disk tables), makes the sandbox's
-// "/mnt/nand1-1" the working folder as the watchdog does on the board, boots
-// the simulated motion card in real time and runs the machine half of the
-// start-up sequence with the machine threads. The window kit and the screens
-// do not exist yet, so instead of the GUI main loop it runs one program as a
-// main run (the sample pocket unless a path is given), prints the run time,
-// the end positions and the operator messages, and leaves the executed
-// toolpath as CSV and SVG in the sandbox.
+// Host launcher of the controller: the `parse` of the host build. It checks
+// the program it is asked to run before anything starts, prepares the sandbox
+// that stands in for the board's file system (installation data refreshed
+// from data/nand at every start, operator data never overwritten, pty serial
+// ports, EEPROM and disk tables), makes the sandbox's "/mnt/nand1-1" the
+// working folder as the watchdog does on the board, boots the simulated
+// motion card in real time and runs the machine half of the start-up sequence
+// with the machine threads. The window kit and the screens do not exist yet,
+// so instead of the GUI main loop it runs one program as a main run (the
+// sample pocket unless a path is given) and reports to the terminal what the
+// operator needs; everything the modules print goes to a log in the sandbox.
+// The executed toolpath is left as CSV and SVG in the sandbox. Exit codes are
+// in tools/run_report.h.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +65,9 @@
 #include "platform/sim_spindle.h"
 #include "platform/storage_devices.h"
 #include "platform/threads.h"
+#include "platform/files.h"
 #include "tools/nand_table.h"
+#include "tools/run_report.h"
 #include "tools/toolpath_plot.h"
 #include "ui/app_main.h"
 #include "ui/headless/simview_store.h"
@@ -71,11 +78,19 @@ namespace {
 
 constexpr const char* kDefaultProgram = "/mnt/nand1-1/sample_pocket.nc";
 constexpr int64_t kRunLimitMs = 10 * 60 * 1000;
+constexpr int kParamDrawExecuted = 244;  // 1: the control loop draws every executed node
+constexpr int kModeMainRun = 8;
+constexpr const char* kLogFile = "/run.log";
+
+// The report goes to the terminal the launcher was started from; what the
+// modules print (diagnostics, shell commands' errors) goes to the log.
+std::FILE* gReport = stdout;
+std::FILE* gError = stderr;
 
 struct LaunchOptions {
   std::string sandbox = "sandbox";
   std::string data = "data/nand";
-  std::string program;  // target path, or a host file copied into "/local"
+  std::string program;  // as given: a board path, or a host file copied into "/local"
 };
 
 bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
@@ -88,7 +103,7 @@ bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
     } else if (!a.empty() && a[0] != '-' && opt.program.empty()) {
       opt.program = argv[i];
     } else {
-      std::fprintf(stderr, "usage: parse [--sandbox DIR] [--data DIR] [program.nc]\n");
+      std::fprintf(gError, "usage: parse [--sandbox DIR] [--data DIR] [program.nc]\n");
       return false;
     }
   }
@@ -130,13 +145,45 @@ void InstallNandData(const fs::path& from, const fs::path& nand) {
     std::printf("install: parameter table not written: %s\n", error.c_str());
 }
 
-bool PrepareSandbox(const LaunchOptions& opt) {
+// Creates the sandbox folder and sends the process's own output to its log,
+// keeping the terminal for the report.
+bool OpenSandbox(const LaunchOptions& opt) {
   std::error_code ec;
   fs::create_directories(opt.sandbox, ec);
   std::string root = fs::absolute(opt.sandbox, ec).lexically_normal().string();
+  if (ec || !fs::is_directory(root, ec)) {
+    std::fprintf(gError, "parse: cannot create the sandbox %s\n", Report_Escape(root).c_str());
+    return false;
+  }
   Path_SetRoot(root);
+  const std::string log = Path_Map(kLogFile);
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int report = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int error = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0 || report < 0 || error < 0) {
+    std::fprintf(gError, "parse: cannot write the log %s (%s)\n", Report_Escape(log).c_str(), std::strerror(errno));
+    return false;
+  }
+  std::FILE* reportFile = ::fdopen(report, "w");
+  std::FILE* errorFile = ::fdopen(error, "w");
+  if (!reportFile || !errorFile) {
+    std::fprintf(gError, "parse: cannot keep the terminal for the report (%s)\n", std::strerror(errno));
+    return false;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(fd, STDOUT_FILENO);
+  ::dup2(fd, STDERR_FILENO);
+  ::close(fd);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  gReport = reportFile;
+  gError = errorFile;
+  return true;
+}
+
+bool PrepareSandbox(const LaunchOptions& opt) {
   if (!Path_PrepareSandbox()) {
-    std::printf("sandbox: cannot prepare %s\n", root.c_str());
+    std::fprintf(gError, "parse: cannot prepare the sandbox %s\n", Report_Escape(Path_Root()).c_str());
     return false;
   }
   InstallNandData(opt.data, Path_Map("/mnt/nand1-1"));
@@ -146,7 +193,7 @@ bool PrepareSandbox(const LaunchOptions& opt) {
   HostDevices_PrepareCodeReader();
   PtyPorts_Prepare();
   if (::chdir(Path_Map("/mnt/nand1-1").c_str()) != 0) {
-    std::printf("sandbox: cannot enter %s\n", Path_Map("/mnt/nand1-1").c_str());
+    std::fprintf(gError, "parse: cannot enter %s\n", Report_Escape(Path_Map("/mnt/nand1-1")).c_str());
     return false;
   }
   return true;
@@ -178,7 +225,7 @@ void LogStartupLines() {
 // The machine half of the start-up sequence, in its order; the window kit,
 // the screens and the main loop are left out.
 void StartMachine() {
-  Shell_Run("mkdir /local");
+  Shell_Run("mkdir -p /local");  // silent when it exists
   Shell_Run("sync");
   Shell_Run("rm -f /mnt/nand1-1/*bak");
   Shell_Run("sync");
@@ -229,19 +276,74 @@ void StartMachine() {
   Usb_Poll();
 }
 
-// Installs a host file named on the command line as "/local/<name>".
-std::string ProgramTarget(const std::string& given, const std::string& cwdAtStart) {
-  if (given.empty()) return kDefaultProgram;
-  if (given.rfind("/mnt/", 0) == 0 || given.rfind("/local/", 0) == 0) return given;
-  fs::path host = fs::path(given).is_absolute() ? fs::path(given) : fs::path(cwdAtStart) / given;
-  std::string target = "/local/" + host.filename().string();
-  std::error_code ec;
-  fs::copy_file(host, Path_Map(target), fs::copy_options::overwrite_existing, ec);
-  if (ec) std::printf("program: cannot copy %s (%s)\n", host.c_str(), ec.message().c_str());
-  return target;
+// ---- the program -------------------------------------------------------------------
+
+struct ProgramChoice {
+  std::string given;   // as the user named it; "" for the sample
+  fs::path host;       // a host file to install, empty for a board path
+  std::string target;  // the path the board runs
+};
+
+// The board folders a program may be named in directly.
+bool InProgramFolder(const std::string& target) {
+  return target.rfind("/mnt/nand1-1/", 0) == 0 || target.rfind("/local/", 0) == 0;
 }
 
-void RequestMainRun(const std::string& target, int mode) {
+// "" when the file can be read as a program, else why not.
+std::string Unreadable(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+// A path in the board's program folders names a board file; anything else a
+// host file, relative to the folder the launcher was started in, which is
+// installed as "/local/<name>".
+ProgramChoice ChooseProgram(const std::string& given, const fs::path& startFolder) {
+  ProgramChoice c{given, {}, kDefaultProgram};
+  if (given.empty()) return c;
+  const std::string normal = fs::path(given).lexically_normal().string();
+  if (InProgramFolder(given)) {
+    c.target = normal;
+    return c;
+  }
+  c.host = fs::path(given).is_absolute() ? fs::path(given) : startFolder / given;
+  c.target = "/local/" + c.host.filename().string();
+  return c;
+}
+
+// Checks what can be checked before the sandbox exists: the host file.
+std::string CheckHostProgram(const ProgramChoice& c) {
+  if (c.host.empty()) return {};
+  if (std::string why = Unreadable(c.host); !why.empty()) return why;
+  if (c.target.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) return "name too long for the board";
+  return {};
+}
+
+// Board side: the program folder, the file itself, and the host file's copy,
+// written whole so that a failed copy never leaves a mix of two programs.
+std::string InstallProgram(const ProgramChoice& c) {
+  if (!InProgramFolder(c.target)) return "outside the board's program folders (/mnt/nand1-1, /local)";
+  if (c.target.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) return "name too long for the board";
+  if (c.host.empty()) return Unreadable(Path_Map(c.target));
+  std::ifstream in(c.host, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::strerror(errno);
+  if (!File_WriteWhole(c.target, bytes.data(), bytes.size())) return "cannot be copied into the sandbox";
+  return {};
+}
+
+void RefuseProgram(const ProgramChoice& c, const std::string& why) {
+  std::fprintf(gError, "parse: cannot run %s: %s\n", Report_Escape(c.given).c_str(), Report_Escape(why).c_str());
+}
+
+// ---- the run -----------------------------------------------------------------------
+
+void RequestMainRun(const std::string& target) {
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, target);
   Run_SetState(0.0);
   Jog_CoupleAxes();
@@ -249,7 +351,7 @@ void RequestMainRun(const std::string& target, int mode) {
   gStartLine = 0;
   gPosFileWanted = 1;
   gMachineModeAfterRun = 0;
-  gMachineMode = mode;
+  gMachineMode = kModeMainRun;
   gRunRequest.store(1, std::memory_order_release);
 }
 
@@ -268,89 +370,186 @@ bool RunEnded() {
          gStreamGo.load() == 0;
 }
 
-// Waits for the run to end, sampling the card's positions meanwhile.
-bool WaitForRun(std::vector<ToolpathSample>* samples) {
-  const int64_t start = Clock_MonoMs();
-  Clock_SleepMs(50);
-  while (!RunEnded()) {
-    if (Clock_MonoMs() - start > kRunLimitMs) return false;
-    UpdateClockText();
-    if (samples) {
-      ToolpathSample s{};
-      s.timeS = static_cast<double>(Clock_MonoUs()) / 1e6;
-      const PlanPara& pp = PlanPara_Current();
-      for (int a = 0; a < 3; ++a) {
-        double ppu = pp.pulsesPerUnit[a] > 0 ? pp.pulsesPerUnit[a] : 1.0;
-        s.pos[a] = Card_ReadAxisPosition(a) / ppu;
-      }
-      samples->push_back(s);
-    }
-    Clock_SleepMs(2);
-  }
-  return true;
+double AxisPosition(int a) {
+  const PlanPara& pp = PlanPara_Current();
+  const double ppu = pp.pulsesPerUnit[static_cast<size_t>(a)] > 0 ? pp.pulsesPerUnit[static_cast<size_t>(a)] : 1.0;
+  return Card_ReadAxisPosition(a) / ppu;
 }
 
-void PrintRing(int from) {
+ToolpathSample Sample() {
+  ToolpathSample s{};
+  s.timeS = static_cast<double>(Clock_MonoUs()) / 1e6;
+  for (int a = 0; a < 3; ++a) s.pos[static_cast<size_t>(a)] = AxisPosition(a);
+  return s;
+}
+
+struct RunOutcome {
+  bool ended = false;
+  bool alarm = false;
+  double seconds = 0;
+  int firstMsg = 0;
+  int alarmSeen = -1;  // the last alarm code seen while the run was sampled
+  std::vector<ToolpathSample> samples;
+};
+
+// True when a line of the run is an alarm that stops the machine.
+bool StopAlarmSince(int from) {
+  std::array<MsgEntry, MSG_RING_SIZE> ring{};
+  const int count = Msg_Snapshot(ring);
+  for (int i = std::max(from, count - MSG_RING_SIZE); i < count; ++i)
+    if (ring[static_cast<size_t>(i % MSG_RING_SIZE)].kind == 1) return true;
+  return false;
+}
+
+// Runs the program as a main run and samples the card's positions until the
+// run ends; the control loop draws each node it sees executed.
+RunOutcome RunProgram(const std::string& target) {
+  RunOutcome r;
+  Param_Set(kParamDrawExecuted, 1.0);
+  SimViewHl_SetQuiet(true);
+  SimViewHl_Clear();
+  Alarm_SetPrefix("");
+  r.firstMsg = gMsgCount.load();
+  r.samples.push_back(Sample());
+  const int64_t t0 = Clock_MonoMs();
+  RequestMainRun(target);
+  Clock_SleepMs(50);
+  while (!(r.ended = RunEnded())) {
+    if (Clock_MonoMs() - t0 > kRunLimitMs) break;
+    UpdateClockText();
+    r.samples.push_back(Sample());
+    if (int code = gLastAlarm.load(); code >= 0) r.alarmSeen = code;
+    Clock_SleepMs(2);
+  }
+  r.samples.push_back(Sample());
+  r.seconds = static_cast<double>(Clock_MonoMs() - t0) / 1000.0;
+  r.alarm = gStopRequest.load() == 1 || StopAlarmSince(r.firstMsg);
+  return r;
+}
+
+// ---- the report --------------------------------------------------------------------
+
+std::array<double, 3> EndOffset() {
+  std::array<double, 3> off{};
+  for (size_t a = 0; a < off.size(); ++a) off[a] = gWorkOffset[a] + gToolOffset[a] + gToolLenOffset[a] + gLocalShift[a];
+  return off;
+}
+
+// Linear axes in mm, rotary axes in degrees.
+void PrintPosition(const char* label, bool program) {
+  std::string linear, rotary;
+  for (int a = 0; a < std::min(gAxisCount.load(), AXIS_MAX); ++a) {
+    const size_t i = static_cast<size_t>(a);
+    double v = AxisPosition(a);
+    if (program) v -= gWorkOffset[i] + gToolOffset[i] + gToolLenOffset[i] + gLocalShift[i];
+    char text[48];
+    std::snprintf(text, sizeof text, " %c%.4f", "XYZAB"[a], v);
+    (a < 3 ? linear : rotary) += text;
+  }
+  std::fprintf(gReport, "%s%s mm%s%s\n", label, linear.c_str(), rotary.empty() ? "" : ",",
+               rotary.empty() ? "" : (rotary + " deg").c_str());
+}
+
+void PrintRing(std::FILE* out, int from) {
   std::array<MsgEntry, MSG_RING_SIZE> ring{};
   int count = Msg_Snapshot(ring);
-  int first = std::max(from, count > MSG_RING_SIZE ? count - MSG_RING_SIZE : 0);
+  int first = std::max(from, count - MSG_RING_SIZE);
+  if (first >= count) std::fprintf(out, "  (none)\n");
   for (int i = first; i < count; ++i) {
     const MsgEntry& e = ring[static_cast<size_t>(i % MSG_RING_SIZE)];
-    std::printf("  [%s] %s\n", e.source, e.text);
+    std::fprintf(out, "  [%s] %s\n", Report_Escape(e.source).c_str(), Report_Escape(e.text).c_str());
   }
+}
+
+// The idle reset after a stopped run clears the alarm's code but keeps its
+// text: the code seen while sampling where its text matches, else the first
+// stopping coded message with that text.
+int AlarmCode(int seen, const char* text) {
+  if (int now = gLastAlarm.load(); now >= 0) return now;
+  auto hasText = [&](int row) { return std::strncmp(Lang_Text(row), text, ALARM_TEXT_SIZE - 1) == 0; };
+  if (int row = Alarm_FindRow(seen); seen >= 0 && row >= 0 && hasText(row)) return seen;
+  for (int n = LANG_MESSAGE_FIRST; n < LANG_TEXT_COUNT; ++n) {
+    const LangText& t = gLangTexts[static_cast<size_t>(n)];
+    if (t.type == 1 && hasText(n)) return t.value;
+  }
+  return seen;
+}
+
+// "alarm 16: <text>, line 3: <program line>": the line reference is the
+// ":L<n>[<line>]" label the alarm left, which the launcher emptied before
+// the run.
+void PrintAlarm(int seen) {
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  std::string line;
+  std::string_view ref = prefix;
+  const size_t open = ref.find('['), close = ref.rfind(']');
+  if (ref.rfind(":L", 0) == 0 && open != std::string_view::npos && close != std::string_view::npos && close > open)
+    line = ", line " + std::string(ref.substr(2, open - 2)) + ": " + std::string(ref.substr(open + 1, close - open - 1));
+  else if (!ref.empty())
+    line = " (" + std::string(ref) + ")";
+  std::fprintf(gReport, "alarm %d: %s%s\n", AlarmCode(seen, text), Report_Escape(text).c_str(),
+               Report_Escape(line).c_str());
+}
+
+void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot& plot) {
+  if (c.given.empty())
+    std::fprintf(gReport, "program: %s (the sample)\n", c.target.c_str());
+  else
+    std::fprintf(gReport, "program: %s (board: %s)\n", Report_Escape(c.given).c_str(),
+                 Report_Escape(c.target).c_str());
+  const char* how = !r.ended ? "did not end" : r.alarm ? "stopped by an alarm" : "ended";
+  std::fprintf(gReport, "run %s after %.2f s\n", how, r.seconds);
+  PrintPosition("machine position:", false);
+  PrintPosition("program position:", true);
+  std::fprintf(gReport, "messages of the run:\n");
+  PrintRing(gReport, r.firstMsg);
+  if (r.alarm) PrintAlarm(r.alarmSeen);
+  std::fprintf(gReport, "toolpath: %s (largest deviation %.4f mm from the planned path), %s\n",
+               Report_Escape(Path_Map("/toolpath.svg")).c_str(), plot.maxDeviation,
+               Report_Escape(Path_Map("/toolpath.csv")).c_str());
+  std::fprintf(gReport, "log: %s\n", Report_Escape(Path_Map(kLogFile)).c_str());
+  std::fflush(gReport);
+}
+
+// The planned path is the nodes the control loop saw executed. The approach
+// lift before the first node is a jog move, not a node: the run's start
+// position joins the first node as a rapid piece.
+std::vector<ToolpathPoint> PlannedPath(const RunOutcome& r) {
+  std::vector<ToolpathPoint> planned = SimViewHl_Copy();
+  if (planned.empty()) return planned;
+  planned.front().penUp = false;
+  planned.front().rapid = true;
+  planned.insert(planned.begin(), ToolpathPoint{r.samples.front().pos, planned.front().offset, true, true});
+  return planned;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   LaunchOptions opt;
-  if (!ParseOptions(argc, argv, opt)) return 2;
-  std::string cwd = fs::current_path().string();
-  if (!PrepareSandbox(opt)) return 1;
+  if (!ParseOptions(argc, argv, opt)) return RUN_EXIT_LAUNCHER;
+  const ProgramChoice program = ChooseProgram(opt.program, fs::current_path());
+  if (std::string why = CheckHostProgram(program); !why.empty()) {
+    RefuseProgram(program, why);
+    return RUN_EXIT_LAUNCHER;
+  }
+  if (!OpenSandbox(opt) || !PrepareSandbox(opt)) return RUN_EXIT_LAUNCHER;
+  if (std::string why = InstallProgram(program); !why.empty()) {
+    RefuseProgram(program, why);
+    return RUN_EXIT_LAUNCHER;
+  }
   BootSimulatedCard();
   UpdateClockText();
   StartMachine();
   std::printf("start-up messages:\n");
-  PrintRing(0);
+  PrintRing(stdout, 0);  // into the log
 
-  std::string target = ProgramTarget(opt.program, cwd);
-  std::printf("program: %s\n", target.c_str());
-
-  // The preview draws the programmed path (and writes the extent file).
-  SimViewHl_SetQuiet(true);
-  SimViewHl_Clear();
-  int firstMsg = gMsgCount.load();
-  RequestMainRun(target, 9);
-  WaitForRun(nullptr);
-  std::vector<ToolpathPoint> programmed = SimViewHl_Copy();
-
-  std::vector<ToolpathSample> samples;
-  const int64_t t0 = Clock_MonoMs();
-  RequestMainRun(target, 8);
-  bool ended = WaitForRun(&samples);
-  const double runS = static_cast<double>(Clock_MonoMs() - t0) / 1000.0;
-
-  std::printf("run %s after %.2f s\n", ended ? "ended" : "did not end", runS);
-  const PlanPara& pp = PlanPara_Current();
-  std::printf("machine position:");
-  for (int a = 0; a < gAxisCount.load(); ++a) {
-    double ppu = pp.pulsesPerUnit[a] > 0 ? pp.pulsesPerUnit[a] : 1.0;
-    std::printf(" %c%.4f", "XYZAB"[a], Card_ReadAxisPosition(a) / ppu);
-  }
-  std::printf("\nprogram position:");
-  for (int a = 0; a < gAxisCount.load(); ++a) {
-    double ppu = pp.pulsesPerUnit[a] > 0 ? pp.pulsesPerUnit[a] : 1.0;
-    double machine = Card_ReadAxisPosition(a) / ppu;
-    double program = machine - gWorkOffset[a] - gToolOffset[a] - gToolLenOffset[a] - gLocalShift[a];
-    std::printf(" %c%.4f", "XYZAB"[a], program);
-  }
-  std::printf("\nmessages of the run:\n");
-  PrintRing(firstMsg);
-  if (gLastAlarm.load() >= 0) std::printf("last alarm: %d\n", gLastAlarm.load());
-
-  ToolpathPlot plot = Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), programmed, samples, runS);
-  std::printf("toolpath: %s, %s (largest deviation %.4f)\n", Path_Map("/toolpath.csv").c_str(),
-              Path_Map("/toolpath.svg").c_str(), plot.maxDeviation);
-  std::fflush(stdout);
-  return ended ? 0 : 1;
+  const RunOutcome run = RunProgram(program.target);
+  ToolpathRun info{program.given.empty() ? "sample_pocket.nc" : Report_Escape(program.given), run.seconds, EndOffset()};
+  ToolpathPlot plot =
+      Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), PlannedPath(run), run.samples, info);
+  PrintReport(program, run, plot);
+  if (!run.ended) return RUN_EXIT_LAUNCHER;
+  return run.alarm ? RUN_EXIT_ALARM : RUN_EXIT_END;
 }

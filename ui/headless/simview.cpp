@@ -17,8 +17,18 @@ std::mutex gDrawLock;
 std::vector<ToolpathPoint> gPoints;
 bool gQuiet = false;
 
-void Keep(const std::array<double, 3>& p, bool rapid, bool penUp) {
-  if (gPoints.size() < SIMVIEW_STORE_LIMIT) gPoints.push_back(ToolpathPoint{p, rapid, penUp});
+// The four offset tables of the block after its offset steps, as the
+// interpreter subtracts them from the machine position.
+std::array<double, 3> BlockOffset(const SegmentNode* node) {
+  const BlockState& b = node->block;
+  std::array<double, 3> off{};
+  for (size_t a = 0; a < off.size(); ++a)
+    off[a] = b.workOffsetNow[a] + b.toolLenOffsetNow[a] + b.toolOffsetNow[a] + b.localShiftNow[a];
+  return off;
+}
+
+void Keep(const SegmentNode* node, const std::array<double, 3>& p, bool rapid, bool penUp) {
+  if (gPoints.size() < SIMVIEW_STORE_LIMIT) gPoints.push_back(ToolpathPoint{p, BlockOffset(node), rapid, penUp});
 }
 
 std::array<double, 3> Xyz(const std::array<double, AXIS_MAX>& v) { return {v[0], v[1], v[2]}; }
@@ -27,8 +37,8 @@ void KeepLine(const SegmentNode* node) {
   std::array<double, 3> a = Xyz(node->start);
   std::array<double, 3> b{a[0] + node->delta[0], a[1] + node->delta[1], a[2] + node->delta[2]};
   bool rapid = (node->kindFlags & SEG_KIND_FEED) == 0;
-  Keep(a, rapid, true);
-  Keep(b, rapid, false);
+  Keep(node, a, rapid, true);
+  Keep(node, b, rapid, false);
 }
 
 // Arc data: start and end relative to the centre in the plane's first two
@@ -52,7 +62,7 @@ void KeepArc(const SegmentNode* node) {
     m[a0] = cx + r * std::cos(t);
     m[a1] = cy + r * std::sin(t);
     m[a2] = node->start[a2] + node->delta[4] * f;
-    Keep(Xyz(m), false, i == 0);
+    Keep(node, Xyz(m), false, i == 0);
   }
 }
 

@@ -1,0 +1,188 @@
+// The host launcher as its user meets it: the program named or none, the
+// exit codes, a report without internal lines and with program text
+// escaped. Each case runs the built `parse` in a temporary sandbox on short
+// programs in real time; nothing depends on how fast they run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/support/sandbox.h"
+#include "tools/run_report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitLimitMs = 120000;
+
+struct Launch {
+  int exit = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class HostLauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = Test_MakeTempDir();
+    work_ = fs::path(dir_) / "work";
+    fs::create_directories(work_);
+  }
+  void TearDown() override { Test_RemoveTree(dir_); }
+
+  // Runs parse from the folder with the arguments after its sandbox options.
+  Launch Run(const fs::path& folder, const std::vector<std::string>& args) {
+    const fs::path out = fs::path(dir_) / "out.txt", err = fs::path(dir_) / "err.txt";
+    std::vector<std::string> argv = {CNC_PARSE_PATH, "--sandbox", Sandbox().string(), "--data",
+                                     CNC_SOURCE_DIR "/data/nand"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<char*> cargs;
+      for (auto& a : argv) cargs.push_back(a.data());
+      cargs.push_back(nullptr);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+      ::dup2(o, STDOUT_FILENO);
+      ::dup2(e, STDERR_FILENO);
+      ::execv(cargs[0], cargs.data());
+      ::_exit(127);
+    }
+    Launch r;
+    int status = 0;
+    const int64_t start = Clock_MonoMs();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (Clock_MonoMs() - start > kWaitLimitMs) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "parse did not end";
+        break;
+      }
+      ::usleep(20000);
+    }
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    return r;
+  }
+  fs::path Sandbox() const { return fs::path(dir_) / "sandbox"; }
+
+  std::string dir_;
+  fs::path work_;
+};
+
+// Incremental moves from where the simulated card starts (machine zero) keep
+// the runs short.
+constexpr const char* kShortCut = "G91 G21\nG1 X2 Y1 F3000\nM30\n";
+
+double Deviation(const std::string& report) {
+  std::smatch m;
+  if (!std::regex_search(report, m, std::regex("largest deviation ([0-9.]+) mm"))) return -1;
+  return std::stod(m[1]);
+}
+
+TEST_F(HostLauncherTest, ExitCodeTellsEndAlarmAndLauncherError) {
+  WriteText(work_ / "end.nc", kShortCut);
+  WriteText(work_ / "alarm.nc", "G91 G21\nG1 X1 F3000\nG1 X2 Y$\nM30\n");
+  fs::create_directories(work_ / "folder.nc");
+  const struct {
+    std::string program;
+    int exit;
+    std::string says;
+  } cases[] = {
+      {"end.nc", RUN_EXIT_END, "run ended after"},
+      {"alarm.nc", RUN_EXIT_ALARM, "\nalarm 7: Syntax error, line 3: G1 X2 Y$\n"},
+      {"missing.nc", RUN_EXIT_LAUNCHER, ""},
+      {"folder.nc", RUN_EXIT_LAUNCHER, ""},
+      {"/mnt/nand1-1/../../etc/passwd", RUN_EXIT_LAUNCHER, ""},
+  };
+  for (const auto& c : cases) {
+    const Launch r = Run(work_, {c.program});
+    EXPECT_EQ(r.exit, c.exit) << c.program << "\n" << r.out << r.err;
+    if (c.exit == RUN_EXIT_LAUNCHER) {
+      // One line, and nothing was run.
+      EXPECT_EQ(r.out, "") << c.program;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(c.program), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, "") << c.program;
+    }
+  }
+}
+
+TEST_F(HostLauncherTest, StaleCopyOfAVanishedProgramIsNeverRun) {
+  WriteText(work_ / "stale.nc", kShortCut);
+  ASSERT_EQ(Run(work_, {"stale.nc"}).exit, RUN_EXIT_END);
+  ASSERT_TRUE(fs::exists(Sandbox() / "local" / "stale.nc"));
+  fs::remove(work_ / "stale.nc");
+  const Launch r = Run(work_, {"stale.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_LAUNCHER);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST_F(HostLauncherTest, RelativePathIsTakenFromTheStartFolder) {
+  WriteText(work_ / "part.nc", "G91 G21\nG1 X3 F3000\nM30\n");
+  WriteText(work_ / "sub" / "part.nc", kShortCut);  // the same name elsewhere
+  const Launch r = Run(work_ / "sub", {"../part.nc"});
+  ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
+  EXPECT_NE(r.out.find("program: ../part.nc (board: /local/part.nc)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("machine position: X3.0000 Y0.0000"), std::string::npos) << r.out;
+}
+
+TEST_F(HostLauncherTest, ReportEscapesProgramTextAndKeepsInternalLinesInTheLog) {
+  WriteText(work_ / "bin.nc", "G91 G21\nG1 X1 F3000\n\x1b[31m\x07\x01\n");
+  const Launch r = Run(work_, {"bin.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_ALARM) << r.out;
+  EXPECT_NE(r.out.find("\\x1B[31m\\x07\\x01"), std::string::npos) << r.out;
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_NE(r.out.find("log: " + (Sandbox() / "run.log").string()), std::string::npos) << r.out;
+}
+
+TEST_F(HostLauncherTest, SecondStartPrintsNoStartUpLines) {
+  WriteText(work_ / "cut.nc", kShortCut);
+  ASSERT_EQ(Run(work_, {"cut.nc"}).exit, RUN_EXIT_END);
+  const Launch r = Run(work_, {"cut.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_END);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("program: cut.nc", 0), 0u) << r.out;  // the report is all there is
+  EXPECT_EQ(r.out.find("File exists"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(Sandbox() / "run.log").find("File exists"), std::string::npos);
+}
+
+// A preview skips G92, so a path drawn from it lies beside a correct run;
+// the planned nodes of the run itself do not.
+TEST_F(HostLauncherTest, G92ProgramDeviatesOnlyByTheRealError) {
+  WriteText(work_ / "g92.nc", "G91 G21\nG0 X2 Y2\nG90 G92 X0 Y0\nG1 X5 F3000\nG1 Y5\nG1 X0 Y0\nM30\n");
+  const Launch r = Run(work_, {"g92.nc"});
+  ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out;
+  const double d = Deviation(r.out);
+  EXPECT_GE(d, 0) << r.out;
+  EXPECT_LT(d, 0.05) << r.out;
+  const std::string svg = ReadAll(Sandbox() / "toolpath.svg");
+  EXPECT_NE(svg.find("<g id=\"work-origin\""), std::string::npos);
+  EXPECT_NE(svg.find("<g id=\"axes\""), std::string::npos);
+}
+
+}  // namespace
