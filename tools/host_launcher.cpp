@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,21 +317,20 @@ ProgramChoice ChooseProgram(const std::string& given, const fs::path& startFolde
   return c;
 }
 
-// Checks what can be checked before the sandbox exists: the host file.
-std::string CheckHostProgram(const ProgramChoice& c) {
-  if (c.host.empty()) return {};
-  if (std::string why = Unreadable(c.host); !why.empty()) return why;
-  if (c.target.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) return "name too long for the board";
-  return {};
-}
-
-// Board side: the program folder, the file itself, and the host file's copy,
-// written whole so that a failed copy never leaves a mix of two programs.
-std::string InstallProgram(const ProgramChoice& c) {
+// Checks what can be checked before the sandbox exists: the board path's
+// folder and length, and the host file.
+std::string CheckProgram(const ProgramChoice& c) {
   if (!InProgramFolder(c.target)) return "outside the board's program folders (/mnt/nand1-1, /local)";
   if (c.target.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) return "name too long for the board";
+  return c.host.empty() ? std::string() : Unreadable(c.host);
+}
+
+// Board side: the board file itself, or the host file's copy, written whole
+// so that a failed copy never leaves a mix of two programs.
+std::string InstallProgram(const ProgramChoice& c) {
   if (c.host.empty()) return Unreadable(Path_Map(c.target));
   std::ifstream in(c.host, std::ios::binary);
+  if (!in.is_open()) return std::strerror(errno);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   if (in.bad()) return std::strerror(errno);
   if (!File_WriteWhole(c.target, bytes.data(), bytes.size())) return "cannot be copied into the sandbox";
@@ -494,7 +494,7 @@ void PrintAlarm(int seen) {
 
 void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot& plot) {
   if (c.given.empty())
-    std::fprintf(gReport, "program: %s (the sample)\n", c.target.c_str());
+    std::fprintf(gReport, "program: the sample data/nand/sample_pocket.nc (board: %s)\n", c.target.c_str());
   else
     std::fprintf(gReport, "program: %s (board: %s)\n", Report_Escape(c.given).c_str(),
                  Report_Escape(c.target).c_str());
@@ -524,13 +524,24 @@ std::vector<ToolpathPoint> PlannedPath(const RunOutcome& r) {
   return planned;
 }
 
+// The machine threads never stop: the process ends without static
+// destructors, which would pull shared state from under the running threads
+// (under a sanitizer the exit could then hang).
+[[noreturn]] void Finish(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::fflush(gReport);
+  std::fflush(gError);
+  std::_Exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   LaunchOptions opt;
   if (!ParseOptions(argc, argv, opt)) return RUN_EXIT_LAUNCHER;
   const ProgramChoice program = ChooseProgram(opt.program, fs::current_path());
-  if (std::string why = CheckHostProgram(program); !why.empty()) {
+  if (std::string why = CheckProgram(program); !why.empty()) {
     RefuseProgram(program, why);
     return RUN_EXIT_LAUNCHER;
   }
@@ -550,6 +561,5 @@ int main(int argc, char** argv) {
   ToolpathPlot plot =
       Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), PlannedPath(run), run.samples, info);
   PrintReport(program, run, plot);
-  if (!run.ended) return RUN_EXIT_LAUNCHER;
-  return run.alarm ? RUN_EXIT_ALARM : RUN_EXIT_END;
+  Finish(!run.ended ? RUN_EXIT_LAUNCHER : run.alarm ? RUN_EXIT_ALARM : RUN_EXIT_END);
 }

@@ -8,10 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,10 @@ class HostLauncherTest : public ::testing::Test {
 constexpr const char* kShortCut = "G91 G21\nG1 X2 Y1 F3000\nM30\n";
 
 double Deviation(const std::string& report) {
-  std::smatch m;
-  if (!std::regex_search(report, m, std::regex("largest deviation ([0-9.]+) mm"))) return -1;
-  return std::stod(m[1]);
+  const size_t at = report.find("largest deviation ");
+  double d = -1;
+  if (at != std::string::npos) std::sscanf(report.c_str() + at, "largest deviation %lf mm", &d);
+  return d;
 }
 
 TEST_F(HostLauncherTest, ExitCodeTellsEndAlarmAndLauncherError) {

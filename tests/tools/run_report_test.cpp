@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,9 @@ std::string ReadAll(const std::string& path) {
 }
 
 ViewBox ViewBoxOf(const std::string& svg) {
-  std::smatch m;
   ViewBox v;
-  if (std::regex_search(svg, m, std::regex("viewBox=\"0 0 ([0-9.]+) ([0-9.]+)\""))) {
-    v.w = std::stod(m[1]);
-    v.h = std::stod(m[2]);
-  }
+  const size_t at = svg.find("viewBox=\"0 0 ");
+  if (at != std::string::npos) std::sscanf(svg.c_str() + at, "viewBox=\"0 0 %lf %lf", &v.w, &v.h);
   return v;
 }
 
@@ -60,10 +58,15 @@ std::vector<std::array<double, 2>> GroupPoints(const std::string& svg, const std
   std::vector<std::array<double, 2>> out;
   const size_t start = svg.find("<g id=\"" + id + "\"");
   if (start == std::string::npos) return out;
-  const std::string group = svg.substr(start, svg.find("</g>", start) - start);
-  std::regex pair("(-?[0-9.]+),(-?[0-9.]+)");
-  for (std::sregex_iterator it(group.begin(), group.end(), pair), end; it != end; ++it)
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  const size_t end = svg.find("</g>", start);
+  for (size_t at = svg.find("points=\"", start); at < end; at = svg.find("points=\"", at)) {
+    at += 8;
+    const size_t close = svg.find('"', at);
+    std::istringstream pairs(svg.substr(at, close - at));
+    std::array<double, 2> p{};
+    char comma = 0;
+    while (pairs >> p[0] >> comma >> p[1]) out.push_back(p);
+  }
   return out;
 }
 
