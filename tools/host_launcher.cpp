@@ -79,7 +79,6 @@ namespace {
 
 constexpr const char* kDefaultProgram = "/mnt/nand1-1/sample_pocket.nc";
 constexpr int64_t kRunLimitMs = 10 * 60 * 1000;
-constexpr int kParamDrawExecuted = 244;  // 1: the control loop draws every executed node
 constexpr int kModeMainRun = 8;
 constexpr const char* kLogFile = "/run.log";
 
@@ -376,10 +375,19 @@ double AxisPosition(int a) {
   return Card_ReadAxisPosition(a) / ppu;
 }
 
+// X, Y and Z at one instant of the simulated card. Read one by one through
+// the registers, a rapid (83 mm/s) runs on between the reads on a loaded host
+// and shows as a false deviation of a tenth of a millimetre.
 ToolpathSample Sample() {
   ToolpathSample s{};
+  std::array<int32_t, 3> pulses{};
+  SimCard_Update([&](SimCardState& card) {
+    for (int a = 0; a < 3; ++a) pulses[static_cast<size_t>(a)] = Sim_Position(card, a);
+  });
   s.timeS = static_cast<double>(Clock_MonoUs()) / 1e6;
-  for (int a = 0; a < 3; ++a) s.pos[static_cast<size_t>(a)] = AxisPosition(a);
+  const PlanPara& pp = PlanPara_Current();
+  for (size_t a = 0; a < pulses.size(); ++a)
+    s.pos[a] = pulses[a] / (pp.pulsesPerUnit[a] > 0 ? pp.pulsesPerUnit[a] : 1.0);
   return s;
 }
 
@@ -405,7 +413,7 @@ bool StopAlarmSince(int from) {
 // run ends; the control loop draws each node it sees executed.
 RunOutcome RunProgram(const std::string& target) {
   RunOutcome r;
-  Param_Set(kParamDrawExecuted, 1.0);
+  Param_Set(PARAM_DRAW_EXECUTED, 1.0);  // the control loop draws every executed node
   SimViewHl_SetQuiet(true);
   SimViewHl_Clear();
   Alarm_SetPrefix("");
