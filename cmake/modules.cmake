@@ -45,17 +45,19 @@ function(cnc_fake_objects)
   endforeach()
 endfunction()
 
-# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LABELS ...])
+# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LIBS ...] [LABELS ...])
 # FAKES are stems of tests/fakes/<stem>.cpp; their objects are linked into the
 # test itself, so they win over any module of the same symbols that is not pulled.
+# LIBS are test-only libraries (kittest); they come before the modules, which
+# resolve what they call.
 function(cnc_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LIBS;LABELS" ${ARGN})
   set(fake_objs "")
   foreach(f ${T_FAKES})
     list(APPEND fake_objs $<TARGET_OBJECTS:fakeobj_${f}>)
   endforeach()
   add_executable(${T_NAME} ${T_SOURCES} ${fake_objs})
-  target_link_libraries(${T_NAME} PRIVATE cnc_test_support GTest::gtest_main GTest::gtest)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_support GTest::gtest_main GTest::gtest)
   cnc_link_modules(${T_NAME} ${T_MODULES})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit ${T_LABELS})

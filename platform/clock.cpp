@@ -13,6 +13,12 @@ int64_t Clock_MonoMs() { return Clock_MonoUs() / 1000; }
 
 std::time_t Clock_WallTime() { return std::time(nullptr); }
 
+int64_t Clock_WallTimeUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
 
 void Clock_SleepUs(int64_t us) {

@@ -9,6 +9,7 @@
 int64_t Clock_MonoUs();  // monotonic microseconds since an arbitrary start
 int64_t Clock_MonoMs();
 std::time_t Clock_WallTime();                     // time()
+int64_t Clock_WallTimeUs();                       // wall clock in microseconds since the epoch
 void Clock_LocalTime(std::time_t t, std::tm* out);  // localtime_r
 void Clock_SleepUs(int64_t us);                    // usleep
 void Clock_SleepMs(int64_t ms);

@@ -1,12 +1,16 @@
 // Host device stand-ins (see host_devices.h).
 #include "platform/host_devices.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/fb_port.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 
@@ -37,4 +41,21 @@ int HostDevices_PrepareCodeReader() {
   if (::mkfifo(path.c_str(), 0600) == 0) return 0;
   struct stat st {};
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : -1;
+}
+
+int HostDevices_PrepareFramebuffer() {
+  const std::string path = Path_Map(FB_DEVICE_PATH);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const std::vector<uint8_t> zeros(FB_HOST_FILE_BYTES, 0);
+  bool ok = ::ftruncate(fd, static_cast<off_t>(FB_HOST_FILE_BYTES)) == 0;
+  size_t done = 0;
+  while (ok && done < zeros.size()) {
+    const ssize_t n = ::pwrite(fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  return ok ? 0 : -1;
 }

@@ -9,3 +9,9 @@ int HostDevices_PrepareNetwork();
 // dev/input/event1 as a FIFO that carries the host's native struct
 // input_event records (an existing FIFO is kept). 0 or -1.
 int HostDevices_PrepareCodeReader();
+
+// dev/fb0 as a zero-filled file of one 1024 x 600 RGB565 frame (1,228,800
+// bytes), which the display driver maps shared and a viewer can show. An
+// existing file keeps its inode (a running viewer keeps its mapping) and is
+// cleared. 0 or -1.
+int HostDevices_PrepareFramebuffer();

@@ -191,6 +191,7 @@ bool PrepareSandbox(const LaunchOptions& opt) {
   StorageDevices_PrepareUsbTables();
   HostDevices_PrepareNetwork();
   HostDevices_PrepareCodeReader();
+  HostDevices_PrepareFramebuffer();
   PtyPorts_Prepare();
   if (::chdir(Path_Map("/mnt/nand1-1").c_str()) != 0) {
     std::fprintf(gError, "parse: cannot enter %s\n", Report_Escape(Path_Map("/mnt/nand1-1")).c_str());

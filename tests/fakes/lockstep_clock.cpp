@@ -29,6 +29,7 @@ uint64_t gEpoch = 0;              // advances so far (stall detection)
 std::atomic<int64_t> gNowUs{1'000'000};
 std::atomic<int64_t> gWallBase{1'700'000'000};
 std::atomic<int64_t> gMonoAtWall{1'000'000};
+std::atomic<int64_t> gWallFracUs{0};  // microseconds past gWallBase's second
 std::atomic<int64_t> gStalls{0};
 std::atomic<int64_t> gWakeups{0};
 
@@ -68,6 +69,7 @@ void LockstepClock_Reset(int64_t monoUs, std::time_t wall) {
   ReleaseAll();
   gNowUs = monoUs;
   gWallBase = wall;
+  gWallFracUs = 0;
   gMonoAtWall = monoUs;
   gStalls = 0;
   gWakeups = 0;
@@ -90,9 +92,10 @@ int64_t LockstepClock_Wakeups() { return gWakeups.load(); }
 
 int64_t Clock_MonoUs() { return gNowUs.load(); }
 int64_t Clock_MonoMs() { return gNowUs.load() / 1000; }
-std::time_t Clock_WallTime() {
-  return static_cast<std::time_t>(gWallBase.load() + (gNowUs.load() - gMonoAtWall.load()) / 1'000'000);
+int64_t Clock_WallTimeUs() {
+  return gWallBase.load() * 1'000'000 + gWallFracUs.load() + (gNowUs.load() - gMonoAtWall.load());
 }
+std::time_t Clock_WallTime() { return static_cast<std::time_t>(Clock_WallTimeUs() / 1'000'000); }
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
 
 void Clock_SleepUs(int64_t us) {

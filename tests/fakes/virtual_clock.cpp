@@ -10,6 +10,7 @@ namespace {
 std::atomic<int64_t> gNowUs{1'000'000};
 std::atomic<int64_t> gWallBase{1'700'000'000};
 std::atomic<int64_t> gMonoAtWall{1'000'000};
+std::atomic<int64_t> gWallFracUs{0};  // microseconds past gWallBase's second
 std::atomic<int64_t> gSlept{0};
 std::mutex gHookMutex;
 std::function<void(int64_t)> gHook;
@@ -18,6 +19,7 @@ std::function<void(int64_t)> gHook;
 void VirtualClock_Reset(int64_t monoUs, std::time_t wall) {
   gNowUs = monoUs;
   gWallBase = wall;
+  gWallFracUs = 0;
   gMonoAtWall = monoUs;
   gSlept = 0;
   std::lock_guard lock(gHookMutex);
@@ -26,8 +28,11 @@ void VirtualClock_Reset(int64_t monoUs, std::time_t wall) {
 
 void VirtualClock_Advance(int64_t us) { gNowUs += us; }
 
-void VirtualClock_SetWall(std::time_t wall) {
-  gWallBase = wall;
+void VirtualClock_SetWall(std::time_t wall) { VirtualClock_SetWallUs(static_cast<int64_t>(wall) * 1'000'000); }
+
+void VirtualClock_SetWallUs(int64_t wallUs) {
+  gWallBase = wallUs / 1'000'000;
+  gWallFracUs = wallUs % 1'000'000;
   gMonoAtWall = gNowUs.load();
 }
 
@@ -40,9 +45,10 @@ int64_t VirtualClock_SleptUs() { return gSlept.load(); }
 
 int64_t Clock_MonoUs() { return gNowUs.load(); }
 int64_t Clock_MonoMs() { return gNowUs.load() / 1000; }
-std::time_t Clock_WallTime() {
-  return static_cast<std::time_t>(gWallBase.load() + (gNowUs.load() - gMonoAtWall.load()) / 1'000'000);
+int64_t Clock_WallTimeUs() {
+  return gWallBase.load() * 1'000'000 + gWallFracUs.load() + (gNowUs.load() - gMonoAtWall.load());
 }
+std::time_t Clock_WallTime() { return static_cast<std::time_t>(Clock_WallTimeUs() / 1'000'000); }
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
 
 void Clock_SleepUs(int64_t us) {

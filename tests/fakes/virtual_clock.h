@@ -10,6 +10,7 @@
 void VirtualClock_Reset(int64_t monoUs = 1'000'000, std::time_t wall = 1'700'000'000);
 void VirtualClock_Advance(int64_t us);
 void VirtualClock_SetWall(std::time_t wall);
+void VirtualClock_SetWallUs(int64_t wallUs);  // a wall clock with a fraction of a second
 // Called after each sleep's advance with the new monotonic time.
 void VirtualClock_SetSleepHook(std::function<void(int64_t nowUs)> hook);
 int64_t VirtualClock_SleptUs();  // total slept since the last reset

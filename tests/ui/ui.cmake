@@ -1,0 +1,11 @@
+cnc_test(NAME kitport_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kitport_test.cpp
+  MODULES ui_kitport ${CNC_KIT_MODULES}
+  FAKES virtual_clock fake_input_start
+  LABELS threaded)
+
+cnc_test(NAME screenshot_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_test.cpp
+  MODULES ui_screenshot platform_lcd platform_files platform_paths platform_shell ${CNC_KIT_MODULES}
+  FAKES fake_fb_port fake_usb_disk
+  LIBS kittest)
