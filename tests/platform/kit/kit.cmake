@@ -1,7 +1,7 @@
 cnc_test(NAME kit_draw_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_draw_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_text_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/kit_bmp_test.cpp
-  MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES}
+  MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
   FAKES fake_fb_port
   LIBS kittest)
 

@@ -199,7 +199,7 @@ void DrawTestPattern() {
 }
 
 TEST_F(KitDrawTest, TestPatternMatchesGolden) {
-  GUI_SetFont(&KitTinyFont12x16);
+  GUI_SetFont(&KitTestFont12x16);
   DrawTestPattern();
   const std::string result =
       KitTest_ComparePng(KitTest_Capture(0, 0, LCD_XSIZE, LCD_YSIZE), "kit_pattern", KitTest_FontFingerprint({GUI_GetFont()}));
