@@ -276,13 +276,8 @@ RunFigures RunOnce(long) {
   gWaitCpu = 0;
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", kProgram);
   gStopRequest = 0;
-  gRunResume = 0;
-  gStartLine = 0;
-  gPosFileWanted = 0;
   gAuxRun = 0;
-  gMachineMode = 8;
-  Run_SetState(0.0);
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.resetRunState = true, .resume = 0, .startLine = 0, .posFileWanted = 0, .mode = MODE_RUN});
 
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = ThreadCpuSeconds();

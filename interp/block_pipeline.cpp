@@ -261,7 +261,7 @@ void MoveRotaryValues(MacroLocals& v) {
 bool BeforeStartLineOrPreview() {
   const int64_t line = gIndexRun != 0 ? gLineCount : gDisplayLine;
   return line < int64_t{gStartLine.load(std::memory_order_relaxed)} - 1 ||
-         gMachineMode.load(std::memory_order_relaxed) == 9;
+         gMachineMode.load(std::memory_order_relaxed) == MODE_PREVIEW;
 }
 
 // G53: #0.. distances to go in machine coordinates, #10 the feed, #11 the
@@ -394,7 +394,7 @@ int32_t Interp_ToolLength() {
     for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
     return 0;
   }
-  if (g != 43 && g != 44) return ERR_MODAL_VALUE;
+  if (g != 43 && g != 44) return ERR_NOT_SUPPORTED;
   gHNumber = HWord();
   const int axis = NormalAxis(gModalG[2]);
   // The other axes keep their offsets, also after a plane change.
@@ -415,7 +415,7 @@ int32_t Interp_WorkCoords() {
   // A repeated G92 while G92 is in force only selects set 0; its words are
   // then a move target.
   const int32_t k = WorkSetOfGroup12(gModalG[12]);
-  if (k < 0) return ERR_MODAL_VALUE;
+  if (k < 0) return ERR_NOT_SUPPORTED;
   for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
   return result;
 }
@@ -431,7 +431,7 @@ int32_t Interp_ToolLengthChange() {
       gHNumber = 0;
       gBlockState.hNumber = 0;
     } else {
-      return ERR_MODAL_VALUE;
+      return ERR_NOT_SUPPORTED;
     }
   }
   // The execution side sees the new tool length or work set at this point
@@ -445,7 +445,7 @@ int32_t Interp_DistanceMode() {
   switch (gModalG[3]) {
     case 90: gAbsoluteMode = 1; return 0;
     case 91: gAbsoluteMode = 0; return 0;
-    default: return ERR_MODAL_VALUE;
+    default: return ERR_NOT_SUPPORTED;
   }
 }
 
@@ -459,7 +459,7 @@ int32_t Interp_Units() {
       }
       return 0;
     case 21: return 0;
-    default: return ERR_MODAL_VALUE;
+    default: return ERR_NOT_SUPPORTED;
   }
 }
 

@@ -7,13 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
-// Step results: 0 continue; -1 block done, nothing (further) to move; -2
-// quiet halt; 101 stop requested; any other positive value an error number.
-inline constexpr int32_t ERR_DWELL_IN_AUX_RUN = 22;  // G4 with P not above 0 in an auxiliary run
-inline constexpr int32_t ERR_PROBE_WITHOUT_P = 23;   // G31 without P
-inline constexpr int32_t ERR_PROBE_INPUT = 24;       // G31 input outside 1..gInputCount
-inline constexpr int32_t ERR_MODAL_VALUE = 51;       // a group holds a value its step does not serve
+#include "core/machine/error_codes.h"
 
+// Step results (error_codes.h): STEP_DONE continue; STEP_NOTHING block done,
+// nothing (further) to move; STEP_QUIET_END quiet halt; ALARM_STOPPED stop
+// requested; any other positive value an error number.
 // Macro programs that blocks call by number.
 inline constexpr int32_t MACRO_TOOL_CHANGE = 20000;  // T word; #1 = T
 inline constexpr int32_t MACRO_MOTION_BASE = 9000;   // + motion G code above 3

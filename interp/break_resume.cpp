@@ -59,13 +59,13 @@ void AddBacklash(std::array<int32_t, AXIS_MAX>& pulses, const PlanPara& pp, int 
 
 // Parameter 76 >= 1: a fresh run that skips everything before the line.
 int32_t RequestRunFromLine(const BlockState& saved) {
-  gStartLine = SatAdd(saved.lineCount, 1);
-  Run_SetState(0.0);
-  Run_SetPauseRequest(0.0);
   Jog_CoupleAxes();
-  gRunResume = 0;
-  gPosFileUpdate = 0;  // the re-run does not rewrite the program's extent file
-  gRunRequest.store(1, std::memory_order_release);
+  // The re-run does not rewrite the program's extent file; the mode stays.
+  Run_Request({.resetRunState = true,
+               .clearPause = true,
+               .resume = 0,
+               .startLine = SatAdd(saved.lineCount, 1),
+               .posFileUpdate = 0});
   return 0;
 }
 
@@ -76,7 +76,7 @@ int32_t RequestRunFromLine(const BlockState& saved) {
 int32_t Break_Resume(int32_t slot) {
   BreakRecord record;
   char stored[PATH_TEXT_SIZE];
-  if (Break_ReadFile(slot, record, stored) == 0) return ERR_BREAK_MISSING;
+  if (Break_ReadFile(slot, record, stored) == 0) return ERR_OPEN_PROGRAM;
   char found[PATH_TEXT_SIZE];
   if (GcProg_FindInSearchDirs(stored, found) != 0) Fmt_CopyTo(gProgramPath, sizeof gProgramPath, found);
 
@@ -95,7 +95,7 @@ int32_t Break_Resume(int32_t slot) {
   }
 
   std::array<int32_t, AXIS_MAX> order{};
-  if (Break_PlaneOrder(saved.prevG[G_GROUP_PLANE], order) != 0) return ERR_BREAK_PLANE;
+  if (Break_PlaneOrder(saved.prevG[G_GROUP_PLANE], order) != 0) return ERR_BAD_PLANE;
   std::array<int32_t, AXIS_MAX> pulses{};
   if (const int32_t r = Break_ApproachPulses(saved, order, record.programPos, record.compOffset, pulses); r != 0)
     return r;
@@ -114,7 +114,6 @@ int32_t Break_Resume(int32_t slot) {
 
   Jog_CoupleAxes();
   Break_RestoreInterpreter(saved);
-  gRunResume.store(1, std::memory_order_release);
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.resume = 1});  // the interrupted run's path, mode and start line stay
   return 0;
 }

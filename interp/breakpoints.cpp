@@ -82,7 +82,7 @@ int32_t RestoreToolLength(BlockState& state, int normalAxis) {
     gBlockState.hNumber = 0;
     return 0;
   }
-  if (code != 43 && code != 44) return ERR_BREAK_CODE;
+  if (code != 43 && code != 44) return ERR_NOT_SUPPORTED;
   const double sign = code == 43 ? 1.0 : -1.0;
   const int32_t h = Conv_TruncI32(state.words[WORD_H]);
   gHNumber = h;
@@ -123,7 +123,7 @@ int32_t Break_PlaneOrder(int32_t planeCode, std::array<int32_t, AXIS_MAX>& order
     case 17: order = {0, 1, 2, 3, 4}; return 0;
     case 18: order = {0, 2, 1, 3, 4}; return 0;
     case 19: order = {1, 2, 0, 3, 4}; return 0;
-    default: return ERR_BREAK_PLANE;
+    default: return ERR_BAD_PLANE;
   }
 }
 
@@ -178,7 +178,7 @@ int32_t Break_ApproachPulses(BlockState& state, const std::array<int32_t, AXIS_M
 
   // Offsets changed since the break apply: the set the block used, as it is now.
   const int set = WorkSetOfCode(state.prevG[G_GROUP_WORK_SET]);
-  if (set < 0) result = ERR_BREAK_CODE;
+  if (set < 0) result = ERR_NOT_SUPPORTED;
   for (int a = 0; a < n; ++a) {
     if (set >= 0) state.workOffset[Ix(a)] = gWorkOffsets[Ix(set)][Ix(a)];
     state.localShift[Ix(a)] = gLocalShift[Ix(a)];
@@ -208,7 +208,7 @@ int32_t Break_ApproachPulses(BlockState& state, const std::array<int32_t, AXIS_M
 
 int32_t Break_ApproachForBlock(BlockState& state, std::array<int32_t, AXIS_MAX>& pulses) {
   std::array<int32_t, AXIS_MAX> order{};
-  if (Break_PlaneOrder(state.prevG[G_GROUP_PLANE], order) != 0) return ERR_BREAK_PLANE;
+  if (Break_PlaneOrder(state.prevG[G_GROUP_PLANE], order) != 0) return ERR_BAD_PLANE;
   AxisTable programPos{};
   AxisTable compOffset{};
   Interp_BreakPositions(state, order, programPos, compOffset);

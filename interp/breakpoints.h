@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "interp/block_state.h"
 
@@ -33,12 +34,6 @@ inline constexpr size_t BREAK_FILE_SIZE = BREAK_RECORD_SIZE + BREAK_PATH_FIELD_S
 
 inline constexpr int32_t BREAK_SLOT_POWER_FAIL = 0;
 inline constexpr int32_t BREAK_SLOT_PAUSE = 1;
-
-// Error numbers of this module.
-inline constexpr int32_t ERR_BREAK_MISSING = 16;
-inline constexpr int32_t ERR_TOOL_MISMATCH = 25;
-inline constexpr int32_t ERR_BREAK_CODE = 51;   // group 8 or 12 code not restorable
-inline constexpr int32_t ERR_BREAK_PLANE = 54;  // plane not G17, G18, G19
 
 // "/mnt/nand1-1/.break<slot>".
 std::string Break_FilePath(int32_t slot);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "interp/block_state.h"
 
 inline constexpr int COMP_RING_SIZE = 5;
@@ -104,7 +105,3 @@ int32_t CutComp_Begin();
 // directly followed by cancel); 57 a transition without a usable point.
 // After an error the ring keeps its entries and gCompOutCount is 0.
 int32_t CutComp_Process();
-
-inline constexpr int32_t ERR_COMP_D_WORD = 52;
-inline constexpr int32_t ERR_COMP_RING_FULL = 55;
-inline constexpr int32_t ERR_COMP_SEQUENCE = 56;

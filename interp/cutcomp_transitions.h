@@ -9,11 +9,11 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "interp/cutcomp.h"
 #include "interp/cutcomp_geometry.h"
 
 inline constexpr int COMP_MAX_POINTS = 4;
-inline constexpr int32_t ERR_COMP_GEOMETRY = 57;
 
 using CompPointList = std::array<CompPoint, COMP_MAX_POINTS>;
 

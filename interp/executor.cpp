@@ -26,7 +26,6 @@ std::array<int32_t, MODAL_M_GROUPS> gModalM = {-1, -1, -1, -1, -1};
 namespace {
 
 constexpr int32_t YIELD_LINE_COUNT = 10000;
-constexpr int MODE_PREVIEW = 9;
 constexpr int PAUSE_AT_BLOCK_END = 2;
 constexpr int RUN_STATE_RUNNING = 0;
 constexpr int RUN_STATE_PAUSED = 1;
@@ -75,8 +74,8 @@ void PointBreakIntoRunFile() {
 }
 
 // Pause request 2 takes hold at a block end once the queued motion has been
-// executed. -2 when the pause holds; 0 when it does not apply; else the
-// wait's failure (8 no node, 101 stop), which is reported.
+// executed. STEP_QUIET_END when the pause holds; STEP_DONE when it does not
+// apply; else the wait's failure (ERR_NO_ROOM, ALARM_STOPPED), which is reported.
 int PauseAtBlockEnd() {
   if (Conv_TruncI32(Run_PauseRequest()) != PAUSE_AT_BLOCK_END ||
       Conv_TruncI32(Run_State()) != RUN_STATE_RUNNING) {
@@ -85,12 +84,12 @@ int PauseAtBlockEnd() {
   if (gBlockState.fromCalledFile == 1) PointBreakIntoRunFile();
   int32_t wait = 0;
   if (SegQueue_Tail() != nullptr) wait = Plan_SyncWait();
-  // -1 (a preview or a skipped block: nothing to wait for) holds like 0; a
-  // pause that the wait itself met (-2) ends quietly too.
-  if (wait == 0 || wait == -1 || wait == -2) {
+  // STEP_NOTHING (a preview or a skipped block: nothing to wait for) holds
+  // like STEP_DONE; a pause that the wait itself met ends quietly too.
+  if (wait == STEP_DONE || wait == STEP_NOTHING || wait == STEP_QUIET_END) {
     gBreakSlot = BREAK_SLOT_PAUSE;
     gMachineMode = gMachineModeAfterRun.load();
-    return -2;
+    return STEP_QUIET_END;
   }
   return wait;
 }
@@ -119,7 +118,7 @@ int ReportAndEnd(int result) {
 
 int QuietEnd() {
   EndParse();
-  return -2;
+  return STEP_QUIET_END;
 }
 
 }  // namespace
@@ -128,23 +127,23 @@ int QuietEnd() {
 // sync, message boxes); allocates only the caller-file copies of a pause walk.
 int Interp_ExecStatement(StatementKind kind) {
   YieldWhilePlanningAhead();
-  if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(ALARM_CODE_STOPPED);
+  if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(ALARM_STOPPED);
 
   Interp_CaptureBlockState();
 
   const int pause = PauseAtBlockEnd();
-  if (pause == -2) return QuietEnd();
-  if (pause != 0) return ReportAndEnd(pause);
+  if (pause == STEP_QUIET_END) return QuietEnd();
+  if (pause != STEP_DONE) return ReportAndEnd(pause);
 
   if (Conv_TruncI32(Run_State()) == RUN_STATE_PAUSED && gAuxRun.load(std::memory_order_relaxed) == 0) {
     return QuietEnd();
   }
 
   const int result = RunPipeline(kind);
-  if (result == 0 || result == -1) {
+  if (result == STEP_DONE || result == STEP_NOTHING) {
     Interp_ResetBlockWords();
     return result;
   }
-  if (result == -2) return QuietEnd();
+  if (result == STEP_QUIET_END) return QuietEnd();
   return ReportAndEnd(result);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "interp/block_state.h"
 #include "interp/parser.h"
 
@@ -16,9 +17,10 @@ extern std::array<int32_t, MODAL_M_GROUPS> gModalM;      // M per M group, -1 no
 
 // ---- statement executor (interp/executor.cpp) --------------------------------
 
-// Runs one parsed statement of the execute pass. 0 done; -1 done, nothing to
-// do (for STMT_MACRO_BLOCK: do not call the macro); any other value means the
-// parse has been ended (101 stop, -2 quiet end, else the reported error).
+// Runs one parsed statement of the execute pass. STEP_DONE; STEP_NOTHING:
+// done, nothing to do (for STMT_MACRO_BLOCK: do not call the macro); any
+// other value means the parse has been ended (ALARM_STOPPED, STEP_QUIET_END,
+// else the reported error).
 int Interp_ExecStatement(StatementKind kind);
 
 // ---- error reports (interp/error_report.cpp) ---------------------------------
@@ -28,21 +30,6 @@ int Interp_ExecStatement(StatementKind kind);
 // Program-run thread (and the streaming thread for error 17); may block on
 // the file read and the stop actions of a class-1 alarm.
 void Interp_ReportError(int code, int line, long offset, const char* file);
-
-// Error numbers raised by the scanner and the parser.
-inline constexpr int ERR_NO_CALLER = 6;  // M99 without an enclosing program
-inline constexpr int ERR_SYNTAX = 7;
-inline constexpr int ERR_PARSE_DEPTH = 8;
-inline constexpr int ERR_VAR_WRITE = 9;
-inline constexpr int ERR_DIV_ZERO = 10;
-inline constexpr int ERR_LOOP_NUMBER = 11;
-inline constexpr int ERR_M_RANGE = 12;
-inline constexpr int ERR_G_RANGE = 13;
-inline constexpr int ERR_VAR_READ = 14;
-inline constexpr int ERR_NOT_FINITE = 15;  // NaN or infinity stored or used
-inline constexpr int ERR_MACRO_REQUESTS = 20;
-inline constexpr int ERR_BAD_CHARACTER = 21;
-inline constexpr int ERR_G_NO_GROUP = 51;
 
 // ---- modal groups, macro switches, word store (interp/modal_groups.cpp) -------
 

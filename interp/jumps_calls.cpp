@@ -175,7 +175,7 @@ int GcProg_Return() {
   const int returning = gCurrentProg;
   if (returning == PROG_END_M2 || returning == PROG_END_M30) {
     EndParse();
-    return -2;
+    return STEP_QUIET_END;
   }
   if (GcProg_Find(returning) == nullptr) return ReportAndEnd(ERR_NO_CALLER, gLexFilePath);
   GcProg_RestoreModalG(returning, gModalG);
@@ -184,7 +184,7 @@ int GcProg_Return() {
   if (motion == G_MOTION_HOME || motion == G_MOTION_HOME_RETURN) motion = 0;
 
   const int r = Interp_ExecStatement(STMT_RETURN);
-  if (r != 0 && r != -1) return r;
+  if (r != STEP_DONE && r != STEP_NOTHING) return r;
   if (gRepeatCount < gRepeatLimit) return Repeat();
   return BackToCaller(returning);
 }

@@ -5,17 +5,13 @@
 
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
+
 extern int32_t gRepeatLimit;  // repeat limit of the program being executed
 extern int32_t gRepeatCount;  // its current repetition
 
-// Error numbers of this module (all reported with gBlockLine, gBlockOffset
-// and the file of the statement).
-inline constexpr int ERR_PROGRAM_NOT_INDEXED = 2;  // the call is not made, the parse goes on
-inline constexpr int ERR_END_LABEL = 3;
-inline constexpr int ERR_WHILE_LABEL = 4;
-inline constexpr int ERR_GOTO_LABEL = 5;
-inline constexpr int ERR_OPEN_PROGRAM = 16;        // the file of a callee or caller cannot be opened
-inline constexpr int ERR_RECURSIVE_CALL = 18;      // call of a program that is still running
+// Errors of this module (error_codes.h) are reported with gBlockLine,
+// gBlockOffset and the file of the statement.
 
 // Fixed program numbers.
 inline constexpr int PROG_REPEAT_MACRO = 10047;  // M47: its return restarts the run file

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
@@ -64,7 +65,6 @@ constexpr int32_t OUTPUT_BITS = 24;
 constexpr uint32_t ALL_OUTPUTS_MASK = (1u << OUTPUT_BITS) - 1;
 constexpr int MESSAGE_REAL_VALUES = 4;
 constexpr int32_t TEXT_CLEAR = 1000;  // #1503 / #1619 value that empties the text
-constexpr int32_t ERR_NO_VARIABLE = ERR_VAR_WRITE;  // 9: a number that names no variable
 
 // Printed label: a 384 x 250 page, fields split at "/", field 4 as a code.
 constexpr int LABEL_FIELDS = 6;
@@ -445,7 +445,7 @@ void MacroVar_SetOutputBit(int32_t bit, int32_t on) {
 }
 
 int32_t MacroVar_Read(int32_t n, double* value) {
-  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return ERR_NO_VARIABLE;
+  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return ERR_VAR_WRITE;
   if (n < PARAM_VAR_FIRST) {
     *value = CommonVar(n);
     return 0;
@@ -474,7 +474,7 @@ int32_t MacroVar_Write() {
     return 0;
   }
   if (n < SYSVAR_FIRST) return Waited([&] { WriteParameter(n - PARAM_VAR_FIRST, v); });
-  if (n >= VAR_LIMIT) return ERR_NO_VARIABLE;
+  if (n >= VAR_LIMIT) return ERR_VAR_WRITE;
   // Outputs change in stream order, and the input-stop options are plain
   // settings: neither waits for the machine.
   if (n >= VAR_OUTPUTS && n <= VAR_ALL_OUTPUTS) return WriteOutput(n, v);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/machine/error_codes.h"
 #include "interp/executor.h"
 #include "interp/offsets.h"
 #include "interp/parser.h"
@@ -19,10 +20,6 @@ int32_t gAbsoluteMode = 1;
 namespace {
 
 constexpr double MIN_RADIUS = 1e-9;  // below this an arc has no circle: no move
-constexpr int32_t ERR_BAD_MOTION = 51;
-constexpr int32_t ERR_BAD_ARC = 53;
-constexpr int32_t ERR_BAD_PLANE = 54;
-constexpr int32_t ERR_RING_FULL = 55;
 
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
@@ -131,7 +128,7 @@ int32_t Interp_ArcEntry(CompRingEntry& entry) {
   seg.kind = COMP_KIND_ARC;
   seg.plane = PlaneOfBlock();
   const int32_t g = gModalG[1];
-  if (g != 2 && g != 3) return ERR_BAD_MOTION;
+  if (g != 2 && g != 3) return ERR_NOT_SUPPORTED;
   if (!Geo_PlaneValid(seg.plane)) return ERR_BAD_PLANE;
   // G2 is clockwise in the plane's own axes, except in G18, whose plane order
   // (X, Z) looks at the plane from the other side.
@@ -177,7 +174,7 @@ int32_t Interp_ArcEntry(CompRingEntry& entry) {
 
 // Program-run thread; does not block, no allocation.
 int32_t Interp_PushCompEntry(const CompRingEntry& entry) {
-  if (gCompRingCount >= COMP_RING_SIZE) return ERR_RING_FULL;
+  if (gCompRingCount >= COMP_RING_SIZE) return ERR_COMP_RING_FULL;
   gCompRingCount = std::max(gCompRingCount, 0) + 1;
   gCompRing[CutComp_RingIndex(gCompRingCount)] = entry;
   return 0;

@@ -119,7 +119,7 @@ bool Finite(double v) {
   return Fail(Outcome::Ended);
 }
 
-bool ExecOk(int result) { return result == 0 || result == -1; }
+bool ExecOk(int result) { return result == STEP_DONE || result == STEP_NOTHING; }
 
 int32_t Trunc(double v) { return Conv_TruncI32(v, 0); }
 
@@ -354,7 +354,7 @@ void StoreG(double v) {
   }
   int32_t group = gGGroupTable[static_cast<size_t>(g)];
   if (group < 0 || group >= MODAL_G_GROUPS) {
-    ReportInBlock(ERR_G_NO_GROUP);
+    ReportInBlock(ERR_NOT_SUPPORTED);
     return;
   }
   gModalG[static_cast<size_t>(group)] = group == G_GROUP_MOTION ? Interp_MotionGroupMap(g) : g;
@@ -393,7 +393,7 @@ void StoreWord(int token, int32_t index, double v) {
 // A macro call follows its statement unless the statement ended the parse;
 // for the T and motion-G macros also not after -1.
 void CallAfter(int result, int program, bool callOnMinusOne = true) {
-  if (result == 0 || (callOnMinusOne && result == -1)) GcProg_Call(program, 1, 1);
+  if (result == STEP_DONE || (callOnMinusOne && result == STEP_NOTHING)) GcProg_Call(program, 1, 1);
 }
 
 // More than one macro request in one block is error 20; the block still runs.
@@ -703,6 +703,6 @@ int GcParse_Parse() {
 }
 
 void GcParse_Error(const char* text) {
-  int code = std::strcmp(text, "parser stack overflow") == 0 ? ERR_PARSE_DEPTH : ERR_SYNTAX;
+  int code = std::strcmp(text, "parser stack overflow") == 0 ? ERR_NO_ROOM : ERR_SYNTAX;
   ReportInBlock(code);
 }

@@ -6,6 +6,7 @@
 // Records and labels are singly linked lists allocated with nothrow new: an
 // allocation that fails is error 8 and ends the running pass instead of
 // ending the process.
+#include "core/machine/error_codes.h"
 #include "interp/prog_index.h"
 
 #include <dirent.h>
@@ -33,7 +34,6 @@ ProgList gProgSnapshot;
 
 namespace {
 
-constexpr int ERR_OUT_OF_MEMORY = ERR_PARSE_DEPTH;  // 8: "stack overflow or memory runs out"
 constexpr int CUT_COMP_GROUP = 7;                   // keeps its current value on a return
 constexpr size_t DUMP_WORD_MAX = 79;
 
@@ -47,7 +47,7 @@ std::vector<int32_t> sLibraryNumbers;  // sorted
 // reports its own errors and move the scanner to the end of its input, so
 // the parse ends at the next token.
 void FailOutOfMemory() {
-  Interp_ReportError(ERR_OUT_OF_MEMORY, GcLex_BlockStartLine(), GcLex_BlockStartOffset(), gLexFilePath);
+  Interp_ReportError(ERR_NO_ROOM, GcLex_BlockStartLine(), GcLex_BlockStartOffset(), gLexFilePath);
   GcLex_Seek(-1);
   GcLex_Reset();
 }

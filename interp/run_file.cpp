@@ -25,7 +25,6 @@ char gRunFilePath[PATH_TEXT_SIZE] = {};
 
 namespace {
 
-constexpr int MODE_PREVIEW = 9;
 constexpr int32_t REPEAT_LIMIT_START = 50000;
 constexpr int TEXT_PREVIEW_DONE = 125;
 

@@ -26,9 +26,6 @@
 #include "ui/simview.h"
 
 int32_t gIndexRun = 0;
-std::atomic<int32_t> gStartLine{0};
-std::atomic<int> gRunResume{0};
-std::atomic<int> gPosFileWanted{0};
 std::atomic<int32_t> gRunPendingStart{0};
 std::atomic<int32_t> gRunStarted{0};
 std::array<std::atomic<double>, AXIS_MAX> gProgExtentMax{};
@@ -39,7 +36,6 @@ std::atomic<int> gRunThreadQuit{0};
 namespace {
 
 constexpr int64_t POLL_US = 50000;
-constexpr int MODE_PREVIEW = 9;
 
 // Parameters.
 constexpr int G54_X = PARAM_WORK_SETS + 5;  // work set 1 X, Y, Z

@@ -16,16 +16,8 @@
 // select programs. Program-run thread only.
 extern int32_t gIndexRun;
 
-// Run-from-line: blocks and segments before this line are skipped. Written by
-// the start-from-line screen before gRunRequest, read by the run thread.
-extern std::atomic<int32_t> gStartLine;
-
-// ---- run-request words (written by the requesters before gRunRequest) -------
-// 1: continue from the breakpoint state Break_Resume restored (the parse
-// starts at gNextBlockOffset). Cleared at the end of every run.
-extern std::atomic<int> gRunResume;
-// 1: read the program's PosFile before a main run. Never cleared here.
-extern std::atomic<int> gPosFileWanted;
+// The run-request words (gStartLine, gRunResume, gPosFileWanted) are in
+// core/machine/machine_state.h with Run_Request, which writes them.
 
 // ---- run state ----------------------------------------------------------------
 // 1 from the start of GcProg_RunFile until the planner streams the first node.

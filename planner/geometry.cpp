@@ -36,7 +36,7 @@ int32_t OntoCircle(double r, int32_t kept, int32_t old, double u) {
 
 int32_t Geo_PermuteByPlane(std::span<double, AXIS_MAX> dst, std::span<const double, AXIS_MAX> src,
                            int32_t plane) {
-  if (!Geo_PlaneValid(plane)) return GEO_ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(plane)) return ERR_BAD_PLANE;
   std::array<double, AXIS_MAX> in{};
   std::copy(src.begin(), src.end(), in.begin());
   int n = std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX);
@@ -200,9 +200,9 @@ int32_t Geo_ArcCentreFromRadius(double x1, double y1, double x2, double y2, doub
                                 int32_t direction, double& cx, double& cy) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
       !std::isfinite(R)) {
-    return GEO_ERR_BAD_ARC;
+    return ERR_BAD_ARC;
   }
-  if (x1 == x2 && y1 == y2) return GEO_ERR_BAD_ARC;  // any centre at distance R would do
+  if (x1 == x2 && y1 == y2) return ERR_BAD_ARC;  // any centre at distance R would do
 
   double dx = std::fabs(x2 - x1), dy = std::fabs(y2 - y1);
   if (static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2) >= static_cast<float>(std::fabs(R))) {

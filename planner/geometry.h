@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <span>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 
 // Planes: 0 XY (G17), 1 XZ (G18), 2 YZ (G19).
 inline constexpr int32_t PLANE_XY = 0;
 inline constexpr int32_t PLANE_XZ = 1;
 inline constexpr int32_t PLANE_YZ = 2;
-
-inline constexpr int32_t GEO_ERR_BAD_ARC = 53;    // no arc through the given points
-inline constexpr int32_t GEO_ERR_BAD_PLANE = 54;  // plane outside 0..2
 
 // Arc directions in the plane's own axes.
 inline constexpr int32_t ARC_CW = 0;

@@ -37,7 +37,7 @@ int AxisCount() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 
 int32_t Refuse(const CompSegment& seg, const char* what) {
   std::printf("planner: line %d: %s; block not queued\n", seg.state.line, what);
   std::fflush(stdout);
-  return PLAN_ERR_NO_NODE;
+  return ERR_NO_ROOM;
 }
 
 bool Finite(std::span<const double> v) {

@@ -84,7 +84,7 @@ void StorePose(RtcpPose& dst, const RtcpPose& src) {
 
 int32_t Fail(const CompSegment& item, const char* cause) {
   std::printf("rtcp: line %d: tool-centre-point move cannot be computed: %s\n", item.state.line, cause);
-  return RTCP_ERR_NOT_COMPUTABLE;
+  return ERR_RTCP_NOT_COMPUTABLE;
 }
 
 // The transform succeeded with finite machine positions for X..B.
@@ -253,7 +253,7 @@ int32_t Rtcp_StartLine(const CompSegment& item) {
   if (family == RTCP_FAMILY_A || family == RTCP_FAMILY_B || family == RTCP_FAMILY_C) {
     if (!NormaliseAxisDirs()) return Fail(item, "A or B axis direction is not a unit vector");
   }
-  if (!Geo_PlaneValid(item.plane)) return GEO_ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(item.plane)) return ERR_BAD_PLANE;
 
   gLine.axisCount = AxisCount();
   const PlanPara& pp = PlanPara_Current();
@@ -307,7 +307,7 @@ int32_t Rtcp_InterpolateLine(const CompSegment& item) {
   double handedOverAt = 0;
   RtcpPose pose = gRtcp.pose;
   for (int64_t k = 1; k <= n; ++k) {
-    if (gStopRequest.load(std::memory_order_relaxed) == 1) return RTCP_STOP_REQUESTED;
+    if (gStopRequest.load(std::memory_order_relaxed) == 1) return ALARM_STOPPED;
     double w = k == n ? L : std::min(static_cast<double>(k) * p31, L);
     double f = w / L;
     pose.x = s.x + s.dir[0] * f;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "interp/cutcomp.h"
 #include "planner/rtcp_state.h"
 
@@ -25,10 +26,8 @@ enum RtcpFamily : int32_t {
   RTCP_FAMILY_F,  // jointed arm with a tool flange offset
 };
 
-// "Tool-centre-point move cannot be computed": bad step, bad geometry, an
-// unreachable or non-finite target. The run ends at the block's line.
-inline constexpr int32_t RTCP_ERR_NOT_COMPUTABLE = 58;
-inline constexpr int32_t RTCP_STOP_REQUESTED = 101;
+// ERR_RTCP_NOT_COMPUTABLE: bad step, bad geometry, an unreachable or
+// non-finite target; the run ends at the block's line.
 // More steps than this in one line is taken for a step too small to mean it.
 inline constexpr int64_t RTCP_MAX_STEPS = 100'000'000;
 // An axis direction of A-C must be a unit vector within this much.

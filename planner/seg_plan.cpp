@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kPreviewMode = 9;               // gMachineMode of a preview run
 constexpr int SYSVAR_TAP_REVERSED = 1501;     // not 0: the spindle turns against Z while tapping
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
@@ -64,10 +63,10 @@ int Dominant(const Pulses& p, int64_t& count) {
 int32_t Refuse(const BlockState& block, const char* what) {
   std::printf("planner: line %d: %s; nothing queued\n", block.line, what);
   std::fflush(stdout);
-  return PLAN_ERR_NO_NODE;
+  return ERR_NO_ROOM;
 }
 
-bool IsPreview() { return gMachineMode.load(std::memory_order_acquire) == kPreviewMode; }
+bool IsPreview() { return gMachineMode.load(std::memory_order_acquire) == MODE_PREVIEW; }
 bool InAuxRun() { return gAuxRun.load(std::memory_order_acquire) != 0; }
 
 void TakeExtent(int a, double v) {
@@ -538,7 +537,7 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
 int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
-  if (!Geo_PlaneValid(plane)) return GEO_ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(plane)) return ERR_BAD_PLANE;
   const PlanPara& pp = PlanPara_Current();
 
   ArcMove m;

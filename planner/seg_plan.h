@@ -7,13 +7,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "interp/block_state.h"
 
 struct PlanPara;
-
-inline constexpr int32_t PLAN_ERR_NO_NODE = 8;  // no node could be queued (also bad input)
 
 // Queues one line. start and delta are in machine order; delta holds whole
 // pulses in units (a tapping move writes the spindle axis's travel into it);

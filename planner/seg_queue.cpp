@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/plan_para.h"
 #include "platform/clock.h"
 
@@ -188,8 +189,8 @@ void SegQueue_Clear() {
 int32_t SegQueue_WaitForRoom() {
   for (;;) {
     if (HasRoom()) return 0;
-    if (gStopRequest.load(std::memory_order_acquire) == 1) return 101;
-    if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return -2;
+    if (gStopRequest.load(std::memory_order_acquire) == 1) return ALARM_STOPPED;
+    if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return STEP_QUIET_END;
     // 10 ms, so that a stop is seen well before the status poll's forced exit.
     Clock_SleepMs(10);
   }

@@ -3,6 +3,7 @@
 // non-motion nodes that travel in stream order with the motion.
 #include "planner/special_segments.h"
 
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/motion/seg_history.h"
 #include "core/motion/stream_thread.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr int MACHINE_MODE_PREVIEW = 9;
 constexpr int32_t RESULT_NO_NODE = 8;
-constexpr int32_t RESULT_STOP = 101;
 constexpr int32_t RESULT_HALT = -2;
 constexpr int32_t RESULT_SKIPPED = -1;
 constexpr int64_t SYNC_POLL_MS = 1;
@@ -27,7 +26,7 @@ constexpr int64_t SYNC_POLL_MS = 1;
 bool SkipSpecial() {
   const int32_t line = gIndexRun != 0 ? gLineCount : gDisplayLine;
   return line < gStartLine.load(std::memory_order_acquire) - 1 ||
-         gMachineMode.load(std::memory_order_acquire) == MACHINE_MODE_PREVIEW;
+         gMachineMode.load(std::memory_order_acquire) == MODE_PREVIEW;
 }
 
 // Appends a special node. It carries the executed block and the axis
@@ -123,7 +122,7 @@ int32_t Plan_SyncWait() {
   // The control loop frees the dwell's predecessor once the card has
   // executed everything up to the dwell.
   while (HasPredecessor(dwell)) {
-    if (gStopRequest.load(std::memory_order_acquire) == 1) return RESULT_STOP;
+    if (gStopRequest.load(std::memory_order_acquire) == 1) return ALARM_STOPPED;
     if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return RESULT_HALT;
     Clock_SleepMs(SYNC_POLL_MS);
   }

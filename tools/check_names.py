@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that every parameter number is named once, in its one header, and
-that no code reads a parameter by a bare number. Run from anywhere with the
+"""Checks that every parameter number, error and alarm code and machine mode
+is named once, in its one header, and that no code reads a parameter or
+compares a machine mode by a bare number. Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -79,9 +80,59 @@ def check_params(findings):
                 findings.append(f"{rel}:{line}: parameter read by number: {m.group(0)}{arg})")
 
 
+ERROR_HEADER = "core/machine/error_codes.h"
+MODE_HEADER = "core/machine/machine_state.h"
+ERROR_LIKE = re.compile(r"^(\w*_)?(ERR|ALARM)_\w+$|^k?Err\w+$|^\w*STOP(PED)?$")
+NOT_AN_ERROR = re.compile(r"_(COUNT|SIZE|FIRST|LAST|MS|US|BIT|MASK|OFFSET)$|^MODBUS_|^ALARM_TEXT_SIZE$")
+MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|RUN|PREVIEW|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
+MODE_LITERAL = re.compile(r"gMachineMode(?:AfterRun)?(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*-?\d")
+
+
+def check_codes(findings):
+    header = strip_comments((ROOT / ERROR_HEADER).read_text())
+    seen = {}
+    for m in re.finditer(r"constexpr\s+int32_t\s+(\w+)\s*=\s*(\d+)", header):
+        if m.group(2) in seen:
+            findings.append(f"{ERROR_HEADER}: code {m.group(2)} named twice ({seen[m.group(2)]}, {m.group(1)})")
+        seen[m.group(2)] = m.group(1)
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel in (ERROR_HEADER, MODE_HEADER):
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in DEFINITION.finditer(text):
+            name, value = m.group(1), (m.group(2) or "").strip()
+            if not re.match(r"^-?\d+$", value):
+                continue
+            if ERROR_LIKE.match(name) and not NOT_AN_ERROR.search(name) and value in seen:
+                findings.append(f"{rel}: error code {name} = {value} belongs in {ERROR_HEADER} ({seen[value]})")
+            if MODE_NAMES.match(name):
+                findings.append(f"{rel}: machine mode {name} = {value} belongs in {MODE_HEADER}")
+        for m in MODE_LITERAL.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: machine mode by number: {m.group(0)}")
+
+
+RUN_START = re.compile(r"gRunRequest\s*(?:=\s*1\b|\.store\(\s*1\b)")
+
+
+def check_run_requests(findings):
+    """A run starts only through Run_Request (core/machine/machine_state.cpp)."""
+    for path in list(sources()) + sorted((ROOT / "tests").rglob("*.[ch]*")):
+        rel = path.relative_to(ROOT).as_posix()
+        if rel == "core/machine/machine_state.cpp" or path.suffix not in (".cpp", ".h"):
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in RUN_START.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: run started without Run_Request")
+
+
 def main():
     findings = []
     check_params(findings)
+    check_codes(findings)
+    check_run_requests(findings)
     for f in findings:
         print(f)
     print(f"check_names: {len(findings)} finding(s)")

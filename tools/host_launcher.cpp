@@ -79,7 +79,6 @@ namespace {
 
 constexpr const char* kDefaultProgram = "/mnt/nand1-1/sample_pocket.nc";
 constexpr int64_t kRunLimitMs = 10 * 60 * 1000;
-constexpr int kModeMainRun = 8;
 constexpr const char* kLogFile = "/run.log";
 
 // The report goes to the terminal the launcher was started from; what the
@@ -343,16 +342,18 @@ void RefuseProgram(const ProgramChoice& c, const std::string& why) {
 
 // ---- the run -----------------------------------------------------------------------
 
+// As the cycle start key does: the extent file is read before the run and,
+// after a real run, written again.
 void RequestMainRun(const std::string& target) {
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, target);
-  Run_SetState(0.0);
   Jog_CoupleAxes();
-  gRunResume = 0;
-  gStartLine = 0;
-  gPosFileWanted = 1;
-  gMachineModeAfterRun = 0;
-  gMachineMode = kModeMainRun;
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.path = target.c_str(),
+               .resetRunState = true,
+               .resume = 0,
+               .startLine = 0,
+               .posFileUpdate = 1,
+               .posFileWanted = 1,
+               .modeAfterRun = MODE_JOG,
+               .mode = MODE_RUN});
 }
 
 // The main loop's clock text, which timed message lines carry.

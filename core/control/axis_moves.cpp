@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/machine/param_table.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int AXIS_Z = 2;
 constexpr int64_t IDLE_POLL_MS = 20;
-constexpr int32_t STOPPED = 101;
 
 size_t Ix(int a) { return static_cast<size_t>(a); }
 
@@ -93,7 +93,7 @@ void Jog_StartAxisMove(int a, double speed, int32_t pulses) {
 int32_t Jog_WaitAxesIdle(uint32_t axisMask) {
   gControlTick = 0;
   for (;;) {
-    if (gStopRequest.load() == 1) return STOPPED;
+    if (gStopRequest.load() == 1) return ALARM_STOPPED;
     if (gControlTick.load() != 0) {
       bool idle = true;
       for (int a = 0; a < AXIS_MAX; ++a) idle = idle && (!(axisMask & Bit(a)) || !Card_AxisBusy(a));

@@ -36,12 +36,9 @@ std::atomic<int> gFeedShown{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
 std::atomic<int> gWorkListRunning{0};
-std::atomic<int> gPosFileUpdate{0};
 
 namespace {
 
-constexpr int MODE_HANDWHEEL = 2;
-constexpr int MODE_RUN = 8;
 constexpr int G_GROUP_TOOL_LENGTH = 8;
 constexpr int G_GROUP_WORK_SET = 12;
 constexpr int TEXT_PAUSED = 114;
@@ -263,12 +260,8 @@ void TakeHold(ControlLoopState& st) {
     LogNameAndText(ProgramFileName(), TEXT_PAUSED);
   }
   gRunAbort = 0;
-  Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, PAUSE_PROGRAM_PATH);
   Jog_CoupleAxes();
-  // The run flags first, the request last: the program-run thread reads them
-  // once it sees the request.
-  gAuxRun = 1;
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.aux = true, .path = PAUSE_PROGRAM_PATH});
 }
 
 void Pause(ControlLoopState& st) {
@@ -303,14 +296,14 @@ void StartNextWorkListProgram() {
     LogNameAndText(name, TEXT_NO_USB_DISK);
     return;
   }
-  Run_SetState(0.0);
   Jog_CoupleAxes();
-  gRunResume = 0;
-  gStartLine = 0;
-  gPosFileUpdate = 1;
-  gPosFileWanted = 1;
-  gMachineMode = MODE_RUN;
-  gRunRequest.store(1, std::memory_order_release);
+  // gProgramPath is already the next program; the mode to return to stays.
+  Run_Request({.resetRunState = true,
+               .resume = 0,
+               .startLine = 0,
+               .posFileUpdate = 1,
+               .posFileWanted = 1,
+               .mode = MODE_RUN});
   LogNameAndText(name, TEXT_WORK_LIST_NEXT);
 }
 
@@ -323,8 +316,8 @@ void EndOfRun(ControlLoopState& st) {
   }
   gAuxRun = 0;
   if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
-    gMachineMode = 0;
-    gMachineModeAfterRun = 0;
+    gMachineMode = MODE_JOG;
+    gMachineModeAfterRun = MODE_JOG;
     MainScr_JogOverrideText();
   } else {
     gMachineMode = gMachineModeAfterRun.load();

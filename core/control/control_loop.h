@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/machine/machine_state.h"
 #include "planner/seg_queue.h"
 
 // Measured path speed in units per minute, written by the status poll on the
@@ -30,7 +31,6 @@ extern std::atomic<int> gFeedShown;          // F of the executing block, or par
 extern std::atomic<int> gExecToolLenNumber;  // H of the executing block
 extern std::atomic<int> gExecToolLenMode;    // its group-8 G code (43, 44, 49)
 extern std::atomic<int> gWorkListRunning;    // 1 while a work list runs
-extern std::atomic<int> gPosFileUpdate;      // 1: write the extent file at the end of the run
 
 inline constexpr int64_t CONTROL_TICK_MS = 10;
 inline constexpr const char* PAUSE_PROGRAM_PATH = "/mnt/nand1-1/pause.nc";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
@@ -121,11 +122,11 @@ int32_t StopSpindleAxisAndWait(int code, int waitPause) {
     }
     if (gStopRequest.load() == 1) {
       gLastSpindleCode = code;
-      return 101;
+      return ALARM_STOPPED;
     }
     if (Run_State() == 1.0 && gAuxRun.load() == 0 && waitPause != 0) {
       Card_PulseClear();
-      return -2;
+      return STEP_QUIET_END;
     }
   }
 }
@@ -279,7 +280,7 @@ int32_t Io_SpindleAxisCommand(int32_t code, int32_t apply, double s, int32_t wai
       gSpindleTapMode = 0;
       if (last == 7 - code) {  // turning the other way: stop first
         result = StopSpindleAxisAndWait(code, waitPause);
-        if (result == 101) return 101;
+        if (result == ALARM_STOPPED) return ALARM_STOPPED;
       }
       if (result != 0) break;  // gave up in a pause: stays stopped
       if (last == 29) Card_SetAxisIndependent(axis, 1);
@@ -293,7 +294,7 @@ int32_t Io_SpindleAxisCommand(int32_t code, int32_t apply, double s, int32_t wai
       ShowSpindle("M5", SPINDLE_TEXT_M5);
       if (last == 29) Card_SetAxisIndependent(axis, 1);
       result = StopSpindleAxisAndWait(code, waitPause);
-      if (result == 101) return 101;
+      if (result == ALARM_STOPPED) return ALARM_STOPPED;
       break;
     case 29:
       gSpindleSpeed = 0;
@@ -302,7 +303,7 @@ int32_t Io_SpindleAxisCommand(int32_t code, int32_t apply, double s, int32_t wai
       gSpindleSpeedShown = 0;
       ShowSpindle("M29", SPINDLE_TEXT_M29);
       result = StopSpindleAxisAndWait(code, waitPause);
-      if (result == 101) return 101;
+      if (result == ALARM_STOPPED) return ALARM_STOPPED;
       if (result == 0) Card_SetAxisIndependent(axis, 0);  // follows the interpolated records
       break;
     case 19:

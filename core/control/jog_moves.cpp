@@ -17,8 +17,6 @@ std::array<std::atomic<int>, AXIS_MAX> gAxisJogState{};
 
 namespace {
 
-constexpr int MODE_CONTINUOUS = 0;
-constexpr int MODE_STEP = 1;
 constexpr int KEY_RELEASE = 0;
 constexpr int KEY_PRESS = 1;
 constexpr float NO_LIMIT_DISTANCE = 9999.999f;
@@ -89,7 +87,7 @@ int Jog_Move(int axis, int positive, int keyState) {
     if (Card_AxisBusy(axis) && gAxisJogState[Ix(axis)].load() == JOG_STATE_NONE) return 0;  // a program moves it
     Card_ApplyJogSpeeds(gJogSpeedSelect.load());
     switch (gMachineMode.load()) {
-      case MODE_CONTINUOUS: PressContinuous(axis, positive != 0); break;
+      case MODE_JOG: PressContinuous(axis, positive != 0); break;
       case MODE_STEP: PressStep(axis, positive != 0); break;
       default: break;
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/param_table.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int AXIS_Z = 2;
 constexpr int64_t IDLE_POLL_MS = 20;
-constexpr int32_t STOPPED = 101;
 constexpr int32_t MOVE_ENDED = -1;
 constexpr int32_t PAUSED = -2;
 constexpr int SYSVAR_SPEED = 1895;     // + a, and the rest of the move's words:
@@ -168,7 +168,7 @@ int32_t Jog_InputStopMove(const std::array<double, AXIS_MAX>& distances, float s
       for (int a = 0; a < AXIS_MAX; ++a) {
         if (moved & Bit(a)) RestoreAxis(a);
       }
-      return STOPPED;
+      return ALARM_STOPPED;
     }
     if (gControlTick.load() == 0) continue;
     if (AxesIdle(enabled)) return FinishEnded(moved);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/machine/alarm.h"
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/motion/motion_device.h"
@@ -60,8 +61,10 @@ struct InputTriple {
   int triple;
   int alarm;
 };
-constexpr InputTriple INPUT_ALARMS[] = {{PARAM_ALARM_INPUTS, 205},     {PARAM_ALARM_INPUTS + 3, 206},  {PARAM_ALARM_INPUTS + 6, 207},
-                                       {PARAM_ALARM_INPUTS + 9, 208}, {PARAM_ALARM_INPUTS + 12, 209}, {PARAM_ALARM_INPUTS + 15, 210}};
+constexpr InputTriple INPUT_ALARMS[] = {
+    {PARAM_ALARM_INPUTS, ALARM_INPUT_FIRST},          {PARAM_ALARM_INPUTS + 3, ALARM_INPUT_FIRST + 1},
+    {PARAM_ALARM_INPUTS + 6, ALARM_INPUT_FIRST + 2},  {PARAM_ALARM_INPUTS + 9, ALARM_INPUT_FIRST + 3},
+    {PARAM_ALARM_INPUTS + 12, ALARM_INPUT_FIRST + 4}, {PARAM_ALARM_INPUTS + 15, ALARM_INPUT_FIRST + 5}};
 
 // State kept between polls; guarded by gPollMutex.
 struct PollState {
@@ -238,18 +241,18 @@ void InputAndAxisAlarms() {
   }
   if ((A & EVENTS) == 0) {
     if (B & EVENT1) {
-      RaiseWithPrefix(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), 204);
+      RaiseWithPrefix(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), ALARM_HARD_LIMIT);
     } else if (B & EVENT2) {
-      RaiseWithPrefix(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), 203);
-    } else if (gLastAlarm.load() == 203 || gLastAlarm.load() == 204) {
+      RaiseWithPrefix(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
+    } else if (gLastAlarm.load() == ALARM_SOFT_LIMIT || gLastAlarm.load() == ALARM_HARD_LIMIT) {
       gStopRequest = 0;  // these two clear themselves
       gLastAlarm = -1;
     }
   } else if ((A & EVENT1) && !(A & DRIVE_ALARM)) {
-    RaiseWithPrefix(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? 201 : 204);
+    RaiseWithPrefix(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? ALARM_HARD_LIMIT_HELD : ALARM_HARD_LIMIT);
     if (!(C & EVENT1)) Card_PulseClear();
   } else if ((A & EVENT2) && !(A & DRIVE_ALARM)) {
-    RaiseWithPrefix(AxisList(statusAC, EVENT2_PLUS, EVENT2_MINUS), (C & EVENT2) ? 200 : 203);
+    RaiseWithPrefix(AxisList(statusAC, EVENT2_PLUS, EVENT2_MINUS), (C & EVENT2) ? ALARM_SOFT_LIMIT_HELD : ALARM_SOFT_LIMIT);
     if (!(C & EVENT2)) Card_PulseClear();
   } else if (A & DRIVE_ALARM) {
     std::string list;
@@ -258,7 +261,7 @@ void InputAndAxisAlarms() {
       SysVar_Set(SYSVAR_AXIS_DRIVE + a, 0.0);
       list = a == 3 ? std::string(INVERTER_LABEL) : list + " " + AXIS_LETTERS[a];
     }
-    RaiseWithPrefix(list + ":", 202);
+    RaiseWithPrefix(list + ":", ALARM_DRIVE);
   }
 }
 
@@ -280,7 +283,7 @@ void IdleReset() {
     Card_SetAxisIndependent(a, 1);
     Card_WriteAxisSpeeds(a);
   }
-  if (static_cast<unsigned>(gMachineMode.load()) > 7u) gMachineMode = gMachineModeAfterRun.load();
+  if (static_cast<unsigned>(gMachineMode.load()) >= static_cast<unsigned>(MODE_RUN)) gMachineMode = gMachineModeAfterRun.load();
   Run_SetState(-1.0);
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be
@@ -304,12 +307,12 @@ void Alarms() {
   const uint32_t alarm = gCardAlarm.load();
   const bool stopping = gStopRequest.load() == 1;
   if (alarm & ALARM_BIT_100) {
-    RaiseCardAlarm(100);
+    RaiseCardAlarm(ALARM_CARD);
   } else if (alarm & ALARM_BIT_102) {
-    RaiseCardAlarm(102);
+    RaiseCardAlarm(ALARM_CARD_FAULT);
   } else if ((alarm & ALARM_BIT_101) && !stopping) {
     SysVar_Set(SYSVAR_CARD_ALARM_101, 0.0);
-    RaiseCardAlarm(101);
+    RaiseCardAlarm(ALARM_STOPPED);
   } else if (stopping && !(alarm & ALARM_BIT_101)) {
     // gStreamGo too: a move queued just before the stop that the streaming
     // thread has not begun yet would otherwise start after the reset.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/machine/eeprom.h"
@@ -34,7 +35,7 @@ constexpr size_t LINE_TEXT_MAX = 79;  // characters read of the program line
 // nests with gMotionMutex.
 std::mutex gAlarmMutex;
 
-bool IsCardAlarm(int code) { return code >= 100 && code <= 102; }
+bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
 
 // One line of the program at the byte offset, at most 79 characters, cut at
 // its line end. "" when the file or the line cannot be read: the alarm is
@@ -82,7 +83,7 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 // Returns the class to act on, or -1 when the alarm changes nothing.
 int RecordAlarm(int code, int line, long offset, const char* path) {
   int stop = gStopRequest.load();
-  if (stop == CLASS_STOP && code == ALARM_CODE_STOPPED) return -1;
+  if (stop == CLASS_STOP && code == ALARM_STOPPED) return -1;
   int row = Alarm_FindRow(code);
   if (row < 0) return -1;
   int cls = gLangTexts[static_cast<size_t>(row)].type;
@@ -145,7 +146,7 @@ void Alarm_Raise(int code, int line, long offset, const char* path) {
     gStopLine = stopLine;
     Eeprom_Write(&stopLine, EEPROM_STOP_LINE_OFFSET, sizeof stopLine);
   }
-  if (code == ALARM_CODE_STOPPED)
+  if (code == ALARM_STOPPED)
     Io_AlarmOutputsOff();
   else
     Io_AlarmOutputsOn();

@@ -7,8 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
+
 inline constexpr int ALARM_TEXT_SIZE = 80;
-inline constexpr int ALARM_CODE_STOPPED = 101;  // "stop requested"
 
 extern std::atomic<int> gLastAlarm;   // code of the last alarm raised, -1 none
 extern std::atomic<uint32_t> gStopLine;  // display line + 1 where a class-1 alarm stopped a main run

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/fmt.h"
+
 std::array<std::atomic<double>, SYSVAR_LAST - SYSVAR_FIRST + 1> gSystemVars{};
 
 double SysVar_Get(int n) {
@@ -26,6 +28,31 @@ std::atomic<int> gRunAbort{0};
 
 char gProgramPath[PATH_TEXT_SIZE] = {};
 char gAuxProgramPath[PATH_TEXT_SIZE] = {};
+
+std::atomic<int32_t> gStartLine{0};
+std::atomic<int> gRunResume{0};
+std::atomic<int> gPosFileWanted{0};
+std::atomic<int> gPosFileUpdate{0};
+
+void Run_Request(const RunRequest& r) {
+  if (r.path != nullptr) {
+    if (r.aux) {
+      Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, r.path);
+    } else {
+      Fmt_CopyTo(gProgramPath, sizeof gProgramPath, r.path);
+    }
+  }
+  if (r.resetRunState) Run_SetState(0.0);
+  if (r.clearPause) Run_SetPauseRequest(0.0);
+  if (r.resume) gRunResume = *r.resume;
+  if (r.startLine) gStartLine = *r.startLine;
+  if (r.posFileUpdate) gPosFileUpdate = *r.posFileUpdate;
+  if (r.posFileWanted) gPosFileWanted = *r.posFileWanted;
+  if (r.modeAfterRun) gMachineModeAfterRun = *r.modeAfterRun;
+  if (r.mode) gMachineMode = *r.mode;
+  if (r.aux) gAuxRun.store(1, std::memory_order_release);
+  gRunRequest.store(1, std::memory_order_release);
+}
 
 std::atomic<int> gAxisCount{3};
 std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled{};

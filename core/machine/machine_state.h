@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 inline constexpr int AXIS_MAX = 5;          // X, Y, Z, A, B
 inline constexpr int PATH_TEXT_SIZE = 80;   // program path buffers
@@ -38,14 +39,59 @@ extern std::atomic<int> gAuxRun;          // 1 = the requested run is an auxilia
 extern std::atomic<int> gStopRequest;     // class of the last alarm; 1 ends every wait
 extern std::atomic<int> gStreamGo;        // first node of a run queued
 extern std::atomic<int> gProgramRunning;  // 1 while the streaming thread runs a program
-extern std::atomic<int> gMachineMode;     // 0 jog, 1 step, 2 handwheel, 8 run, 9 preview, 11 aux
+extern std::atomic<int> gMachineMode;     // a MachineMode
 extern std::atomic<int> gMachineModeAfterRun;
 extern std::atomic<int> gRunAbort;
+
+// The machine modes of gMachineMode and gMachineModeAfterRun. The key
+// commands and screens choose 0..2 outside runs; runs are 8 and above.
+enum MachineMode : int {
+  MODE_JOG = 0,        // continuous jog
+  MODE_STEP = 1,       // step jog
+  MODE_HANDWHEEL = 2,
+  MODE_RUN = 8,        // program run
+  MODE_PREVIEW = 9,    // preview run: the program's extent file is written after it
+  MODE_AUX_RUN = 11,   // auxiliary macro run
+};
 
 // Program paths: written by the requester before gRunRequest (release),
 // read by the run thread after it (acquire). Target paths, terminated.
 extern char gProgramPath[PATH_TEXT_SIZE];
 extern char gAuxProgramPath[PATH_TEXT_SIZE];
+
+// ---- run-request words (written by Run_Request before gRunRequest) ----------
+// Run-from-line: blocks and segments before this line are skipped.
+extern std::atomic<int32_t> gStartLine;
+// 1: continue from the breakpoint state Break_Resume restored (the parse
+// starts at gNextBlockOffset). Cleared at the end of every run.
+extern std::atomic<int> gRunResume;
+// 1: read the program's extent file (PosFile) before a main run. Never
+// cleared by the run thread.
+extern std::atomic<int> gPosFileWanted;
+// 1: the control loop writes the extent file at the end of a main run.
+extern std::atomic<int> gPosFileUpdate;
+
+// ---- starting a run -----------------------------------------------------------
+// What a run start writes besides the request. An empty field leaves its
+// word as it is: a resume, for one, keeps the mode and the start line of the
+// run it continues. The caller couples the axes (Jog_CoupleAxes) before.
+struct RunRequest {
+  bool aux = false;                   // an auxiliary program: gAuxProgramPath, then gAuxRun := 1
+  const char* path = nullptr;         // the program's target path; nullptr keeps the current one
+  bool resetRunState = false;         // gRunState := 0 (running)
+  bool clearPause = false;            // gPauseRequest := 0
+  std::optional<int> resume{};          // gRunResume
+  std::optional<int32_t> startLine{};   // gStartLine
+  std::optional<int> posFileUpdate{};   // gPosFileUpdate
+  std::optional<int> posFileWanted{};   // gPosFileWanted
+  std::optional<int> modeAfterRun{};    // gMachineModeAfterRun
+  std::optional<int> mode{};            // gMachineMode
+};
+
+// The one way to start a run: writes the words of r in the order of the
+// fields above, then gRunRequest := 1 with a release store, so the run thread
+// that sees the request (acquire) sees every word. Any thread; never blocks.
+void Run_Request(const RunRequest& r);
 
 // ---- machine state ----------------------------------------------------------
 extern std::atomic<int> gAxisCount;                      // 3..5, from the board variant

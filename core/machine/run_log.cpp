@@ -219,12 +219,8 @@ void RunLog_RunAuxFile(const char* path) {
     if (gStopRequest.load() == 1) return;
     Clock_SleepMs(AUX_WAIT_STEP_MS);
   }
-  Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, path);
   Jog_CoupleAxes();
-  // The run words first, the request last: the run thread reads them once it
-  // sees the request.
-  gAuxRun.store(1, std::memory_order_release);
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.aux = true, .path = path});
 }
 
 int Util_FileExists(const char* path) {

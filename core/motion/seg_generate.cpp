@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/machine/machine_state.h"
 #include "core/motion/motion_device.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr double kBlendLimitDeg = 60.0;
-constexpr int kErrStarved = 17;
 constexpr int kFastPollOverride = 150;  // up to this override the FIFO wait polls every 5 us
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
@@ -53,7 +53,7 @@ int32_t SendBatch(const SegmentNode* node, bool reportStarved) {
     Clock_SleepUs(gFeedOverride.load(std::memory_order_relaxed) <= kFastPollOverride ? 5 : 1000);
     if (Stopped()) {
       Card_SetReg55(0);
-      return STREAM_GEN_STOPPED;
+      return ALARM_STOPPED;
     }
     if (Aborted()) break;
   }
@@ -65,7 +65,7 @@ int32_t SendBatch(const SegmentNode* node, bool reportStarved) {
   if (reportStarved && level == 0 && node != nullptr && gStreamFirstBatch.load() == 0 && PredecessorMoves(node)) {
     char file[PATH_TEXT_SIZE];
     GcProg_CopyRunFilePath(file);
-    Interp_ReportError(kErrStarved, node->block.line, node->block.offset, file);
+    Interp_ReportError(ERR_CARD_STARVED, node->block.line, node->block.offset, file);
   }
   Card_WriteSegments(b.records.data(), SEG_BATCH_SIZE);
   Stream_LogSent(SEG_BATCH_SIZE);
@@ -210,7 +210,7 @@ class Generator {
     b.arcEnd[static_cast<size_t>(b.count)] = end;
     ++b.count;
     if (Stopped()) {
-      result_ = STREAM_GEN_STOPPED;
+      result_ = ALARM_STOPPED;
       return false;
     }
     if (b.count >= SEG_BATCH_SIZE) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "core/motion/card_segment.h"
 
 struct SegmentNode;
@@ -49,7 +50,6 @@ void Stream_Stage(const CardSegment& record);
 
 // Results of Stream_GenerateBlock.
 inline constexpr int32_t STREAM_GEN_DONE = 0;
-inline constexpr int32_t STREAM_GEN_STOPPED = 101;  // stop request: nothing more is sent
 inline constexpr int32_t STREAM_GEN_ABORTED = 1;    // gRunAbort: the staged batch was not sent
 inline constexpr int32_t STREAM_GEN_BAD_PROFILE = -1;  // no progress possible: the run was stopped
 
@@ -65,7 +65,7 @@ inline constexpr int32_t STREAM_GEN_BAD_PROFILE = -1;  // no progress possible: 
 // polls up to a feed override of 150 %, else 1 ms); a card found empty there
 // during continuous motion (a moving predecessor, not the first batch after a
 // start) is reported as error 17 with the node's line and offset. A stop in
-// that wait returns STREAM_GEN_STOPPED, gRunAbort STREAM_GEN_ABORTED, both
+// that wait returns ALARM_STOPPED, gRunAbort STREAM_GEN_ABORTED, both
 // without sending (the batch is dropped on an abort).
 // Streaming thread; blocks in the FIFO wait; no allocation.
 int32_t Stream_GenerateBlock(SegmentNode* node, double startDistance, double* carry,

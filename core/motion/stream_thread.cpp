@@ -258,7 +258,7 @@ int Stream_ProgramActive() {
 int32_t Stream_SendStaged() {
   while (Card_FifoLevel() > CARD_FIFO_LIMIT) {
     Clock_SleepMs(kPollMs);
-    if (Stopped()) return STREAM_GEN_STOPPED;
+    if (Stopped()) return ALARM_STOPPED;
     if (Aborted()) break;
   }
   if (Aborted()) {

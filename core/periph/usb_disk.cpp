@@ -31,7 +31,6 @@ std::atomic<int> gUsbProgramDisk{-1};
 namespace {
 
 constexpr int TABLE_LINE_SIZE = 200;  // lines of up to 199 characters
-constexpr int MODE_PROGRAM_RUN = 8;
 
 std::mutex gMountMutex;  // gUsbMounts against readers on other threads
 
@@ -172,8 +171,8 @@ void ProgramDiskChanged(const MountList& mounts) {
     return;
   }
   if (GcProg_PathStorage() != 1) return;
-  if (gMachineMode.load() == MODE_PROGRAM_RUN && Run_State() == 0.0) {
-    Alarm_Raise(ALARM_USB_PROGRAM_GONE, -1, 0, "");
+  if (gMachineMode.load() == MODE_RUN && Run_State() == 0.0) {
+    Alarm_Raise(ERR_USB_PROGRAM_GONE, -1, 0, "");
     // The slot first: the control loop saves the pause into it once it sees #1620.
     gBreakSlot = BREAK_SLOT_PAUSE;
     Run_SetPauseRequest(1.0);

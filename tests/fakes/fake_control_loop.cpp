@@ -8,4 +8,3 @@ std::mutex gSnapshotMutex;
 std::atomic<int> gExecNodeCount{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
-std::atomic<int> gPosFileUpdate{0};

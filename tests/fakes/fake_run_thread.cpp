@@ -7,9 +7,6 @@
 #include "tests/fakes/call_log.h"
 
 int32_t gIndexRun = 0;
-std::atomic<int32_t> gStartLine{0};
-std::atomic<int> gRunResume{0};
-std::atomic<int> gPosFileWanted{0};
 std::atomic<int32_t> gRunPendingStart{0};
 std::atomic<int32_t> gRunStarted{0};
 std::array<std::atomic<double>, AXIS_MAX> gProgExtentMax{};

@@ -582,7 +582,7 @@ TEST_F(MacroTest, ModalStepsRunFirstAndTheirErrorsEndTheBlock) {
 
   gModalG[3] = 92;
   gModalG[1] = 81;
-  EXPECT_EQ(PrepMacro(), ERR_MODAL_VALUE);
+  EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
   EXPECT_EQ(FakeCalls_Count("GcProg_SetLocals"), 1);
 }
 
@@ -617,7 +617,7 @@ TEST_F(PipelineTest, ToolLengthByPlaneAndSign) {
   EXPECT_EQ(gToolLenOffset, (Five{0, 0, 0, 4, 5})) << "only the axes of the machine";
   EXPECT_EQ(gHNumber, 0);
   gModalG[8] = 45;
-  EXPECT_EQ(Interp_ToolLength(), ERR_MODAL_VALUE);
+  EXPECT_EQ(Interp_ToolLength(), ERR_NOT_SUPPORTED);
 }
 
 TEST_F(PipelineTest, ToolLengthFromTheModalHAndIntoTheMove) {
@@ -645,7 +645,7 @@ TEST_F(PipelineTest, MarkerOnlyWhenToolLengthOrWorkSetChanges) {
     EXPECT_EQ(FakeCalls_Count("Plan_QueueMarker"), c.markers) << c.g8 << " " << c.g12;
   }
   gModalG[8] = 40;
-  EXPECT_EQ(Interp_ToolLengthChange(), ERR_MODAL_VALUE);
+  EXPECT_EQ(Interp_ToolLengthChange(), ERR_NOT_SUPPORTED);
 }
 
 TEST_F(PipelineTest, InchesScaleOnlyTheBlocksAxisAndCentreWords) {
@@ -657,7 +657,7 @@ TEST_F(PipelineTest, InchesScaleOnlyTheBlocksAxisAndCentreWords) {
   EXPECT_EQ(gFakeSubmittedSegments[0].feed, 100);
   EXPECT_DOUBLE_EQ(gModalWords[WORD_X], 25.4);
   gModalG[6] = 22;
-  EXPECT_EQ(RunBlock(), ERR_MODAL_VALUE);
+  EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
 }
 
 TEST_F(PipelineTest, CycleCancelFallsBackToFeedMotion) {
@@ -699,7 +699,7 @@ TEST_F(PipelineTest, UnsupportedModalValuesGive51) {
     SCOPED_TRACE(group);
     const int32_t keep = gModalG[group];
     gModalG[group] = 92 + (group == 12 ? 1 : 0);
-    EXPECT_EQ(RunBlock(), ERR_MODAL_VALUE);
+    EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
     gModalG[group] = keep;
     gPrevModalG = gModalG;
   }

@@ -182,15 +182,15 @@ TEST_F(BreakTest, FailedRewriteLeavesThePreviousRecordWhole) {
 TEST_F(BreakTest, ShortOrForeignFilesCountAsMissing) {
   std::vector<uint8_t> shortFile(359, 0);
   WriteBytes("/mnt/nand1-1/.break1", shortFile);
-  EXPECT_EQ(Break_Resume(1), ERR_BREAK_MISSING);
+  EXPECT_EQ(Break_Resume(1), ERR_OPEN_PROGRAM);
   char path[PATH_TEXT_SIZE];
   int32_t line = -1;
   EXPECT_EQ(Break_ReadRecord(1, path, line), 0);
   EXPECT_EQ(Break_Exists(1), 0);
 
   std::filesystem::create_directories(Host("/mnt/nand1-1/.break3"));
-  EXPECT_EQ(Break_Resume(3), ERR_BREAK_MISSING);
-  EXPECT_EQ(Break_Resume(4), ERR_BREAK_MISSING) << "no file at all";
+  EXPECT_EQ(Break_Resume(3), ERR_OPEN_PROGRAM);
+  EXPECT_EQ(Break_Resume(4), ERR_OPEN_PROGRAM) << "no file at all";
   EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 0);
 }
 
@@ -277,9 +277,9 @@ TEST_F(BreakTest, CodesThatCannotBeRestoredAreRefused) {
     int32_t result;
   };
   Param_Set(PARAM_MACHINE_POS, 5.0);
-  for (const Case& c : {Case{0, 49, 54, ERR_BREAK_PLANE}, Case{17, 40, 54, ERR_BREAK_CODE},
-                        Case{17, 49, 53, ERR_BREAK_CODE}, Case{17, 49, -1, ERR_BREAK_CODE},
-                        Case{17, 49, 2000, ERR_BREAK_CODE}}) {
+  for (const Case& c : {Case{0, 49, 54, ERR_BAD_PLANE}, Case{17, 40, 54, ERR_NOT_SUPPORTED},
+                        Case{17, 49, 53, ERR_NOT_SUPPORTED}, Case{17, 49, -1, ERR_NOT_SUPPORTED},
+                        Case{17, 49, 2000, ERR_NOT_SUPPORTED}}) {
     FakeCalls_Reset();
     Break_Save(Block(c.plane, c.toolLength, c.workSet), 1);
     EXPECT_EQ(Break_Resume(1), c.result) << c.plane << " " << c.toolLength << " " << c.workSet;

@@ -132,7 +132,7 @@ TEST_F(OffsetsTest, AxesThatDoNotTakePartKeepTheirValues) {
 TEST_F(OffsetsTest, GuiSelectionDuringARunWaitsForTheRunThreadsNextBlock) {
   Param_Set(PARAM_TOOL, 3);
   Interp_CaptureBlockState();  // this thread is the run thread from now on
-  gRunRequest = 1;
+  Run_Request({});
 
   int32_t guiResult = -1;
   std::thread gui([&] { guiResult = Offsets_SelectToolOffsets(); });

@@ -98,14 +98,14 @@ class RunTest : public SandboxTest {
   void RequestMain(const char* path) {
     SetPath(gProgramPath, path);
     gAuxRun = 0;
-    gRunRequest = 1;
+    Run_Request({});
     Interp_RunThreadPoll();
   }
   void RunAux(std::string_view text) {
     WriteFile(RUN_FILE, text);
     SetPath(gAuxProgramPath, RUN_FILE);
     gAuxRun = 1;
-    gRunRequest = 1;
+    Run_Request({});
     Interp_RunThreadPoll();
   }
 

@@ -76,7 +76,7 @@ class RunThreadTest : public RunTest {
 TEST_F(RunThreadTest, RequestDuringAStopIsDropped) {
   WriteFile(RUN_FILE, "G1 X1\n");
   SetPath(gProgramPath, RUN_FILE);
-  gRunRequest = 1;
+  Run_Request({});
   gRunResume = 1;
   gAuxRun = 1;
   gStopRequest = 1;
@@ -242,7 +242,7 @@ TEST_F(RunThreadTest, MissingProgramIsError16AndRestoresEverything) {
     Run_SetState(0);
     gRunResume = 0;
     SetPath(gProgramPath, "/mnt/nand1-1/missing.nc");
-    gRunRequest = 1;
+    Run_Request({});
     Interp_RunThreadPoll();
     ASSERT_EQ(gRaisedAlarms.size(), 1u);
     EXPECT_EQ(gRaisedAlarms[0].code, ERR_OPEN_PROGRAM);

@@ -42,7 +42,7 @@ TEST_F(RunThreadThreadedTest, TakesAnAuxiliaryRequestAndQuits) {
   pthread_t id{};
   ASSERT_EQ(Interp_StartRunThread(false, &id), 0);
   if (Thread_LastStartFellBack()) std::printf("run thread: default scheduling on this host\n");
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({});
 
   EXPECT_TRUE(WaitFor(gRunRequest, 0, std::chrono::seconds(10)));
   EXPECT_TRUE(WaitFor(gAuxRun, 0, std::chrono::seconds(1)));

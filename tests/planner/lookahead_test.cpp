@@ -42,7 +42,7 @@ class LookAhead : public ::testing::Test {
     for (auto& p : gParamTable) p.value = 0;
     gStopRequest = 0;
     gAuxRun = 0;
-    gRunRequest = 1;
+    Run_Request({});
     gRunResume = 0;
     gStreamGo = 0;
     gMachineMode = 8;

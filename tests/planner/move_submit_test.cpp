@@ -226,9 +226,9 @@ TEST_F(MoveSubmitTest, DirectRapidTakesUpBacklashInTheJogAndHoldsTheTail) {
 TEST_F(MoveSubmitTest, BadPlaneStopsAtItsSegment) {
   CompSegment bad = LineSeg(1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0});
   bad.plane = 3;
-  EXPECT_EQ(Submit({bad}), GEO_ERR_BAD_PLANE);
+  EXPECT_EQ(Submit({bad}), ERR_BAD_PLANE);
   EXPECT_TRUE(Probe_Nodes().empty());
-  EXPECT_EQ(Submit({LineSeg(1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}), bad}), GEO_ERR_BAD_PLANE);
+  EXPECT_EQ(Submit({LineSeg(1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}), bad}), ERR_BAD_PLANE);
   EXPECT_EQ(Probe_Nodes().size(), 1u) << "the segment before it stays queued";
 }
 
@@ -289,7 +289,7 @@ TEST_F(MoveSubmitTest, BadInputGivesEightAndQueuesNothingOfTheBlock) {
   for (const Case& c : cases) {
     gPlanResidual = {0.0001, 0, 0, 0, 0};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Submit({good, c.seg}), PLAN_ERR_NO_NODE) << c.what;
+    EXPECT_EQ(Submit({good, c.seg}), ERR_NO_ROOM) << c.what;
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("not queued"), std::string::npos) << c.what << ": " << out;
     EXPECT_TRUE(Probe_Nodes().empty()) << c.what;

@@ -91,7 +91,7 @@ class ProgramRunTest : public SandboxTest {
     gMachineMode = mode;
     std::memset(gProgramPath, 0, sizeof gProgramPath);
     std::strncpy(gProgramPath, kRunFile, sizeof gProgramPath - 1);
-    gRunRequest = 1;
+    Run_Request({});
     Interp_RunThreadPoll();
   }
 

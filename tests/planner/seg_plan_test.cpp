@@ -552,13 +552,13 @@ TEST_F(SegPlanTest, BadInputGivesEightAndQueuesNothing) {
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(c.call(), PLAN_ERR_NO_NODE) << c.what;
+    EXPECT_EQ(c.call(), ERR_NO_ROOM) << c.what;
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("line 7"), std::string::npos) << c.what << ": " << out;
     EXPECT_EQ(SegQueue_Count(), 0) << c.what;
   }
   EXPECT_EQ(gPlanResidual, (std::array<double, AXIS_MAX>{}));
-  EXPECT_EQ(Arc({}, 10, 0, 0, 10, ARC_CCW, 3), GEO_ERR_BAD_PLANE);
+  EXPECT_EQ(Arc({}, 10, 0, 0, 10, ARC_CCW, 3), ERR_BAD_PLANE);
 }
 
 }  // namespace

@@ -153,16 +153,15 @@ void RunHarness::Stop() {
 }
 
 void RunHarness::StartMainRun(const std::string& targetPath, int mode, int modeAfterRun) {
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, targetPath);
-  Run_SetState(0.0);
   Jog_CoupleAxes();
-  gRunResume = 0;
-  gStartLine = 0;
-  gPosFileUpdate = 1;
-  gPosFileWanted = 1;
-  gMachineModeAfterRun = modeAfterRun;
-  gMachineMode = mode;
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.path = targetPath.c_str(),
+               .resetRunState = true,
+               .resume = 0,
+               .startLine = 0,
+               .posFileUpdate = 1,
+               .posFileWanted = 1,
+               .modeAfterRun = modeAfterRun,
+               .mode = mode});
 }
 
 bool RunHarness::WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {

@@ -243,16 +243,15 @@ RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirt
   recording_ = true;
   const int64_t t0 = Clock_MonoUs();
 
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, targetPath);
-  Run_SetState(0.0);
   Jog_CoupleAxes();
-  gRunResume = 0;
-  gStartLine = 0;
-  gPosFileUpdate = 1;
-  gPosFileWanted = 1;
-  gMachineModeAfterRun = 0;
-  gMachineMode = mode;
-  gRunRequest.store(1, std::memory_order_release);
+  Run_Request({.path = targetPath.c_str(),
+               .resetRunState = true,
+               .resume = 0,
+               .startLine = 0,
+               .posFileUpdate = 1,
+               .posFileWanted = 1,
+               .modeAfterRun = MODE_JOG,
+               .mode = mode});
 
   // The test thread is no participant: it polls in real time and reads the
   // virtual time the threads have reached.

@@ -221,7 +221,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   ASSERT_EQ(gExecNodeCount.load(), 1);
 
   Run_SetPauseRequest(1.0);
-  gRunRequest = 1;  // the parse still runs
+  Run_Request({});  // the parse still runs
   for (int tick = 1; tick <= 19; ++tick) {
     SimCard_ClearLog();
     Status_ControlTick(st_);
@@ -293,7 +293,7 @@ TEST_F(ControlLoopTest, PauseDecelerationStartsFreshAfterAStop) {
   for (int tick = 0; tick < 3; ++tick) Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, 850);
   gStopRequest = 1;
-  gRunRequest = 1;  // the stop is still pending: no idle reset yet
+  Run_Request({});  // the stop is still pending: no idle reset yet
   Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, -1);
 }

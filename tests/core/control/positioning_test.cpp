@@ -46,7 +46,7 @@ class PositioningTest : public MotionTest {
   static std::function<void(int64_t)> StopWhenBusy(int axis) {
     return [axis](int64_t) {
       if (!Card_AxisBusy(axis)) return;
-      gRunRequest = 1;
+      Run_Request({});
       gStopRequest = 1;
     };
   }

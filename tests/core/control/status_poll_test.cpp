@@ -56,7 +56,7 @@ TEST_F(StatusPollTest, CardAlarmWordFirstMatchWins) {
   for (const Case& c : cases) {
     gRaisedAlarms.clear();
     gStopRequest = c.stop;
-    gRunRequest = 1;  // a stop stays pending
+    Run_Request({});  // a stop stays pending
     SimIo_HoldAlarm(c.word);
     Alarm_SetPrefix(" X+:");
     Status_Poll();
@@ -71,7 +71,7 @@ TEST_F(StatusPollTest, CardAlarmWordFirstMatchWins) {
 TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   gStopRequest = 1;
   gLastAlarm = 7;
-  gRunRequest = 1;
+  Run_Request({});
   gMachineMode = 8;
   gMachineModeAfterRun = 1;
   Run_SetState(1.0);
@@ -106,7 +106,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   EXPECT_EQ(PairValues(24).back(), CARD_FULL_PERIOD);
   // The counter started again: another stop waits its 21 calls.
   gStopRequest = 1;
-  gRunRequest = 1;
+  Run_Request({});
   for (int i = 0; i < 21; ++i) Status_Poll();
   EXPECT_EQ(gFakeExitCalls.load(), 1);
 }

@@ -231,7 +231,7 @@ TEST_F(SegGenerateTest, FullBatchWaitsForRoomAndEndsOnStopOrAbort) {
     if (++sleeps == 3) gStopRequest = 1;
   });
   const int64_t before = VirtualClock_SleptUs();
-  EXPECT_EQ(Stream_GenerateBlock(n, 0, &carry), STREAM_GEN_STOPPED);
+  EXPECT_EQ(Stream_GenerateBlock(n, 0, &carry), ALARM_STOPPED);
   EXPECT_EQ(VirtualClock_SleptUs() - before, 3000) << "1 ms polls above 150 %";
   EXPECT_EQ(SimCard_WrittenReg(-1, 55), 0);
   EXPECT_EQ(Card_FifoLevel(), 460u);

@@ -23,7 +23,7 @@ class StreamConservation : public StreamTest {
     gFakePlanPara = ChainPara();
     gFakePlanPara.recordFeed = 6000;
     gFeedOverride = 200;  // 1 ms FIFO polls; the card runs twice as fast
-    gRunRequest = 1;
+    Run_Request({});
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;

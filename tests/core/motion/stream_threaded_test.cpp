@@ -58,7 +58,7 @@ class StreamThreaded : public ::testing::Test {
     gFeedOverride = 100;
     gRapidOverride = 100;
     for (auto& e : gAxisEnabled) e = 1;
-    gRunRequest = 1;
+    Run_Request({});
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;

@@ -1,0 +1,61 @@
+// The numbered errors and alarms the operator sees, each named once. The
+// number selects the text in the message language file ("#1000 =n") and is
+// what the message ring and the conformance corpus record, so none may
+// change. Also the results of one block step that are not errors.
+#pragma once
+
+#include <cstdint>
+
+// ---- program errors (scanner, parser, interpreter, planner) --------------------
+inline constexpr int32_t ERR_PROGRAM_NOT_INDEXED = 2;  // the call is not made, the parse goes on
+inline constexpr int32_t ERR_END_LABEL = 3;            // END has no WHILE label
+inline constexpr int32_t ERR_WHILE_LABEL = 4;          // WHILE has no END label
+inline constexpr int32_t ERR_GOTO_LABEL = 5;
+inline constexpr int32_t ERR_NO_CALLER = 6;            // M99 without an enclosing program
+inline constexpr int32_t ERR_SYNTAX = 7;
+inline constexpr int32_t ERR_NO_ROOM = 8;              // nesting too deep, memory or queue exhausted
+inline constexpr int32_t ERR_VAR_WRITE = 9;            // also a number that names no variable
+inline constexpr int32_t ERR_DIV_ZERO = 10;
+inline constexpr int32_t ERR_LOOP_NUMBER = 11;         // DO/END number above 999
+inline constexpr int32_t ERR_M_RANGE = 12;
+inline constexpr int32_t ERR_G_RANGE = 13;
+inline constexpr int32_t ERR_VAR_READ = 14;
+inline constexpr int32_t ERR_NOT_FINITE = 15;          // NaN or infinity stored or used
+inline constexpr int32_t ERR_OPEN_PROGRAM = 16;        // a program or breakpoint file cannot be opened
+inline constexpr int32_t ERR_CARD_STARVED = 17;        // the motion card ran empty
+inline constexpr int32_t ERR_RECURSIVE_CALL = 18;      // call of a program that is still running
+inline constexpr int32_t ERR_USB_PROGRAM_GONE = 19;    // the USB disk of the running program was removed
+inline constexpr int32_t ERR_MACRO_REQUESTS = 20;      // more than one macro call in a block
+inline constexpr int32_t ERR_BAD_CHARACTER = 21;
+inline constexpr int32_t ERR_DWELL_IN_AUX_RUN = 22;    // G4 with P not above 0 in an auxiliary run
+inline constexpr int32_t ERR_PROBE_WITHOUT_P = 23;     // G31 without P
+inline constexpr int32_t ERR_PROBE_INPUT = 24;         // G31 input outside 1..gInputCount
+inline constexpr int32_t ERR_TOOL_MISMATCH = 25;       // the tool differs from the breakpoint's
+inline constexpr int32_t ERR_NOT_SUPPORTED = 51;       // G code or modal value not supported or not restorable
+inline constexpr int32_t ERR_COMP_D_WORD = 52;         // compensation needs D1 to D16
+inline constexpr int32_t ERR_BAD_ARC = 53;             // no arc through the given points
+inline constexpr int32_t ERR_BAD_PLANE = 54;           // plane not G17, G18, G19
+inline constexpr int32_t ERR_COMP_RING_FULL = 55;
+inline constexpr int32_t ERR_COMP_SEQUENCE = 56;       // compensation cannot start or end here
+inline constexpr int32_t ERR_COMP_GEOMETRY = 57;       // compensated path cannot be computed
+inline constexpr int32_t ERR_RTCP_NOT_COMPUTABLE = 58; // tool-centre move: unreachable or non-finite target
+
+// ---- alarms (machine and card) ------------------------------------------------
+inline constexpr int32_t ALARM_CARD = 100;             // motion card alarm
+inline constexpr int32_t ALARM_STOPPED = 101;          // stop requested; ends every wait and step
+inline constexpr int32_t ALARM_CARD_FAULT = 102;
+inline constexpr int32_t ALARM_SOFT_LIMIT_HELD = 200;
+inline constexpr int32_t ALARM_HARD_LIMIT_HELD = 201;
+inline constexpr int32_t ALARM_DRIVE = 202;
+inline constexpr int32_t ALARM_SOFT_LIMIT = 203;
+inline constexpr int32_t ALARM_HARD_LIMIT = 204;
+inline constexpr int32_t ALARM_INPUT_FIRST = 205;      // alarm inputs 1..6: 205..210
+
+// ---- results of a block step that are not errors ----------------------------------
+// A step (statement, block, wait, queue hand-over) returns one of these, or
+// an error or alarm number above.
+enum StepResult : int32_t {
+  STEP_DONE = 0,
+  STEP_NOTHING = -1,    // done, nothing to do (a preview, a skipped block, no macro call)
+  STEP_QUIET_END = -2,  // the run ends without a report (a pause took hold)
+};
