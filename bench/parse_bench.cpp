@@ -18,6 +18,7 @@
 #include "interp/jumps_calls.h"
 #include "interp/lang_file.h"
 #include "interp/macro_vars.h"
+#include "interp/modal_groups.h"
 #include "interp/parser.h"
 #include "interp/prog_index.h"
 #include "interp/scanner.h"

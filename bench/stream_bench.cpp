@@ -16,6 +16,7 @@
 #include "core/motion/card_segment.h"
 #include "core/motion/motion_device.h"
 #include "core/machine/param_table.h"
+#include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"

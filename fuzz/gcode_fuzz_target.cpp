@@ -13,6 +13,7 @@
 
 #include "core/machine/machine_state.h"
 #include "interp/executor.h"
+#include "interp/modal_groups.h"
 #include "interp/parser.h"
 #include "interp/scanner.h"
 #include "platform/paths.h"

@@ -17,6 +17,7 @@
 #include "core/control/positioning.h"
 #include "interp/block_state.h"
 #include "interp/cutcomp.h"
+#include "interp/cutcomp_process.h"
 #include "interp/executor.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"

@@ -3,6 +3,8 @@
 // and clamp on again and backlash on reversing axes), then the interpreter
 // state and the run request; or, with parameter 76, a fresh run from the
 // record's line.
+#include "interp/break_resume.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

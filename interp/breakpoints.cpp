@@ -19,6 +19,7 @@
 #include "interp/cutcomp.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
+#include "interp/modal_groups.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"
 #include "interp/parser.h"

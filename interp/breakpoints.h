@@ -84,14 +84,6 @@ int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT
 // while no program is parsed; no allocation.
 void Break_RestoreInterpreter(const BlockState& saved);
 
-// Restores the interrupted block's state from the breakpoint record of the
-// slot and requests the run to continue (parameter 76 = 0), or requests a
-// fresh run from the record's line (76 >= 1). 0, or an error number (16, 25,
-// 51, 54, or the return move's result). Streaming thread (resume after a
-// pause) while the run is paused and no run request is pending; reads files,
-// blocks for the return move and a tool message box.
-int32_t Break_Resume(int32_t slot);
-
 // 1 when the slot's file holds a record and its program path is found
 // (GcProg_FindInSearchDirs), else 0. GUI thread; reads files.
 int32_t Break_Exists(int32_t slot);

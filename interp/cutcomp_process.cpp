@@ -2,6 +2,8 @@
 // entry from G40/G41/G42 and turns the held entries into the block's finished
 // segments in gCompOut. A compensated move is held until the next move in the
 // plane is known, because its end is the corner between the two offset paths.
+#include "interp/cutcomp_process.h"
+
 #include <cmath>
 
 #include "interp/cutcomp.h"

@@ -1,5 +1,7 @@
 // The interpreter's one way to report a numbered error: the alarm reporter
 // looks the code up, logs it with the program line and stops on class 1.
+#include "interp/error_report.h"
+
 #include "core/machine/alarm.h"
 #include "interp/executor.h"
 

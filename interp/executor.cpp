@@ -9,6 +9,7 @@
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "interp/block_pipeline.h"
+#include "interp/error_report.h"
 #include "interp/jumps_calls.h"
 #include "interp/macro_vars.h"
 #include "interp/prog_index.h"

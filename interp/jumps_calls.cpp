@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/error_report.h"
 #include "interp/executor.h"
 #include "interp/parser.h"
 #include "interp/prog_index.h"

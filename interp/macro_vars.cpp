@@ -25,6 +25,7 @@
 #include "interp/offsets.h"
 #include "interp/parser.h"
 #include "interp/scanner.h"
+#include "planner/rtcp_mode.h"
 #include "planner/rtcp_state.h"
 #include "planner/special_segments.h"
 #include "platform/convert.h"

@@ -1,6 +1,8 @@
 // Modal groups of the G and M codes, the switches that decide which codes run
 // as macro programs, and the word store that maps the rotary letters A, B, C
 // onto the machine's fourth and fifth axis.
+#include "interp/modal_groups.h"
+
 #include <cmath>
 
 #include "core/machine/param_table.h"

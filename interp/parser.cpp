@@ -15,9 +15,11 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/plan_para.h"
+#include "interp/error_report.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
 #include "interp/macro_vars.h"
+#include "interp/modal_groups.h"
 #include "interp/prog_index.h"
 #include "interp/run_thread.h"
 #include "interp/scanner.h"

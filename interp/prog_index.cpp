@@ -7,6 +7,7 @@
 // allocation that fails is error 8 and ends the running pass instead of
 // ending the process.
 #include "core/machine/error_codes.h"
+#include "interp/error_report.h"
 #include "interp/prog_index.h"
 
 #include <dirent.h>

@@ -1,6 +1,8 @@
 // The execute pass over one file, the run entry's second half: it resets the
 // interpreter for a fresh run, clears the segment queue, parses the file in
 // place, and ends a run that streamed nothing or was only a preview.
+#include "interp/run_file.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,9 +12,11 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "interp/block_state.h"
+#include "interp/error_report.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
 #include "interp/lang_texts.h"
+#include "interp/modal_groups.h"
 #include "interp/offsets.h"
 #include "interp/parser.h"
 #include "interp/run_thread.h"

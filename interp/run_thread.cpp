@@ -19,6 +19,7 @@
 #include "interp/cutcomp.h"
 #include "interp/parser.h"
 #include "interp/prog_index.h"
+#include "interp/run_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fmt.h"

@@ -36,7 +36,6 @@ inline constexpr double PROG_EXTENT_START = 100000.0;  // max starts at -this, m
 // scanner reads it. Written by the run thread at a run start; the run thread
 // reads it directly, other threads through GcProg_CopyRunFilePath.
 extern char gRunFilePath[PATH_TEXT_SIZE];
-void GcProg_CopyRunFilePath(char (&out)[PATH_TEXT_SIZE]);
 
 // The PosFile's carried word: read back from the file, written into it, used
 // by nothing else (0 when no file has been read).
@@ -54,12 +53,6 @@ extern std::atomic<int> gRunThreadQuit;
 // an auxiliary run, to its end), else a pending stop clears the request
 // words. 1 when a run was made. Program-run thread; blocks for the whole run.
 int Interp_RunThreadPoll();
-
-// Execute pass over one file: resets the run state (unless resuming), clears
-// the segment queue, parses from the start or the breakpoint offset, ends the
-// run and, after a preview, writes the PosFile. Program-run thread only;
-// blocks for the run.
-void GcProg_RunFile(const char* path);
 
 // Run end: the moves cutter compensation still held when the parse ended are
 // never run; a non-zero count is logged as one message-ring line.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/periph/usb_disk.h"
+#include "interp/error_report.h"
 #include "interp/executor.h"
 #include "interp/lang_file.h"
 #include "platform/convert.h"

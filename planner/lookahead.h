@@ -59,15 +59,3 @@ const PlanPara& Plan_RunPara();
 // clamped value is minSpeed), else the clamped value is min(target,
 // startSpeed). Writes the node's target; program-run thread.
 double Plan_ClampedStartSpeed(const PlanPara& pp, SegmentNode* node);
-
-// ---- run-from-line start (planner/run_from_line.cpp) --------------------------
-// At the run's first node, when the run starts at gStartLine > 1 and has not
-// been started yet: the tool check against parameter 800 (refusal: text 867
-// in the message box, run words cleared, slot 1 saved, parse ended; result
-// 1), else the block's spindle, coolant and clamp, the approach move to the
-// block's start, the axis coupling and gRunStarted := 1 (result 0).
-// Program-run thread; blocks in the message box and the approach move.
-int32_t Plan_RunFromLineStart(const SegmentNode& first);
-
-// Ends the parse: the scanner at the end of its file, then reset.
-void Plan_EndParse();

@@ -1,6 +1,8 @@
 // The #1994 write of the tool-centre-point mode: switching on at the program
 // position, switching off back to the interpreter's own positions, and the
 // empty "rtcp.txt" marker file on the first USB disk while the mode is on.
+#include "planner/rtcp_mode.h"
+
 #include <cstdio>
 #include <string>
 

@@ -2,6 +2,8 @@
 // later line streams its first node, the tool in the spindle is checked
 // against the block's, and the machine is brought to the block's start with
 // its spindle, coolant and clamp state.
+#include "planner/run_from_line.h"
+
 #include <array>
 #include <string>
 

@@ -27,9 +27,12 @@
 #include <thread>
 
 #include "core/control/control_loop.h"
+#include "core/control/manual_move.h"
+#include "core/control/panel_scan.h"
 #include "core/machine/eeprom.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/motion/motion_device.h"
 #include "core/machine/msg_ring.h"

@@ -2,6 +2,8 @@
 // speeds and caps, pulses, the slaved-axis copy, starting one axis as a
 // distance move, the idle wait on control ticks, and the Z rule (see
 // positioning.h).
+#include "core/control/axis_moves.h"
+
 #include <cmath>
 #include <cstring>
 

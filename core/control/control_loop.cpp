@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/control/jog_follow.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
@@ -19,6 +20,7 @@
 #include "interp/breakpoints.h"
 #include "interp/lang_texts.h"
 #include "interp/listing.h"
+#include "interp/run_file.h"
 #include "interp/run_thread.h"
 #include "platform/clock.h"
 #include "platform/convert.h"

@@ -33,11 +33,6 @@ extern std::atomic<int> gHandwheelFeedOn;
 extern std::atomic<int> gHandwheelFeedCount;
 extern std::atomic<uint32_t> gHandwheelFeedPeriod;
 
-// One step of the handwheel follow for the selected axis (-1 none) with scale
-// pulses per handwheel count. Control-loop thread, every tick in handwheel
-// mode; takes gJogMutex; may block 20 ms in a decelerating stop.
-void Jog_HandwheelFollow(int axis, double scale);
-
 // Coupling (configuration word B bit 2). Couple: every enabled axis but the
 // spindle axis follows the interpolated records (before every run).
 // Decouple: every enabled axis independent with its own speeds written.
@@ -78,31 +73,4 @@ inline constexpr int JOG_STATE_NONE = 0;
 inline constexpr int JOG_STATE_CONTINUOUS = 2;
 inline constexpr int JOG_STATE_STEP = 3;
 inline constexpr int JOG_STATE_HANDWHEEL = 4;
-extern std::array<std::atomic<int>, AXIS_MAX> gAxisJogState;
 
-// Jog key action (keyState 0 release, 1 press, 2 repeat): in mode 0 a press
-// starts a continuous move to the soft limit (9999.999 units without soft
-// limits), in mode 1 a step of gJogStepIndex; a release of a continuous jog
-// decelerates every axis. 1 when refused for the spindle axis not switched
-// on by hand, else 0. GUI thread; takes gJogMutex; a release blocks 20 ms
-// per axis.
-int Jog_Move(int axis, int positive, int keyState);
-
-// Posts a single-axis move to the manual-move worker: by value units
-// (absolute 0) or to the work position value (absolute 1). Returns the
-// pulses; 0 posts nothing. GUI thread; lock-free.
-int32_t Jog_RequestAxisMove(int axis, double value, int absolute);
-
-// The spindle axis's position counter := 0. GUI thread.
-void Jog_ZeroSpindleAxis();
-
-// Work zero of the axis in the set of parameter 78 (0 G92, 1..6 G54..G59,
-// 7 machine coordinates). Mode 0: the offset := value less the tool offset
-// (nothing in set 7). Mode 1: the current position is to read value (set 7
-// and rotary axes preset the position counter). The changed entry is
-// written in place to the coordinate file. GUI thread.
-void Jog_SetAxisWorkZero(int axis, double value, int mode);
-
-// Centre finding: the work zero moves by half the current work position
-// (sets 0..6 only). GUI thread.
-void Jog_ShiftWorkZeroHalf(int axis);

@@ -1,10 +1,13 @@
 // The handwheel follow: each control tick turns the handwheel count into a
 // distance move of the selected axis, extends a running move while the wheel
 // turns on, and stops an axis that runs on without the wheel (see jog.h).
+#include "core/control/jog_follow.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
+#include "core/control/jog_moves.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/param_table.h"

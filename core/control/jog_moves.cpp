@@ -2,6 +2,8 @@
 // the soft limits, the spindle axis's zero, and work-zero setting from the
 // current position with the one coordinate-file entry written in place (see
 // jog.h).
+#include "core/control/jog_moves.h"
+
 #include <cmath>
 #include <mutex>
 

@@ -2,8 +2,11 @@
 // to the work zero from a three-word mailbox and runs them on the card's
 // distance-mode axes, so the GUI thread never waits for motion (see
 // positioning.h; Jog_RequestAxisMove is the poster, jog.h).
+#include "core/control/manual_move.h"
+
 #include <cmath>
 
+#include "core/control/axis_moves.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/param_table.h"

@@ -1,6 +1,8 @@
 // The panel key matrix scan, which turns rows read through registers 192 and
 // 29 into press, repeat and release events, and the start-up lamp test (see
 // panel_keys.h).
+#include "core/control/panel_scan.h"
+
 #include <mutex>
 
 #include "core/machine/machine_state.h"

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/control/axis_moves.h"
 #include "core/machine/error_codes.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"

@@ -72,10 +72,6 @@ inline constexpr int PASSWORD_SIZE = 8;  // at most 6 characters and the termina
 // changed by the system screen. GUI thread only. Never printed or logged.
 extern char gAccessPasswords[PASSWORD_LEVELS][PASSWORD_SIZE];
 
-// The factory password of a level (six digits, a setting of the build); ""
-// for another level. Any thread.
-const char* Eeprom_FactoryPassword(int level);
-
 // ---- state -----------------------------------------------------------------------
 // Read by the power-fail handler, so all of them are lock-free atomics.
 extern std::atomic<int> gEepromFd;                // -1 while not open
@@ -104,12 +100,6 @@ int Eeprom_Write(const void* data, int offset, int length);
 int Eeprom_WriteBytes(const void* data, int offset, int length);
 
 // ---- start-up load ---------------------------------------------------------------
-// Passwords (the factory ones and the marker written when the marker is not
-// valid), counters, run times, parameters 201/202, gStopLine, the program
-// path, a valid breakpoint slot into ".break0" (with the log line of text
-// 104), and saved axis positions preset into the card. 1 when axis positions
-// were restored, else 0. Start-up, GUI thread; blocks on file I/O.
-int Eeprom_LoadAtStart();
 
 // Writes the program path below its mount directory into the 40-byte field
 // (a path that does not fit is stored empty, never cut). GUI thread.
@@ -126,21 +116,6 @@ struct EepromSaverState {
   bool staleKnown = false;   // the snapshot seq met at the run start
   int32_t staleSeq = 0;
 };
-
-// One pass: clears both slot markers when a run starts; every 60th pass of a
-// main run copies the executing block out of gExecSnapshot (only once it
-// belongs to this run) and writes it into the next slot, marking it valid
-// after the record and the other slot invalid after that; strobes the axis
-// clear when an axis reports an error needing it. Saver thread; takes
-// gSnapshotMutex for the copy; blocks for the EEPROM writes; no allocation.
-void Eeprom_SaverPass(EepromSaverState& state);
-
-// Thread body (SCHED_FIFO 20): a pass every 100 ms until gEepromSaverQuit is
-// set (tests; the controller never sets it).
-void* Eeprom_SaverThread(void* arg);
-extern std::atomic<int> gEepromSaverQuit;
-// Starts the saver with SCHED_FIFO 20: 0 or the thread error number.
-int Eeprom_StartSaverThread(bool detached = true, pthread_t* id = nullptr);
 
 // ---- power failure --------------------------------------------------------------------
 // SIGIO handler of the motion device's power-fail signal (Card_Open installs

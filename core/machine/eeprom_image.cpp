@@ -2,6 +2,8 @@
 // path, the power-fail breakpoint as ".break0", saved axis positions), the
 // program path field, and the saver thread that keeps the executing block of
 // a main run in two alternating breakpoint slots.
+#include "core/machine/eeprom_image.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "core/machine/alarm.h"
+#include "core/machine/factory_passwords.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/machine/eeprom.h"

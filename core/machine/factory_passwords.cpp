@@ -1,5 +1,7 @@
 // The factory access passwords: settings of the build, chosen when the
 // controller is set up, reached only through this accessor.
+#include "core/machine/factory_passwords.h"
+
 #include "core/machine/eeprom.h"
 #include "factory_passwords.h"
 

@@ -1,5 +1,7 @@
 // Node allocation of the list utility (see list_util.h), a module of its own
 // so that tests can link an allocator that fails on demand.
+#include "core/machine/list_alloc.h"
+
 #include <cstdlib>
 
 #include "core/machine/list_util.h"

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/machine/list_alloc.h"
+
 namespace {
 
 constexpr const char* kTagList = "LIST";

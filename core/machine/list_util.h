@@ -41,12 +41,6 @@ struct LIST1 {
 
 inline LIST* List1_AsList(List1Node* g) { return g ? &g->list : nullptr; }
 
-// Allocation of every node (malloc/free); the tag ("LIST", "LIST1") names the
-// kind of node and has no further effect. Kept in their own module so a test
-// can link a failing allocator. List_Free returns 0.
-void* List_Alloc(size_t size, const char* tag);
-int List_Free(void* p, const char* tag);
-
 // ---- LIST ---------------------------------------------------------------------
 void List_Init(LIST* list);  // head = tail = null, the key stays
 int List_Append(LIST* list, const ListPayload& payload);  // 0, 1 for null list or no memory

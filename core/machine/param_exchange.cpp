@@ -2,6 +2,8 @@
 // edited rows, the import of a setting file into the rows, and the export to
 // the first USB disk. Kept apart from param_table.cpp so that the start-up
 // load does not pull in the screens.
+#include "core/machine/param_exchange.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>

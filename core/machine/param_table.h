@@ -80,22 +80,3 @@ int Param_SaveOne(int n);
 
 // Derived values and floors; run by the load and the commit only.
 void Param_PostLoadFixups();
-
-// --- exchange with the parameter screen and a USB disk (param_exchange.cpp) ---
-
-// Writes "<first USB mount>/setting". No USB disk: message box 956.
-void Param_ExportSettingFile();
-
-// Reads up to 1000 values from path into 0..999 (non-finite entries keep the
-// old value), refreshes the parameter screen's rows and pushes the parameters
-// to the card. 1 when the file cannot be opened (nothing changed), else 0.
-int Param_ImportSettingFile(const char* path);
-
-// Takes the parameter screen's edited values, saves the setting file and
-// recomputes everything derived from the table.
-void Param_CommitEdits();
-
-// The list's value text of parameter n showing v: "%d" of the truncated value
-// for integers, the option label for options (values outside 0..7 show "%d"),
-// "%.3f" otherwise, "%g" where "%.3f" would not fit the 20-byte field.
-void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]);

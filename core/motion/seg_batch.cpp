@@ -1,5 +1,7 @@
 // The staging batch that segment generation and the streaming thread fill,
 // with the first-batch flag and the count of nodes passed without a record.
+#include "core/motion/seg_batch.h"
+
 #include <algorithm>
 
 #include "core/motion/seg_generate.h"

@@ -29,24 +29,6 @@ struct SegBatch {
   std::array<ArcEnd, SEG_BATCH_SIZE> arcEnd{};
   int32_t count = 0;
 };
-extern SegBatch gSegBatch;
-
-// 1 until the first full batch after a (re)start has been sent; no
-// starvation report meanwhile.
-extern std::atomic<int32_t> gStreamFirstBatch;
-// Nodes passed without a record of their own since the last node-start record.
-extern std::atomic<int32_t> gStreamSkippedNodes;
-
-// Sets the node-start bit and count of a record that begins a node: the
-// skipped nodes plus this one. Counts above 127 put 127 here and leave the
-// excess for the next node-start record. Streaming thread; never blocks, no
-// allocation.
-void Stream_MarkNodeStart(CardSegment* record);
-
-// Stage one record: records[count] := record, count + 1, the next slot's
-// header cleared. Does not send. Streaming thread; never blocks, no
-// allocation.
-void Stream_Stage(const CardSegment& record);
 
 // Results of Stream_GenerateBlock.
 inline constexpr int32_t STREAM_GEN_DONE = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "planner/geometry.h"
 

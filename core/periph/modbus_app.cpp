@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "core/periph/modbus_sem.h"
+#include "core/periph/modbus_slave.h"
 #include "platform/threads.h"
 
 namespace {

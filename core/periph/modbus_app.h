@@ -33,9 +33,6 @@ struct ModbusRegisterMap {
   std::array<float, MODBUS_IMAGE_ENTRIES> entry;
 };
 static_assert(sizeof(ModbusRegisterMap) == MODBUS_IMAGE_ENTRIES * 4);
-extern ModbusRegisterMap gModbusRegisterMap;
-extern std::atomic<ModbusSem*> gModbusRegisterSem;       // the image's lock (count 1)
-extern std::atomic<ModbusSem*> gModbusRegisterSpareSem;  // created with it, unused
 
 // ---- access requests from the handlers to the image ---------------------------------
 inline constexpr uint8_t MODBUS_AREA_OUTPUT = 0;
@@ -80,35 +77,6 @@ int Modbus_CreateRegisterSems();
 int Modbus_TestShutdown();
 
 // ---- slave ---------------------------------------------------------------------------
-// Port task: handles the received request in rec->frame and sends the reply
-// (or the exception). 0, an exception code (answered), or 224 (another
-// address or no function byte: no reply). May block up to 20 s on the image
-// lock; no allocation.
-int Modbus_SlaveDispatch(ModbusPort* rec);
-void Modbus_SlaveException(ModbusPort* rec, int code);
-int Modbus_SlaveReadCoils(ModbusPort* rec);        // 1
-int Modbus_SlaveReadInputs(ModbusPort* rec);       // 2
-int Modbus_SlaveReadHolding(ModbusPort* rec);      // 3
-int Modbus_SlaveReadInputRegs(ModbusPort* rec);    // 4
-int Modbus_SlaveWriteCoil(ModbusPort* rec);        // 5
-int Modbus_SlaveWriteRegister(ModbusPort* rec);    // 6
-int Modbus_SlaveWriteCoils(ModbusPort* rec);       // 15
-int Modbus_SlaveWriteRegisters(ModbusPort* rec);   // 16
-int Modbus_SlaveReadWriteRegs(ModbusPort* rec);    // 23
-int Modbus_SlaveEcho(ModbusPort* rec);             // 36, 37
-
-// Port task; may block up to 20 s on the image lock; no allocation.
-int Modbus_SlaveReadAccess(const ModbusAccess& req);   // 0, 3 or 4
-int Modbus_SlaveWriteAccess(const ModbusAccess& req);  // 0, 3 or 4
-// Reads or writes byteCount / 2 registers from start. Addressed parameters
-// are refreshed from the table first; a write is refused whole with 3 unless
-// every addressed parameter gets a finite value within its min..max (a key
-// at 6908 skips the limits) at a level no higher than MODBUS_WRITE_LEVEL.
-// 0, 3, or 4 when the image lock is not had within 20 s.
-int Modbus_RegisterAccess(uint8_t direction, uint16_t start, uint8_t* data, uint16_t byteCount);
-// Coils and discrete inputs have no image: reads give zeros, writes are
-// answered and dropped. 0. Port task; never blocks; no allocation.
-int Modbus_BitAccess(uint8_t direction, uint16_t start, uint16_t count, uint8_t* data);
 
 // ---- master --------------------------------------------------------------------------
 // options: low byte the kind (MODBUS_KIND_*), second byte the area
@@ -119,31 +87,3 @@ inline constexpr uint32_t Modbus_Options(uint8_t kind, uint8_t area, uint8_t fra
 inline constexpr uint16_t MODBUS_BIT_PIECE = 1920;     // bits per request
 inline constexpr uint16_t MODBUS_REGISTER_PIECE = 120;  // registers per request
 
-// Caller's thread; blocks on the port's request semaphore and up to the
-// time-out per attempt; no allocation. count: bits for bits, bytes for
-// registers (at most count bytes are copied). 0, 1 (function, kind or
-// area), 2, 3 (reply fields), 224 (reply from another address), 225 (port
-// not a started master), 255 (no reply after the retries).
-int Modbus_MasterRead(int port, uint8_t slave, uint16_t start, uint8_t* buffer, uint16_t count, uint32_t options);
-int Modbus_MasterWrite(int port, uint8_t slave, uint16_t start, const uint8_t* buffer, uint16_t count,
-                       uint32_t options);
-// One request of the record's function, start and count to rec->address;
-// the reply's data go into buffer (at most room bytes, registers as
-// little-endian pairs).
-int Modbus_MasterReadTransaction(uint8_t framing, ModbusPort* rec, uint8_t* buffer, size_t room, size_t* received);
-// data: dataBytes bytes (registers little-endian; missing bytes send 0).
-int Modbus_MasterWriteTransaction(uint8_t framing, ModbusPort* rec, const uint8_t* data, size_t dataBytes);
-
-// System variables #1500..#2499 as bytes to and from a slave. count: how many
-// variables (bits: how many bits, one variable per byte read). 0, 2 for a
-// count below 1 or variables outside #1500..#2499, else Modbus_MasterRead's
-// or Modbus_MasterWrite's result.
-int Modbus_ReadVarsFromSlave(int port, int variable, int count, uint8_t slave, uint16_t start, uint32_t options);
-int Modbus_WriteVarsToSlave(int port, int variable, int count, uint8_t slave, uint16_t start, uint32_t options);
-// count variables from #source as bytes, low byte first, read as mode 0 a
-// float, 1 int16, 2 uint16, 3 int32, 4 uint32, into #target. 0, or 2 for
-// another mode, a count that is not the mode's size or variables outside
-// #1500..#2499 (the target is then unchanged).
-int Modbus_FloatConvert(int target, int source, int count, int mode);
-// Reads holding register 100 of slave 1 on port 1 and prints the first byte.
-void Modbus_MasterTest();

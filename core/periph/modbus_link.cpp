@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "core/periph/modbus_app.h"
+#include "core/periph/modbus_sem.h"
+#include "core/periph/modbus_slave.h"
 #include "core/periph/serial.h"
 #include "platform/clock.h"
 

@@ -106,16 +106,6 @@ int Modbus_PortFd(int port);  // descriptor of the port's device, -1 without one
 // Counting semaphores from a fixed pool of 20, never freed. A count is an
 // unsigned 16-bit word; waits count 10 ms ticks on the monotonic clock.
 struct ModbusSem;
-ModbusSem* Modbus_SemCreate(uint16_t count);  // nullptr when the pool is used up
-int Modbus_SemFreeCount();
-// Any thread; blocks up to ticks x 10 ms (0 = no limit); no allocation.
-// *err := 0 when the count was taken, 1 on time-out or without a semaphore.
-void Modbus_SemPend(ModbusSem* sem, uint16_t ticks, uint8_t* err);
-// Any thread; hold the semaphore's lock only briefly; no allocation.
-int Modbus_SemPost(ModbusSem* sem);         // 0, or 1 when the count is 65535
-uint16_t Modbus_SemAccept(ModbusSem* sem);  // the count, lowered by one when positive
-void Modbus_SemSet(ModbusSem* sem, uint16_t count, uint8_t* err);
-uint16_t Modbus_SemCount(ModbusSem* sem);   // the count, unchanged
 
 // The four semaphores of a port, created by the port's first start; null
 // before it. frame: a frame has arrived; spare: the task took its record;
@@ -193,4 +183,3 @@ int Modbus_LiveThreads();
 // Blocks until every thread of the stack has left (bounded by timeoutMs). 1 when they did.
 int Modbus_WaitThreadsLeft(int timeoutMs);
 void Modbus_ResetLinkState();  // receive buffers, transmit copies, T3.5, port semaphores
-void Modbus_SemResetPool();    // test-only: every pool entry free again

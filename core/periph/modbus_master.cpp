@@ -1,12 +1,15 @@
 // Modbus master: reads and writes another device's coils and registers in
 // pieces that fit one frame, with time-outs and resends, and moves system
 // variables to and from a slave as bytes.
+#include "core/periph/modbus_master.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/machine/machine_state.h"
 #include "core/periph/modbus_app.h"
+#include "core/periph/modbus_sem.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 

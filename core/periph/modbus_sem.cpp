@@ -1,6 +1,8 @@
 // Counting semaphores of the Modbus stack: a fixed pool of 20, each a 16-bit
 // count behind a mutex and a condition variable, so the receive thread, the
 // port tasks and master callers can hand frames over without losing a post.
+#include "core/periph/modbus_sem.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,8 @@
 // Modbus slave: request dispatch, the function handlers with their limits and
 // exception codes, and the register image that mirrors parameters 0..499 and
 // the measured feed, with the checks that guard remote parameter writes.
+#include "core/periph/modbus_slave.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include "core/control/control_loop.h"
 #include "core/periph/modbus_app.h"
 #include "core/machine/param_table.h"
+#include "core/periph/modbus_sem.h"
 #include "platform/convert.h"
 #include "ui/kit_keys.h"
 

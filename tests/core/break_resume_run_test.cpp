@@ -17,6 +17,7 @@
 #include "core/control/control_loop.h"
 #include "core/machine/eeprom.h"
 #include "core/control/jog.h"
+#include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/motion/motion_device.h"
 #include "core/machine/msg_ring.h"

@@ -12,6 +12,8 @@
 
 #include "core/control/control_loop.h"
 #include "core/control/jog.h"
+#include "core/control/jog_moves.h"
+#include "core/control/manual_move.h"
 #include "core/machine/param_table.h"
 #include "core/control/positioning.h"
 #include "core/control/status_poll.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/motion/card_segment.h"
+#include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "core/motion/seg_history.h"
 #include "planner/geometry.h"

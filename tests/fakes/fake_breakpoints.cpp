@@ -6,6 +6,7 @@
 
 #include "core/machine/machine_state.h"
 #include "core/periph/usb_disk.h"
+#include "interp/break_resume.h"
 #include "interp/breakpoints.h"
 #include "platform/fmt.h"
 #include "tests/fakes/call_log.h"

@@ -2,6 +2,7 @@
 // context storage, and Begin/Process behaving as with compensation off (every
 // entry is emitted unchanged in its own block). Calls are logged.
 #include "interp/cutcomp.h"
+#include "interp/cutcomp_process.h"
 #include "tests/fakes/call_log.h"
 
 std::array<CompRingEntry, COMP_RING_SIZE> gCompRing{};

@@ -1,6 +1,7 @@
 // The factory passwords of the test build: fixed values of the right form,
 // independent of the build's settings.
 #include "core/machine/eeprom.h"
+#include "core/machine/factory_passwords.h"
 #include "tests/fakes/fake_factory_passwords.h"
 
 const char* Eeprom_FactoryPassword(int level) {

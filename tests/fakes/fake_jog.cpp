@@ -1,6 +1,7 @@
 // Fake of the manual-motion module: its shared words, and a logged control
 // tick that can step a scripted input word.
 #include "core/control/jog.h"
+#include "core/control/jog_follow.h"
 #include "core/machine/machine_state.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/control/jog.h"
+#include "core/control/jog_follow.h"
 
 std::atomic<int> gFakeFollowCalls{0};
 std::atomic<int> gFakeFollowAxis{-2};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/machine/list_alloc.h"
 #include "core/machine/list_util.h"
 
 int gFakeListAllocFailAfter = -1;

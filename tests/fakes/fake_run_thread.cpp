@@ -3,6 +3,7 @@
 // ("GcProg_ReadPosFile"), answering their scripts, default 1).
 #include <cstring>
 
+#include "interp/run_file.h"
 #include "interp/run_thread.h"
 #include "tests/fakes/call_log.h"
 

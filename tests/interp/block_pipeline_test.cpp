@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interp/block_pipeline.h"
+#include "interp/cutcomp_process.h"
 #include "tests/fakes/fake_move_submit.h"
 #include "tests/fakes/fake_positioning.h"
 #include "tests/interp/pipeline_fixture.h"

@@ -17,6 +17,7 @@
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
 #include "interp/block_pipeline.h"
+#include "interp/break_resume.h"
 #include "interp/breakpoints.h"
 #include "interp/cutcomp.h"
 #include "interp/executor.h"

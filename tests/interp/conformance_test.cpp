@@ -39,6 +39,7 @@
 #include "interp/macro_vars.h"
 #include "interp/motion_prep.h"
 #include "interp/offsets.h"
+#include "planner/rtcp_mode.h"
 #include "planner/rtcp_state.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"

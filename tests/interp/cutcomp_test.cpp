@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/cutcomp_process.h"
 #include "planner/move_submit.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_move_submit.h"

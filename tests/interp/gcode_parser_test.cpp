@@ -14,6 +14,7 @@
 #include "core/machine/param_table.h"
 #include "interp/executor.h"
 #include "interp/jumps_calls.h"
+#include "interp/modal_groups.h"
 #include "interp/parser.h"
 #include "interp/run_thread.h"
 #include "tests/fakes/fake_plan_para.h"

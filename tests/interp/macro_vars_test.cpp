@@ -13,6 +13,7 @@
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
 #include "interp/macro_vars.h"
+#include "planner/rtcp_mode.h"
 #include "planner/rtcp_state.h"
 #include "platform/fmt.h"
 #include "platform/shell.h"

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "interp/modal_groups.h"
+#include "interp/run_file.h"
 #include "tests/interp/run_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/periph/usb_disk.h"
+#include "planner/rtcp_mode.h"
 #include "planner/rtcp_state.h"
 #include "platform/shell.h"
 #include "tests/fakes/fake_motion_prep.h"

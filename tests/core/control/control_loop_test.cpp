@@ -11,6 +11,7 @@
 
 #include "core/control/control_loop.h"
 #include "core/control/jog.h"
+#include "core/control/jog_follow.h"
 #include "core/machine/msg_ring.h"
 #include "core/control/status_poll.h"
 #include "core/periph/usb_disk.h"

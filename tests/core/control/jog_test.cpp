@@ -8,7 +8,10 @@
 #include <limits>
 #include <random>
 
+#include "core/control/axis_moves.h"
 #include "core/control/io_outputs.h"
+#include "core/control/jog_moves.h"
+#include "core/control/manual_move.h"
 #include "platform/files.h"
 #include "tests/core/motion_fixture.h"
 

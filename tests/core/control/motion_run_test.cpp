@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/control/jog.h"
+#include "core/control/manual_move.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"

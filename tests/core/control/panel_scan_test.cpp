@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/control/panel_keys.h"
+#include "core/control/panel_scan.h"
 #include "platform/sim_panel.h"
 #include "tests/core/io_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/control/panel_keys.h"
+#include "core/control/panel_scan.h"
 #include "core/control/status_poll.h"
 #include "platform/sim_panel.h"
 #include "tests/core/io_fixture.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/control/manual_move.h"
 #include "core/motion/axis_regs.h"
 #include "tests/core/motion_fixture.h"
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/machine/eeprom_image.h"
 #include "core/motion/axis_regs.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"

@@ -13,6 +13,7 @@
 #include "core/machine/alarm.h"
 #include "core/control/control_loop.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"

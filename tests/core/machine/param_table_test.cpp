@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"

@@ -1,6 +1,7 @@
 // Segment generation: per-period records of ramps and cruises, idle periods,
 // corner blends, chords at arc ends, node-start counts, the full-batch send
 // and the starvation report.
+#include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "interp/run_thread.h"
 #include "platform/fmt.h"

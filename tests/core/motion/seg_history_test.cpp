@@ -2,6 +2,7 @@
 // both retrace directions.
 #include <gtest/gtest.h>
 
+#include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "core/motion/seg_history.h"
 #include "planner/geometry.h"

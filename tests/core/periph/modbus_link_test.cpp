@@ -10,6 +10,8 @@
 
 #include "core/periph/modbus_app.h"
 #include "core/periph/modbus_link.h"
+#include "core/periph/modbus_sem.h"
+#include "core/periph/modbus_slave.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "core/machine/machine_state.h"
 #include "core/periph/modbus_app.h"
 #include "core/machine/param_table.h"
+#include "core/periph/modbus_master.h"
 #include "core/periph/serial.h"
 #include "platform/pty_ports.h"
 #include "tests/support/pty_wait.h"

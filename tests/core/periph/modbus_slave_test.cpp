@@ -16,6 +16,8 @@
 #include "core/control/control_loop.h"
 #include "core/periph/modbus_app.h"
 #include "core/machine/param_table.h"
+#include "core/periph/modbus_master.h"
+#include "core/periph/modbus_slave.h"
 #include "core/periph/serial.h"
 #include "platform/pty_ports.h"
 #include "tests/fakes/fake_kit_keys.h"

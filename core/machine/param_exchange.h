@@ -1,0 +1,24 @@
+// Parameter exchange with the parameter screen and a USB disk: the commit of
+// edited rows, the import of a setting file into the rows, and the export to
+// the first USB disk. Kept apart from param_table.cpp so that the start-up
+// load does not pull in the screens.
+#pragma once
+
+#include "core/machine/param_table.h"
+
+// Writes "<first USB mount>/setting". No USB disk: message box 956.
+void Param_ExportSettingFile();
+
+// Reads up to 1000 values from path into 0..999 (non-finite entries keep the
+// old value), refreshes the parameter screen's rows and pushes the parameters
+// to the card. 1 when the file cannot be opened (nothing changed), else 0.
+int Param_ImportSettingFile(const char* path);
+
+// Takes the parameter screen's edited values, saves the setting file and
+// recomputes everything derived from the table.
+void Param_CommitEdits();
+
+// The list's value text of parameter n showing v: "%d" of the truncated value
+// for integers, the option label for options (values outside 0..7 show "%d"),
+// "%.3f" otherwise, "%g" where "%.3f" would not fit the 20-byte field.
+void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]);
