@@ -3,7 +3,7 @@
 #include "core/machine/factory_passwords.h"
 
 #include "core/machine/eeprom.h"
-#include "factory_passwords.h"
+#include "factory_password_values.h"  // generated from cmake/factory_passwords.h.in
 
 const char* Eeprom_FactoryPassword(int level) {
   return level >= 0 && level < PASSWORD_LEVELS ? FACTORY_PASSWORDS[level] : "";

@@ -5,7 +5,7 @@
 // A rebuild fills a fresh copy and publishes it whole with one pointer store;
 // PlanPara_Current() therefore always gives a complete record, and a reference
 // taken from it stays valid (every published record lives until exit: one
-// record of ~190 bytes per load or commit). Take it once per block or move and
+// record of under half a kilobyte per load or commit). Take it once per block or move and
 // do not expect it to follow a commit made meanwhile.
 //
 // Run state that belongs with these constants lives beside the record, since it
