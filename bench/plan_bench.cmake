@@ -5,7 +5,8 @@
 # the test fakes; the clock is the virtual one (waits only yield).
 set(PLAN_BENCH_FAKES fake_plan_para fake_param_table virtual_clock fake_run_thread fake_scanner fake_block_state
     fake_macro_vars fake_parser fake_popup fake_breakpoints fake_io_outputs fake_jog fake_positioning
-    fake_seg_history fake_stream_thread fake_app_main fake_simview fake_cutcomp fake_axis_regs fake_rtcp_transform fake_block_pipeline)
+    fake_seg_history fake_stream_thread fake_app_main fake_simview fake_cutcomp fake_axis_regs fake_rtcp_transform fake_block_pipeline
+    fake_alarm)
 set(plan_bench_srcs ${CMAKE_CURRENT_LIST_DIR}/plan_bench.cpp ${CMAKE_SOURCE_DIR}/tests/planner/plan_programs.cpp)
 foreach(f ${PLAN_BENCH_FAKES})
   list(APPEND plan_bench_srcs ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)

@@ -112,7 +112,8 @@ int32_t Break_Resume(int32_t slot) {
     const double ppu = pp.pulsesPerUnit[Ix(a)];
     distance[Ix(a)] = ppu > 0 && std::isfinite(ppu) ? pulses[Ix(a)] / ppu : 0.0;
   }
-  if (const int32_t r = Jog_MoveResume(distance); r != 0) return r;
+  // Only a return move that reached the block start lets the program go on.
+  if (const int32_t r = Jog_MoveResumeChecked(distance); r != 0) return r;
 
   Jog_CoupleAxes();
   Break_RestoreInterpreter(saved);

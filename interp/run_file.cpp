@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/control/control_loop.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
@@ -107,6 +108,7 @@ void EndRunWithoutMotion(bool aux) {
     gAuxRun = 0;
   } else {
     Run_SetState(-1.0);
+    Eeprom_EndRun();
   }
   gMachineMode = gMachineModeAfterRun.load();
 }
@@ -117,6 +119,7 @@ void EndPreview() {
   Msg_Append(1, line.c_str());
   gMachineMode = gMachineModeAfterRun.load();
   Run_SetState(-1.0);
+  Eeprom_EndRun();
 }
 
 }  // namespace

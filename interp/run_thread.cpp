@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/control/io_outputs.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
@@ -69,6 +70,9 @@ std::array<double, AXIS_MAX> ApproachDistances() {
 }
 
 void MainRun() {
+  // Before anything of this run executes: no breakpoint of an earlier run
+  // may stand for it.
+  Eeprom_BeginRun();
   const PlanPara& pp = PlanPara_Current();
   char path[PATH_TEXT_SIZE];
   std::memcpy(path, gProgramPath, sizeof path);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/control/io_outputs.h"
+#include "core/machine/alarm.h"
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
@@ -80,7 +81,13 @@ int32_t Plan_RunFromLineStart(const SegmentNode& first) {
     gPlanResidual[i] =
         ppu > 0 ? distance[i] - static_cast<double>(RoundHalfAway(distance[i] * ppu)) / ppu : 0.0;
   }
-  Jog_MoveResume(distance);
+  // A block start the machine did not reach (a limit, an input, a stop) is
+  // no place to cut from: the run ends there with the cause as its alarm.
+  if (const int32_t r = Jog_MoveResumeChecked(distance); r != 0) {
+    if (r != ALARM_STOPPED) Alarm_Raise(r, -1, 0, "");
+    Plan_EndParse();
+    return 1;
+  }
   Jog_CoupleAxes();
   gRunStarted.store(1, std::memory_order_release);
   return 0;

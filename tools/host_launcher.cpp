@@ -422,6 +422,9 @@ RunOutcome RunProgram(const std::string& target) {
   SimViewHl_SetQuiet(true);
   SimViewHl_Clear();
   Alarm_SetPrefix("");
+  // Selected as the operator selects it: the EEPROM keeps its path, so the
+  // breakpoint of a power failure or a crash names it at the next start.
+  RunLog_SelectProgram(target.c_str());
   r.firstMsg = gMsgCount.load();
   r.samples.push_back(Sample());
   const int64_t t0 = Clock_MonoMs();

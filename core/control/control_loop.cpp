@@ -16,6 +16,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/control/status_poll.h"
+#include "core/machine/eeprom.h"
 #include "core/periph/usb_disk.h"
 #include "interp/breakpoints.h"
 #include "interp/lang_texts.h"
@@ -33,6 +34,7 @@
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;
 std::mutex gSnapshotMutex;
+uint32_t gExecSnapshotRun = 0;
 std::atomic<int> gExecNodeCount{0};
 std::atomic<int> gFeedShown{0};
 std::atomic<int> gExecToolLenNumber{0};
@@ -200,6 +202,7 @@ void ShowExecuting(ControlLoopState& st, const SegmentNode* node) {
 void Snapshot(const SegmentNode* node) {
   std::lock_guard lock(gSnapshotMutex);
   gExecSnapshot = *node;
+  gExecSnapshotRun = gEepromRunId.load();
   // The neighbours are freed later; the copy must not point at them.
   gExecSnapshot.next = nullptr;
   gExecSnapshot.prev = nullptr;
@@ -314,6 +317,7 @@ void EndOfRun(ControlLoopState& st) {
   EveryEnabledAxisIndependent();
   if (!AuxRun()) {
     Run_SetState(-1.0);
+    Eeprom_EndRun();  // a finished run leaves nothing to resume
     if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_WritePosFile(gProgramPath);
   }
   gAuxRun = 0;

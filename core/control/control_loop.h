@@ -23,6 +23,9 @@ extern std::atomic<double> gMeasuredFeed;
 // reporter read its block state under the same mutex.
 extern SegmentNode gExecSnapshot;
 extern std::mutex gSnapshotMutex;
+// The main run (gEepromRunId) the snapshot's block belongs to, 0 none; set
+// with the snapshot under gSnapshotMutex.
+extern uint32_t gExecSnapshotRun;
 
 // Nodes of the current run whose execution the loop has followed (the
 // streaming thread zeroes it when a run starts).

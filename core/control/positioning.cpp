@@ -5,6 +5,7 @@
 #include "core/control/positioning.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/control/axis_moves.h"
 #include "core/machine/error_codes.h"
@@ -103,6 +104,28 @@ int32_t FinishPaused(uint32_t moved) {
   return PAUSED;
 }
 
+// A limit stop: status word D bits 0/1, or an event of kind 1 or 2 in words
+// A, B or C; an input stop: a stop channel bit of word A (as the poll that
+// saw the axes stand read them).
+constexpr uint16_t STATUS_D_LIMITS = 0x0003;
+constexpr uint16_t STATUS_EVENTS = 0x00F0;
+constexpr uint16_t STATUS_A_INPUT_STOPS = 0x0007;
+
+int32_t ArrivalResult(const std::array<int32_t, AXIS_MAX>& start, const std::array<int32_t, AXIS_MAX>& expected) {
+  bool limit = false, input = false, off = false;
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (!Jog_AxisTakesPart(a)) continue;
+    const uint16_t events = gAxisStatusA[Ix(a)].load() | gAxisStatusB[Ix(a)].load() | gAxisStatusC[Ix(a)].load();
+    limit = limit || (gAxisStatusD[Ix(a)].load() & STATUS_D_LIMITS) != 0 || (events & STATUS_EVENTS) != 0;
+    input = input || (gAxisStatusA[Ix(a)].load() & STATUS_A_INPUT_STOPS) != 0;
+    const int64_t moved = int64_t{Card_ReadAxisPosition(a)} - start[Ix(a)];
+    off = off || std::llabs(moved - expected[Ix(a)]) > JOG_ARRIVAL_TOLERANCE_PULSES;
+  }
+  if (limit) return ERR_APPROACH_LIMIT;
+  if (input) return ERR_APPROACH_INPUT;
+  return off ? ERR_APPROACH_SHORT : 0;
+}
+
 }  // namespace
 
 // Program-run and streaming threads; does not wait; no allocation.
@@ -123,6 +146,20 @@ int32_t Jog_MoveResume(const std::array<double, AXIS_MAX>& distances) {
   const int32_t r = Jog_MoveWithZRule(distances, true);
   Jog_CoupleAxes();  // also after a stop request
   return r;
+}
+
+// Program-run and streaming threads; blocks for the move; no allocation.
+int32_t Jog_MoveResumeChecked(const std::array<double, AXIS_MAX>& distances) {
+  std::array<int32_t, AXIS_MAX> expected = Jog_DistancePulses(distances);
+  std::array<double, AXIS_MAX> speeds{};
+  Jog_CopyAxisSlot(speeds, expected);
+  std::array<int32_t, AXIS_MAX> start{};
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (Jog_AxisTakesPart(a)) start[Ix(a)] = Card_ReadAxisPosition(a);
+  }
+  Card_PulseClear();  // a stop latched by an earlier move is not this move's
+  if (const int32_t r = Jog_MoveResume(distances); r != 0) return r;
+  return ArrivalResult(start, expected);
 }
 
 // Program-run thread; blocks for the move; no allocation.

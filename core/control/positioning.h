@@ -26,6 +26,19 @@ int32_t Jog_MoveToPositions(const std::array<double, AXIS_MAX>& distances, doubl
 // streaming threads; blocks for the move.
 int32_t Jog_MoveResume(const std::array<double, AXIS_MAX>& distances);
 
+// A distance move ends on its last pulse; one pulse allows for a count read
+// on the edge of the last step.
+inline constexpr int32_t JOG_ARRIVAL_TOLERANCE_PULSES = 1;
+
+// Jog_MoveResume for a move that a program continues from (a resume's return
+// move, a run-from-line approach): latched limit and input stops are cleared
+// first, and afterwards every axis taking part must have moved by its
+// pulses (within JOG_ARRIVAL_TOLERANCE_PULSES) with no limit or input stop
+// reported, else the program must not go on. 0 arrived, 101 stop request,
+// else ERR_APPROACH_LIMIT, ERR_APPROACH_INPUT or ERR_APPROACH_SHORT.
+// Program-run and streaming threads; blocks for the move.
+int32_t Jog_MoveResumeChecked(const std::array<double, AXIS_MAX>& distances);
+
 // ---- manual-move worker -------------------------------------------------------
 
 // Mailbox of the worker: the poster writes axis and pulses first and the

@@ -421,4 +421,15 @@ void Status_Poll() {
 void Status_ResetPollState() {
   std::lock_guard lock(gPollMutex);
   gPoll = PollState{};
+  // The card words of a previous boot would read as a busy machine until the
+  // first poll, and hold back the parameter push made before it.
+  gCardStatus = 0;
+  gCardAlarm = 0;
+  gCardExecCount = 0;
+  for (size_t a = 0; a < AXIS_MAX; ++a) {
+    gAxisStatusA[a] = 0;
+    gAxisStatusB[a] = 0;
+    gAxisStatusC[a] = 0;
+    gAxisStatusD[a] = 0;
+  }
 }

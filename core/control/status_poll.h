@@ -42,5 +42,8 @@ inline constexpr const char* INVERTER_LABEL = "-\xB1\xE4\xC6\xB5\xC6\xF7";  // "
 void Status_Poll();
 
 // Forgets the state kept between polls (two-read values, speed measurement
-// base, stop wait counter). Start-up before the first poll, and tests.
+// base, stop wait counter) and the card status words of the last poll
+// (status, alarm, executed nodes, axis status words), so nothing of an
+// earlier boot reads as a busy card. Start-up before the first poll, and
+// tests.
 void Status_ResetPollState();

@@ -26,6 +26,10 @@ std::atomic<int> gEepromFd{-1};
 std::atomic<uint32_t> gOperatingSeconds{0};
 std::atomic<uint32_t> gPowerFailCount{0};
 std::atomic<int> gEepromValidSlot{-1};
+std::atomic<uint32_t> gEepromRunId{0};
+std::array<std::atomic<uint32_t>, 2> gEepromSlotRun{};
+std::atomic<int> gEepromPowerDown{0};
+std::atomic<void (*)(int)> gEepromByteProbe{nullptr};
 
 namespace {
 
@@ -50,6 +54,7 @@ bool RawWrite(int fd, const void* data, int offset, int length) {
 bool RawWriteWord(int fd, int offset, uint32_t value) { return RawWrite(fd, &value, offset, sizeof value); }
 
 void SaveAtPowerFail() {
+  gEepromPowerDown = 1;
   const int fd = gEepromFd.load();
   if (fd < 0) return;
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
@@ -60,15 +65,14 @@ void SaveAtPowerFail() {
 
   // Outside a main run no breakpoint must survive; in one, only the record
   // the saver validated last (the saver may have been cut off between
-  // marking one slot and clearing the other).
-  if (gProgramRunning.load() == 0 || gAuxRun.load() != 0) {
-    RawWriteWord(fd, layout.slotAMarker, 0);
-    RawWriteWord(fd, layout.slotBMarker, 0);
-  } else if (const int valid = gEepromValidSlot.load(); valid == 0) {
-    RawWriteWord(fd, layout.slotBMarker, 0);
-  } else if (valid == 1) {
-    RawWriteWord(fd, layout.slotAMarker, 0);
-  }
+  // marking one slot and clearing the other), and only when it is a record
+  // of this run.
+  const uint32_t run = gEepromRunId.load();
+  const int valid = gEepromValidSlot.load();
+  const bool mainRun = gProgramRunning.load() != 0 && gAuxRun.load() == 0 && run != 0;
+  const bool keep = mainRun && (valid == 0 || valid == 1) && gEepromSlotRun[static_cast<size_t>(valid)].load() == run;
+  if (!keep || valid != 0) RawWriteWord(fd, layout.slotAMarker, 0);
+  if (!keep || valid != 1) RawWriteWord(fd, layout.slotBMarker, 0);
 
   RawWriteWord(fd, layout.powerFailCount, gPowerFailCount.fetch_add(1) + 1);
   const int32_t p201 = Conv_TruncI32(Param_Get(PARAM_COUNTER_201));
@@ -84,10 +88,42 @@ void SaveAtPowerFail() {
   RawWriteWord(fd, EEPROM_RUN_SECONDS_OFFSET, gRunSeconds.load());
 }
 
+// Both slot markers invalid, for a run that begins or ends.
+void ClearSlotMarkers() {
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  const uint32_t zero = 0;
+  Eeprom_Write(&zero, layout.slotAMarker, sizeof zero);
+  Eeprom_Write(&zero, layout.slotBMarker, sizeof zero);
+}
+
+std::atomic<uint32_t> sRunSerial{0};
+
 }  // namespace
+
+// Program-run thread; see eeprom.h.
+uint32_t Eeprom_BeginRun() {
+  uint32_t id = sRunSerial.fetch_add(1) + 1;
+  if (id == 0) id = sRunSerial.fetch_add(1) + 1;  // 0 means "no run"
+  gEepromValidSlot = -1;
+  gEepromRunId = id;
+  ClearSlotMarkers();
+  return id;
+}
+
+// Control-loop, streaming and program-run threads; see eeprom.h.
+void Eeprom_EndRun() {
+  if (gEepromRunId.exchange(0) == 0) return;
+  gEepromValidSlot = -1;
+  ClearSlotMarkers();
+}
 
 int Eeprom_Open() {
   Eeprom_Close();
+  // A new power cycle: nothing of the last one's runs carries over.
+  gEepromPowerDown = 0;
+  gEepromRunId = 0;
+  gEepromValidSlot = -1;
+  for (auto& r : gEepromSlotRun) r = 0;
   const int fd = ::open(Path_Map(EEPROM_DEVICE_PATH).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     std::printf("Open AT24C02 fail.\n");
@@ -114,7 +150,7 @@ int Eeprom_Read(void* data, int offset, int length) {
 }
 
 int Eeprom_Write(const void* data, int offset, int length) {
-  if (data == nullptr || !RawWrite(gEepromFd.load(), data, offset, length)) return -1;
+  if (data == nullptr || gEepromPowerDown.load() != 0 || !RawWrite(gEepromFd.load(), data, offset, length)) return -1;
   Sys_Sync();
   return 0;
 }
@@ -125,7 +161,8 @@ int Eeprom_WriteBytes(const void* data, int offset, int length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   int rc = 0;
   for (int i = 0; i < length; ++i) {
-    if (!RawWrite(fd, bytes + i, offset + i, 1)) rc = -1;
+    if (gEepromPowerDown.load() != 0 || !RawWrite(fd, bytes + i, offset + i, 1)) rc = -1;
+    if (auto probe = gEepromByteProbe.load()) probe(offset + i);
   }
   Sys_Sync();
   return rc;

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -81,6 +82,16 @@ extern std::atomic<uint32_t> gPowerFailCount;
 // The power-fail handler invalidates the other slot, so an older record can
 // never win over it.
 extern std::atomic<int> gEepromValidSlot;
+// Serial number of the main run under way (from its start to its end, a
+// pause included), 0 between runs. Every breakpoint record is tagged with
+// the run it belongs to, so a record of one run can never be kept for
+// another.
+extern std::atomic<uint32_t> gEepromRunId;
+// Run whose record each slot (0 A, 1 B) holds, as validated; 0 none.
+extern std::array<std::atomic<uint32_t>, 2> gEepromSlotRun;
+// Set by the power-fail handler before it saves: the supply is going, and no
+// other write may change the part any more (until the next open).
+extern std::atomic<int> gEepromPowerDown;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
 // ---- access ------------------------------------------------------------------------
@@ -89,15 +100,35 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is
 int Eeprom_Open();
 void Eeprom_Close();  // tests: a simulated power cycle
 
+// ---- run bookkeeping of the breakpoint slots -------------------------------------
+// Start of a main run (a resumed one too), before its first block executes:
+// a new gEepromRunId, and both slot markers cleared, so nothing of an
+// earlier run can be resumed in its place. Returns the new id. Program-run
+// thread; two positioned writes; no lock, no allocation.
+uint32_t Eeprom_BeginRun();
+// End of a main run, whatever ended it (its end record, a stop, an alarm, a
+// run that streamed nothing, a preview): gEepromRunId := 0 and both slot
+// markers cleared, so only a run cut off by a power failure or a crash
+// leaves a record to resume. Does nothing when no run is under way, so the
+// stop paths may call it on every pass. Control-loop, streaming and
+// program-run threads; two positioned writes, no sync, no lock, no
+// allocation.
+void Eeprom_EndRun();
+
 // Positioned transfers on the shared descriptor (no seek, so concurrent
 // users and the signal handler never move each other's position): 0 when
 // done (a short transfer counts as done), -1 when the EEPROM is not open, the
-// range leaves the image or the transfer fails. A write is followed by
-// Sys_Sync(). Any thread; blocks for the transfer; no allocation.
+// range leaves the image, the transfer fails or (writes) the power-fail
+// handler has saved. A write is followed by Sys_Sync(). Any thread; blocks
+// for the transfer; no allocation.
 int Eeprom_Read(void* data, int offset, int length);
 int Eeprom_Write(const void* data, int offset, int length);
 // The same write one byte per transfer, then one sync (the breakpoint slots).
 int Eeprom_WriteBytes(const void* data, int offset, int length);
+// Tests only (null in the controller): called after each byte transfer of
+// Eeprom_WriteBytes with the byte's offset, so a power failure can be
+// injected between two bytes of a slot write.
+extern std::atomic<void (*)(int)> gEepromByteProbe;
 
 // ---- start-up load ---------------------------------------------------------------
 
@@ -110,19 +141,18 @@ inline constexpr int EEPROM_SAVER_PERIOD_MS = 100;
 inline constexpr uint32_t EEPROM_SAVER_PASSES_PER_SAVE = 60;  // every 6 s of a main run
 
 struct EepromSaverState {
-  uint32_t pass = 0;         // pass counter c
-  int prevRunning = 0x55;    // gProgramRunning of the previous pass
-  int toggle = 0;            // slot the next save writes: 0 A, 1 B
-  bool staleKnown = false;   // the snapshot seq met at the run start
-  int32_t staleSeq = 0;
+  uint32_t pass = 0;  // pass counter c
+  int toggle = 0;     // slot the next save writes: 0 A, 1 B
 };
 
 // ---- power failure --------------------------------------------------------------------
 // SIGIO handler of the motion device's power-fail signal (Card_Open installs
 // it with sigaction). With firmware 0x2018, or a later one than 0x2019 whose
-// register 244 reads 0: axis positions and their marker, the slot markers
-// (both cleared outside a main run, else the one not validated last),
-// gPowerFailCount + 1, parameters 201/202, operating seconds and the run
-// times. Uses only positioned writes, one card register read and lock-free
-// atomics; never blocks on a lock, never allocates.
+// register 244 reads 0: gEepromPowerDown first (writers racing with the
+// handler change nothing after it), axis positions and their marker, the
+// slot markers (a slot is kept only in a main run, only the one validated
+// last, and only when it belongs to the run under way; the others are
+// cleared), gPowerFailCount + 1, parameters 201/202, operating seconds and
+// the run times. Uses only positioned writes, one card register read and
+// lock-free atomics; never blocks on a lock, never allocates.
 void Eeprom_PowerFailHandler(int sig);

@@ -131,39 +131,52 @@ bool RebuildPowerFailBreak(const EepromLayout& layout) {
   return true;
 }
 
-// The executing block of this run and its node's sequence number.
-bool CopyExecutingBlock(const EepromSaverState& st, BlockState& block) {
-  int32_t seq = 0;
+// The executing block and the run it belongs to; false while the snapshot
+// is not a block of the run under way (the previous run's last block until
+// the control loop has followed one of this run).
+bool CopyExecutingBlock(BlockState& block, uint32_t& run) {
   {
     std::lock_guard lock(gSnapshotMutex);
     block = gExecSnapshot.block;
-    seq = gExecSnapshot.seq;
+    run = gExecSnapshotRun;
   }
-  // Until the control loop has followed a node of this run, the snapshot is
-  // the previous run's last block.
-  if (gExecNodeCount.load() == 0) return false;
-  return !(st.staleKnown && seq == st.staleSeq);
+  return run != 0 && run == gEepromRunId.load();
 }
 
-int32_t SnapshotSeq() {
-  std::lock_guard lock(gSnapshotMutex);
-  return gExecSnapshot.seq;
+// Marks the freshly written slot valid for its run and the other one
+// invalid, while that run is still under way. A run that ends or is
+// replaced between the check and the marker write clears both markers
+// itself, and the second check takes this one back; the power-fail handler
+// keeps only slots tagged with the run under way in any case.
+void ValidateSlot(const EepromLayout& layout, int slot, uint32_t run) {
+  if (gEepromRunId.load() != run) return;
+  const int marker = slot == 0 ? layout.slotAMarker : layout.slotBMarker;
+  gEepromSlotRun[static_cast<size_t>(slot)] = run;
+  WriteWord(marker, EEPROM_MARKER);
+  gEepromValidSlot = slot;
+  WriteWord(slot == 0 ? layout.slotBMarker : layout.slotAMarker, 0);
+  if (gEepromRunId.load() != run) {
+    WriteWord(marker, 0);
+    gEepromValidSlot = -1;
+  }
 }
 
 void SaveSlot(EepromSaverState& st) {
   BlockState block;
-  if (!CopyExecutingBlock(st, block)) return;
+  uint32_t run = 0;
+  if (!CopyExecutingBlock(block, run)) return;
   BreakRecord record;
   Break_BuildRecord(block, record);
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
-  // The slot being written never carries a valid marker: its marker is
-  // cleared when the other slot is validated, set here after its record.
-  const bool slotA = st.toggle == 0;
-  Eeprom_WriteBytes(&record, slotA ? layout.slotA : layout.slotB, EEPROM_RECORD_SIZE);
-  WriteWord(slotA ? layout.slotAMarker : layout.slotBMarker, EEPROM_MARKER);
-  gEepromValidSlot = slotA ? 0 : 1;
-  WriteWord(slotA ? layout.slotBMarker : layout.slotAMarker, 0);
-  st.toggle = slotA ? 1 : 0;
+  // The slot being written never carries a valid marker: it is cleared
+  // before the record and set only after it.
+  // Never the slot holding the run's valid record.
+  const int valid = gEepromValidSlot.load();
+  const int slot = valid == 0 ? 1 : valid == 1 ? 0 : st.toggle;
+  WriteWord(slot == 0 ? layout.slotAMarker : layout.slotBMarker, 0);
+  Eeprom_WriteBytes(&record, slot == 0 ? layout.slotA : layout.slotB, EEPROM_RECORD_SIZE);
+  ValidateSlot(layout, slot, run);
+  st.toggle = slot == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -194,15 +207,6 @@ int Eeprom_LoadAtStart() {
 // the EEPROM writes; no allocation.
 void Eeprom_SaverPass(EepromSaverState& st) {
   const int running = gProgramRunning.load();
-  if (running != st.prevRunning && running == 1) {
-    const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
-    WriteWord(layout.slotAMarker, 0);
-    WriteWord(layout.slotBMarker, 0);
-    gEepromValidSlot = -1;
-    st.staleSeq = SnapshotSeq();
-    st.staleKnown = true;
-  }
-  st.prevRunning = running;
   if (st.pass % EEPROM_SAVER_PASSES_PER_SAVE == 0 && running != 0 && gAuxRun.load() == 0) SaveSlot(st);
   for (int a = 0; a < AXIS_MAX; ++a) {
     if ((gAxisStatusA[static_cast<size_t>(a)].load() & AXIS_ERROR_NEEDS_CLEAR) != 0) {

@@ -13,11 +13,14 @@
 // were restored, else 0. Start-up, GUI thread; blocks on file I/O.
 int Eeprom_LoadAtStart();
 
-// One pass: clears both slot markers when a run starts; every 60th pass of a
-// main run copies the executing block out of gExecSnapshot (only once it
-// belongs to this run) and writes it into the next slot, marking it valid
-// after the record and the other slot invalid after that; strobes the axis
-// clear when an axis reports an error needing it. Saver thread; takes
+// One pass: every 60th pass of a main run copies the executing block out of
+// gExecSnapshot (only when it belongs to the run under way) and writes it
+// into the next slot, whose marker is cleared first; the slot is marked
+// valid after the record, and the other one invalid after that, only while
+// the block's run is still under way (a run that ended or was replaced
+// meanwhile gets no valid slot); strobes the axis clear when an axis
+// reports an error needing it. The run start's invalidation is the run's
+// own (Eeprom_BeginRun), not sampled here. Saver thread; takes
 // gSnapshotMutex for the copy; blocks for the EEPROM writes; no allocation.
 void Eeprom_SaverPass(EepromSaverState& state);
 

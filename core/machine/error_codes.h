@@ -39,6 +39,11 @@ inline constexpr int32_t ERR_COMP_RING_FULL = 55;
 inline constexpr int32_t ERR_COMP_SEQUENCE = 56;       // compensation cannot start or end here
 inline constexpr int32_t ERR_COMP_GEOMETRY = 57;       // compensated path cannot be computed
 inline constexpr int32_t ERR_RTCP_NOT_COMPUTABLE = 58; // tool-centre move: unreachable or non-finite target
+// A resume's return move or a run-from-line approach that did not arrive: a
+// limit stopped it, an input stopped it, or an axis ended elsewhere.
+inline constexpr int32_t ERR_APPROACH_LIMIT = 60;
+inline constexpr int32_t ERR_APPROACH_INPUT = 61;
+inline constexpr int32_t ERR_APPROACH_SHORT = 62;
 
 // ---- alarms (machine and card) ------------------------------------------------
 inline constexpr int32_t ALARM_CARD = 100;             // motion card alarm

@@ -13,6 +13,7 @@
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/motion/motion_device.h"
 #include "core/machine/msg_ring.h"
@@ -241,6 +242,7 @@ void Resume() {
 
 void IdleStep() {
   if (Stopped()) {
+    Eeprom_EndRun();  // a stopped run leaves nothing to resume
     gProgramRunning.store(0);
     gRunAbort.store(0);
     Run_SetPauseRequest(0);
@@ -288,6 +290,7 @@ void Stream_ThreadPass() {
   if (SegQueue_ResetCursor(1) == 0) return;  // the run's first node is not queued yet
   StreamRun();
   if (Stopped()) {
+    Eeprom_EndRun();
     gProgramRunning.store(0);
     Run_SetPauseRequest(0);
     Run_SetState(-1);

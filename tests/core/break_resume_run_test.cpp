@@ -188,9 +188,7 @@ TEST_F(BreakResumeRunTest, PowerFailureMidRunResumesFromTheEepromRecordAfterTheR
 
   // Two saver passes on two different blocks of this run.
   EepromSaverState saver;
-  saver.prevRunning = 0;
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
-  Eeprom_SaverPass(saver);  // sees the run start
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
   int32_t saved[2] = {3, 0};
   for (int k = 0; k < 2; ++k) {

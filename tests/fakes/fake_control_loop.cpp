@@ -5,6 +5,7 @@
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;
 std::mutex gSnapshotMutex;
+uint32_t gExecSnapshotRun = 0;
 std::atomic<int> gExecNodeCount{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};

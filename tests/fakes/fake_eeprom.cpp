@@ -16,6 +16,10 @@ std::atomic<int> gEepromFd{-1};
 std::atomic<uint32_t> gOperatingSeconds{0};
 std::atomic<uint32_t> gPowerFailCount{0};
 std::atomic<int> gEepromValidSlot{-1};
+std::atomic<uint32_t> gEepromRunId{0};
+std::array<std::atomic<uint32_t>, 2> gEepromSlotRun{};
+std::atomic<int> gEepromPowerDown{0};
+std::atomic<void (*)(int)> gEepromByteProbe{nullptr};
 
 namespace {
 
@@ -45,6 +49,9 @@ void FakeEeprom_Reset(uint8_t fill) {
   gOperatingSeconds = 0;
   gPowerFailCount = 0;
   gEepromValidSlot = -1;
+  gEepromRunId = 0;
+  for (auto& r : gEepromSlotRun) r = 0;
+  gEepromPowerDown = 0;
 }
 
 int Eeprom_Open() {
@@ -69,7 +76,10 @@ int Eeprom_Write(const void* data, int offset, int length) {
 
 int Eeprom_WriteBytes(const void* data, int offset, int length) {
   if (data == nullptr || !InImage(offset, length)) return -1;
-  for (int i = 0; i < length; ++i) Transfer(static_cast<const uint8_t*>(data) + i, offset + i, 1);
+  for (int i = 0; i < length; ++i) {
+    Transfer(static_cast<const uint8_t*>(data) + i, offset + i, 1);
+    if (auto probe = gEepromByteProbe.load()) probe(offset + i);
+  }
   return 0;
 }
 
@@ -87,4 +97,27 @@ std::string gFakeEepromStoredPath;
 void Eeprom_StoreProgramPath(const char* path) {
   gFakeEepromStoredPath = path != nullptr ? path : "";
   FakeCalls_Record("Eeprom_StoreProgramPath");
+}
+
+// The run bookkeeping as the module keeps it: ids, and both markers cleared
+// through the image.
+uint32_t Eeprom_BeginRun() {
+  static std::atomic<uint32_t> serial{0};
+  const uint32_t id = ++serial;
+  gEepromValidSlot = -1;
+  gEepromRunId = id;
+  const uint32_t zero = 0;
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  Eeprom_Write(&zero, layout.slotAMarker, 4);
+  Eeprom_Write(&zero, layout.slotBMarker, 4);
+  return id;
+}
+
+void Eeprom_EndRun() {
+  if (gEepromRunId.exchange(0) == 0) return;
+  gEepromValidSlot = -1;
+  const uint32_t zero = 0;
+  const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
+  Eeprom_Write(&zero, layout.slotAMarker, 4);
+  Eeprom_Write(&zero, layout.slotBMarker, 4);
 }

@@ -26,6 +26,12 @@ int32_t Jog_MoveResume(const std::array<double, AXIS_MAX>& d) {
   return FakeCalls_Result("Jog_MoveResume");
 }
 
+// Logged with the distances X..B; answers its scripted result.
+int32_t Jog_MoveResumeChecked(const std::array<double, AXIS_MAX>& d) {
+  FakeCalls_Record("Jog_MoveResumeChecked", {d[0], d[1], d[2], d[3], d[4]});
+  return FakeCalls_Result("Jog_MoveResumeChecked");
+}
+
 // Logged with the distances X..B and the speed; answers its scripted result.
 int32_t Jog_MoveToPositions(const std::array<double, AXIS_MAX>& d, double speed) {
   FakeCalls_Record("Jog_MoveToPositions", {d[0], d[1], d[2], d[3], d[4], speed});

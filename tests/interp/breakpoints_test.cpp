@@ -192,7 +192,7 @@ TEST_F(BreakTest, ShortOrForeignFilesCountAsMissing) {
   std::filesystem::create_directories(Host("/mnt/nand1-1/.break3"));
   EXPECT_EQ(Break_Resume(3), ERR_OPEN_PROGRAM);
   EXPECT_EQ(Break_Resume(4), ERR_OPEN_PROGRAM) << "no file at all";
-  EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 0);
+  EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
 }
 
 TEST_F(BreakTest, PathFieldIsReadUpToItsEndOrItsTerminator) {
@@ -284,7 +284,7 @@ TEST_F(BreakTest, CodesThatCannotBeRestoredAreRefused) {
     FakeCalls_Reset();
     Break_Save(Block(c.plane, c.toolLength, c.workSet), 1);
     EXPECT_EQ(Break_Resume(1), c.result) << c.plane << " " << c.toolLength << " " << c.workSet;
-    EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 0);
+    EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
     EXPECT_EQ(FakeCalls_Count("Io_ApplySpindleCoolantClamp"), 0);
     EXPECT_EQ(gRunRequest.load(), 0);
   }
@@ -303,9 +303,9 @@ TEST_F(BreakTest, ResumeTurnsSpindleOnMovesBackAndRestoresTheBlock) {
   Break_Save(s, 1);
 
   ASSERT_EQ(Break_Resume(1), 0);
-  EXPECT_EQ(FakeCalls_Names({"Io_ApplySpindleCoolantClamp", "Jog_MoveResume", "Jog_CoupleAxes"}),
-            (Names{"Io_ApplySpindleCoolantClamp", "Jog_MoveResume", "Jog_CoupleAxes"}));
-  EXPECT_NEAR(FakeCalls_LastArgs("Jog_MoveResume")[0], -13.477, 1e-12);
+  EXPECT_EQ(FakeCalls_Names({"Io_ApplySpindleCoolantClamp", "Jog_MoveResumeChecked", "Jog_CoupleAxes"}),
+            (Names{"Io_ApplySpindleCoolantClamp", "Jog_MoveResumeChecked", "Jog_CoupleAxes"}));
+  EXPECT_NEAR(FakeCalls_LastArgs("Jog_MoveResumeChecked")[0], -13.477, 1e-12);
   EXPECT_EQ(gLastAxisDir[0].load(), 0);
 
   EXPECT_EQ(gRunRequest.load(), 1);
@@ -344,7 +344,7 @@ TEST_F(BreakTest, ToolMismatchWithAQueuedToolShowsBoxAndDoesNotMove) {
   MacroVar_CopyMsgText(text);
   EXPECT_STREQ(text, "Tool T3 needed, T5 loaded");
   EXPECT_STREQ(gToolText, "Tool T%d needed, T%d loaded") << "the language text itself stays";
-  EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 0);
+  EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
   EXPECT_EQ(gRunRequest.load(), 0);
 }
 
@@ -360,7 +360,7 @@ TEST_F(BreakTest, ResumeModeOneRerunsFromTheSavedLine) {
   EXPECT_EQ(BreakProbe_PosFileUpdate(), 0);
   EXPECT_EQ(Run_State(), 0.0);
   EXPECT_EQ(Run_PauseRequest(), 0.0);
-  EXPECT_EQ(FakeCalls_Names({"Jog_MoveResume", "Io_ApplySpindleCoolantClamp", "Jog_CoupleAxes"}),
+  EXPECT_EQ(FakeCalls_Names({"Jog_MoveResumeChecked", "Io_ApplySpindleCoolantClamp", "Jog_CoupleAxes"}),
             Names{"Jog_CoupleAxes"});
 }
 

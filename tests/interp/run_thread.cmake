@@ -7,7 +7,7 @@ set(RUN_MODULES interp_run_thread interp_run_file interp_executor interp_jumps_c
     platform_files platform_paths platform_shell platform_fmt platform_threads)
 set(RUN_FAKES fake_block_pipeline fake_macro_vars fake_cutcomp fake_alarm fake_plan_para fake_param_table
     fake_special_segments fake_lookahead fake_stream_thread fake_positioning fake_io_outputs
-    fake_control_loop fake_simview fake_usb_disk fake_lang_file fake_motion_prep fake_app_main)
+    fake_control_loop fake_simview fake_usb_disk fake_lang_file fake_motion_prep fake_app_main fake_eeprom)
 
 cnc_test(NAME run_trace_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_trace_test.cpp

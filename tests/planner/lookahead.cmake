@@ -8,7 +8,7 @@ set(LOOKAHEAD_MODULES planner_lookahead planner_run_from_line planner_special_se
 set(LOOKAHEAD_FAKES fake_plan_para fake_param_table virtual_clock fake_run_thread fake_scanner fake_block_state
     fake_macro_vars fake_popup fake_breakpoints fake_io_outputs fake_jog fake_positioning fake_seg_history
     fake_stream_thread fake_app_main fake_parser fake_simview fake_cutcomp fake_axis_regs fake_rtcp_transform
-    fake_block_pipeline)
+    fake_block_pipeline fake_alarm)
 
 cnc_test(NAME planner_lookahead_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookahead_test.cpp ${CMAKE_CURRENT_LIST_DIR}/plan_programs.cpp

@@ -400,11 +400,11 @@ TEST_F(RunFromLine, ApproachesTheBlockStart) {
     gStreamGo = 0;
     Param_Set(802, r.checkParam);
     SegmentNode* n = FirstNode(r.tool);
-    EXPECT_EQ(FakeCalls_Names(), (Names{"Io_ApplySpindleCoolantClamp", "Jog_MoveResume", "Jog_CoupleAxes"}));
+    EXPECT_EQ(FakeCalls_Names(), (Names{"Io_ApplySpindleCoolantClamp", "Jog_MoveResumeChecked", "Jog_CoupleAxes"}));
     EXPECT_EQ(FakeCalls_LastArgs("Io_ApplySpindleCoolantClamp"), (std::vector<double>{21, r.tool, 0}));
     // G18: X and Z to the compensated point, Y and the rest to the block's
     // machine position; from parameters 380+ (0, 1, 2, 3, 4).
-    const std::vector<double> d = FakeCalls_LastArgs("Jog_MoveResume");
+    const std::vector<double> d = FakeCalls_LastArgs("Jog_MoveResumeChecked");
     ASSERT_EQ(d.size(), 5u);
     EXPECT_NEAR(d[0], 10.0004, 1e-12);
     EXPECT_NEAR(d[1], 1, 1e-12);
@@ -421,7 +421,7 @@ TEST_F(RunFromLine, ApproachesTheBlockStart) {
     ChainBuilder more(pp_);
     more.Line({1, 0, 0, 0, 0}, 1000);
     Plan_FinalFlush();
-    EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 1);
+    EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 1);
     EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 1);
   }
 }

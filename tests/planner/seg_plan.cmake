@@ -21,4 +21,4 @@ cnc_test(NAME planner_program_test
           platform_shell platform_fmt platform_threads
   FAKES fake_macro_vars fake_alarm fake_plan_para fake_special_segments fake_lookahead
         fake_stream_thread fake_positioning fake_io_outputs fake_control_loop fake_simview fake_usb_disk
-        fake_lang_file fake_app_main fake_axis_regs fake_rtcp_transform virtual_clock)
+        fake_lang_file fake_app_main fake_axis_regs fake_rtcp_transform virtual_clock fake_eeprom)

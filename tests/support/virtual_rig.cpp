@@ -1,6 +1,7 @@
 // Virtual-time rig (see virtual_rig.h).
 #include "tests/support/virtual_rig.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -175,7 +176,7 @@ std::string VirtualRig::Start(const RigOptions& options) {
   quitControl_ = false;
   gStreamThreadExit = 0;
   gRunThreadQuit = 0;
-  LockstepClock_Begin(kParticipants);
+  LockstepClock_Begin(kParticipants + std::max(options.extraParticipants, 0));
   if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
     LockstepClock_End();
     return "control thread";
@@ -230,8 +231,13 @@ bool VirtualRig::RunSettled() {
 }
 
 RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirtualS, double limitRealS) {
-  RigRun out;
-  out.firstMessage = gMsgCount.load();
+  BeginRun(targetPath, mode);
+  return WaitRunEnd(limitVirtualS, limitRealS);
+}
+
+void VirtualRig::BeginRun(const std::string& targetPath, int mode) {
+  pending_ = RigRun{};
+  pending_.firstMessage = gMsgCount.load();
   cardStartUs_ = 0;
   cardEndUs_ = 0;
   {
@@ -241,7 +247,7 @@ RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirt
     path_.push_back(MachinePosition());
   }
   recording_ = true;
-  const int64_t t0 = Clock_MonoUs();
+  runStartUs_ = Clock_MonoUs();
 
   Jog_CoupleAxes();
   Run_Request({.path = targetPath.c_str(),
@@ -252,11 +258,15 @@ RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirt
                .posFileWanted = 1,
                .modeAfterRun = MODE_JOG,
                .mode = mode});
+}
 
+RigRun VirtualRig::WaitRunEnd(double limitVirtualS, double limitRealS) {
+  RigRun out = pending_;
+  const int64_t t0 = runStartUs_;
   // The test thread is no participant: it polls in real time and reads the
   // virtual time the threads have reached.
   const auto realEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitRealS);
-  const int64_t virtualEnd = t0 + static_cast<int64_t>(limitVirtualS * 1e6);
+  const int64_t virtualEnd = Clock_MonoUs() + static_cast<int64_t>(limitVirtualS * 1e6);
   while (!RunSettled()) {
     if (std::chrono::steady_clock::now() > realEnd || Clock_MonoUs() > virtualEnd) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -273,7 +283,7 @@ RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirt
     std::lock_guard lock(pathMutex_);
     out.path = path_;
     const AxisUnits end = MachinePosition();
-    if (out.path.back() != end) out.path.push_back(end);
+    if (out.path.empty() || out.path.back() != end) out.path.push_back(end);
   }
   if (cardStartUs_.load() != 0 && cardEndUs_.load() != 0) {
     out.cardSeconds = static_cast<double>(cardEndUs_.load() - cardStartUs_.load()) / 1e6;

@@ -27,6 +27,9 @@
 struct RigOptions {
   uint16_t boardModel = BoardVariantA;  // BoardVariantC for five axes
   std::vector<std::pair<int, double>> params;  // after the defaults
+  // Threads of the caller that sleep on the lockstep clock as well (started
+  // by the caller right after Start, ended after Stop).
+  int extraParticipants = 0;
 };
 
 using AxisUnits = std::array<double, AXIS_MAX>;
@@ -58,6 +61,10 @@ class VirtualRig {
   // the request words as a cycle start writes them, then waits until the
   // run has ended and a stop it raised has been finished.
   RigRun Run(const std::string& targetPath, int mode = 8, double limitVirtualS = 600, double limitRealS = 120);
+  // Run in two halves: the request, and the wait for the end of whatever
+  // run the machine is in by then (also one a resume started).
+  void BeginRun(const std::string& targetPath, int mode = 8);
+  RigRun WaitRunEnd(double limitVirtualS = 600, double limitRealS = 120);
 
   // Operator message-ring lines from line number `from` (gMsgCount) on.
   static std::vector<std::string> MessagesFrom(int from);
@@ -84,6 +91,8 @@ class VirtualRig {
   std::atomic<int64_t> cardEndUs_{0};
   std::atomic<bool> recording_{false};
   std::atomic<int64_t> ticks_{0};  // control ticks completed
+  RigRun pending_;                 // the run BeginRun started
+  int64_t runStartUs_ = 0;
   std::mutex pathMutex_;
   std::vector<AxisUnits> path_;  // guarded by pathMutex_
   pthread_t control_{};

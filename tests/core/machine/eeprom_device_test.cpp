@@ -49,6 +49,9 @@ class EepromDeviceTest : public SandboxTest {
     gPowerFailCount = 0;
     gOperatingSeconds = 0;
     gEepromValidSlot = -1;
+    gEepromRunId = 0;
+    for (auto& r : gEepromSlotRun) r = 0;
+    gEepromPowerDown = 0;
     gLastRunSeconds = 0;
     gRunSeconds = 0;
     gCardTick = 0;
@@ -199,27 +202,63 @@ TEST_F(EepromDeviceTest, IdleFailureSavesPositionsAndCountersAndDropsTheBreakpoi
   EXPECT_EQ(Word(Image(), 64), 0u);
 }
 
-TEST_F(EepromDeviceTest, FailureInAMainRunKeepsOnlyTheSlotValidatedLast) {
+// Only the slot validated last survives, and only when it holds a record of
+// the run under way: a slot of an earlier run, one that no save of this run
+// validated, or any slot outside a main run is cleared.
+TEST_F(EepromDeviceTest, FailureInAMainRunKeepsOnlyTheSlotValidatedLastOfThisRun) {
   struct Case {
     int valid;
     int aux;
+    uint32_t slotRun;  // run tag of both slots; the run under way is 7
     uint32_t markerA, markerB;
   };
-  for (const Case& c : {Case{0, 0, EEPROM_MARKER, 0}, Case{1, 0, 0, EEPROM_MARKER},
-                        Case{-1, 0, EEPROM_MARKER, EEPROM_MARKER}, Case{0, 1, 0, 0}}) {
+  for (const Case& c : {Case{0, 0, 7, EEPROM_MARKER, 0}, Case{1, 0, 7, 0, EEPROM_MARKER}, Case{-1, 0, 7, 0, 0},
+                        Case{0, 1, 7, 0, 0}, Case{0, 0, 6, 0, 0}, Case{1, 0, 0, 0, 0}}) {
     Boot(0x2018);
     BlankPart();
     PutWord(60, EEPROM_MARKER);
     PutWord(436, EEPROM_MARKER);  // the saver was cut off between its marker writes
     gProgramRunning = 1;
     gAuxRun = c.aux;
+    gEepromRunId = 7;
+    for (auto& r : gEepromSlotRun) r = c.slotRun;
     gEepromValidSlot = c.valid;
     PowerFail(1);
     const std::vector<uint8_t> img = Image();
-    EXPECT_EQ(Word(img, 60), c.markerA) << c.valid << " " << c.aux;
-    EXPECT_EQ(Word(img, 436), c.markerB) << c.valid << " " << c.aux;
+    EXPECT_EQ(Word(img, 60), c.markerA) << c.valid << " " << c.aux << " " << c.slotRun;
+    EXPECT_EQ(Word(img, 436), c.markerB) << c.valid << " " << c.aux << " " << c.slotRun;
+    // The supply is going: nothing else may write the part any more.
+    EXPECT_EQ(Eeprom_Write(&c, 60, 4), -1);
     Eeprom_Close();
   }
+}
+
+// A run start clears both slots before the run executes anything, and a run
+// end does the same, so that a failure right after either finds no record.
+TEST_F(EepromDeviceTest, RunStartAndEndClearTheSlotsAtOnce) {
+  Boot(0x2018);
+  BlankPart();
+  for (const bool start : {true, false}) {
+    PutWord(60, EEPROM_MARKER);
+    PutWord(436, EEPROM_MARKER);
+    gEepromValidSlot = 1;
+    if (start) {
+      const uint32_t id = Eeprom_BeginRun();
+      EXPECT_NE(id, 0u);
+      EXPECT_EQ(gEepromRunId.load(), id);
+    } else {
+      Eeprom_EndRun();
+      EXPECT_EQ(gEepromRunId.load(), 0u);
+    }
+    EXPECT_EQ(gEepromValidSlot.load(), -1);
+    const std::vector<uint8_t> img = Image();
+    EXPECT_EQ(Word(img, 60), 0u) << start;
+    EXPECT_EQ(Word(img, 436), 0u) << start;
+  }
+  // Between runs the end changes nothing.
+  PutWord(60, EEPROM_MARKER);
+  Eeprom_EndRun();
+  EXPECT_EQ(Word(Image(), 60), EEPROM_MARKER);
 }
 
 TEST_F(EepromDeviceTest, SignalsAmidOtherAccessesNeverMisplaceAWrite) {
@@ -243,6 +282,7 @@ TEST_F(EepromDeviceTest, SignalsAmidOtherAccessesNeverMisplaceAWrite) {
   for (int i = 0; i < 200; ++i) {
     gAxisPosition[0] = i;
     PowerFail(0);
+    gEepromPowerDown = 0;  // the supply comes back at once: writes go on
   }
   stop = true;
   user.join();

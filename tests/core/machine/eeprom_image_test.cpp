@@ -74,10 +74,13 @@ class EepromImageTest : public SandboxTest {
     {
       std::lock_guard lock(gSnapshotMutex);
       gExecSnapshot = SegmentNode{};
+      gExecSnapshotRun = 0;
     }
+    gEepromByteProbe = nullptr;
     gLangTexts[104].text = gPowerFailText;
   }
   void TearDown() override {
+    gEepromByteProbe = nullptr;
     gLangTexts[104].text = nullptr;
     SandboxTest::TearDown();
   }
@@ -90,10 +93,12 @@ class EepromImageTest : public SandboxTest {
     return out;
   }
 
+  // The control loop follows a block of the run under way.
   static void Snapshot(int32_t line, int32_t seq) {
     std::lock_guard lock(gSnapshotMutex);
     gExecSnapshot.block = BlockAtLine(line);
     gExecSnapshot.seq = seq;
+    gExecSnapshotRun = gEepromRunId.load();
   }
 
   static void Passes(EepromSaverState& st, int n) {
@@ -236,21 +241,20 @@ TEST_F(EepromImageTest, BlankPartGetsTheFactoryPasswordsAndZeroCounters) {
 
 // ---- saver ------------------------------------------------------------------------------
 
-TEST_F(EepromImageTest, SaverAlternatesSlotsAndNeverMarksTheOneItWrites) {
+TEST_F(EepromImageTest, RunStartClearsTheSlotsAndTheSaverAlternatesNeverMarkingTheOneItWrites) {
   FakeEeprom_Reset(0);
-  Put32(60, EEPROM_MARKER);  // a valid slot of an earlier run
+  Eeprom_BeginRun();
+  Snapshot(5, 40);  // the earlier run's last block
+  Put32(60, EEPROM_MARKER);  // and its valid slots
   Put32(436, EEPROM_MARKER);
-  Snapshot(5, 40);           // the earlier run's last block
-  EepromSaverState st;
-  Passes(st, 1);  // pass 0: no run yet
   gProgramRunning = 1;
-  Passes(st, 1);  // a run starts: both slots invalid
+  Eeprom_BeginRun();  // the next run, before its first block
   EXPECT_EQ(Get32(60), 0u);
   EXPECT_EQ(Get32(436), 0u);
-  gExecNodeCount = 1;
-  Passes(st, 59);  // pass 60: the snapshot is still the earlier run's
-  EXPECT_EQ(Get32(60), 0u);
-  EXPECT_EQ(gFakeEepromWrites, 2);
+  const int writes = gFakeEepromWrites;
+  EepromSaverState st;
+  Passes(st, 61);  // passes 0 and 60: the snapshot is still the earlier run's
+  EXPECT_EQ(gFakeEepromWrites, writes);
 
   struct Step {
     int32_t line;
@@ -275,33 +279,58 @@ TEST_F(EepromImageTest, SaverAlternatesSlotsAndNeverMarksTheOneItWrites) {
   }
 }
 
-TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsAndIdleTime) {
+TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsIdleTimeAndBlocksOfNoRun) {
   FakeEeprom_Reset(0);
+  Eeprom_BeginRun();
   Snapshot(9, 3);
-  gExecNodeCount = 2;
   EepromSaverState st;
-  st.prevRunning = 1;  // a run that was on before: no start seen
   gProgramRunning = 1;
   gAuxRun = 1;
   Passes(st, 1);
-  EXPECT_EQ(gFakeEepromWrites, 0);
   gAuxRun = 0;
   gProgramRunning = 0;
   Passes(st, 60);
-  EXPECT_EQ(gFakeEepromWrites, 0);
+  const int writes = gFakeEepromWrites;
+  Eeprom_EndRun();
   gProgramRunning = 1;
-  gExecNodeCount = 0;  // the streaming thread has just started the run
-  Passes(st, 60);
+  Passes(st, 60);  // a block of a run that has ended
   EXPECT_EQ(Get32(60), 0u);
-  EXPECT_EQ(gFakeEepromWrites, 2) << "only the run start's marker clearing";
+  EXPECT_EQ(gFakeEepromWrites, writes + 2) << "only the run end's marker clearing";
+}
+
+// The run ends, or the next one starts, while the saver writes its slot: the
+// block is no longer the running program's and its slot must not become
+// valid.
+TEST_F(EepromImageTest, SaveOverlappingARunEndOrStartLeavesNoValidSlot) {
+  for (const bool nextRunStarts : {false, true}) {
+    FakeEeprom_Reset(0);
+    Eeprom_BeginRun();
+    gProgramRunning = 1;
+    Snapshot(21, 1);
+    EepromSaverState st;
+    Passes(st, 1);
+    ASSERT_EQ(Get32(60), EEPROM_MARKER);
+    Snapshot(22, 2);
+    static bool sNext;
+    static int sBytes;
+    sNext = nextRunStarts;
+    sBytes = 0;
+    gEepromByteProbe = [](int) {
+      if (++sBytes == 100) sNext ? (void)Eeprom_BeginRun() : Eeprom_EndRun();
+    };
+    Passes(st, 60);
+    gEepromByteProbe = nullptr;
+    EXPECT_EQ(Get32(60), 0u) << nextRunStarts;
+    EXPECT_EQ(Get32(436), 0u) << nextRunStarts;
+    EXPECT_EQ(gEepromValidSlot.load(), -1);
+  }
 }
 
 TEST_F(EepromImageTest, PassCutOffInsideSlotBLoadsSlotA) {
   FakeEeprom_Reset(0);
+  Eeprom_BeginRun();
   gProgramRunning = 1;
-  gExecNodeCount = 1;
   EepromSaverState st;
-  st.prevRunning = 1;
   Snapshot(21, 1);
   Passes(st, 1);  // slot A, line 21
   ASSERT_EQ(Get32(60), EEPROM_MARKER);

@@ -1,0 +1,270 @@
+// The controller (host launcher) killed at several points of a start-up and
+// a program run, then started again on the same sandbox: every stored file
+// is whole, a run cut off after the breakpoint saver had saved it offers its
+// resume at the restart, and a program that had finished (killed after its
+// end, or the launcher ending by itself) offers none.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/machine/eeprom.h"
+#include "core/machine/param_table.h"
+#include "platform/storage_devices.h"
+#include "interp/run_thread.h"
+#include "tests/support/sandbox.h"
+
+#ifndef CNC_PARSE_BINARY
+#error "the test starts the host launcher: define CNC_PARSE_BINARY"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// About ten seconds of feed: the breakpoint saver (a save every 6 s) saves
+// during the run.
+constexpr const char* kProgramText =
+    "G90 G54 G17 G0 X0 Y0 Z0\n"
+    "M3 S3000\n"
+    "G1 X150 F900\n"
+    "G1 Y10\n"
+    "M5\n";
+constexpr const char* kProgramTarget = "/local/long.nc";
+constexpr const char* kResumeText = "stopped at line";  // the restart's offer (language text 104)
+
+using Clock = std::chrono::steady_clock;
+
+// The launcher as a child process whose standard output is a pseudo
+// terminal, so that its lines arrive as it prints them.
+class Launcher {
+ public:
+  Launcher(const std::string& sandbox, const std::string& program) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const std::string slave = ::ptsname(master_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(slave.c_str(), O_RDWR);
+      if (fd < 0) ::_exit(126);
+      ::dup2(fd, STDOUT_FILENO);
+      ::dup2(fd, STDERR_FILENO);
+      ::execl(CNC_PARSE_BINARY, "parse", "--sandbox", sandbox.c_str(), "--data", CNC_SOURCE_DIR "/data/nand",
+              program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Launcher() {
+    Kill();
+    if (master_ >= 0) ::close(master_);
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+
+  // Reads output until it holds the text (true) or the limit passes.
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = Clock::now() + limit;
+    while (output_.find(text) == std::string::npos) {
+      if (Clock::now() > end || !ReadSome(50)) return output_.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  // Polls pred every 5 ms while reading the output.
+  template <typename Pred>
+  bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = Clock::now() + limit;
+    while (!pred()) {
+      if (Clock::now() > end) return false;
+      ReadSome(5);
+    }
+    return true;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    Reap();
+  }
+  // Waits for the process to end by itself; its exit status.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = Clock::now() + limit;
+    while (pid_ > 0 && Clock::now() < end) {
+      ReadSome(20);
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        while (ReadSome(0)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -2;
+  }
+
+  const std::string& Output() const { return output_; }
+
+  // The lines between "start-up messages:" and "program:".
+  std::string StartupMessages() const {
+    const size_t from = output_.find("start-up messages:");
+    const size_t to = output_.find("program:", from == std::string::npos ? 0 : from);
+    if (from == std::string::npos || to == std::string::npos) return "";
+    return output_.substr(from, to - from);
+  }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return pid_ > 0;
+    char buf[4096];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  void Reap() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+class KillRestartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = Test_MakeTempDir();
+    sandbox_ = dir_ + "/sandbox";
+    program_ = dir_ + "/long.nc";
+    std::ofstream(program_) << kProgramText;
+  }
+  void TearDown() override { Test_RemoveTree(dir_); }
+
+  std::string HostPath(const std::string& target) const { return sandbox_ + target; }
+
+  std::vector<uint8_t> Bytes(const std::string& target) const {
+    std::ifstream in(HostPath(target), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // A slot marker of the EEPROM image is valid: the saver has saved the run.
+  bool SlotSaved() const {
+    const std::vector<uint8_t> image = Bytes(std::string(EEPROM_DEVICE_PATH));
+    if (image.size() != EEPROM_IMAGE_SIZE) return false;
+    const EepromLayout layout = Eeprom_Layout(3);
+    for (int offset : {layout.slotAMarker, layout.slotBMarker}) {
+      uint32_t v = 0;
+      std::memcpy(&v, image.data() + offset, sizeof v);
+      if (v == EEPROM_MARKER) return true;
+    }
+    return false;
+  }
+
+  // Every stored file that exists has its whole size.
+  void ExpectNoTornFile(const std::string& when) const {
+    struct Sized {
+      std::string target;
+      size_t size;
+    };
+    const Sized files[] = {{std::string(EEPROM_DEVICE_PATH), EEPROM_IMAGE_SIZE},
+                           {SETTING_FILE_PATH, SETTING_FILE_SIZE},
+                           {COORDINATE_FILE_PATH, COORDINATE_FILE_SIZE},
+                           {"/mnt/nand1-1/.break0", 400},
+                           {"/mnt/nand1-1/.break1", 440},
+                           {"/mnt/nand1-1/.long.nc.pos", POS_FILE_SIZE}};
+    for (const Sized& f : files) {
+      std::error_code ec;
+      if (!fs::exists(HostPath(f.target), ec)) continue;
+      EXPECT_EQ(fs::file_size(HostPath(f.target), ec), f.size) << f.target << " " << when;
+    }
+  }
+
+  // Starts the controller again and returns its start-up messages; a new
+  // ".break0" is reported through resumeOffered.
+  std::string Restart(bool& resumeOffered) {
+    std::error_code ec;
+    fs::remove(HostPath("/mnt/nand1-1/.break0"), ec);
+    Launcher again(sandbox_, program_);
+    EXPECT_TRUE(again.Started());
+    EXPECT_TRUE(again.WaitFor("program:"));
+    const std::string messages = again.StartupMessages();
+    again.Kill();
+    resumeOffered = fs::exists(HostPath("/mnt/nand1-1/.break0"), ec);
+    EXPECT_EQ(resumeOffered, messages.find(kResumeText) != std::string::npos) << messages;
+    ExpectNoTornFile("after the restart");
+    return messages;
+  }
+
+  std::string dir_, sandbox_, program_;
+};
+
+TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
+  {
+    // Killed during the start-up: nothing ran, nothing to resume.
+    Launcher first(sandbox_, program_);
+    ASSERT_TRUE(first.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    first.Kill();
+    ExpectNoTornFile("killed in the start-up");
+    bool offered = true;
+    Restart(offered);
+    EXPECT_FALSE(offered);
+  }
+  {
+    // Killed in the run once the saver has saved it: the restart offers the
+    // resume of this program.
+    Launcher first(sandbox_, program_);
+    ASSERT_TRUE(first.WaitFor("program:"));
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << first.Output();
+    first.Kill();
+    ExpectNoTornFile("killed in the run");
+    bool offered = false;
+    const std::string messages = Restart(offered);
+    EXPECT_TRUE(offered) << messages;
+    EXPECT_NE(messages.find(std::string(kProgramTarget) + " " + kResumeText), std::string::npos) << messages;
+  }
+  {
+    // Killed right after the run's end (the saver had saved it): a finished
+    // program offers no resume.
+    Launcher first(sandbox_, program_);
+    ASSERT_TRUE(first.WaitFor("program:"));
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << first.Output();
+    ASSERT_TRUE(first.WaitFor("run ended")) << first.Output();
+    first.Kill();
+    ExpectNoTornFile("killed after the run");
+    bool offered = true;
+    const std::string messages = Restart(offered);
+    EXPECT_FALSE(offered) << messages;
+  }
+  {
+    // The launcher ends by itself after the run: no resume either.
+    Launcher first(sandbox_, program_);
+    ASSERT_TRUE(first.Started());
+    first.Wait();
+    EXPECT_NE(first.Output().find("run ended"), std::string::npos) << first.Output();
+    ExpectNoTornFile("after the end");
+    bool offered = true;
+    const std::string messages = Restart(offered);
+    EXPECT_FALSE(offered) << messages;
+  }
+}
+
+}  // namespace
