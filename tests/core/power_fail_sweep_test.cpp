@@ -155,9 +155,10 @@ void InjectorLoop(Injector* inj) {
       Eeprom_SaverPass(saver);
       nextSaveUs = now + 100'000;
     }
-    int64_t sleepUs = 1000;
+    // Fine steps only where a failure is due soon or watched for.
+    int64_t sleepUs = inj->when != nullptr ? 1000 : 10'000;
     if (inj->afterUs >= 0 && start >= 0 && !inj->fired.load()) {
-      sleepUs = std::clamp<int64_t>(start + inj->afterUs - now, LOCKSTEP_MIN_SLEEP_US, 1000);
+      sleepUs = std::clamp<int64_t>(start + inj->afterUs - now, LOCKSTEP_MIN_SLEEP_US, sleepUs);
     }
     Clock_SleepUs(sleepUs);
   }
