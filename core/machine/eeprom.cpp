@@ -88,12 +88,15 @@ void SaveAtPowerFail() {
   RawWriteWord(fd, EEPROM_RUN_SECONDS_OFFSET, gRunSeconds.load());
 }
 
-// Both slot markers invalid, for a run that begins or ends.
+// Both slot markers invalid, for a run that begins or ends: two positioned
+// writes and no sync (the run end comes from the real-time threads; the
+// device needs no file-system sync).
 void ClearSlotMarkers() {
+  if (gEepromPowerDown.load() != 0) return;
+  const int fd = gEepromFd.load();
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
-  const uint32_t zero = 0;
-  Eeprom_Write(&zero, layout.slotAMarker, sizeof zero);
-  Eeprom_Write(&zero, layout.slotBMarker, sizeof zero);
+  RawWriteWord(fd, layout.slotAMarker, 0);
+  RawWriteWord(fd, layout.slotBMarker, 0);
 }
 
 std::atomic<uint32_t> sRunSerial{0};

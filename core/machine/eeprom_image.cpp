@@ -168,9 +168,9 @@ void SaveSlot(EepromSaverState& st) {
   BreakRecord record;
   Break_BuildRecord(block, record);
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
-  // The slot being written never carries a valid marker: it is cleared
-  // before the record and set only after it.
-  // Never the slot holding the run's valid record.
+  // Never the slot holding the run's valid record; the slot being written
+  // never carries a valid marker: it is cleared before the record and set
+  // only after it.
   const int valid = gEepromValidSlot.load();
   const int slot = valid == 0 ? 1 : valid == 1 ? 0 : st.toggle;
   WriteWord(slot == 0 ? layout.slotAMarker : layout.slotBMarker, 0);

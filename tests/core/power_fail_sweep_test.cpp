@@ -29,6 +29,7 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/run_log.h"
@@ -68,8 +69,6 @@ constexpr const char* kOtherText =
     "G1 X5 Y5 F600\n"
     "G1 X0 Y0\n";
 constexpr int kOtherLines = 3;
-constexpr int kParamResumeMode = 76;
-constexpr int kParamSoftLimitMinusX = 161;
 constexpr uint16_t kSavingFirmware = 0x2018;
 
 using Pulses = std::array<int32_t, 3>;
@@ -322,12 +321,12 @@ TEST_F(PowerFailSweepTest, EveryResumedRunEndsWhereTheUninterruptedRunEnds) {
     injector.afterUs = c.fraction >= 0 ? static_cast<int64_t>(c.fraction * runS * 1e6) : -1;
     injector.slotWrite = c.slotWrite;
     injector.byte = c.byte;
-    StartMachine({{kParamResumeMode, mode}}, &injector);
+    StartMachine({{PARAM_RESUME_MODE, mode}}, &injector);
     ASSERT_TRUE(RunUntilFailure(kProgram, injector)) << "the failure came after the run's end";
     const int32_t lineAtFailure = injector.lineAtFailure.load();
     StopMachine();
 
-    StartMachine({{kParamResumeMode, mode}}, nullptr);
+    StartMachine({{PARAM_RESUME_MODE, mode}}, nullptr);
     EXPECT_EQ(loaded_, 1) << "the positions of the failure";
     if (!Exists(Break_FilePath(BREAK_SLOT_POWER_FAIL))) {
       for (const std::string& m : Messages()) EXPECT_EQ(m.find("stopped at line"), std::string::npos) << m;
@@ -366,7 +365,7 @@ TEST_F(PowerFailSweepTest, FailureJustAfterTheNextProgramStartsNeverResumesThePr
     FreshStorage();
     Injector& injector = NewInjector();
     injector.when = ProgramStreams;
-    StartMachine({{kParamResumeMode, 0}}, &injector);
+    StartMachine({{PARAM_RESUME_MODE, 0}}, &injector);
     ASSERT_EQ(RunLog_SelectProgram(kProgram), 1);
     ASSERT_TRUE(rig_.Run(kProgram).ended);
     ASSERT_GE(ExecutingLine(), 6);
@@ -379,7 +378,7 @@ TEST_F(PowerFailSweepTest, FailureJustAfterTheNextProgramStartsNeverResumesThePr
     ASSERT_TRUE(RunUntilFailure(kOther, injector));
     StopMachine();
 
-    StartMachine({{kParamResumeMode, 0}}, nullptr);
+    StartMachine({{PARAM_RESUME_MODE, 0}}, nullptr);
     if (Exists(Break_FilePath(BREAK_SLOT_POWER_FAIL))) {
       char path[PATH_TEXT_SIZE] = {};
       int32_t line = 0;
@@ -403,11 +402,11 @@ TEST_F(PowerFailSweepTest, ReturnMoveStoppedBySoftLimitRaisesItsAlarmAndStartsNo
     FreshStorage();
     Injector& injector = NewInjector();
     injector.when = InsideBlock3PastX12;
-    StartMachine({{kParamResumeMode, mode}}, &injector);
+    StartMachine({{PARAM_RESUME_MODE, mode}}, &injector);
     ASSERT_TRUE(RunUntilFailure(kProgram, injector));
     StopMachine();
 
-    StartMachine({{kParamResumeMode, mode}, {kParamSoftLimitMinusX, 5}}, nullptr);
+    StartMachine({{PARAM_RESUME_MODE, mode}, {PARAM_LIMIT_MINUS, 5}}, nullptr);
     ASSERT_TRUE(Exists(Break_FilePath(BREAK_SLOT_POWER_FAIL)));
     char path[PATH_TEXT_SIZE] = {};
     int32_t line = 0;
