@@ -50,8 +50,8 @@ namespace {
 
 constexpr const char* kProgram = "/mnt/nand1-1/part.nc";
 constexpr const char* kOther = "/mnt/nand1-1/other.nc";
-// Whole pulses everywhere (X 800, Y 1000, Z 400 per unit); ten lines of
-// straight and arc moves long enough for several saves per block.
+// Ten lines of straight and arc moves, long enough for several saves per
+// block.
 constexpr const char* kProgramText =
     "G90 G54 G17 G0 X0 Y0 Z0\n"
     "M3 S6000\n"
@@ -391,7 +391,9 @@ TEST_F(PowerFailSweepTest, FailureJustAfterTheNextProgramStartsNeverResumesThePr
   }
 }
 
-bool InsideBlock3PastX12() { return ExecutingThisRun() && ExecutingLine() == 3 && CardPulses()[0] > 12 * 800; }
+int32_t XPulses(double units) { return static_cast<int32_t>(std::lround(units * PlanPara_Current().pulsesPerUnit[0])); }
+
+bool InsideBlock3PastX12() { return ExecutingThisRun() && ExecutingLine() == 3 && CardPulses()[0] > XPulses(12); }
 
 // The return move to the block start (or the run-from-line approach) runs
 // into the X minus soft limit at 5: alarm 60, and the program is not
@@ -413,12 +415,12 @@ TEST_F(PowerFailSweepTest, ReturnMoveStoppedBySoftLimitRaisesItsAlarmAndStartsNo
     ASSERT_EQ(Break_ReadRecord(BREAK_SLOT_POWER_FAIL, path, line), 1);
     ASSERT_EQ(line, 3);
     const Pulses before = CardPulses();
-    ASSERT_GT(before[0], 10 * 800);  // as last polled before the failure
+    ASSERT_GT(before[0], XPulses(10));  // as last polled before the failure
 
     const RigRun run = ResumePowerFailBreak();
     ASSERT_TRUE(run.ended);
     EXPECT_TRUE(LoggedPart(Lang_Text(Alarm_FindRow(ERR_APPROACH_LIMIT)))) << "the alarm's line";
-    EXPECT_EQ(CardPulses()[0], 5 * 800) << "stopped on the limit";
+    EXPECT_EQ(CardPulses()[0], XPulses(5)) << "stopped on the limit";
     EXPECT_EQ(SimRecords_Stats().begunNodes, 0u) << "no block of the program ran";
     StopMachine();
   }

@@ -48,8 +48,8 @@ constexpr const char* kResumeText = "stopped at line";  // the restart's offer (
 
 using Clock = std::chrono::steady_clock;
 
-// The launcher as a child process whose standard output is a pseudo
-// terminal, so that its lines arrive as it prints them.
+// The launcher as a child process whose standard output (its report) is a
+// pseudo terminal, so that its lines arrive as it prints them.
 class Launcher {
  public:
   Launcher(const std::string& sandbox, const std::string& program) {
@@ -118,14 +118,6 @@ class Launcher {
   }
 
   const std::string& Output() const { return output_; }
-
-  // The lines between "start-up messages:" and "program:".
-  std::string StartupMessages() const {
-    const size_t from = output_.find("start-up messages:");
-    const size_t to = output_.find("program:", from == std::string::npos ? 0 : from);
-    if (from == std::string::npos || to == std::string::npos) return "";
-    return output_.substr(from, to - from);
-  }
 
  private:
   bool ReadSome(int timeoutMs) {
@@ -197,15 +189,35 @@ class KillRestartTest : public ::testing::Test {
     }
   }
 
+  // The launcher's log (its start-up messages among the lines).
+  std::string Log() const {
+    std::ifstream in(HostPath("/run.log"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The start-up messages of the log: from its heading to the start-up's
+  // own last line (text 121, "Power failures: "), which the load of the
+  // power-fail breakpoint precedes.
+  std::string StartupMessages() const {
+    const std::string log = Log();
+    const size_t from = log.find("start-up messages:");
+    if (from == std::string::npos) return "";
+    const size_t last = log.find("Power failures:", from);
+    if (last == std::string::npos) return "";
+    const size_t end = log.find('\n', last);
+    return end == std::string::npos ? "" : log.substr(from, end - from);
+  }
+
   // Starts the controller again and returns its start-up messages; a new
   // ".break0" is reported through resumeOffered.
   std::string Restart(bool& resumeOffered) {
     std::error_code ec;
     fs::remove(HostPath("/mnt/nand1-1/.break0"), ec);
+    fs::remove(HostPath("/run.log"), ec);
     Launcher again(sandbox_, program_);
     EXPECT_TRUE(again.Started());
-    EXPECT_TRUE(again.WaitFor("program:"));
-    const std::string messages = again.StartupMessages();
+    std::string messages;
+    EXPECT_TRUE(again.WaitUntil([&] { return !(messages = StartupMessages()).empty(); })) << Log();
     again.Kill();
     resumeOffered = fs::exists(HostPath("/mnt/nand1-1/.break0"), ec);
     EXPECT_EQ(resumeOffered, messages.find(kResumeText) != std::string::npos) << messages;
@@ -232,8 +244,8 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     // Killed in the run once the saver has saved it: the restart offers the
     // resume of this program.
     Launcher first(sandbox_, program_);
-    ASSERT_TRUE(first.WaitFor("program:"));
-    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << first.Output();
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log();
     first.Kill();
     ExpectNoTornFile("killed in the run");
     bool offered = false;
@@ -245,8 +257,8 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     // Killed right after the run's end (the saver had saved it): a finished
     // program offers no resume.
     Launcher first(sandbox_, program_);
-    ASSERT_TRUE(first.WaitFor("program:"));
-    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << first.Output();
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log();
     ASSERT_TRUE(first.WaitFor("run ended")) << first.Output();
     first.Kill();
     ExpectNoTornFile("killed after the run");
