@@ -27,6 +27,7 @@
 #include "core/control/positioning.h"
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
