@@ -60,7 +60,7 @@ set(CNC_MOTION_RUN_FAKES fake_eeprom fake_breakpoints fake_popup fake_main_scree
 
 cnc_test(NAME motion_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_run_test.cpp
-  OBJECTS testobj_run_harness tool_nand_table
+  OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
   MODULES ${CNC_MOTION_RUN_MODULES}
   FAKES ${CNC_MOTION_RUN_FAKES}
   LABELS threaded)
