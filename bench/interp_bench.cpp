@@ -3,13 +3,15 @@
 // ring), over generated programs: plain G1 blocks, a macro-heavy program (a
 // WHILE loop computing each point with expressions and calling a subprogram
 // with G65), long lines (a zigzag of 30 mm lines at F8000) and arcs (a helix
-// of half circles of radius 1), or over any program file. The parameters are the shipped set (data/nand/
-// params.txt), loaded into a temporary sandbox.
+// of half circles of radius 1), or over any program file. The parameters
+// are the shipped set (data/nand/params.txt), loaded into a temporary
+// sandbox.
 //
-// Built twice from this file:
-// - interp_bench: the planner is a counting sink (every submitted segment,
-//   output, dwell and marker is counted and dropped): the interpreter alone.
-// - interp_plan_bench (INTERP_BENCH_WITH_PLANNER): the real planner (move
+// Two programs share this file (bench/interp_bench.h names their back ends):
+// - interp_bench (interp_bench_sink.cpp): the planner is a counting sink
+//   (every submitted segment, output, dwell and marker is counted and
+//   dropped): the interpreter alone.
+// - interp_plan_bench (interp_bench_drain.cpp): the real planner (move
 //   submission, line and arc planning, look-ahead, speed profiles, queue)
 //   behind it, and a drain thread that frees planned nodes as streaming and
 //   the control loop would. The figure that counts is the program-run
@@ -53,6 +55,7 @@
 #include "planner/seg_queue.h"
 #include "planner/special_segments.h"
 #include "platform/paths.h"
+#include "bench/interp_bench.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tools/nand_table.h"
 
@@ -66,24 +69,17 @@ namespace {
 
 constexpr const char* kProgram = "/mnt/nand1-1/bench.nc";
 
-#ifndef INTERP_BENCH_WITH_PLANNER
-int64_t gSegments = 0;
-int64_t gSpecials = 0;
-#endif
-
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-#ifdef INTERP_BENCH_WITH_PLANNER
 long PeakKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
-#endif
 
 // ---- programs -------------------------------------------------------------------
 
@@ -187,69 +183,6 @@ bool LoadParameters() {
   return true;
 }
 
-// ---- the drain (planner variant) ----------------------------------------------------
-
-#ifdef INTERP_BENCH_WITH_PLANNER
-// Walks the mark over ready nodes like the control loop, freezing each node
-// as streaming starts it, and frees the node behind. It keeps kLag nodes
-// queued until the run has ended, as the card's FIFO keeps streaming a few
-// hundred milliseconds behind the planner: a node begun the moment it is
-// ready would leave the look-ahead no node to slow down for.
-class Drain {
- public:
-  static constexpr int32_t kLag = 1000;
-  void RunEnded() { ended_ = true; }
-  void Start() {
-    thread_ = std::thread([this] { Run(); });
-  }
-  void Stop() {
-    quit_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  int64_t Nodes() const { return nodes_.load(); }
-
- private:
-  void Run() {
-    const int32_t id = SegQueue_RegisterConsumer();
-    while (!quit_.load()) {
-      // Like the streaming thread's 1 ms polls, only less: a drain that
-      // polled the queue without pause would fight the planner for its lock.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      SegQueue_Quiescent(id);
-      while ((ended_.load() || SegQueue_Count() > kLag) && BeginNext()) {
-      }
-    }
-    SegQueue_UnregisterConsumer(id);
-  }
-
-  // Begins the node after the mark when it is ready (and frees the mark).
-  bool BeginNext() {
-    SegmentNode* m = SegQueue_Mark();
-    SegmentNode* n = nullptr;
-    if (m == nullptr) {
-      SegmentNode* h = SegQueue_Head();
-      if (h != nullptr && SegQueue_IsReady(h) && SegQueue_MarkHead() == 1) n = h;
-    } else {
-      SegmentNode* next = m->next.load(std::memory_order_acquire);
-      if (next != nullptr && SegQueue_IsReady(next)) {
-        SegQueue_MarkNext();
-        SegQueue_Remove(m);
-        n = next;
-      }
-    }
-    if (n == nullptr) return false;
-    SegProfileSnapshot snap;
-    SegQueue_BeginNode(n, &snap);
-    nodes_.fetch_add(1, std::memory_order_relaxed);
-    return true;
-  }
-
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
-  std::atomic<bool> ended_{false};
-  std::atomic<int64_t> nodes_{0};
-};
-#endif
 
 struct RunFigures {
   double wallS = 0;
@@ -264,15 +197,7 @@ double gWaitCpu = 0;  // program-run thread CPU time spent in clock waits
 RunFigures RunOnce(long) {
   RunFigures f;
   const int firstMessage = gMsgCount.load();
-#ifdef INTERP_BENCH_WITH_PLANNER
-  SegQueue_Clear();
-  Plan_ResetLookAhead();
-  Drain drain;
-  drain.Start();
-#else
-  gSegments = gSpecials = 0;
-  gStreamGo = 0;
-#endif
+  InterpBench_BeginRun();
   gWaitCpu = 0;
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", kProgram);
   gStopRequest = 0;
@@ -288,26 +213,13 @@ RunFigures RunOnce(long) {
   f.wallS = std::chrono::duration<double>(t1 - t0).count();
   f.waitS = gWaitCpu;
   f.cpuS = c1 - c0 - gWaitCpu;
-#ifdef INTERP_BENCH_WITH_PLANNER
-  // The drain frees everything but the last node once the run has ended.
-  drain.RunEnded();
-  while (drain.Nodes() < gSegmentQueue.nextSeq && SegQueue_Count() > 1) std::this_thread::yield();
-  drain.Stop();
-  f.out = drain.Nodes();
-  SegQueue_Clear();
-#else
-  f.out = gSegments;
-#endif
+  f.out = InterpBench_EndRun();
   f.messages = gMsgCount.load() - firstMessage;
   return f;
 }
 
 void Report(const char* name, long blocks, const RunFigures& f) {
-#ifdef INTERP_BENCH_WITH_PLANNER
-  const char* what = "nodes";
-#else
-  const char* what = "segments";
-#endif
+  const char* what = InterpBench_OutName();
   std::printf("%-22s %8ld blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s\n",
               name, blocks, blocks / f.cpuS, f.cpuS, f.wallS, what, static_cast<long long>(f.out), f.waitS,
               f.messages != 0 ? ", ERRORS LOGGED" : "");
@@ -333,7 +245,6 @@ std::string MakeSandbox() {
   return root.string();
 }
 
-#ifdef INTERP_BENCH_WITH_PLANNER
 // Peak memory of one run of the plain program with `blocks` lines, in this
 // process (the caller runs it in a child).
 int MemoryChild(long blocks) {
@@ -364,36 +275,9 @@ int MemoryParent(const char* self, long small, long large) {
   }
   return status;
 }
-#endif
 
 }  // namespace
 
-// ---- the sink (interpreter alone) ---------------------------------------------------
-
-#ifndef INTERP_BENCH_WITH_PLANNER
-// Like the real planner, the first queued move of a run starts streaming.
-int32_t Plan_SubmitMoves() {
-  gSegments += gCompOutCount;
-  if (gCompOutCount > 0) gStreamGo.store(1, std::memory_order_release);
-  return 0;
-}
-int32_t Plan_QueueMarker() {
-  ++gSpecials;
-  return 0;
-}
-int32_t Plan_QueueDwell(int32_t) {
-  ++gSpecials;
-  return 0;
-}
-int32_t Plan_QueueOutputs(uint32_t, uint32_t, double) {
-  ++gSpecials;
-  return 0;
-}
-int32_t Plan_SyncWait() { return 0; }
-void Plan_ResetLookAhead() {}
-void Plan_Advance(int32_t) {}
-void Plan_FinalFlush() {}
-#endif
 
 int main(int argc, char** argv) {
   VirtualClock_SetSleepHook([](int64_t) {
@@ -410,22 +294,17 @@ int main(int argc, char** argv) {
       gFileProgram = fs::absolute(argv[++i]).string();
       only = "file";
     }
-#ifdef INTERP_BENCH_WITH_PLANNER
+    if (!InterpBench_WithPlanner()) continue;
     if (std::strcmp(argv[i], "--memory-child") == 0 && i + 1 < argc) return MemoryChild(std::atol(argv[i + 1]));
     if (std::strcmp(argv[i], "--memory") == 0) {
       const long small = i + 1 < argc ? std::atol(argv[i + 1]) : 1000;
       const long large = i + 2 < argc ? std::atol(argv[i + 2]) : 1000000;
       return MemoryParent(argv[0], small, large);
     }
-#endif
   }
   const std::string root = MakeSandbox();
   if (!LoadParameters()) return 1;
-#ifdef INTERP_BENCH_WITH_PLANNER
-  std::printf("interpreter and planner (program-run thread), drain thread freeing nodes\n");
-#else
-  std::printf("interpreter alone, planner behind a counting sink\n");
-#endif
+  std::printf("%s\n", InterpBench_Title());
   int status = 0;
   if (only.empty() || only == "plain") status |= Best("plain G1", blocks, WritePlainProgram);
   if (only.empty() || only == "macro") status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);

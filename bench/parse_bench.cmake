@@ -2,9 +2,8 @@
 # over a generated program. The parameter table, planner record, USB word and
 # run words come from the test fakes; the parser's other neighbours are no-op
 # stand-ins inside the program.
-add_executable(parse_bench ${CMAKE_CURRENT_LIST_DIR}/parse_bench.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_plan_para.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_param_table.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_usb_disk.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_run_thread.cpp)
+add_executable(parse_bench ${CMAKE_CURRENT_LIST_DIR}/parse_bench.cpp)
+cnc_link_objects(parse_bench FAKES fake_plan_para fake_param_table fake_usb_disk fake_run_thread)
 target_include_directories(parse_bench PRIVATE ${CMAKE_SOURCE_DIR})
 cnc_link_modules(parse_bench interp_scanner interp_parser interp_modal_groups interp_error_report
   machine_machine_state platform_paths platform_fmt)

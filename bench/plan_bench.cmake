@@ -7,11 +7,8 @@ set(PLAN_BENCH_FAKES fake_plan_para fake_param_table virtual_clock fake_run_thre
     fake_macro_vars fake_parser fake_popup fake_breakpoints fake_io_outputs fake_jog fake_positioning
     fake_seg_history fake_stream_thread fake_app_main fake_simview fake_cutcomp fake_axis_regs fake_rtcp_transform fake_block_pipeline
     fake_alarm)
-set(plan_bench_srcs ${CMAKE_CURRENT_LIST_DIR}/plan_bench.cpp ${CMAKE_SOURCE_DIR}/tests/planner/plan_programs.cpp)
-foreach(f ${PLAN_BENCH_FAKES})
-  list(APPEND plan_bench_srcs ${CMAKE_SOURCE_DIR}/tests/fakes/${f}.cpp)
-endforeach()
-add_executable(plan_bench ${plan_bench_srcs})
+add_executable(plan_bench ${CMAKE_CURRENT_LIST_DIR}/plan_bench.cpp)
+cnc_link_objects(plan_bench OBJECTS testobj_plan_programs FAKES ${PLAN_BENCH_FAKES})
 cnc_link_modules(plan_bench planner_move_submit planner_seg_plan planner_lookahead planner_run_from_line
   planner_special_segments planner_speed_profile planner_seg_queue planner_geometry planner_rtcp_state
   machine_machine_state machine_msg_ring interp_lang_texts platform_fmt)

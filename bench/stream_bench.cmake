@@ -1,11 +1,9 @@
 # Card records generated per second against the one record per period the
 # card needs. The planner record, the parameter table, the alarm reporter and
 # the clock are the test fakes (the clock virtual, so FIFO waits cost nothing).
-add_executable(stream_bench ${CMAKE_CURRENT_LIST_DIR}/stream_bench.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_plan_para.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_param_table.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/virtual_clock.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_eeprom.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_jog.cpp ${CMAKE_SOURCE_DIR}/tests/fakes/fake_alarm.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_run_thread.cpp)
+add_executable(stream_bench ${CMAKE_CURRENT_LIST_DIR}/stream_bench.cpp)
+cnc_link_objects(stream_bench FAKES fake_plan_para fake_param_table virtual_clock fake_eeprom fake_jog fake_alarm
+  fake_run_thread)
 cnc_link_modules(stream_bench motion_seg_generate motion_seg_batch motion_seg_history motion_card_segment
   planner_seg_queue planner_speed_profile planner_geometry interp_error_report motion_motion_device
   motion_axis_regs machine_machine_state platform_sim_card platform_sim_records platform_motion_port_sim

@@ -33,30 +33,51 @@ function(cnc_link_modules target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
-# Every tests/fakes/<stem>.cpp is compiled once, as the object library
-# fakeobj_<stem>, and its objects go into each test that names it.
+# Shared sources of tests, benchmarks and tools are compiled once per build,
+# as object libraries, and their objects go into each executable that names
+# them: every tests/fakes/<stem>.cpp becomes fakeobj_<stem>; cnc_object
+# declares the others (the run harness, the virtual rig, the NAND table).
+function(cnc_object name src)
+  add_library(${name} OBJECT ${src})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
 function(cnc_fake_objects)
   file(GLOB fakes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
   foreach(src ${fakes})
     get_filename_component(stem ${src} NAME_WE)
-    add_library(fakeobj_${stem} OBJECT ${src})
-    target_include_directories(fakeobj_${stem} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-    target_link_libraries(fakeobj_${stem} PRIVATE GTest::gtest)
+    cnc_object(fakeobj_${stem} ${src})
   endforeach()
 endfunction()
 
-# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [LIBS ...] [LABELS ...])
-# FAKES are stems of tests/fakes/<stem>.cpp; their objects are linked into the
-# test itself, so they win over any module of the same symbols that is not pulled.
-# LIBS are test-only libraries (kittest); they come before the modules, which
-# resolve what they call.
-function(cnc_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;LIBS;LABELS" ${ARGN})
-  set(fake_objs "")
-  foreach(f ${T_FAKES})
-    list(APPEND fake_objs $<TARGET_OBJECTS:fakeobj_${f}>)
+# cnc_link_objects(target OBJECTS objlib... FAKES stem...): puts the objects
+# of the named object libraries and fakes into target.
+function(cnc_link_objects target)
+  cmake_parse_arguments(O "" "" "OBJECTS;FAKES" ${ARGN})
+  set(objs "")
+  foreach(o ${O_OBJECTS})
+    list(APPEND objs $<TARGET_OBJECTS:${o}>)
   endforeach()
-  add_executable(${T_NAME} ${T_SOURCES} ${fake_objs})
+  foreach(f ${O_FAKES})
+    list(APPEND objs $<TARGET_OBJECTS:fakeobj_${f}>)
+  endforeach()
+  if(objs)
+    target_sources(${target} PRIVATE ${objs})
+  endif()
+endfunction()
+
+# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [OBJECTS ...] [LIBS ...] [LABELS ...])
+# FAKES are stems of tests/fakes/<stem>.cpp and OBJECTS further object
+# libraries (cnc_object); their objects are linked into the test itself, so
+# they win over any module of the same symbols that is not pulled. LIBS are
+# test-only libraries (kittest); they come before the modules, which resolve
+# what they call. The test's own sources build with CNC_TEST_OPT_FLAGS.
+function(cnc_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS})
+  cnc_link_objects(${T_NAME} OBJECTS ${T_OBJECTS} FAKES ${T_FAKES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_support GTest::gtest_main GTest::gtest)
   cnc_link_modules(${T_NAME} ${T_MODULES})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -29,3 +29,5 @@ void Clock_SleepUs(int64_t us) {
 }
 
 void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }
+
+void Clock_WaitWhile(const std::atomic<int>& word, int value) { word.wait(value); }

@@ -3,6 +3,7 @@
 // whose sleeps advance a virtual clock, so timed loops run deterministically.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -13,3 +14,7 @@ int64_t Clock_WallTimeUs();                       // wall clock in microseconds 
 void Clock_LocalTime(std::time_t t, std::tm* out);  // localtime_r
 void Clock_SleepUs(int64_t us);                    // usleep
 void Clock_SleepMs(int64_t ms);
+// Blocks until `word` no longer holds `value`; whoever changes it calls
+// word.notify_all(). Here a wait on the atomic itself; the test clocks poll
+// the word between their own sleeps, so virtual time moves on meanwhile.
+void Clock_WaitWhile(const std::atomic<int>& word, int value);

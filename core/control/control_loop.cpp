@@ -363,6 +363,7 @@ void Status_ControlTick(ControlLoopState& st) {
   if (st.consumerId < 0) st.consumerId = SegQueue_RegisterConsumer();
   Status_Poll();
   gControlTick = 1;
+  gControlTick.notify_all();  // Jog_WaitControlTick
   if (gStopRequest.load() == 1) st.pauseDecel = -1;
 
   if ((gCardStatus.load() & STATUS_RUNNING) != 0 && Jog_HandwheelRunActive() != 0) {

@@ -55,7 +55,7 @@ void Jog_SetAxisCoupling(int axis) {
 // Busy-waits in 1 us sleeps: the control loop's 10 ms tick sets the flag.
 void Jog_WaitControlTick() {
   gControlTick = 0;
-  while (gControlTick.load() == 0) Clock_SleepUs(1);
+  Clock_WaitWhile(gControlTick, 0);
 }
 
 void Jog_StartHandwheelRun() {

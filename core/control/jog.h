@@ -44,8 +44,8 @@ void Jog_DecoupleAxes();
 // the spindle axis. Program-run thread.
 void Jog_SetAxisCoupling(int axis);
 
-// Clears gControlTick and sleeps 1 us at a time until the control loop sets
-// it again, so one fresh status poll lies behind the caller. Program-run,
+// Clears gControlTick and waits on it until the control loop sets it again
+// (and notifies), so one fresh status poll lies behind the caller. Program-run,
 // streaming, worker and GUI threads; blocks for up to one control tick.
 void Jog_WaitControlTick();
 

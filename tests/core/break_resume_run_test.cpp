@@ -1,8 +1,9 @@
-// Pause, power failure and resume end to end (run harness: real threads,
-// planner, streaming, control loop, positioning moves and simulated card):
-// a paused program continues at the interrupted block or re-runs from its
-// line, and a power failure mid-run leaves an EEPROM breakpoint that the next
-// start turns into ".break0", from which the run is resumed. Every resumed
+// Pause, power failure and resume end to end (run harness in virtual time:
+// real threads, planner, streaming, control loop, positioning moves and
+// simulated card): a paused program continues at the interrupted block or
+// re-runs from its line, and a power failure mid-run leaves an EEPROM
+// breakpoint that the next start turns into ".break0", from which the run is
+// resumed. Every resumed
 // run must end on the card exactly where an uninterrupted run ends.
 #include <gtest/gtest.h>
 

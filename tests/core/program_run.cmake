@@ -1,7 +1,7 @@
-# Whole program runs across the real threads (tests/support/run_harness): the
-# interpreter, planner, streaming, control loop and simulated card are real;
-# breakpoints, positioning moves, the handwheel follow, the EEPROM and the
-# screens are recording fakes.
+# Whole program runs across the real threads (tests/support/run_harness) in
+# virtual time (the lockstep clock): the interpreter, planner, streaming,
+# control loop and simulated card are real; breakpoints, positioning moves,
+# the handwheel follow, the EEPROM and the screens are recording fakes.
 set(CNC_RUN_HARNESS_MODULES
     machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog machine_machine_state
     motion_motion_device machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para
@@ -13,14 +13,14 @@ set(CNC_RUN_HARNESS_MODULES
     planner_geometry planner_lookahead planner_move_submit planner_rtcp_arms planner_rtcp_mode planner_rtcp_state
     planner_rtcp_transform planner_run_from_line planner_seg_plan planner_seg_queue planner_special_segments
     planner_speed_profile
-    platform_clock platform_files platform_fmt platform_paths platform_shell platform_threads platform_sim_card
+    platform_files platform_fmt platform_paths platform_shell platform_threads platform_sim_card
     platform_sim_records platform_sim_io platform_sim_spindle platform_motion_port_sim)
-set(CNC_RUN_HARNESS_FAKES fake_eeprom fake_breakpoints fake_positioning fake_jog_follow fake_popup fake_main_screen
+set(CNC_RUN_HARNESS_FAKES lockstep_clock fake_eeprom fake_breakpoints fake_positioning fake_jog_follow fake_popup fake_main_screen
     fake_work_list fake_simview fake_app_exit fake_app_main fake_usb_disk fake_run_log fake_lang_file fake_printer)
-set(CNC_RUN_HARNESS_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/run_harness.cpp ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp)
 
 cnc_test(NAME program_run_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_run_test.cpp ${CNC_RUN_HARNESS_SOURCES}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_run_test.cpp
+  OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
   MODULES ${CNC_RUN_HARNESS_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES}
   LABELS threaded)

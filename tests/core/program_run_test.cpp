@@ -1,7 +1,7 @@
-// Whole program runs across the real threads (run harness): a program file
-// is parsed on the program-run thread, planned, streamed, executed on the
-// simulated card, followed by the control loop and ended by the card's
-// end-of-program bit; a pause takes hold and runs "pause.nc"; a stop resets
+// Whole program runs across the real threads (run harness, in virtual time):
+// a program file is parsed on the program-run thread, planned, streamed,
+// executed on the simulated card, followed by the control loop and ended by
+// the card's end-of-program bit; a pause takes hold and runs "pause.nc"; a stop resets
 // the machine to idle, also with the card held and the queue full.
 #include <gtest/gtest.h>
 
@@ -213,7 +213,7 @@ TEST_F(ProgramRunTest, PauseHoldsTheFeedAndRunsThePauseProgramOnceTheParseEnded)
 
   // Standing still: two polls apart, the same positions.
   const auto at = RunHarness::CardPositions();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  RunHarness::Sleep(std::chrono::milliseconds(30));
   EXPECT_EQ(RunHarness::CardPositions(), at);
   EXPECT_NE(at, kEndPulses);
 }

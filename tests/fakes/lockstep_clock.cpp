@@ -123,3 +123,7 @@ void Clock_SleepUs(int64_t us) {
 }
 
 void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }
+
+void Clock_WaitWhile(const std::atomic<int>& word, int value) {
+  while (word.load() == value) Clock_SleepUs(1);
+}

@@ -4,7 +4,8 @@
 include(${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cmake)
 
 cnc_test(NAME conformance_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp ${CNC_VIRTUAL_RIG_SOURCES}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp
+  OBJECTS ${CNC_VIRTUAL_RIG_OBJECTS}
   MODULES ${CNC_VIRTUAL_RIG_MODULES}
   FAKES ${CNC_VIRTUAL_RIG_FAKES}
   LABELS threaded)

@@ -11,7 +11,8 @@ set(LOOKAHEAD_FAKES fake_plan_para fake_param_table virtual_clock fake_run_threa
     fake_block_pipeline fake_alarm)
 
 cnc_test(NAME planner_lookahead_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookahead_test.cpp ${CMAKE_CURRENT_LIST_DIR}/plan_programs.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookahead_test.cpp
+  OBJECTS testobj_plan_programs
   MODULES ${LOOKAHEAD_MODULES}
   FAKES ${LOOKAHEAD_FAKES})
 

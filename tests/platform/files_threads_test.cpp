@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
@@ -56,4 +58,19 @@ TEST(Threads, StartsWithFallbackAndJoins) {
   ASSERT_EQ(Thread_Start("rt-test", Body, nullptr, SCHED_FIFO, 90, false, &t), 0);
   pthread_join(t, nullptr);
   EXPECT_EQ(gRan.load(), 1);
+}
+
+// The real clock's wait for a shared word: it returns once another thread
+// has changed the word and notified, and at once if the word has changed
+// already.
+TEST(Clock, WaitWhileReturnsOnceTheWordChanges) {
+  std::atomic<int> word{0};
+  std::thread changer([&word] {
+    word = 1;
+    word.notify_all();
+  });
+  Clock_WaitWhile(word, 0);
+  EXPECT_EQ(word.load(), 1);
+  changer.join();
+  Clock_WaitWhile(word, 0);
 }

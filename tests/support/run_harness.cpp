@@ -1,6 +1,7 @@
 // Run harness (see run_harness.h).
 #include "tests/support/run_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -98,10 +99,10 @@ std::string RunHarness::Start() {
   if (std::string e = LoadParameterFiles(); !e.empty()) return e;
   std::ofstream(Path_Map(HARNESS_PAUSE_PROGRAM)) << "M9\n";
 
+  HarnessClock_Reset();
   SimCardConfig cfg;
   cfg.boardModel = BoardVariantA;  // three axes
-  cfg.time = SimTime::Real;
-  cfg.realScale = HARNESS_CARD_SCALE;
+  HarnessClock_ConfigureCard(cfg);
   SimCard_Reset(cfg);
   if (SimRecords_Install() != 0 || SimIo_Install() != 0 || SimSpindle_Install() != 0) return "card models";
   gMotionFd = 0;
@@ -122,13 +123,19 @@ std::string RunHarness::Start() {
   quitControl_ = false;
   gStreamThreadExit = 0;
   gRunThreadQuit = 0;
-  if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) return "control thread";
+  HarnessClock_Begin(3);  // control loop, streaming, program run
+  if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
+    HarnessClock_End();
+    return "control thread";
+  }
   if (Thread_Start("stream", Stream_Thread, nullptr, SCHED_RR, 80, false, &stream_) != 0) {
+    HarnessClock_End();
     quitControl_ = true;
     pthread_join(control_, nullptr);
     return "stream thread";
   }
   if (Interp_StartRunThread(false, &run_) != 0) {
+    HarnessClock_End();
     quitControl_ = true;
     gStreamThreadExit = 1;
     pthread_join(control_, nullptr);
@@ -142,7 +149,10 @@ std::string RunHarness::Start() {
 void RunHarness::Stop() {
   if (!started_) return;
   started_ = false;
-  // A run still under way ends on the stop request; then the threads quit.
+  // Free time first: a thread asked to end must not wait for one that has
+  // ended. A run still under way ends on the stop request; then the threads
+  // quit.
+  HarnessClock_End();
   if (!RunEnded()) gStopRequest = 1;
   gRunThreadQuit = 1;
   gStreamThreadExit = 1;
@@ -165,13 +175,16 @@ void RunHarness::StartMainRun(const std::string& targetPath, int mode, int modeA
 }
 
 bool RunHarness::WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const int64_t end = Clock_MonoUs() + static_cast<int64_t>(limit.count()) * 1000;
+  const auto realEnd = std::chrono::steady_clock::now() + std::max<std::chrono::milliseconds>(limit, HARNESS_REAL_LIMIT);
   while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Clock_MonoUs() > end || std::chrono::steady_clock::now() > realEnd) return false;
+    Clock_SleepMs(1);
   }
   return true;
 }
+
+void RunHarness::Sleep(std::chrono::milliseconds time) { Clock_SleepMs(time.count()); }
 
 bool RunHarness::RunEnded() {
   return gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0 && Run_State() == -1.0;

@@ -2,11 +2,18 @@
 // sandbox it loads the 3-axis parameter set of data/nand/params.txt with X, Y,
 // Z at 800, 1000 and 400 pulses per unit (so a swapped axis shows), work set 1
 // at machine zero and no switching delays, writes "pause.nc" (M9), boots the
-// simulated card in real time (slowed under sanitizers) with record execution,
-// I/O and rotation, pushes the parameters and starts the control loop, the
-// streaming thread and the program-run thread through the thread helper.
-// Runs start as the control loop starts a work-list program (the run words,
-// then gRunRequest last). Every wait ends at a deadline; no speed is asserted.
+// simulated card with record execution, I/O and rotation, pushes the
+// parameters and starts the control loop, the streaming thread and the
+// program-run thread through the thread helper. Runs start as the control
+// loop starts a work-list program (the run words, then gRunRequest last).
+// Every wait ends at a deadline; no speed is asserted.
+//
+// The time base is chosen at link time: tests/support/harness_lockstep.cpp
+// (with tests/fakes/lockstep_clock.cpp in place of platform_clock) runs the
+// card in virtual time and the threads in lockstep with the test thread, so
+// the test's waits and sleeps (WaitUntil, Sleep) see the run at fixed points
+// of virtual time however loaded the machine is; harness_realtime.cpp keeps
+// the real clock and a real-time card (the one real-time smoke run).
 #pragma once
 
 #include <array>
@@ -18,13 +25,19 @@
 
 #include <pthread.h>
 
+#include "platform/sim_card.h"
+
 inline constexpr const char* HARNESS_PAUSE_PROGRAM = "/mnt/nand1-1/pause.nc";
 
-#ifdef CNC_SANITIZED
-inline constexpr double HARNESS_CARD_SCALE = 0.25;  // card time per real time
-#else
-inline constexpr double HARNESS_CARD_SCALE = 1.0;
-#endif
+// Whatever the time base, a wait gives up after this much real time at most
+// (a hung run ends the test, not the whole test run).
+inline constexpr std::chrono::seconds HARNESS_REAL_LIMIT{120};
+
+// The time base (harness_lockstep.cpp or harness_realtime.cpp).
+void HarnessClock_Reset();                            // before the card boots
+void HarnessClock_ConfigureCard(SimCardConfig& cfg);  // the card's time
+void HarnessClock_Begin(int threads);  // before the threads start (the test thread joins them)
+void HarnessClock_End();               // before they are asked to end
 
 class RunHarness {
  public:
@@ -43,9 +56,12 @@ class RunHarness {
   // extent file read and written, machine mode, then gRunRequest := 1.
   static void StartMainRun(const std::string& targetPath, int mode = 8, int modeAfterRun = 0);
 
-  // Polls pred every millisecond until it holds (true) or the limit passes.
+  // Polls pred every millisecond of the harness's time until it holds
+  // (true) or the limit passes (or HARNESS_REAL_LIMIT of real time).
   static bool WaitUntil(const std::function<bool()>& pred,
                         std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The test thread lets the harness's time pass.
+  static void Sleep(std::chrono::milliseconds time);
   // The run has ended: no request, nothing streamed or followed, idle state.
   static bool RunEnded();
 

@@ -3,7 +3,7 @@
 # control loop, language files, label printer and serial port on the
 # simulated card, driven by the lockstep clock. Breakpoints, positioning
 # moves, the handwheel follow, the EEPROM, the run log and the screens are
-# fakes. Only sets variables: included by the conformance test and the
+# fakes. The rig itself is the object library testobj_virtual_rig. Only sets variables: included by the conformance test and the
 # pipeline bench.
 set(CNC_VIRTUAL_RIG_MODULES
     machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog machine_machine_state
@@ -21,4 +21,4 @@ set(CNC_VIRTUAL_RIG_MODULES
     platform_sim_card platform_sim_records platform_sim_io platform_sim_spindle platform_motion_port_sim)
 set(CNC_VIRTUAL_RIG_FAKES lockstep_clock fake_eeprom fake_breakpoints fake_positioning fake_jog_follow fake_popup
     fake_main_screen fake_work_list fake_simview fake_app_exit fake_app_main fake_usb_disk fake_run_log)
-set(CNC_VIRTUAL_RIG_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cpp ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp)
+set(CNC_VIRTUAL_RIG_OBJECTS testobj_virtual_rig tool_nand_table)

@@ -1,6 +1,6 @@
 cnc_test(NAME run_report_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_report_test.cpp ${CMAKE_SOURCE_DIR}/tools/run_report.cpp
-          ${CMAKE_SOURCE_DIR}/tools/toolpath_plot.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_report_test.cpp
+  OBJECTS tool_run_report tool_toolpath_plot
   MODULES platform_paths platform_shell)
 
 # Runs the built controller as its user does.

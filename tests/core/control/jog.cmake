@@ -38,8 +38,9 @@ cnc_test(NAME panel_scan_threaded_test
   LABELS threaded)
 
 # Whole program runs with the real positioning moves and the manual-move
-# worker (tests/support/run_harness, real threads and time); breakpoints, the
-# EEPROM and the screens are recording fakes.
+# worker (tests/support/run_harness, real threads and time: the one
+# real-time run of the whole pipeline); breakpoints, the EEPROM and the
+# screens are recording fakes.
 set(CNC_MOTION_RUN_MODULES
     machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog control_jog_follow
     control_jog_moves control_axis_moves control_positioning control_manual_move machine_machine_state motion_motion_device
@@ -58,8 +59,8 @@ set(CNC_MOTION_RUN_FAKES fake_eeprom fake_breakpoints fake_popup fake_main_scree
     fake_app_exit fake_app_main fake_usb_disk fake_run_log fake_lang_file fake_printer)
 
 cnc_test(NAME motion_run_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_run_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/run_harness.cpp
-    ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_run_test.cpp
+  OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
   MODULES ${CNC_MOTION_RUN_MODULES}
   FAKES ${CNC_MOTION_RUN_FAKES}
   LABELS threaded)

@@ -11,6 +11,7 @@
 #include "core/control/status_poll.h"
 #include "platform/sim_panel.h"
 #include "tests/core/io_fixture.h"
+#include "tests/support/wait_until.h"
 
 // The block pipeline owns this word; it is not linked here.
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -42,6 +43,8 @@ TEST_F(PanelScanThreadedTest, PollsNeverShowAScannedRow) {
       ++scans;
     }
   });
+  // The scanner is under way before the polls begin.
+  const bool scanning = Test_WaitUntil([&] { return scans.load() > 0; });
   int wrong = 0;
   for (int poll = 0; poll < 3000 && wrong == 0; ++poll) {
     Status_Poll();
@@ -51,8 +54,8 @@ TEST_F(PanelScanThreadedTest, PollsNeverShowAScannedRow) {
   }
   done = true;
   scanner.join();
+  EXPECT_TRUE(scanning);
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(scans.load(), 0);
   EXPECT_EQ(gKeyRows[0], 0x0Fu) << "the scan saw its rows meanwhile";
 }
 

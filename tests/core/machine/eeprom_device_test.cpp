@@ -26,6 +26,7 @@
 #include "platform/storage_devices.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -271,21 +272,30 @@ TEST_F(EepromDeviceTest, SignalsAmidOtherAccessesNeverMisplaceAWrite) {
   const std::vector<uint8_t> before = Image();
 
   std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
   std::thread user([&] {
     char path[40] = "jobs/a.nc";
     char back[40];
     while (!stop.load()) {
       Eeprom_Write(path, 20, 40);
+      ++writes;
       Eeprom_Read(back, 20, 40);
     }
   });
+  // The user thread has written the path once before the signals begin, and
+  // once more after they end (the handler rewrites the bytes around it),
+  // however the threads are scheduled.
+  const bool wroteBefore = Test_WaitUntil([&] { return writes.load() > 0; });
   for (int i = 0; i < 200; ++i) {
     gAxisPosition[0] = i;
     PowerFail(0);
     gEepromPowerDown = 0;  // the supply comes back at once: writes go on
   }
+  const int writesAtEnd = writes.load();
+  const bool wroteAfter = Test_WaitUntil([&] { return writes.load() > writesAtEnd; });
   stop = true;
   user.join();
+  ASSERT_TRUE(wroteBefore && wroteAfter) << "the user thread stalled";
 
   // Only the handler's fields and the path may have changed.
   const std::vector<uint8_t> after = Image();

@@ -4,7 +4,8 @@ set(CNC_PARAM_FAKES fake_motion_device fake_offsets fake_param_push fake_usb_dis
     fake_main_screen fake_param_screen)
 
 cnc_test(NAME param_table_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_table_test.cpp ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_table_test.cpp
+  OBJECTS tool_nand_table
   MODULES ${CNC_PARAM_MODULES}
   FAKES ${CNC_PARAM_FAKES})
 target_compile_definitions(param_table_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "tests/support/wait_until.h"
 
 TEST(PlanParaThreaded, ReadersNeverSeeAHalfBuiltRecord) {
   std::atomic<bool> done{false};
@@ -20,17 +21,21 @@ TEST(PlanParaThreaded, ReadersNeverSeeAHalfBuiltRecord) {
       ++reads;
     }
   });
+  // The reader is under way before the first rebuild and reads again after
+  // the last one, however the threads are scheduled.
+  const bool readerStarted = Test_WaitUntil([&] { return reads.load() > 0; });
   for (int k = 1; k <= 500; ++k) {
     Param_Set(0, k);
     Param_Set(1, k);
     Param_Set(247, k);
     Param_BuildPlanPara();
   }
-  // On a loaded host the reader may not have run yet: it reads at least once.
-  while (reads.load() == 0) std::this_thread::yield();
+  const int readsAtEnd = reads.load();
+  const bool readAfterEnd = Test_WaitUntil([&] { return reads.load() > readsAtEnd; });
   done = true;
   reader.join();
+  EXPECT_TRUE(readerStarted);
+  EXPECT_TRUE(readAfterEnd);
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(reads.load(), 0);
   EXPECT_EQ(PlanPara_Current().pulsesPerUnit[0], 500);
 }

@@ -1,0 +1,99 @@
+// interp_plan_bench's back end: the real planner behind the interpreter and
+// a drain thread that frees planned nodes as streaming and the control loop
+// would (see bench/interp_bench.cpp).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "bench/interp_bench.h"
+#include "planner/lookahead.h"
+#include "planner/seg_queue.h"
+
+namespace {
+
+// Walks the mark over ready nodes like the control loop, freezing each node
+// as streaming starts it, and frees the node behind. It keeps kLag nodes
+// queued until the run has ended, as the card's FIFO keeps streaming a few
+// hundred milliseconds behind the planner: a node begun the moment it is
+// ready would leave the look-ahead no node to slow down for.
+class Drain {
+ public:
+  static constexpr int32_t kLag = 1000;
+  void RunEnded() { ended_ = true; }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int64_t Nodes() const { return nodes_.load(); }
+
+ private:
+  void Run() {
+    const int32_t id = SegQueue_RegisterConsumer();
+    while (!quit_.load()) {
+      // Like the streaming thread's 1 ms polls, only less: a drain that
+      // polled the queue without pause would fight the planner for its lock.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      SegQueue_Quiescent(id);
+      while ((ended_.load() || SegQueue_Count() > kLag) && BeginNext()) {
+      }
+    }
+    SegQueue_UnregisterConsumer(id);
+  }
+
+  // Begins the node after the mark when it is ready (and frees the mark).
+  bool BeginNext() {
+    SegmentNode* m = SegQueue_Mark();
+    SegmentNode* n = nullptr;
+    if (m == nullptr) {
+      SegmentNode* h = SegQueue_Head();
+      if (h != nullptr && SegQueue_IsReady(h) && SegQueue_MarkHead() == 1) n = h;
+    } else {
+      SegmentNode* next = m->next.load(std::memory_order_acquire);
+      if (next != nullptr && SegQueue_IsReady(next)) {
+        SegQueue_MarkNext();
+        SegQueue_Remove(m);
+        n = next;
+      }
+    }
+    if (n == nullptr) return false;
+    SegProfileSnapshot snap;
+    SegQueue_BeginNode(n, &snap);
+    nodes_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<int64_t> nodes_{0};
+};
+
+std::unique_ptr<Drain> gDrain;
+
+}  // namespace
+
+const char* InterpBench_Title() { return "interpreter and planner (program-run thread), drain thread freeing nodes"; }
+const char* InterpBench_OutName() { return "nodes"; }
+bool InterpBench_WithPlanner() { return true; }
+
+void InterpBench_BeginRun() {
+  SegQueue_Clear();
+  Plan_ResetLookAhead();
+  gDrain = std::make_unique<Drain>();
+  gDrain->Start();
+}
+
+int64_t InterpBench_EndRun() {
+  // The drain frees everything but the last node once the run has ended.
+  gDrain->RunEnded();
+  while (gDrain->Nodes() < gSegmentQueue.nextSeq && SegQueue_Count() > 1) std::this_thread::yield();
+  gDrain->Stop();
+  const int64_t nodes = gDrain->Nodes();
+  gDrain.reset();
+  SegQueue_Clear();
+  return nodes;
+}
