@@ -23,8 +23,8 @@ set(CNC_POWER_FAIL_SWEEP_FAKES lockstep_clock fake_popup fake_main_screen fake_w
     fake_app_main fake_usb_disk fake_softkeys fake_factory_passwords)
 
 cnc_test(NAME power_fail_sweep_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/power_fail_sweep_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cpp
-    ${CMAKE_SOURCE_DIR}/tools/nand_table.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/power_fail_sweep_test.cpp
+  OBJECTS testobj_virtual_rig tool_nand_table
   MODULES ${CNC_POWER_FAIL_SWEEP_MODULES}
   FAKES ${CNC_POWER_FAIL_SWEEP_FAKES}
   LABELS threaded)
