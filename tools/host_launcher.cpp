@@ -230,9 +230,9 @@ void LogStartupLines() {
 void StartMachine() {
   Shell_Run("mkdir -p /local");  // silent when it exists
   Shell_Run("sync");
-  Shell_Run("rm -f /mnt/nand1-1/*bak");
+  Shell_Run("rm -f -- /mnt/nand1-1/*bak");
   Shell_Run("sync");
-  Shell_Run("rm -f /mnt/nand1-1/program_start.nc");
+  Shell_Run("rm -f -- /mnt/nand1-1/program_start.nc");
   Shell_Run("sync");
   Card_Open();
   Card_ReadBoardInfo();
@@ -241,6 +241,7 @@ void StartMachine() {
   GcProg_IndexLibraries();
   Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
   Param_LoadCoordinateFile();
+  Param_CheckLimits();
   for (int a = 0; a < AXIS_MAX; ++a) gAxisEnabled[a] = 1;
   Offsets_SelectToolOffsets();
   gMsgCount = 0;
