@@ -38,6 +38,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/control/panel_keys.h"
 #include "core/motion/param_push.h"
+#include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/control/positioning.h"
