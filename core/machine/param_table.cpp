@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/plan_para.h"
 #include "interp/offsets.h"
 #include "platform/convert.h"
@@ -18,7 +19,6 @@ ParamFileReport gCoordinateReport;
 
 namespace {
 
-constexpr int PARAM_LANGUAGE = 240;
 constexpr int LANGUAGE_CHOICES = 3;  // English, Chinese, none
 
 bool InTable(int n) { return n >= 0 && n < PARAM_COUNT; }
