@@ -494,11 +494,9 @@ TEST_P(DamagedFileTest, StartsWithUsableValuesAndOneMessagePerProblem) {
   for (const std::string& m : c.messages) expected.push_back(m.substr(0, 2) == "%s" ? path + m.substr(2) : m);
   EXPECT_EQ(Messages(), expected);
   const PlanPara& p = PlanPara_Current();
-  EXPECT_EQ(p.pulsesPerUnit[0], 800);
-  EXPECT_EQ(p.pulsesPerUnit[1], 1000);
-  EXPECT_EQ(p.pulsesPerUnit[2], 400);
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(p.pulsesPerUnit[static_cast<size_t>(a)], table_.values[static_cast<size_t>(a + 1)]);
   EXPECT_EQ(Param_Int(240), 0);
-  EXPECT_EQ(Param_Get(305), -150);
+  EXPECT_EQ(Param_Get(305), table_.values[305]);
   for (int n = 0; n < PARAM_STORED_COUNT; ++n) ASSERT_TRUE(std::isfinite(Param_Get(n))) << n;
 }
 
@@ -548,8 +546,8 @@ TEST_F(DamagedFileTest, ImportKeepsPreviousValuesOfDamagedEntries) {
   WriteBytes("/local/import", bytes);
   firstMessage_ = gMsgCount.load();
   EXPECT_EQ(Param_ImportSettingFile("/local/import"), 0);
-  EXPECT_EQ(Param_Get(1), 800);
-  EXPECT_EQ(Param_Get(2), 1000);
+  EXPECT_EQ(Param_Get(1), table_.values[1]);
+  EXPECT_EQ(Param_Get(2), table_.values[2]);
   EXPECT_EQ(Param_Get(3), 123);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"/local/import: damaged values ignored for parameters 1, 2"}));
 }
