@@ -78,7 +78,7 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // is refused before anything of the block is queued. A bad plane is left to
 // its segment's turn (54 then, with the segments before it queued).
 // An axis that moves without a pulse rate (its pulses per unit 0, from a
-// damaged or unset setting): PLAN_ERR_NO_PULSE_RATE + machine axis, whose
+// damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
 // message names the axis's parameter. 0 when every moving axis has one.
 int32_t MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
   if (!Geo_PlaneValid(seg.plane) || !Finite(seg.start) || !Finite(seg.end)) return 0;
@@ -91,7 +91,7 @@ int32_t MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
       moves = d[I(k)] != 0;
     else
       moves = k < 2 || seg.end[I(k)] != seg.start[I(k)];
-    if (moves && !(pp.pulsesPerUnit[I(m)] > 0)) return PLAN_ERR_NO_PULSE_RATE + m;
+    if (moves && !(pp.pulsesPerUnit[I(m)] > 0)) return ERR_NO_PULSE_RATE + m;
   }
   return 0;
 }

@@ -306,11 +306,11 @@ TEST_F(MoveSubmitTest, AxisWithoutPulseRateNamesItsParameter) {
     CompSegment seg;
     int32_t result;
   } cases[] = {
-      {"line on Y", 1, LineSeg(1, {0, 0, 0, 0, 0}, {1, 2, 0, 0, 0}), PLAN_ERR_NO_PULSE_RATE + 1},
+      {"line on Y", 1, LineSeg(1, {0, 0, 0, 0, 0}, {1, 2, 0, 0, 0}), ERR_NO_PULSE_RATE + 1},
       {"line beside Y", 1, LineSeg(1, {0, 0, 0, 0, 0}, {1, 0, 3, 0, 0}), 0},
-      {"G18 line on Z", 2, LineSeg(1, {0, 0, 0, 0, 0}, {0, 5, 0, 0, 0}, 1, PLANE_XZ), PLAN_ERR_NO_PULSE_RATE + 2},
-      {"arc in XY", 0, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {0, 0}), PLAN_ERR_NO_PULSE_RATE},
-      {"helix lowering A", 3, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 5, 0}, {0, 0}), PLAN_ERR_NO_PULSE_RATE + 3},
+      {"G18 line on Z", 2, LineSeg(1, {0, 0, 0, 0, 0}, {0, 5, 0, 0, 0}, 1, PLANE_XZ), ERR_NO_PULSE_RATE + 2},
+      {"arc in XY", 0, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {0, 0}), ERR_NO_PULSE_RATE},
+      {"helix lowering A", 3, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 5, 0}, {0, 0}), ERR_NO_PULSE_RATE + 3},
   };
   for (const Case& c : cases) {
     gFakePlanPara.pulsesPerUnit = kPpu;
