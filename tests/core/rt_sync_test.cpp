@@ -11,6 +11,7 @@
 
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/control/status_poll.h"
 #include "core/machine/run_log.h"
