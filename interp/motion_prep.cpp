@@ -45,10 +45,13 @@ void FillStartEnd(CompSegment& seg) {
   }
 }
 
+double ArcTolerance(double radius) { return ARC_TOLERANCE_ABS + ARC_TOLERANCE_REL * radius; }
+
 // Moves the end (c, d), relative to the centre, onto the circle of the given
 // radius through the start (a, b). The smaller end coordinate is kept and the
-// other recomputed with its sign; there is no tolerance, so a far-off end is
-// moved too. 0, or 53 when the kept coordinate lies outside the circle.
+// other recomputed with its sign. The caller has checked that the end lies
+// within the tolerance of the circle. 0, or 53 when the kept coordinate lies
+// outside the circle.
 int32_t SnapEnd(double a, double b, double& c, double& d, double radius) {
   if (a == c && b == d) return 0;  // full circle
   if (a == c) {
@@ -149,8 +152,9 @@ int32_t Interp_ArcEntry(CompRingEntry& entry) {
     if (r != 0) return r;
     // A chord longer than 2|R| puts the centre on its midpoint: the circle
     // actually cut has half the chord as radius, and compensation must offset
-    // that circle. R3 on a chord of 10 gives radius 5.
+    // that circle. Only rounding may do that; a shorter R is a wrong program.
     const double halfChord = std::hypot(seg.end[0] - x1, seg.end[1] - y1) / 2;
+    if (halfChord - std::fabs(R) > ArcTolerance(std::fabs(R))) return ERR_BAD_ARC;
     entry.radius = std::max(std::fabs(R), halfChord);
   } else {
     const CentreWords w = kCentreWords[seg.plane];
@@ -160,6 +164,9 @@ int32_t Interp_ArcEntry(CompRingEntry& entry) {
     seg.centre = {x1 + i, y1 + j};
     entry.radius = std::hypot(i, j);
     if (entry.radius < MIN_RADIUS) return -1;
+    // An end off the circle would be moved onto it: a different part.
+    const double endRadius = std::hypot(seg.end[0] - seg.centre[0], seg.end[1] - seg.centre[1]);
+    if (!(std::fabs(endRadius - entry.radius) <= ArcTolerance(entry.radius))) return ERR_BAD_ARC;
   }
 
   double c = seg.end[0] - seg.centre[0];

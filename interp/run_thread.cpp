@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -198,8 +199,34 @@ int GcProg_ReadPosFile(const char* programPath) {
   return 1;
 }
 
+namespace {
+
+std::mutex gPosRequestMutex;
+char gPosRequestPath[PATH_TEXT_SIZE] = {};  // guarded by gPosRequestMutex
+bool gPosRequested = false;                 // guarded by gPosRequestMutex
+
+void WriteRequestedPosFile() {
+  char path[PATH_TEXT_SIZE];
+  {
+    std::lock_guard lock(gPosRequestMutex);
+    if (!gPosRequested) return;
+    gPosRequested = false;
+    std::memcpy(path, gPosRequestPath, sizeof path);
+  }
+  GcProg_WritePosFile(path);
+}
+
+}  // namespace
+
+void GcProg_RequestPosFile(const char* programPath) {
+  std::lock_guard lock(gPosRequestMutex);
+  Fmt_CopyTo(gPosRequestPath, sizeof gPosRequestPath, programPath != nullptr ? programPath : "");
+  gPosRequested = true;
+}
+
 // Program-run thread; blocks for the whole run.
 int Interp_RunThreadPoll() {
+  WriteRequestedPosFile();
   const bool stop = gStopRequest.load() == 1;
   if (gRunRequest.load(std::memory_order_acquire) != 0 && !stop) {
     if (gAuxRun.load() == 0) {

@@ -70,10 +70,16 @@ std::string GcProg_PosFilePath(const char* programPath);
 // and tool offsets into parameters 254..260 and the PosFile of programPath,
 // written whole (temporary file, rename, sync). 1 written; 0 when the run
 // moved nothing (max below min: no file, parameters kept); -1 when the file
-// could not be written (parameters set). Program-run thread after a preview
-// and the control loop at the end of a real run; blocks on file I/O and
-// allocates the path text.
+// could not be written (parameters set). Program-run thread (after a preview,
+// and for GcProg_RequestPosFile); blocks on file I/O and allocates the path
+// text.
 int GcProg_WritePosFile(const char* programPath);
+
+// The end of a real run: the program-run thread writes the PosFile of
+// programPath at its next poll, before it starts another run, so the file
+// write and its sync never stall the control loop. Control loop; takes a
+// short mutex for the path copy; no allocation.
+void GcProg_RequestPosFile(const char* programPath);
 
 // Reads the PosFile of programPath into the carried word and parameters
 // 254..260. 1 read; 0 when it is missing or shorter than 60 bytes (carried

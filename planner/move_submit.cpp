@@ -77,6 +77,25 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // Everything that could put a NaN or an overflowing pulse count into a node
 // is refused before anything of the block is queued. A bad plane is left to
 // its segment's turn (54 then, with the segments before it queued).
+// An axis that moves without a pulse rate (its pulses per unit 0, from a
+// damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
+// message names the axis's parameter. 0 when every moving axis has one.
+int32_t MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
+  if (!Geo_PlaneValid(seg.plane) || !Finite(seg.start) || !Finite(seg.end)) return 0;
+  const AxisTable d = seg.kind == COMP_KIND_LINE ? LineTravel(seg) : AxisTable{};
+  for (int k = 0; k < AxisCount(); ++k) {
+    const int m = Geo_PlaneAxis(seg.plane, k);
+    // An arc moves both plane axes, a line the axes with travel.
+    bool moves;
+    if (seg.kind == COMP_KIND_LINE)
+      moves = d[I(k)] != 0;
+    else
+      moves = k < 2 || seg.end[I(k)] != seg.start[I(k)];
+    if (moves && !(pp.pulsesPerUnit[I(m)] > 0)) return ERR_NO_PULSE_RATE + m;
+  }
+  return 0;
+}
+
 bool SegmentSound(const CompSegment& seg, const PlanPara& pp) {
   if (!Finite(seg.start) || !Finite(seg.end) || !std::isfinite(seg.feed)) return false;
   if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
@@ -215,6 +234,7 @@ int32_t Plan_SubmitMoves() {
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
+    if (const int32_t r = MissingPulseRate(seg, pp); r != 0) return r;
     if (!SegmentSound(seg, pp)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {

@@ -28,19 +28,32 @@ bool WriteAllFd(int fd, const void* data, size_t size) {
   return true;
 }
 
+// The rename is durable only once the folder's entry is: a power failure
+// right after it could otherwise bring back the old file, or none.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Sys_SyncFd(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 bool File_WriteWhole(std::string_view targetPath, const void* data, size_t size) {
   std::string path = Path_Map(targetPath);
+  if (path.empty()) return false;  // refused by the mapping
   std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = WriteAllFd(fd, data, size) && ::fsync(fd) == 0;
+  bool ok = WriteAllFd(fd, data, size) && Sys_SyncFd(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
+  SyncFolderOf(path);
   Sys_Sync();
   return true;
 }

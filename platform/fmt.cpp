@@ -7,14 +7,32 @@
 namespace fmt_detail {
 namespace {
 
+// Widths and precisions above this are refused: with it, the longest
+// conversion ("%f" of 1e308 at the largest precision) still fits kBufSize.
+constexpr int kMaxField = 255;
+constexpr size_t kBufSize = 1024;
+
 struct Spec {
   size_t begin, end;  // the conversion's text, '%' .. conversion letter
   std::string flags;  // flags, width and precision, without length modifiers
   char conv;
 };
 
+// Reads a run of digits into flags; false when its value exceeds kMaxField
+// (a 10-digit precision would make snprintf run for minutes).
+bool TakeNumber(std::string_view f, size_t& i, std::string& flags) {
+  int value = 0;
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+    value = value * 10 + (f[i] - '0');
+    if (value > kMaxField) return false;
+    flags += f[i++];
+  }
+  return true;
+}
+
 // Parses the text into conversions; false when one is not of the accepted
-// form ('*' widths, %n, unknown letters, a trailing '%').
+// form ('*' widths, %n, unknown letters, a trailing '%', a width or precision
+// above kMaxField).
 bool Parse(std::string_view f, std::vector<Spec>& specs) {
   for (size_t i = 0; i < f.size(); ++i) {
     if (f[i] != '%') continue;
@@ -22,16 +40,15 @@ bool Parse(std::string_view f, std::vector<Spec>& specs) {
     if (i < f.size() && f[i] == '%') continue;
     std::string flags;
     while (i < f.size() && std::strchr("-+ #0", f[i])) flags += f[i++];
-    while (i < f.size() && f[i] >= '0' && f[i] <= '9') flags += f[i++];
+    if (!TakeNumber(f, i, flags)) return false;
     if (i < f.size() && f[i] == '.') {
       flags += f[i++];
-      while (i < f.size() && f[i] >= '0' && f[i] <= '9') flags += f[i++];
+      if (!TakeNumber(f, i, flags)) return false;
     }
     while (i < f.size() && std::strchr("hlLqjzt", f[i])) ++i;  // length: we supply our own
     if (i >= f.size()) return false;
     char c = f[i];
     if (!std::strchr("diuxXocfFeEgGaAs", c)) return false;
-    if (flags.size() > 12) return false;  // absurd widths would only bloat the output
     specs.push_back(Spec{start, i + 1, flags, c});
   }
   return true;
@@ -73,7 +90,7 @@ std::string Format(std::string_view fmt, const Arg* args, size_t count) {
   for (size_t k = 0; k < specs.size(); ++k) {
     AppendLiteral(out, fmt.substr(pos, specs[k].begin - pos));
     std::string one = "%" + specs[k].flags;
-    char buf[512];
+    char buf[kBufSize];
     const Arg& a = args[k];
     int n = 0;
     switch (a.kind) {

@@ -1,8 +1,10 @@
 // Sandbox path mapping for the host build (see paths.h).
 #include "platform/paths.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 std::string gRoot;  // written once before threads start, then read only
@@ -15,15 +17,63 @@ void Path_SetRoot(std::string root) {
 
 const std::string& Path_Root() { return gRoot; }
 
+namespace {
+
+// Lexical normalisation: empty and "." parts dropped, ".." takes back the
+// part before it; a trailing '/' is kept. A relative path stays relative.
+// False when ".." climbs above the start ("/" or the working folder).
+bool Normalise(std::string_view path, std::string& out) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  out = absolute ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out.append(parts[k]);
+  }
+  if (!parts.empty() && path.back() == '/') out += '/';
+  if (out.empty()) out = ".";
+  return true;
+}
+
+bool UnderRoot(std::string_view path) {
+  return path.size() >= gRoot.size() && path.substr(0, gRoot.size()) == gRoot &&
+         (path.size() == gRoot.size() || path[gRoot.size()] == '/');
+}
+
+std::string Refuse(std::string_view targetPath) {
+  std::printf("path refused (leaves the sandbox): %.*s\n", static_cast<int>(targetPath.size()), targetPath.data());
+  std::fflush(stdout);
+  return std::string();
+}
+
+}  // namespace
+
 std::string Path_Map(std::string_view targetPath) {
-  if (targetPath.empty() || targetPath.front() != '/' || gRoot.empty()) return std::string(targetPath);
-  // Already mapped (a caller passed a host path back in): leave it alone.
-  if (targetPath.size() >= gRoot.size() && targetPath.substr(0, gRoot.size()) == gRoot &&
-      (targetPath.size() == gRoot.size() || targetPath[gRoot.size()] == '/'))
-    return std::string(targetPath);
-  std::string out = gRoot;
-  out.append(targetPath);
-  return out;
+  if (targetPath.empty() || gRoot.empty()) return std::string(targetPath);
+  std::string normal;
+  if (targetPath.front() != '/') {
+    // Relative to the working folder, which lies inside the sandbox.
+    return Normalise(targetPath, normal) ? std::string(targetPath) : Refuse(targetPath);
+  }
+  // Already mapped (a caller passed a host path back in): only the part
+  // below the root is checked.
+  std::string_view below = UnderRoot(targetPath) ? targetPath.substr(gRoot.size()) : targetPath;
+  if (below.empty()) return gRoot;
+  if (!Normalise(below, normal)) return Refuse(targetPath);
+  return gRoot + normal;
 }
 
 std::string Path_Unmap(std::string_view hostPath) {

@@ -15,6 +15,10 @@ const std::string& Path_Root();
 // Maps an absolute target path into the sandbox; relative paths are returned
 // unchanged (they are relative to the working folder, which the host launcher
 // sets to the sandbox's "/mnt/nand1-1" as the watchdog does on the board).
+// Host build: "." and ".." are resolved lexically first, and a path whose
+// ".." would climb above "/" (or above the working folder) is refused with
+// one printed line and "" returned, which no file operation accepts. Stored
+// paths (breakpoints, EEPROM, mount names) cannot leave the sandbox this way.
 std::string Path_Map(std::string_view targetPath);
 
 // Inverse of Path_Map for paths that came from the file system (a directory

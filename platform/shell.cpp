@@ -8,6 +8,7 @@
 #include <vector>
 #include <algorithm>
 #include <cstdlib>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,9 @@ std::string MapTemplatePaths(std::string_view tmpl) {
     if (tokenStart && tmpl[i] == '/') {
       for (std::string_view root : kTargetRoots) {
         if (tmpl.substr(i, root.size()) == root) {
-          out += Path_Root();
+          // Quoted like an argument: a root with ';', quotes or spaces stays
+          // one word, and the unquoted rest keeps its globs.
+          out += Shell_Quote(Path_Root());
           break;
         }
       }
@@ -79,6 +82,14 @@ std::vector<std::string> StageHeads(std::string_view tmpl, std::vector<size_t>* 
     ++i;
   }
   return heads;
+}
+
+// A path argument as a shell word: mapped, and a relative one that starts
+// with '-' gets "./" so that no command takes it for an option.
+std::string PathWord(const std::string& targetPath) {
+  std::string mapped = Path_Map(targetPath);
+  if (!mapped.empty() && mapped.front() == '-') mapped.insert(0, "./");
+  return mapped;
 }
 
 std::string ScriptFor(const std::string& rendered) {
@@ -172,7 +183,7 @@ std::string Shell_Render(std::string_view tmpl, std::initializer_list<ShellArg> 
   for (size_t i = 0; i < mapped.size(); ++i) {
     if (mapped[i] == '{' && i + 1 < mapped.size() && mapped[i + 1] == '}') {
       if (it != args.end()) {
-        out += Shell_Quote(it->isPath ? Path_Map(it->value) : it->value);
+        out += Shell_Quote(it->isPath ? PathWord(it->value) : it->value);
         ++it;
       } else {
         out += "''";
@@ -212,11 +223,38 @@ void Shell_ClearScriptedOutputs() {
 
 std::string Shell_LogPath() { return Path_Map("/tmp/shell.log"); }
 
+namespace {
+
+constexpr size_t kSyncThreadsKept = 32;
+std::mutex gSyncThreadsMutex;
+std::vector<std::string> gSyncThreads;  // guarded by gSyncThreadsMutex
+
+void RecordSyncCaller() {
+  gSyncCount.fetch_add(1, std::memory_order_relaxed);
+  char name[32] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) name[0] = '\0';
+  std::lock_guard lock(gSyncThreadsMutex);
+  if (gSyncThreads.size() >= kSyncThreadsKept) return;
+  if (std::find(gSyncThreads.begin(), gSyncThreads.end(), name) == gSyncThreads.end()) gSyncThreads.emplace_back(name);
+}
+
+}  // namespace
+
 void Sys_Sync() {
 #ifdef CNC_TARGET_BOARD
   ::sync();
 #endif
-  gSyncCount.fetch_add(1, std::memory_order_relaxed);
+  RecordSyncCaller();
+}
+
+int Sys_SyncFd(int fd) {
+  RecordSyncCaller();
+  return ::fsync(fd) == 0 ? 0 : -1;
+}
+
+std::vector<std::string> Sys_SyncThreadNames() {
+  std::lock_guard lock(gSyncThreadsMutex);
+  return gSyncThreads;
 }
 
 long Sys_SyncCount() { return gSyncCount.load(std::memory_order_relaxed); }

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ShellArg {
   std::string value;
@@ -53,6 +54,14 @@ void Shell_ClearScriptedOutputs();
 std::string Shell_LogPath();
 
 // "sync" after every file write. On the board this is sync(); on the host the
-// writers already flushed their file, so this only counts calls.
+// writers already flushed their file, so this only counts calls. A sync may
+// block for a whole flush: never call it (or Sys_SyncFd) from the control
+// loop or the streaming thread.
 void Sys_Sync();
 long Sys_SyncCount();
+// fsync() of one open file or folder, counted like Sys_Sync. 0 or -1.
+int Sys_SyncFd(int fd);
+// Names of the threads (pthread names) that have called Sys_Sync or
+// Sys_SyncFd in this process, first call first; at most 32 are kept. Lets a
+// test check that no real-time thread ever waits for a flush.
+std::vector<std::string> Sys_SyncThreadNames();

@@ -38,6 +38,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/control/panel_keys.h"
 #include "core/motion/param_push.h"
+#include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/control/positioning.h"
@@ -230,9 +231,9 @@ void LogStartupLines() {
 void StartMachine() {
   Shell_Run("mkdir -p /local");  // silent when it exists
   Shell_Run("sync");
-  Shell_Run("rm -f /mnt/nand1-1/*bak");
+  Shell_Run("rm -f -- /mnt/nand1-1/*bak");
   Shell_Run("sync");
-  Shell_Run("rm -f /mnt/nand1-1/program_start.nc");
+  Shell_Run("rm -f -- /mnt/nand1-1/program_start.nc");
   Shell_Run("sync");
   Card_Open();
   Card_ReadBoardInfo();
@@ -241,6 +242,7 @@ void StartMachine() {
   GcProg_IndexLibraries();
   Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
   Param_LoadCoordinateFile();
+  Param_CheckLimits();
   for (int a = 0; a < AXIS_MAX; ++a) gAxisEnabled[a] = 1;
   Offsets_SelectToolOffsets();
   gMsgCount = 0;

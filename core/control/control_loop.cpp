@@ -318,7 +318,7 @@ void EndOfRun(ControlLoopState& st) {
   if (!AuxRun()) {
     Run_SetState(-1.0);
     Eeprom_EndRun();  // a finished run leaves nothing to resume
-    if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_WritePosFile(gProgramPath);
+    if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_RequestPosFile(gProgramPath);
   }
   gAuxRun = 0;
   if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {

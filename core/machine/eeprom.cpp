@@ -17,7 +17,6 @@
 #include "interp/breakpoints.h"
 #include "platform/convert.h"
 #include "platform/paths.h"
-#include "platform/shell.h"
 #include "platform/storage_devices.h"
 
 static_assert(EEPROM_IMAGE_SIZE == EEPROM_DEVICE_SIZE);
@@ -154,7 +153,6 @@ int Eeprom_Read(void* data, int offset, int length) {
 
 int Eeprom_Write(const void* data, int offset, int length) {
   if (data == nullptr || gEepromPowerDown.load() != 0 || !RawWrite(gEepromFd.load(), data, offset, length)) return -1;
-  Sys_Sync();
   return 0;
 }
 
@@ -167,7 +165,6 @@ int Eeprom_WriteBytes(const void* data, int offset, int length) {
     if (gEepromPowerDown.load() != 0 || !RawWrite(fd, bytes + i, offset + i, 1)) rc = -1;
     if (auto probe = gEepromByteProbe.load()) probe(offset + i);
   }
-  Sys_Sync();
   return rc;
 }
 

@@ -119,11 +119,13 @@ void Eeprom_EndRun();
 // users and the signal handler never move each other's position): 0 when
 // done (a short transfer counts as done), -1 when the EEPROM is not open, the
 // range leaves the image, the transfer fails or (writes) the power-fail
-// handler has saved. A write is followed by Sys_Sync(). Any thread; blocks
-// for the transfer; no allocation.
+// handler has saved. The device is written through sysfs and needs no
+// file-system sync, so a write is the transfer and nothing more: alarm
+// reports call it from the control loop and the streaming thread. Any
+// thread; blocks for the transfer only; no allocation.
 int Eeprom_Read(void* data, int offset, int length);
 int Eeprom_Write(const void* data, int offset, int length);
-// The same write one byte per transfer, then one sync (the breakpoint slots).
+// The same write one byte per transfer (the breakpoint slots).
 int Eeprom_WriteBytes(const void* data, int offset, int length);
 // Tests only (null in the controller): called after each byte transfer of
 // Eeprom_WriteBytes with the byte's offset, so a power failure can be

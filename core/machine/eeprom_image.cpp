@@ -45,6 +45,35 @@ uint32_t ReadWord(int offset) {
 
 int32_t ReadSignedWord(int offset) { return static_cast<int32_t>(ReadWord(offset)); }
 
+// Counters and fields a damaged or foreign part holds out of their possible
+// range read as 0 and are named in one message (text 132), never shown.
+constexpr int TEXT_EEPROM_OUT_OF_RANGE = 132;  // (list of names)
+constexpr uint32_t EEPROM_MAX_SECONDS = 50u * 366u * 24u * 3600u;  // 50 years of operation
+constexpr uint32_t EEPROM_MAX_POWER_FAILS = 1000000;
+constexpr uint32_t EEPROM_MAX_LINE = 0x7FFFFFFF;  // a block's line is an int32
+
+struct RangeReport {
+  std::string names;
+  void Add(const char* name) { names += (names.empty() ? "" : ", ") + std::string(name); }
+};
+
+uint32_t ReadCounter(int offset, uint32_t max, const char* name, RangeReport& report) {
+  const uint32_t v = ReadWord(offset);
+  if (v <= max) return v;
+  report.Add(name);
+  return 0;
+}
+
+// Parameters 201 and 202 within their limits (when the language file gave
+// them), else 0.
+void LoadParamWord(int n, int offset, RangeReport& report) {
+  const double v = ReadSignedWord(offset);
+  const ParamRecord& r = gParamTable[static_cast<size_t>(n)];
+  const bool ok = !(r.min < r.max) || (v >= r.min && v <= r.max);
+  if (!ok) report.Add(n == PARAM_PIECES ? "P202" : "P201");
+  Param_Set(n, ok ? v : 0.0);
+}
+
 void WriteWord(int offset, uint32_t value) { Eeprom_Write(&value, offset, sizeof value); }
 
 bool MarkerSet(int offset) {
@@ -94,11 +123,25 @@ int LoadPositions(const EepromLayout& layout) {
   return 1;
 }
 
-void LoadProgramPath(const EepromLayout& layout) {
+// A stored path holds printable characters only (bytes from 0x80 on belong
+// to names in other languages); anything else is a damaged field.
+bool PrintablePath(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+void LoadProgramPath(const EepromLayout& layout, RangeReport& report) {
   char field[EEPROM_PATH_FIELD_SIZE] = {};
   Eeprom_Read(field, layout.programPath, EEPROM_PATH_FIELD_SIZE);
   char text[EEPROM_PATH_FIELD_SIZE];
   TextOfField(field, sizeof field, text, sizeof text);
+  if (!PrintablePath(text)) {
+    report.Add("program path");
+    text[0] = '\0';
+  }
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, text);
 }
 
@@ -184,15 +227,18 @@ void SaveSlot(EepromSaverState& st) {
 int Eeprom_LoadAtStart() {
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
   LoadPasswords();
-  gOperatingSeconds = ReadWord(EEPROM_OPERATING_SECONDS_OFFSET);
+  RangeReport report;
+  gOperatingSeconds = ReadCounter(EEPROM_OPERATING_SECONDS_OFFSET, EEPROM_MAX_SECONDS, "operating time", report);
   const int restored = LoadPositions(layout);
-  gPowerFailCount = ReadWord(layout.powerFailCount);
-  gLastRunSeconds = ReadWord(EEPROM_LAST_RUN_SECONDS_OFFSET);
-  gRunSeconds = ReadWord(EEPROM_RUN_SECONDS_OFFSET);
-  Param_Set(PARAM_COUNTER_201, ReadSignedWord(EEPROM_PARAM_201_OFFSET));
-  Param_Set(PARAM_PIECES, ReadSignedWord(EEPROM_PARAM_202_OFFSET));
-  gStopLine = ReadWord(EEPROM_STOP_LINE_OFFSET);
-  LoadProgramPath(layout);
+  gPowerFailCount = ReadCounter(layout.powerFailCount, EEPROM_MAX_POWER_FAILS, "power failures", report);
+  gLastRunSeconds = ReadCounter(EEPROM_LAST_RUN_SECONDS_OFFSET, EEPROM_MAX_SECONDS, "last run", report);
+  gRunSeconds = ReadCounter(EEPROM_RUN_SECONDS_OFFSET, EEPROM_MAX_SECONDS, "run time", report);
+  LoadParamWord(PARAM_COUNTER_201, EEPROM_PARAM_201_OFFSET, report);
+  LoadParamWord(PARAM_PIECES, EEPROM_PARAM_202_OFFSET, report);
+  gStopLine = ReadCounter(EEPROM_STOP_LINE_OFFSET, EEPROM_MAX_LINE, "stop line", report);
+  LoadProgramPath(layout, report);
+  if (!report.names.empty())
+    Msg_Append(0, Fmt_Checked(Lang_Text(TEXT_EEPROM_OUT_OF_RANGE), report.names).c_str());
   const bool breakKept = RebuildPowerFailBreak(layout);
   if (breakKept) {
     WriteWord(layout.slotAMarker, 0);

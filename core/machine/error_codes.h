@@ -44,6 +44,7 @@ inline constexpr int32_t ERR_RTCP_NOT_COMPUTABLE = 58; // tool-centre move: unre
 inline constexpr int32_t ERR_APPROACH_LIMIT = 60;
 inline constexpr int32_t ERR_APPROACH_INPUT = 61;
 inline constexpr int32_t ERR_APPROACH_SHORT = 62;
+inline constexpr int32_t ERR_NO_PULSE_RATE = 70;       // + machine axis 0..4: it moves with pulses per unit 0
 
 // ---- alarms (machine and card) ------------------------------------------------
 inline constexpr int32_t ALARM_CARD = 100;             // motion card alarm

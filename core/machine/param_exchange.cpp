@@ -4,6 +4,7 @@
 // load does not pull in the screens.
 #include "core/machine/param_exchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,11 @@
 
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
+#include "interp/lang_texts.h"
 #include "interp/offsets.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -27,6 +30,44 @@ namespace {
 
 constexpr int TEXT_NO_USB_DISK = 956;
 constexpr int TEXT_EXPORTED = 144;
+constexpr int TEXT_FILE_WRONG_SIZE = 130;       // (file)
+constexpr int TEXT_PARAMS_REPLACED = 131;       // (file, list of numbers)
+constexpr size_t REPLACED_LIST_MAX = 48;        // keeps the line within the ring's 117 characters
+
+bool HasLimits(int n) {
+  const ParamRecord& r = gParamTable[static_cast<size_t>(n)];
+  return r.min < r.max;
+}
+
+bool WithinLimits(int n, double v) {
+  const ParamRecord& r = gParamTable[static_cast<size_t>(n)];
+  return !HasLimits(n) || (v >= r.min && v <= r.max);
+}
+
+// "1, 2, 7 and 95 more" within REPLACED_LIST_MAX characters.
+std::string NumberList(const std::vector<int>& numbers) {
+  std::string list;
+  for (size_t k = 0; k < numbers.size(); ++k) {
+    std::string next = (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
+    if (list.size() + next.size() > REPLACED_LIST_MAX - 14) {
+      list += " and " + std::to_string(numbers.size() - k) + " more";
+      break;
+    }
+    list += next;
+  }
+  return list;
+}
+
+void Report(const char* path, const ParamFileReport& report) {
+  if (report.wrongSize) Msg_Append(0, Fmt_Checked(Lang_Text(TEXT_FILE_WRONG_SIZE), path).c_str());
+  if (!report.replaced.empty())
+    Msg_Append(0, Fmt_Checked(Lang_Text(TEXT_PARAMS_REPLACED), path, NumberList(report.replaced)).c_str());
+}
+
+void AddReplaced(ParamFileReport& report, int n) {
+  if (std::find(report.replaced.begin(), report.replaced.end(), n) == report.replaced.end())
+    report.replaced.push_back(n);
+}
 
 std::vector<uint8_t> PackSetting() {
   std::vector<uint8_t> out(SETTING_FILE_SIZE);
@@ -71,15 +112,48 @@ void Param_ExportSettingFile() {
   Popup_MessageBox(TEXT_EXPORTED, 0);
 }
 
+void Param_CheckLimits() {
+  std::vector<uint8_t> factory;
+  File_ReadAll(FACTORY_SETTING_PATH, factory, SETTING_FILE_SIZE);
+  bool changed = false;
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
+    const double v = Param_Get(n);
+    if (WithinLimits(n, v)) continue;
+    const ParamRecord& r = gParamTable[static_cast<size_t>(n)];
+    double d;
+    if (!Param_FactoryValue(factory, n, d) || !WithinLimits(n, d)) d = std::clamp(v, r.min, r.max);
+    Param_Set(n, d);
+    const bool coord = n >= PARAM_COORD_FIRST && n < PARAM_COORD_FIRST + PARAM_COORD_COUNT;
+    AddReplaced(coord ? gCoordinateReport : gSettingReport, n);
+    changed = true;
+  }
+  if (changed) {
+    Param_PostLoadFixups();
+    Param_BuildPlanPara();
+    Offsets_SelectToolOffsets();
+  }
+  Report(SETTING_FILE_PATH, gSettingReport);
+  Report(COORDINATE_FILE_PATH, gCoordinateReport);
+  gSettingReport = {};
+  gCoordinateReport = {};
+}
+
 int Param_ImportSettingFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !File_ReadAll(path, bytes, SETTING_FILE_SIZE)) return 1;
-  int available = static_cast<int>(bytes.size() / 8);
-  for (int n = 0; n < available && n < PARAM_STORED_COUNT; ++n) {
+  if (!path || !File_ReadAll(path, bytes, SETTING_FILE_SIZE + 1)) return 1;
+  ParamFileReport report;
+  report.wrongSize = bytes.size() != SETTING_FILE_SIZE;
+  int available = static_cast<int>(std::min<size_t>(bytes.size(), SETTING_FILE_SIZE) / 8);
+  for (int n = 0; n < available; ++n) {
     double v;
     std::memcpy(&v, bytes.data() + static_cast<size_t>(n) * 8, sizeof v);
-    if (std::isfinite(v)) Param_Set(n, v);  // a damaged entry keeps the old value
+    // A damaged entry keeps the old value.
+    if (std::isfinite(v) && WithinLimits(n, v))
+      Param_Set(n, v);
+    else
+      report.replaced.push_back(n);
   }
+  Report(path, report);
   for (int r = 0; gParamRows && r < gParamRowCount; ++r) {
     ParamListRow& row = gParamRows[r];
     if (!IsParamRow(row)) continue;

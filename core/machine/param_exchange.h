@@ -9,9 +9,11 @@
 // Writes "<first USB mount>/setting". No USB disk: message box 956.
 void Param_ExportSettingFile();
 
-// Reads up to 1000 values from path into 0..999 (non-finite entries keep the
-// old value), refreshes the parameter screen's rows and pushes the parameters
-// to the card. 1 when the file cannot be opened (nothing changed), else 0.
+// Reads up to 1000 values from path into 0..999 (non-finite entries and
+// values outside the parameter's limits keep the old value; such entries and
+// a file of the wrong size give the messages of Param_CheckLimits), refreshes
+// the parameter screen's rows and pushes the parameters to the card. 1 when
+// the file cannot be opened (nothing changed), else 0.
 int Param_ImportSettingFile(const char* path);
 
 // Takes the parameter screen's edited values, saves the setting file and
@@ -22,3 +24,11 @@ void Param_CommitEdits();
 // for integers, the option label for options (values outside 0..7 show "%d"),
 // "%.3f" otherwise, "%g" where "%.3f" would not fit the 20-byte field.
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]);
+
+// Start-up, after the language files (which carry the limits) and the
+// coordinate load: every stored parameter outside its limits takes its
+// default (the factory copy's value when that lies within them, else the
+// nearer limit); derived values are recomputed when anything changed. Then
+// each damaged file gets one message: text 130 naming a file of the wrong
+// size, text 131 listing the numbers replaced. GUI thread.
+void Param_CheckLimits();

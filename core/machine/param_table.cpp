@@ -7,25 +7,53 @@
 #include <vector>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/plan_para.h"
 #include "interp/offsets.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 
 std::array<ParamRecord, PARAM_COUNT> gParamTable{};
+ParamFileReport gSettingReport;
+ParamFileReport gCoordinateReport;
 
 namespace {
 
+constexpr int LANGUAGE_CHOICES = 3;  // English, Chinese, none
+
 bool InTable(int n) { return n >= 0 && n < PARAM_COUNT; }
 
-// Values are read one 8-byte entry at a time; a trailing partial entry and
-// non-finite entries (a damaged file) leave the parameter as it was.
-void TakeValues(const std::vector<uint8_t>& bytes, int first, int count) {
-  int available = static_cast<int>(bytes.size() / 8);
-  for (int i = 0; i < count && i < available; ++i) {
+// Entry i of a file of 8-byte values; false when the file lacks it (a torn
+// last entry included) or it is not finite.
+bool FiniteEntry(const std::vector<uint8_t>& bytes, int i, double& v) {
+  if (i < 0 || static_cast<size_t>(i + 1) * 8 > bytes.size()) return false;
+  std::memcpy(&v, bytes.data() + static_cast<size_t>(i) * 8, sizeof v);
+  return std::isfinite(v);
+}
+
+bool Acceptable(int n, double v) {
+  if (n != PARAM_LANGUAGE) return true;
+  const int32_t choice = Conv_TruncI32(v);
+  return choice >= 0 && choice < LANGUAGE_CHOICES;
+}
+
+// Takes count entries of a file into first.. . An entry the file lacks or
+// holds damaged goes to the report and takes fallback(n) where that gives a
+// value (else stays as it was).
+template <class Fallback>
+void TakeValues(const std::vector<uint8_t>& bytes, int first, int count, ParamFileReport& report,
+                Fallback fallback) {
+  report.wrongSize = bytes.size() != static_cast<size_t>(count) * 8;
+  for (int i = 0; i < count; ++i) {
+    const int n = first + i;
     double v;
-    std::memcpy(&v, bytes.data() + static_cast<size_t>(i) * 8, sizeof v);
-    if (std::isfinite(v)) gParamTable[static_cast<size_t>(first + i)].value = v;
+    if (FiniteEntry(bytes, i, v) && Acceptable(n, v)) {
+      Param_Set(n, v);
+      continue;
+    }
+    // Entries beyond a short file are reported through its size.
+    if (static_cast<size_t>(i + 1) * 8 <= bytes.size()) report.replaced.push_back(n);
+    if (fallback(n, v)) Param_Set(n, v);
   }
 }
 
@@ -111,19 +139,33 @@ void Param_PostLoadFixups() {
   }
 }
 
+bool Param_FactoryValue(const std::vector<uint8_t>& factory, int n, double& v) {
+  return n >= 0 && n < PARAM_STORED_COUNT && FiniteEntry(factory, n, v) && Acceptable(n, v);
+}
+
 void Param_LoadSettingFile() {
   SysVar_Set(SYSVAR_RTCP_MODE, 0.0);
+  gSettingReport = {};
   std::vector<uint8_t> bytes;
-  if (File_ReadAll(SETTING_FILE_PATH, bytes, SETTING_FILE_SIZE)) TakeValues(bytes, 0, PARAM_STORED_COUNT);
+  // One byte more than the file holds tells a long file from a whole one
+  // without reading all of it.
+  if (File_ReadAll(SETTING_FILE_PATH, bytes, SETTING_FILE_SIZE + 1)) {
+    std::vector<uint8_t> factory;
+    File_ReadAll(FACTORY_SETTING_PATH, factory, SETTING_FILE_SIZE);
+    TakeValues(bytes, 0, PARAM_STORED_COUNT, gSettingReport,
+               [&](int n, double& v) { return Param_FactoryValue(factory, n, v); });
+  }
   Param_PostLoadFixups();
   Param_BuildPlanPara();
   Offsets_SelectToolOffsets();
 }
 
 int Param_LoadCoordinateFile() {
+  gCoordinateReport = {};
   std::vector<uint8_t> bytes;
-  if (File_ReadAll(COORDINATE_FILE_PATH, bytes, COORDINATE_FILE_SIZE)) {
-    TakeValues(bytes, PARAM_COORD_FIRST, PARAM_COORD_COUNT);
+  if (File_ReadAll(COORDINATE_FILE_PATH, bytes, COORDINATE_FILE_SIZE + 1)) {
+    // The setting file's copy of the entry is the default.
+    TakeValues(bytes, PARAM_COORD_FIRST, PARAM_COORD_COUNT, gCoordinateReport, [](int, double&) { return false; });
     return 0;
   }
   for (int i = 0; i < PARAM_COORD_COUNT; ++i) Param_Set(PARAM_COORD_FIRST + i, 0.0);

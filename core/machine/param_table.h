@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/machine/param_numbers.h"
 
@@ -59,15 +60,35 @@ double Param_Get(int n);
 int32_t Param_Int(int n);  // trunc(parameter n), saturating, NaN -> 0
 void Param_Set(int n, double v);
 
+// What a start-up load found wrong in one stored file; reported by
+// Param_CheckLimits once the language texts exist. GUI thread only.
+struct ParamFileReport {
+  bool wrongSize = false;     // shorter or longer than its entries
+  std::vector<int> replaced;  // parameters whose stored value was not taken
+};
+extern ParamFileReport gSettingReport;
+extern ParamFileReport gCoordinateReport;
+
 // Start-up load of the setting file (#1994 := 0 first), then fix-ups, the
-// planner record and the tool offsets. A missing file changes no value; a
-// short file loads the values it holds; a non-finite value keeps the old one.
+// planner record and the tool offsets. A missing file changes no value. A
+// damaged file never poisons the table: entries it lacks (short file) and
+// entries that are not finite take their defaults, the values of the factory
+// copy ".setting" (an entry the factory copy lacks too stays as it was), and
+// go into gSettingReport. Parameter 240 picks the language files that carry
+// all limits, so its range (0..2) is checked here already.
 void Param_LoadSettingFile();
 
 // Start-up load of the work coordinates into 300..344. A missing file sets
-// them to 0 and creates it with 45 zeros. Returns 0 when read, 1 when created,
-// -1 when it was missing and could not be created.
+// them to 0 and creates it with 45 zeros. Entries a short file lacks and
+// non-finite ones keep the value the setting file gave (gCoordinateReport).
+// Returns 0 when read, 1 when created, -1 when it was missing and could not
+// be created.
 int Param_LoadCoordinateFile();
+
+
+// The factory copy's finite value of parameter n (0..999) into v; false when
+// the copy or its entry is missing or not finite.
+bool Param_FactoryValue(const std::vector<uint8_t>& factory, int n, double& v);
 
 // Whole rewrites of the two files from the table. 0, or -1 when not written.
 int Param_SaveSettingFile();

@@ -152,6 +152,8 @@ TEST_F(ProgramRunTest, ProgramRunsToItsEndPointAndEndsOnTheEndOfProgramBit) {
   EXPECT_TRUE(before && after) << "M8 between its neighbouring moves";
   EXPECT_TRUE(gCoolantText.Is("M8"));
   EXPECT_EQ(gFakeExitCalls.load(), 0);
+  // The program-run thread writes it at its next poll, off the control loop.
+  EXPECT_TRUE(RunHarness::WaitUntil([&] { return Bytes(kPosFile).size() == preview.size(); }, std::chrono::seconds(5)));
   EXPECT_EQ(Bytes(kPosFile), preview) << "mode 8 writes the extent file of the preview, byte for byte";
 }
 

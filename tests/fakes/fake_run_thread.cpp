@@ -1,6 +1,7 @@
 // Fake of the program-run thread module: its run words, set by tests, and a
-// recording PosFile writer and reader (logged as ("GcProg_WritePosFile") and
-// ("GcProg_ReadPosFile"), answering their scripts, default 1).
+// recording PosFile writer, request and reader (logged as
+// ("GcProg_WritePosFile"), ("GcProg_RequestPosFile") and ("GcProg_ReadPosFile"),
+// the writer and reader answering their scripts, default 1).
 #include <cstring>
 
 #include "interp/run_file.h"
@@ -27,6 +28,8 @@ int GcProg_WritePosFile(const char*) {
   FakeCalls_Record("GcProg_WritePosFile");
   return FakeCalls_Result("GcProg_WritePosFile", 1);
 }
+
+void GcProg_RequestPosFile(const char*) { FakeCalls_Record("GcProg_RequestPosFile"); }
 
 int GcProg_ReadPosFile(const char*) {
   FakeCalls_Record("GcProg_ReadPosFile");

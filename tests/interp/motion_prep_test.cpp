@@ -118,7 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
         ArcCase{"NoCentreWord", 2, {{WORD_X, 10}, {WORD_Y, 0}}, -1, {}, 0, 0, 0},
         ArcCase{"KeptCoordinateOutsideCircle", 2, {{WORD_X, 11}, {WORD_Y, 7}, {WORD_I, 5}}, 53, {}, 0, 0, 0},
         ArcCase{"ZeroRadius", 2, {{WORD_X, 10}, {WORD_I, 0}, {WORD_J, 0}}, -1, {}, 0, 0, 0},
-        ArcCase{"RChordLongerThanDiameter", 2, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_R, 3}}, 0, {10, 0, 0}, 5, 0, 5},
+        // Tolerance ARC_TOLERANCE_ABS + ARC_TOLERANCE_REL x radius: 0.025 at
+        // radius 5, 0.12 at radius 100; each row pair lies on both sides.
+        ArcCase{"EndOffOutsideWithin", 2, {{WORD_X, 10.024}, {WORD_Y, 0}, {WORD_I, 5}}, 0, {10, 0, 0}, 5, 0, 5},
+        ArcCase{"EndOffOutsideBeyond", 2, {{WORD_X, 10.026}, {WORD_Y, 0}, {WORD_I, 5}}, 53, {}, 0, 0, 0},
+        ArcCase{"EndOffInsideWithin", 2, {{WORD_X, 9.976}, {WORD_Y, 0}, {WORD_I, 5}}, 0, {10, 0, 0}, 5, 0, 5},
+        ArcCase{"EndOffInsideBeyond", 2, {{WORD_X, 9.974}, {WORD_Y, 0}, {WORD_I, 5}}, 53, {}, 0, 0, 0},
+        ArcCase{"EndOffSidewaysWithin", 2, {{WORD_X, 10}, {WORD_Y, 0.49}, {WORD_I, 5}}, 0,
+                {5 + std::sqrt(25 - 0.49 * 0.49), 0.49, 0}, 5, 0, 5},
+        ArcCase{"EndOffSidewaysBeyond", 2, {{WORD_X, 10}, {WORD_Y, 0.51}, {WORD_I, 5}}, 53, {}, 0, 0, 0},
+        ArcCase{"EndOffByATenth", 2, {{WORD_X, 10}, {WORD_Y, 1}, {WORD_I, 5}, {WORD_J, 0}}, 53, {}, 0, 0, 0},
+        ArcCase{"LargeRadiusEndWithin", 3, {{WORD_X, 200.11}, {WORD_I, 100}}, 0, {200, 0, 0}, 100, 0, 100},
+        ArcCase{"LargeRadiusEndBeyond", 3, {{WORD_X, 200.13}, {WORD_I, 100}}, 53, {}, 0, 0, 0},
+        ArcCase{"RShortWithin", 2, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_R, 4.98}}, 0, {10, 0, 0}, 5, 0, 5},
+        ArcCase{"RShortBeyond", 2, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_R, 4.97}}, 53, {}, 0, 0, 0},
+        ArcCase{"NegativeRShortWithin", 3, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_R, -4.98}}, 0, {10, 0, 0}, 5, 0, 5},
+        ArcCase{"NegativeRShortBeyond", 3, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_R, -4.97}}, 53, {}, 0, 0, 0},
+        ArcCase{"LargeRShortWithin", 2, {{WORD_X, 200}, {WORD_R, 99.89}}, 0, {200, 0, 0}, 100, 0, 100},
+        ArcCase{"LargeRShortBeyond", 2, {{WORD_X, 200}, {WORD_R, 99.87}}, 53, {}, 0, 0, 0},
+        ArcCase{"RThreeTimesTooShort", 2, {{WORD_X, 30}, {WORD_Y, 0}, {WORD_R, 5}}, 53, {}, 0, 0, 0},
         ArcCase{"RBackToStart", 2, {{WORD_R, 10}}, 53, {}, 0, 0, 0},
         ArcCase{"RTiny", 2, {{WORD_X, 10}, {WORD_R, 1e-12}}, -1, {}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -138,20 +156,20 @@ TEST_F(MotionPrepTest, SignOfRPicksTheSideOfTheChord) {
   EXPECT_LT(cy[0] * cy[1], 0) << cy[0] << " " << cy[1];
 }
 
-// The snap has no tolerance. A point with the start's first coordinate is
-// taken as the start itself when it is on the start's side (a full circle),
-// else mirrored to the other side; a far-off end is moved onto the circle.
-TEST_F(MotionPrepTest, EndSnapWithoutTolerance) {
+// An end within the tolerance is moved onto the circle. A point with the
+// start's first coordinate is taken as the start itself when it is on the
+// start's side (a full circle), else mirrored to the other side.
+TEST_F(MotionPrepTest, EndSnapWithinTolerance) {
   struct Case {
     double x, y;
     Five end;
   };
   // Centre (3, 4) from the origin: a = -3, b = -4, radius 5.
   const Case cases[] = {
-      {0, -1, {0, 0, 0}},   // a = c, b*d > 0: full circle
-      {0, 9, {0, 8, 0}},    // a = c, b*d < 0: (a, -b)
-      {9, 0, {6, 0, 0}},    // b = d, a*c < 0: (-a, b)
-      {3, 100, {3, 9, 0}},  // far off: keeps x, y recomputed with its sign
+      {0, -0.001, {0, 0, 0}},  // a = c, b*d > 0: full circle
+      {0, 8.001, {0, 8, 0}},   // a = c, b*d < 0: (a, -b)
+      {6.001, 0, {6, 0, 0}},   // b = d, a*c < 0: (-a, b)
+      {3.01, 9, {3.01, 4 + std::sqrt(25 - 0.01 * 0.01), 0}},  // keeps x, y recomputed
   };
   for (const Case& c : cases) {
     gMachinePos.fill(0);
@@ -160,6 +178,9 @@ TEST_F(MotionPrepTest, EndSnapWithoutTolerance) {
     EXPECT_NEAR(gMachinePos[0], c.end[0], 1e-12) << c.x << "," << c.y;
     EXPECT_NEAR(gMachinePos[1], c.end[1], 1e-12) << c.x << "," << c.y;
   }
+  gMachinePos.fill(0);
+  Words({{WORD_X, 3}, {WORD_Y, 100}, {WORD_I, 3}, {WORD_J, 4}});
+  EXPECT_EQ(Move(2), 53) << "a far-off end is no longer moved onto the circle";
 }
 
 TEST_F(MotionPrepTest, PlaneOrderAndDirectionPerPlane) {

@@ -1,6 +1,7 @@
 // The run entry: what one poll of the program-run thread prepares for a main
 // or an auxiliary run, how a run ends, and the PosFile a preview leaves.
 #include <cmath>
+#include <filesystem>
 
 #include "core/machine/msg_ring.h"
 #include "tests/interp/run_fixture.h"
@@ -300,6 +301,23 @@ TEST_F(RunThreadTest, PreviewWritesThePosFile) {
     EXPECT_EQ(Run_State(), -1.0);
   }
   EXPECT_EQ(GcProg_PosFilePath("/udisk/a/part.nc"), "/mnt/nand1-1/.part.nc.pos");
+}
+
+// The control loop only asks at the end of a real run; the next poll of the
+// program-run thread writes the file, once.
+TEST_F(RunThreadTest, RequestedPosFileIsWrittenByTheNextPoll) {
+  for (size_t a = 0; a < 3; ++a) {
+    gProgExtentMin[a] = -1;
+    gProgExtentMax[a] = 2;
+  }
+  GcProg_RequestPosFile("/local/part.nc");
+  EXPECT_FALSE(Exists(GcProg_PosFilePath("/local/part.nc")));
+  EXPECT_EQ(Interp_RunThreadPoll(), 0);
+  uint32_t word = 0;
+  EXPECT_EQ(PosFileDoubles(GcProg_PosFilePath("/local/part.nc"), &word).at(0), 3);
+  std::filesystem::remove(Host(GcProg_PosFilePath("/local/part.nc")));
+  Interp_RunThreadPoll();
+  EXPECT_FALSE(Exists(GcProg_PosFilePath("/local/part.nc")));
 }
 
 TEST_F(RunThreadTest, PreviewThatMovedNothingWritesNoFile) {

@@ -297,6 +297,32 @@ TEST_F(MoveSubmitTest, BadInputGivesEightAndQueuesNothingOfTheBlock) {
   }
 }
 
+// A block that moves an axis without pulses per unit names that axis's
+// parameter (60 + axis) and queues nothing; axes that stand need none.
+TEST_F(MoveSubmitTest, AxisWithoutPulseRateNamesItsParameter) {
+  struct Case {
+    const char* what;
+    int zeroAxis;
+    CompSegment seg;
+    int32_t result;
+  } cases[] = {
+      {"line on Y", 1, LineSeg(1, {0, 0, 0, 0, 0}, {1, 2, 0, 0, 0}), ERR_NO_PULSE_RATE + 1},
+      {"line beside Y", 1, LineSeg(1, {0, 0, 0, 0, 0}, {1, 0, 3, 0, 0}), 0},
+      {"G18 line on Z", 2, LineSeg(1, {0, 0, 0, 0, 0}, {0, 5, 0, 0, 0}, 1, PLANE_XZ), ERR_NO_PULSE_RATE + 2},
+      {"arc in XY", 0, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {0, 0}), ERR_NO_PULSE_RATE},
+      {"helix lowering A", 3, ArcSeg(ARC_CW, {10, 0, 0, 0, 0}, {0, 10, 0, 5, 0}, {0, 0}), ERR_NO_PULSE_RATE + 3},
+  };
+  for (const Case& c : cases) {
+    gFakePlanPara.pulsesPerUnit = kPpu;
+    gFakePlanPara.pulsesPerUnit[I(c.zeroAxis)] = 0;
+    Probe_Clear();
+    EXPECT_EQ(Submit({LineSeg(1, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}), c.seg}), c.result) << c.what;
+    if (c.result != 0) {
+      EXPECT_TRUE(Probe_Nodes().empty()) << c.what;
+    }
+  }
+}
+
 // Per axis, the pulses of every queued node plus the carried remainder add
 // up to the programmed travel, over random lines and arcs of every kind;
 // after every line the remainder is at most half a pulse.

@@ -24,6 +24,21 @@ TEST(CheckedFormat, AcceptsMatchingConversionsOnly) {
   EXPECT_FALSE(Fmt_Matches("%s %s", "x", 1));
 }
 
+// Huge widths and precisions would make snprintf run for minutes; they are
+// refused like any other mismatch, while the largest accepted ones still fit.
+TEST(CheckedFormat, RefusesFieldsBeyondTheBuffer) {
+  EXPECT_EQ(Fmt_Checked("%.999999999f", 1.0), "%.999999999f");
+  EXPECT_EQ(Fmt_Checked("%-2147483647s", "x"), "%-2147483647s");
+  EXPECT_EQ(Fmt_Checked("%99999999999999999999d", 1), "%99999999999999999999d");
+  EXPECT_EQ(Fmt_Checked("a %256d", 1), "a %256d");
+  EXPECT_EQ(Fmt_Checked("%.256e", 1.0), "%.256e");
+  EXPECT_EQ(Fmt_Checked("%5d|%.3f", 7, 2.5), "    7|2.500");
+  std::string widest = Fmt_Checked("%255.255f", -1e308);
+  EXPECT_EQ(widest.size(), 1u + 309u + 1u + 255u);
+  EXPECT_EQ(widest.substr(0, 4), "-100");
+  EXPECT_EQ(Fmt_Checked("%255s", "x").size(), 255u);
+}
+
 TEST(CheckedFormat, CopyIsBounded) {
   char buf[4];
   Fmt_CopyTo(buf, sizeof buf, "abcdef");

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "tests/support/sandbox.h"
@@ -14,6 +17,57 @@ TEST_F(ShellTest, PathsMapIntoSandboxAndBack) {
   EXPECT_EQ(Path_Map("relative.nc"), "relative.nc");
   EXPECT_EQ(Path_Map(Path_Map("/dev/motion")), root_ + "/dev/motion");  // idempotent
   EXPECT_EQ(Path_Unmap(root_ + "/local/a.nc"), "/local/a.nc");
+}
+
+TEST_F(ShellTest, DotsResolveAndPathsAboveTheRootAreRefused) {
+  EXPECT_EQ(Path_Map("/mnt/nand1-1/./a/../b.nc"), root_ + "/mnt/nand1-1/b.nc");
+  EXPECT_EQ(Path_Map("/local//sub/"), root_ + "/local/sub/");
+  EXPECT_EQ(Path_Map("/mnt/.."), root_ + "/");
+  for (const char* escaping : {"/mnt/nand1-1/../../../x", "/..", "/../etc/passwd", "/a/./../../b", "../../../../x"})
+    EXPECT_EQ(Path_Map(escaping), "") << escaping;
+  EXPECT_EQ(Path_Map(root_ + "/local/../../x"), "") << "an already mapped path is checked below the root";
+  EXPECT_EQ(Path_Map("sub/../a.nc"), "sub/../a.nc") << "relative paths stay relative";
+  EXPECT_EQ(Shell_Render("rm {}", {ShPath("-rf")}), "rm './-rf'") << "never an option";
+}
+
+// A root with shell syntax in it, a stored path with "..": nothing is created
+// or read outside the root, and no command but the intended one runs.
+TEST(HostileSandbox, RootAndPathsNeverEscape) {
+  const std::string outer = Test_MakeTempDir();
+  ASSERT_FALSE(outer.empty());
+  const std::string root = outer + "/a b;touch pwned;'q\"x $(touch pwned2)";
+  std::filesystem::create_directories(root);
+  Path_SetRoot(root);
+  ASSERT_TRUE(Path_PrepareSandbox());
+  { std::ofstream(outer + "/secret") << "s"; }
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root);  // the launcher works inside the sandbox too
+
+  { std::ofstream(root + "/mnt/nand1-1/xbak") << "1"; }
+  EXPECT_EQ(Shell_Run("rm -f -- /mnt/nand1-1/*bak"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root + "/mnt/nand1-1/xbak"));
+  EXPECT_EQ(Shell_Run("mkdir -p /local/sub"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/local/sub"));
+  EXPECT_NE(Shell_Run("touch {}", {ShPath("/mnt/nand1-1/../../../escaped")}), 0);
+  EXPECT_FALSE(File_WriteWhole("/mnt/nand1-1/../../../escaped", "x", 1));
+  EXPECT_FALSE(File_WriteWhole("/../escaped", "x", 1));
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(File_ReadAll("/mnt/nand1-1/../../../secret", bytes));
+  EXPECT_FALSE(File_ReadAll("../../../../secret", bytes));
+  EXPECT_TRUE(File_WriteWhole("/local/../mnt/nand1-1/kept", "k", 1));
+  EXPECT_TRUE(std::filesystem::exists(root + "/mnt/nand1-1/kept"));
+
+  std::filesystem::current_path(cwd);
+  Path_SetRoot("");
+  std::vector<std::string> outside;
+  for (const auto& e : std::filesystem::directory_iterator(outer)) outside.push_back(e.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"a b;touch pwned;'q\"x $(touch pwned2)", "secret"}));
+  for (const char* name : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(std::filesystem::exists(root + "/" + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(cwd / name)) << name;
+  }
+  if (!::testing::Test::HasFailure()) Test_RemoveTree(outer);
 }
 
 TEST_F(ShellTest, QuotedArgumentStaysOneWord) {

@@ -299,7 +299,7 @@ TEST_F(ControlLoopTest, PauseDecelerationStartsFreshAfterAStop) {
   EXPECT_EQ(st_.pauseDecel, -1);
 }
 
-TEST_F(ControlLoopTest, EndOfRunRestoresModeAndWritesTheExtentFileInMode8Only) {
+TEST_F(ControlLoopTest, EndOfRunRestoresModeAndRequestsTheExtentFileInMode8Only) {
   struct Case {
     int mode, update, aux;
     int files;
@@ -315,7 +315,7 @@ TEST_F(ControlLoopTest, EndOfRunRestoresModeAndWritesTheExtentFileInMode8Only) {
     Card(1 | (1u << 9), 1);
     Status_ControlTick(st_);
     EXPECT_EQ(gExecNodeCount.load(), 1) << "the last nodes are followed first";
-    EXPECT_EQ(FakeCalls_Count("GcProg_WritePosFile"), c.files) << c.mode;
+    EXPECT_EQ(FakeCalls_Count("GcProg_RequestPosFile"), c.files) << c.mode;
     EXPECT_EQ(gProgramRunning.load(), 0);
     EXPECT_EQ(gAuxRun.load(), 0);
     EXPECT_EQ(gMachineMode.load(), 1);
@@ -323,7 +323,7 @@ TEST_F(ControlLoopTest, EndOfRunRestoresModeAndWritesTheExtentFileInMode8Only) {
     EXPECT_EQ(SimCard_WrittenReg(-1, 0), 0u);
     for (int a = 0; a < 5; ++a) EXPECT_NE(SimCard_WrittenReg(a, 3) & CFGB_INDEPENDENT, 0u);
     Status_ControlTick(st_);
-    EXPECT_EQ(FakeCalls_Count("GcProg_WritePosFile"), c.files) << "once per run";
+    EXPECT_EQ(FakeCalls_Count("GcProg_RequestPosFile"), c.files) << "once per run";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,74 @@ TEST_F(EepromImageTest, AxisErrorGetsAClearStrobe) {
   gAxisStatusA[4] = 0x0008;
   Passes(st, 2);
   EXPECT_EQ(FakeCalls_Count("Card_PulseClear"), 2);
+}
+
+// ---- damaged part -------------------------------------------------------------------
+
+char gOutOfRangeText[] = "EEPROM out of range: %s";
+
+// Counters and fields outside their possible range read as 0 and are named
+// in one message; a whole part gives none.
+TEST_F(EepromImageTest, OutOfRangeWordsReadAsZeroWithOneMessage) {
+  gLangTexts[132].text = gOutOfRangeText;
+  gParamTable[202].min = 0;
+  gParamTable[202].max = 1e6;
+  struct Case {
+    std::vector<std::pair<int, uint32_t>> words;
+    const char* path;
+    std::string message;  // "" none
+  };
+  const Case cases[] = {
+      {{{0, 3600}, {16, 7}, {968, 12}, {972, 40}}, "a.nc", ""},
+      {{{0, 0xF0000000u}, {16, 190089629u}}, "a.nc", "EEPROM out of range: operating time, power failures"},
+      {{{955, 0x80000000u}, {960, 0xFFFFFFFEu}}, "a.nc", "EEPROM out of range: last run, run time"},
+      {{{968, static_cast<uint32_t>(-5)}, {972, 0x80000000u}}, "a.nc", "EEPROM out of range: P202, stop line"},
+      {{}, "a\x01\x7f.nc", "EEPROM out of range: program path"},
+  };
+  for (const Case& c : cases) {
+    FakeEeprom_Reset(0);
+    for (auto [offset, v] : c.words) Put32(offset, v);
+    std::memcpy(gFakeEeprom.data() + 20, c.path, std::strlen(c.path));
+    const int before = gMsgCount.load();
+    Eeprom_LoadAtStart();
+    const std::vector<std::string> m = Messages();
+    const int added = gMsgCount.load() - before;
+    if (c.message.empty()) {
+      EXPECT_EQ(added, 0) << m.back();
+      EXPECT_EQ(gOperatingSeconds.load(), 3600u);
+      EXPECT_EQ(Param_Get(202), 12);
+      EXPECT_EQ(gStopLine.load(), 40u);
+      EXPECT_STREQ(gProgramPath, "a.nc");
+      continue;
+    }
+    ASSERT_EQ(added, 1) << c.message;
+    EXPECT_EQ(m.back(), c.message);
+    EXPECT_EQ(gOperatingSeconds.load(), 0u);
+    EXPECT_EQ(gPowerFailCount.load(), 0u);
+    EXPECT_EQ(gRunSeconds.load(), 0u);
+    EXPECT_EQ(gLastRunSeconds.load(), 0u);
+    EXPECT_EQ(Param_Get(202), 0);
+    EXPECT_EQ(gStopLine.load(), 0u);
+    if (c.words.empty()) {
+      EXPECT_STREQ(gProgramPath, "");
+    }
+  }
+
+  // Random bytes: whatever is shown lies in its range.
+  std::mt19937 rng(25);
+  for (int round = 0; round < 20; ++round) {
+    for (auto& b : gFakeEeprom) b = static_cast<uint8_t>(rng());
+    const int before = gMsgCount.load();
+    Eeprom_LoadAtStart();
+    EXPECT_LE(gMsgCount.load() - before, 2) << "at most the breakpoint line and the range message";
+    EXPECT_LE(gOperatingSeconds.load(), 50u * 366u * 24u * 3600u);
+    EXPECT_LE(gPowerFailCount.load(), 1000000u);
+    EXPECT_GE(Param_Get(202), 0);
+    EXPECT_LE(gStopLine.load(), 0x7FFFFFFFu);
+    for (const char* p = gProgramPath; *p; ++p) EXPECT_GE(static_cast<uint8_t>(*p), 0x20);
+  }
+  gLangTexts[132].text = nullptr;
+  gParamTable[202].min = gParamTable[202].max = 0;
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/machine/machine_state.h"
 #include "core/machine/param_exchange.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
+#include "interp/lang_texts.h"
 #include "tests/fakes/fake_motion_device.h"
 #include "tests/fakes/fake_offsets.h"
 #include "tests/fakes/fake_param_push.h"
@@ -51,6 +54,7 @@ class ParamTest : public SandboxTest {
     SandboxTest::SetUp();
     for (auto& r : gParamTable) {
       r.value = 0.0;
+      r.min = r.max = 0;
       r.kind = PARAM_KIND_INT;
       std::memset(r.options, 0, sizeof r.options);
     }
@@ -398,6 +402,154 @@ TEST_F(ParamTest, ShippedDefaultsLoadAsASimulatedMill) {
   EXPECT_EQ(Param_Get(4), 100);  // 36000 pulses per turn of A
   EXPECT_EQ(Param_Get(305), -150);
   EXPECT_EQ(Param_Int(240), 0);
+}
+
+// ---- damaged files ------------------------------------------------------------
+
+char kWrongSizeText[] = "%s has the wrong size";
+char kReplacedText[] = "%s: damaged values ignored for parameters %s";
+
+enum class Damage { None, Empty, Short, Long, NaN, Inf, OutOfRange, BadLanguage, Random };
+
+struct DamageCase {
+  const char* name;
+  bool coordinate;  // damage the coordinate file, else the setting file
+  Damage damage;
+  std::vector<std::string> messages;
+};
+
+class DamagedFileTest : public ParamTest, public ::testing::WithParamInterface<DamageCase> {
+ protected:
+  void SetUp() override {
+    ParamTest::SetUp();
+    gLangTexts[130].text = kWrongSizeText;
+    gLangTexts[131].text = kReplacedText;
+    std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    ASSERT_TRUE(NandTable_Parse(text, table_, error)) << error;
+    ASSERT_TRUE(NandTable_WriteFiles(table_, "/mnt/nand1-1"));  // with the factory copy
+    // Limits as the language file gives them (a few are enough here).
+    for (int n = 1; n <= 3; ++n) Limits(n, 0.001, 1e6);
+    Limits(305, -10000, 10000);
+    Limits(240, 0, 2);
+    firstMessage_ = gMsgCount.load();
+  }
+  void TearDown() override {
+    gLangTexts[130].text = gLangTexts[131].text = nullptr;
+    ParamTest::TearDown();
+  }
+  static void Limits(int n, double lo, double hi) {
+    gParamTable[static_cast<size_t>(n)].min = lo;
+    gParamTable[static_cast<size_t>(n)].max = hi;
+  }
+  static std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes, Damage d, bool coordinate) {
+    const size_t first = coordinate ? 5 : 1;  // entry of 305 or of 1
+    auto put = [&](size_t i, double v) { std::memcpy(bytes.data() + 8 * i, &v, 8); };
+    switch (d) {
+      case Damage::None: break;
+      case Damage::Empty: bytes.clear(); break;
+      case Damage::Short: bytes.resize(8 * first + 3); break;  // a torn entry of first
+      case Damage::Long: bytes.resize(bytes.size() + 100, 0x41); break;
+      case Damage::NaN: put(first, std::nan("")); put(first + 1, -std::nan("")); break;
+      case Damage::Inf: put(first, std::numeric_limits<double>::infinity()); break;
+      case Damage::OutOfRange: put(first, coordinate ? -1e9 : 1e300); break;
+      case Damage::BadLanguage: put(240, 7); break;
+      case Damage::Random: {
+        std::mt19937 rng(25);
+        bytes.resize(1 << 20);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        break;
+      }
+    }
+    return bytes;
+  }
+  std::vector<std::string> Messages() const {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int n = Msg_Snapshot(ring);
+    std::vector<std::string> out;
+    for (int i = firstMessage_; i < n; ++i) out.emplace_back(ring[static_cast<size_t>(i % MSG_RING_SIZE)].text);
+    return out;
+  }
+  NandTable table_;
+  int firstMessage_ = 0;
+};
+
+// The start-up steps that read the two files, in their order (the language
+// files in between are replaced by the limits set above).
+void StartUpLoad() {
+  Param_LoadSettingFile();
+  Param_LoadCoordinateFile();
+  Param_CheckLimits();
+}
+
+TEST_P(DamagedFileTest, StartsWithUsableValuesAndOneMessagePerProblem) {
+  const DamageCase& c = GetParam();
+  const char* path = c.coordinate ? COORDINATE_FILE_PATH : SETTING_FILE_PATH;
+  WriteBytes(path, Damaged(c.coordinate ? NandTable_CoordinateBytes(table_) : NandTable_SettingBytes(table_), c.damage,
+                           c.coordinate));
+  StartUpLoad();
+
+  std::vector<std::string> expected;
+  for (const std::string& m : c.messages) expected.push_back(m.substr(0, 2) == "%s" ? path + m.substr(2) : m);
+  EXPECT_EQ(Messages(), expected);
+  const PlanPara& p = PlanPara_Current();
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(p.pulsesPerUnit[static_cast<size_t>(a)], table_.values[static_cast<size_t>(a + 1)]);
+  EXPECT_EQ(Param_Int(240), 0);
+  EXPECT_EQ(Param_Get(305), table_.values[305]);
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n) ASSERT_TRUE(std::isfinite(Param_Get(n))) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    ::testing::Values(
+        DamageCase{"Whole", false, Damage::None, {}},
+        DamageCase{"SettingEmpty", false, Damage::Empty, {"%s has the wrong size"}},
+        DamageCase{"SettingShort", false, Damage::Short, {"%s has the wrong size"}},
+        DamageCase{"SettingLong", false, Damage::Long, {"%s has the wrong size"}},
+        DamageCase{"SettingNaN", false, Damage::NaN, {"%s: damaged values ignored for parameters 1, 2"}},
+        DamageCase{"SettingInf", false, Damage::Inf, {"%s: damaged values ignored for parameters 1"}},
+        DamageCase{"SettingOutOfRange", false, Damage::OutOfRange, {"%s: damaged values ignored for parameters 1"}},
+        DamageCase{"SettingLanguage", false, Damage::BadLanguage, {"%s: damaged values ignored for parameters 240"}},
+        DamageCase{"CoordinateEmpty", true, Damage::Empty, {"%s has the wrong size"}},
+        DamageCase{"CoordinateShort", true, Damage::Short, {"%s has the wrong size"}},
+        DamageCase{"CoordinateLong", true, Damage::Long, {"%s has the wrong size"}},
+        DamageCase{"CoordinateNaN", true, Damage::NaN, {"%s: damaged values ignored for parameters 305, 306"}},
+        DamageCase{"CoordinateOutOfRange", true, Damage::OutOfRange,
+                   {"%s: damaged values ignored for parameters 305"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A megabyte of random bytes: every value of the table is finite, the
+// checked ones lie within their limits, and the two messages are bounded.
+TEST_F(DamagedFileTest, RandomSettingFile) {
+  WriteBytes(SETTING_FILE_PATH, Damaged(NandTable_SettingBytes(table_), Damage::Random, false));
+  StartUpLoad();
+  const std::vector<std::string> m = Messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0], std::string(SETTING_FILE_PATH) + " has the wrong size");
+  EXPECT_EQ(m[1].rfind(std::string(SETTING_FILE_PATH) + ": damaged values ignored for parameters ", 0), 0u) << m[1];
+  EXPECT_LE(m[1].size(), static_cast<size_t>(MSG_TEXT_MAX));
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n) ASSERT_TRUE(std::isfinite(Param_Get(n))) << n;
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(Param_Get(n) >= 0.001 && Param_Get(n) <= 1e6) << n;
+  EXPECT_GE(Param_Int(240), 0);
+  EXPECT_LE(Param_Int(240), 2);
+}
+
+// An import keeps the previous value of a damaged entry and says so.
+TEST_F(DamagedFileTest, ImportKeepsPreviousValuesOfDamagedEntries) {
+  StartUpLoad();
+  std::vector<uint8_t> bytes = Damaged(NandTable_SettingBytes(table_), Damage::OutOfRange, false);
+  const double inf = std::numeric_limits<double>::infinity();
+  std::memcpy(bytes.data() + 8 * 2, &inf, 8);
+  const double x = 123;
+  std::memcpy(bytes.data() + 8 * 3, &x, 8);
+  WriteBytes("/local/import", bytes);
+  firstMessage_ = gMsgCount.load();
+  EXPECT_EQ(Param_ImportSettingFile("/local/import"), 0);
+  EXPECT_EQ(Param_Get(1), table_.values[1]);
+  EXPECT_EQ(Param_Get(2), table_.values[2]);
+  EXPECT_EQ(Param_Get(3), 123);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"/local/import: damaged values ignored for parameters 1, 2"}));
 }
 
 }  // namespace
