@@ -1,5 +1,5 @@
 // Window kit OS port (see kitport.h): sleeps and time through the clock
-// module, the lock through gKitMutex.
+// module, the lock through gKitMutex, edit cursors to the encoder count.
 #include "ui/kitport.h"
 
 #include <pthread.h>
@@ -7,7 +7,9 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "core/motion/motion_device.h"
 #include "platform/kit/GUI.h"
+#include "platform/kit/KitPatch.h"
 #include "platform/kit/KitPort.h"
 #include "ui/input.h"
 
@@ -24,7 +26,12 @@ const GUI_OS_PORT kKitPort = {
 
 }  // namespace
 
-void KitPort_Register() { GUI_SetOsPort(&kKitPort); }
+void KitPort_Register() {
+  GUI_SetOsPort(&kKitPort);
+  // Every cursor move of an edit widget becomes the encoder count, so the
+  // handwheel continues from where the cursor stands.
+  KIT_SetEncoderHook(Io_SetEncoderCount);
+}
 
 uint32_t GUI_X_GetTime() {
   // Unsigned arithmetic: the 1/1024-second count wraps instead of overflowing.

@@ -10,7 +10,8 @@
 // threads never take it).
 extern std::mutex gKitMutex;
 
-// Registers the port below with the kit (GUI_SetOsPort); before GUI_Init.
+// Registers the port below with the kit (GUI_SetOsPort) and points the edit
+// widgets' encoder hook at Io_SetEncoderCount; before GUI_Init.
 void KitPort_Register();
 
 uint32_t GUI_X_GetTime();  // wall seconds x 1024 + microseconds / 1024, wrapping

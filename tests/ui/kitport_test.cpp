@@ -9,6 +9,7 @@
 #include "platform/kit/GUI.h"
 #include "platform/kit/KitPort.h"
 #include "platform/kit/KitTest.h"
+#include "platform/kit/kitpatch_hooks.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/virtual_clock.h"
 #include "ui/kitport.h"
@@ -97,6 +98,12 @@ TEST_F(KitPortTest, InitOsPrintsAndStartsMouseBeforeKeys) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GUI_X_InitOS\n");
   EXPECT_EQ(FakeCalls_Names(), (std::vector<std::string>{"Input_StartMouseThread", "Input_StartKeyThread"}));
   EXPECT_NE(GUI_X_GetTaskId(), 0u);
+}
+
+TEST_F(KitPortTest, EditCursorMovesWriteTheEncoderCount) {
+  Kit_EncoderWrite(7);
+  ASSERT_EQ(FakeCalls_Names(), (std::vector<std::string>{"Io_SetEncoderCount"}));
+  EXPECT_EQ(gFakeCalls[0].args, (std::vector<double>{7}));
 }
 
 }  // namespace

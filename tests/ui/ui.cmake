@@ -1,7 +1,7 @@
 cnc_test(NAME kitport_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kitport_test.cpp
   MODULES ui_kitport ${CNC_KIT_MODULES}
-  FAKES virtual_clock fake_input_start
+  FAKES virtual_clock fake_input_start fake_encoder_count
   LABELS threaded)
 
 cnc_test(NAME screenshot_test

@@ -11,3 +11,7 @@ cnc_test(NAME kit_threads_test
   FAKES fake_fb_port
   LIBS kittest
   LABELS threaded)
+
+cnc_test(NAME kit_edit_model_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_edit_model_test.cpp
+  MODULES ${CNC_KIT_MODULES})
