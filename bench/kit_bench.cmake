@@ -2,7 +2,7 @@
 foreach(b kit_fill font_render)
   add_executable(${b} ${CMAKE_CURRENT_LIST_DIR}/${b}.cpp)
   cnc_link_objects(${b} FAKES fake_fb_port)
-  cnc_link_modules(${b} platform_lcd kit_core kit_draw kit_text kit_memdev kit_bmp kit_fonts)
+  cnc_link_modules(${b} platform_lcd kit_core kit_draw kit_text kit_memdev kit_bmp kit_wm kit_keys kit_dialog kit_fonts)
   if(CNC_TESTS)
     add_test(NAME ${b}_small COMMAND ${b} --small)
     set_tests_properties(${b}_small PROPERTIES LABELS bench TIMEOUT 300)

@@ -75,14 +75,15 @@ GUI_COLOR LCD_Index2Color(LCD_PIXELINDEX index);
 // Makes the calling thread the GUI thread, calls the port's GUI_X_Init and
 // GUI_X_InitOS, then the display driver's initialisation. When that fails the
 // kit runs on with a null display (display drawing is dropped); the driver's
-// result is returned.
+// result is returned. Makes the desktop window (WM.h).
 int GUI_Init();
 bool GUI_IsGuiThread();
 // The kit lock: nested per thread; the port's lock is taken on first entry.
 void GUI_Lock();
 void GUI_Unlock();
-// One run of the kit on the GUI thread: the posted calls. Off the GUI thread
-// it returns 0 at once. Returns the number of jobs done.
+// One run of the kit on the GUI thread: the posted calls, then one stored key
+// (WM.h), then the repaint of what was invalidated. Off the GUI thread it
+// returns 0 at once. Returns the number of jobs done (calls, key, rectangles).
 int GUI_Exec();
 // Queues fn(arg) for the GUI thread's next GUI_Exec. Lock-free, never blocks
 // or allocates: any thread, including real-time ones. -1 when the queue

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/kit/GUI.h"
+#include "platform/kit/WM.h"
 
 // ---- Kit core.
 // Back to the state before GUI_Init: no GUI thread, no port, no driver, null
@@ -17,6 +19,36 @@
 void GUI_KitReset();
 // Lock entries of the calling thread (0 outside the kit lock).
 int GUI_LockDepth();
+
+// Read-back of one window. Kinds fill what they have: texts, colours by
+// name and state ("bk", "text.pressed", ...), numbers ("sel", "cursor",
+// "value", "first", ...) and rows of cells.
+struct KitWinInfo {
+  bool valid = false;
+  std::string kind;  // "" for a plain window
+  WM_HWIN parent = 0;
+  int id = 0;
+  GUI_RECT rect{0, 0, -1, -1};    // screen coordinates
+  GUI_RECT client{0, 0, -1, -1};  // screen coordinates
+  bool visible = false;           // its own flag
+  bool shown = false;             // it and every ancestor visible
+  bool enabled = false;
+  bool focused = false;
+  bool stayOnTop = false;
+  int flags = 0;
+  long paintCount = 0;
+  std::vector<WM_HWIN> children;  // back to front
+  std::string text;
+  const GUI_FONT* font = nullptr;
+  int align = 0;
+  std::map<std::string, GUI_COLOR> colors;
+  std::map<std::string, long> values;
+  std::vector<std::vector<std::string>> rows;
+};
+// Nothing valid for 0 or a deleted handle.
+KitWinInfo KitTest_Window(WM_HWIN h);
+// Keys stored and not yet delivered.
+int KitTest_PendingKeys();
 
 // ---- kittest library.
 // An RGB picture of display indices read back from the display.

@@ -12,6 +12,7 @@
 #include "platform/kit/KitPort.h"
 #include "platform/kit/KitTest.h"
 #include "platform/kit/kit_internal.h"
+#include "platform/kit/wm_internal.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ constexpr uint32_t From6(uint32_t v) { return (v * 255 + 31) / 63; }
 
 KitContext& Kit_Context() { return tContext; }
 
+const GUI_OS_PORT* Kit_OsPort() { return gPort.load(std::memory_order_acquire); }
+
 const GUI_DISPLAY_DRIVER* Kit_Display() {
   return gDisplayUp.load(std::memory_order_acquire) ? gDriver.load(std::memory_order_acquire) : nullptr;
 }
@@ -113,6 +116,7 @@ int GUI_Init() {
   const int rc = (driver && driver->Init) ? driver->Init() : -1;
   gDisplayUp.store(driver && rc == 0, std::memory_order_release);
   if (driver && rc == 0 && driver->On) driver->On();
+  Kit_WmInit();
   return rc;
 }
 
@@ -178,10 +182,11 @@ int GUI_Exec() {
     fn(arg);
     ++done;
   }
-  return done;
+  return done + Kit_WmExec();
 }
 
 void GUI_KitReset() {
+  Kit_WmReset();
   Kit_MemDevDeleteAll();
   gGuiThread.store(std::thread::id{}, std::memory_order_release);
   gPort.store(nullptr, std::memory_order_release);

@@ -29,6 +29,9 @@ struct KitContext {
 // The calling thread's context.
 KitContext& Kit_Context();
 
+// Registered OS port, or null.
+const GUI_OS_PORT* Kit_OsPort();
+
 // Registered driver when the display initialised, else null (drawing dropped).
 const GUI_DISPLAY_DRIVER* Kit_Display();
 

@@ -1,0 +1,162 @@
+// Window manager: key routing and focus, handles of deleted windows, Z order
+// and the composed repaint (paint counts, hidden subtrees, the desktop left
+// alone, nothing drawn outside GUI_Exec, the overlap golden).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/kit/GUI.h"
+#include "platform/kit/KitTest.h"
+#include "platform/kit/WINDOW.h"
+#include "platform/kit/WM.h"
+#include "tests/platform/kit/kit_wm_fixture.h"
+
+namespace {
+
+using KitWmRouting = KitWmTest;
+using KitWmRepaint = KitWmTest;
+
+std::vector<std::pair<WM_HWIN, int>> gFocusMsgs;
+
+void FocusRecorder(WM_MESSAGE* msg) {
+  if (msg->MsgId == WM_SET_FOCUS) gFocusMsgs.emplace_back(msg->hWin, msg->Data.v);
+  WM_DefaultProc(msg);
+}
+
+TEST_F(KitWmRouting, KeysGoToTheFocusedWindowElseTheDesktop) {
+  const WM_HWIN win = WINDOW_CreateEx(10, 10, 200, 100, 0, WM_CF_SHOW, 0, 1, nullptr);
+  const WM_HWIN child = WINDOW_CreateEx(5, 5, 50, 20, win, WM_CF_SHOW, 0, 2, nullptr);
+  Tap('x');
+  ASSERT_EQ(desktopKeys().size(), 2u);
+  EXPECT_EQ(desktopKeys()[0], (KeyRecord{'x', 1, WM_GetDesktopWindow()}));
+  // A focused window without a callback passes the key up to the desktop.
+  ASSERT_EQ(WM_SetFocus(child), 0);
+  Tap('y');
+  ASSERT_EQ(desktopKeys().size(), 4u);
+  EXPECT_EQ(desktopKeys()[2], (KeyRecord{'y', 1, child}));
+  EXPECT_EQ(desktopKeys()[3], (KeyRecord{'y', 0, child}));
+}
+
+TEST_F(KitWmRouting, FocusRulesAndDeletedHandles) {
+  gFocusMsgs.clear();
+  const WM_HWIN win = WINDOW_CreateEx(10, 10, 200, 100, 0, WM_CF_SHOW, 0, 1, FocusRecorder);
+  const WM_HWIN a = WINDOW_CreateEx(0, 0, 50, 20, win, WM_CF_SHOW, 0, 2, FocusRecorder);
+  const WM_HWIN hidden = WINDOW_CreateEx(0, 30, 50, 20, win, 0, 0, 3, FocusRecorder);
+  // Hidden windows take the focus; disabled ones refuse it.
+  EXPECT_EQ(WM_SetFocus(hidden), 0);
+  EXPECT_EQ(WM_SetFocus(a), 0);
+  EXPECT_EQ(WM_SetFocus(a), 0);  // unchanged: no messages
+  EXPECT_EQ(gFocusMsgs, (std::vector<std::pair<WM_HWIN, int>>{{hidden, 1}, {hidden, 0}, {a, 1}}));
+  WM_DisableWindow(hidden);
+  EXPECT_EQ(WM_SetFocus(hidden), 1);
+  EXPECT_EQ(WM_GetFocussedWindow(), a);
+  // Deleting the focused window's parent clears the focus; keys reach the desktop.
+  WM_DeleteWindow(win);
+  EXPECT_EQ(WM_GetFocussedWindow(), 0);
+  EXPECT_FALSE(WM_IsWindow(a));
+  Tap('k');
+  ASSERT_EQ(desktopKeys().size(), 2u);
+  EXPECT_EQ(desktopKeys()[0].src, WM_GetDesktopWindow());
+  // Every call on a deleted handle does nothing.
+  for (WM_HWIN h : {win, a, hidden, 0}) {
+    WM_ShowWindow(h);
+    WM_HideWindow(h);
+    WM_MoveTo(h, 1, 1);
+    WM_SetSize(h, 5, 5);
+    WM_InvalidateWindow(h);
+    WM_EnableWindow(h);
+    EXPECT_EQ(WM_SetFocus(h), 1);
+    EXPECT_EQ(WM_SetCallback(h, nullptr), nullptr);
+    EXPECT_EQ(WM_GetDialogItem(h, 2), 0);
+    WINDOW_SetBkColor(h, GUI_RED);
+    WM_DeleteWindow(h);
+    EXPECT_FALSE(KitTest_Window(h).valid);
+  }
+  EXPECT_EQ(GUI_Exec(), 0);
+}
+
+void SelfDeleting(WM_MESSAGE* msg) {
+  if (msg->MsgId == WM_KEY) {
+    WM_DeleteWindow(WM_GetParent(msg->hWin));
+    WM_DefaultProc(msg);  // the record must still be sound here
+  }
+}
+
+TEST_F(KitWmRouting, HandlerDeletingItsOwnTreeLeavesTheDeliverySound) {
+  const WM_HWIN win = WINDOW_CreateEx(0, 0, 100, 100, 0, WM_CF_SHOW, 0, 1, nullptr);
+  const WM_HWIN child = WINDOW_CreateEx(0, 0, 10, 10, win, WM_CF_SHOW, 0, 2, SelfDeleting);
+  WM_SetFocus(child);
+  Key('q');
+  EXPECT_FALSE(WM_IsWindow(child));
+  EXPECT_FALSE(WM_IsWindow(win));
+  EXPECT_TRUE(desktopKeys().empty());  // its parent went first, so nothing was above it
+  Key('r');
+  ASSERT_EQ(desktopKeys().size(), 1u);
+}
+
+TEST_F(KitWmRouting, DialogItemIsTheFirstInCreationOrderDepthFirst) {
+  const WM_HWIN root = WINDOW_CreateEx(0, 0, 300, 300, 0, WM_CF_SHOW, 0, 1, nullptr);
+  const WM_HWIN first = WINDOW_CreateEx(0, 0, 100, 100, root, WM_CF_SHOW, 0, 7, nullptr);
+  const WM_HWIN grandchild = WINDOW_CreateEx(0, 0, 10, 10, first, WM_CF_SHOW, 0, 2048, nullptr);
+  const WM_HWIN later = WINDOW_CreateEx(0, 100, 100, 100, root, WM_CF_SHOW | WM_CF_STAYONTOP, 0, 2048, nullptr);
+  const WM_HWIN last = WINDOW_CreateEx(0, 200, 100, 100, root, WM_CF_SHOW, 0, 9, nullptr);
+  EXPECT_EQ(WM_GetDialogItem(root, 2048), grandchild);
+  EXPECT_EQ(WM_GetDialogItem(root, 9), last);
+  EXPECT_EQ(WM_GetDialogItem(root, 5), 0);
+  // Z order: creation order, the stay-on-top sibling above all others.
+  EXPECT_EQ(KitTest_Window(root).children, (std::vector<WM_HWIN>{first, last, later}));
+  WM_DeleteWindow(first);
+  EXPECT_EQ(WM_GetDialogItem(root, 2048), later);
+}
+
+// ---- Repaint.
+
+TEST_F(KitWmRepaint, InvalidatingOneWindowRepaintsOnlyThoseTouchingIt) {
+  const WM_HWIN a = WINDOW_CreateEx(0, 0, 100, 100, 0, WM_CF_SHOW, 0, 1, nullptr);
+  const WM_HWIN b = WINDOW_CreateEx(50, 50, 100, 100, 0, WM_CF_SHOW, 0, 2, nullptr);
+  const WM_HWIN c = WINDOW_CreateEx(300, 300, 100, 100, 0, WM_CF_SHOW, 0, 3, nullptr);
+  GUI_Exec();
+  const long pa = KitTest_Window(a).paintCount;
+  const long pb = KitTest_Window(b).paintCount;
+  const long pc = KitTest_Window(c).paintCount;
+  EXPECT_GE(pa, 1);
+  WM_InvalidateWindow(a);
+  WM_InvalidateWindow(a);  // one rectangle
+  GUI_Exec();
+  EXPECT_EQ(KitTest_Window(a).paintCount, pa + 1);
+  EXPECT_EQ(KitTest_Window(b).paintCount, pb + 1);
+  EXPECT_EQ(KitTest_Window(c).paintCount, pc);
+  GUI_Exec();
+  EXPECT_EQ(KitTest_Window(a).paintCount, pa + 1);
+}
+
+TEST_F(KitWmRepaint, HiddenSubtreesNeverPaintAndNothingChangesOutsideExec) {
+  const WM_HWIN parent = WINDOW_CreateEx(0, 0, 200, 200, 0, 0, 0, 1, nullptr);
+  const WM_HWIN child = WINDOW_CreateEx(10, 10, 50, 50, parent, WM_CF_SHOW, 0, 2, nullptr);
+  WINDOW_SetBkColor(child, GUI_RED);
+  GUI_Exec();
+  EXPECT_EQ(KitTest_Window(parent).paintCount, 0);
+  EXPECT_EQ(KitTest_Window(child).paintCount, 0);
+  EXPECT_EQ(FrameIndex(20, 20), 0);
+  WM_ShowWindow(parent);
+  WINDOW_SetBkColor(parent, GUI_BLUE);
+  EXPECT_EQ(FrameIndex(20, 20), 0);  // setters only invalidate
+  GUI_Exec();
+  EXPECT_EQ(FrameIndex(20, 20), LCD_Color2Index(GUI_RED));
+  EXPECT_EQ(FrameIndex(100, 100), LCD_Color2Index(GUI_BLUE));
+  WM_HideWindow(parent);
+  EXPECT_EQ(FrameIndex(20, 20), LCD_Color2Index(GUI_RED));
+  GUI_Exec();
+  // The desktop is never painted: what lay under the window stays as it was
+  // last composed, and a direct fill on the desktop survives later repaints.
+  GUI_SetColor(GUI_GREEN);
+  GUI_FillRect(500, 500, 520, 520);
+  const WM_HWIN over = WINDOW_CreateEx(510, 510, 100, 50, 0, WM_CF_SHOW, 0, 3, nullptr);
+  GUI_Exec();
+  WM_MoveTo(over, 700, 400);
+  GUI_Exec();
+  EXPECT_EQ(FrameIndex(505, 505), LCD_Color2Index(GUI_GREEN));
+  EXPECT_EQ(FrameIndex(705, 405), LCD_Color2Index(0xC0C0C0));
+}
+
+}  // namespace
