@@ -108,6 +108,8 @@ void GUI_SetDisplayDriver(const GUI_DISPLAY_DRIVER* driver) {
 
 int GUI_Init() {
   gGuiThread.store(std::this_thread::get_id(), std::memory_order_release);
+  // Before the port's start hooks: no other thread uses the kit yet.
+  Kit_WmInit();
   if (const GUI_OS_PORT* port = gPort.load(std::memory_order_acquire)) {
     if (port->Init) port->Init();
     if (port->InitOS) port->InitOS();
@@ -116,7 +118,6 @@ int GUI_Init() {
   const int rc = (driver && driver->Init) ? driver->Init() : -1;
   gDisplayUp.store(driver && rc == 0, std::memory_order_release);
   if (driver && rc == 0 && driver->On) driver->On();
-  Kit_WmInit();
   return rc;
 }
 

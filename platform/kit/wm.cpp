@@ -356,7 +356,6 @@ WM_HWIN Kit_CreateWindow(const KitWidgetClass* kind, std::unique_ptr<KitWidgetDa
 }
 
 void Kit_WmInit() {
-  KitLock lock;
   if (Kit_Window(gDesktop) != nullptr) return;
   auto w = std::make_unique<KitWindow>();
   w->handle = gNextHandle++;

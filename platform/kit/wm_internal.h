@@ -106,7 +106,7 @@ class KitLock {
 };
 
 // ---- Between the kit's own modules.
-void Kit_WmInit();    // GUI_Init: the desktop
+void Kit_WmInit();    // GUI_Init, before any other thread runs: the desktop
 void Kit_WmReset();   // GUI_KitReset
 int Kit_WmExec();     // GUI_Exec on the GUI thread: one key, then the repaint
 // The key queue (GUI thread): false when empty.

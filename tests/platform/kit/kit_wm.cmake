@@ -11,3 +11,17 @@ cnc_test(NAME kit_wm_test
   MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
   FAKES fake_fb_port
   LIBS kittest)
+
+cnc_test(NAME kit_dialog_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_dialog_test.cpp
+  MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
+  FAKES fake_fb_port
+  LIBS kittest
+  LABELS threaded)
+
+cnc_test(NAME kit_gallery_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_gallery_test.cpp
+  OBJECTS tool_kitdemo_gallery
+  MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
+  FAKES fake_fb_port
+  LIBS kittest)
