@@ -2,7 +2,7 @@
 cnc_test(NAME kit_keys_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_keys_test.cpp
   MODULES ui_kitport platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES}
-  FAKES fake_fb_port virtual_clock fake_input_start
+  FAKES fake_fb_port virtual_clock fake_input_start fake_encoder_count
   LIBS kittest
   LABELS threaded)
 
