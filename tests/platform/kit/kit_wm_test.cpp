@@ -159,4 +159,52 @@ TEST_F(KitWmRepaint, HiddenSubtreesNeverPaintAndNothingChangesOutsideExec) {
   EXPECT_EQ(FrameIndex(705, 405), LCD_Color2Index(0xC0C0C0));
 }
 
+void CrossPaint(WM_MESSAGE* msg) {
+  if (msg->MsgId != WM_PAINT) return;
+  // Client coordinates: a cross over the whole window and its id.
+  const int w = WM_GetWindowSizeX(msg->hWin);
+  const int h = WM_GetWindowSizeY(msg->hWin);
+  GUI_SetColor(GUI_BLACK);
+  GUI_DrawLine(0, 0, w - 1, h - 1);
+  GUI_DrawLine(w - 1, 0, 0, h - 1);
+  GUI_SetFont(&KitTestFont8x16);
+  GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
+  GUI_SetDrawMode(GUI_DRAWMODE_TRANS);
+  GUI_DispStringAt(WM_GetId(msg->hWin) == 4 ? "moved" : "window", 4, 4);
+}
+
+TEST_F(KitWmRepaint, OverlapSceneMatchesGolden) {
+  GUI_SetBkColor(0x303030);
+  GUI_Clear();  // start-up's direct fill of the desktop
+  const WM_HWIN a = WINDOW_CreateEx(100, 100, 300, 200, 0, WM_CF_SHOW, 0, 1, CrossPaint);
+  const WM_HWIN b = WINDOW_CreateEx(250, 180, 300, 200, 0, WM_CF_SHOW, 0, 2, CrossPaint);
+  const WM_HWIN c = WINDOW_CreateEx(400, 260, 300, 200, 0, WM_CF_SHOW, 0, 3, CrossPaint);
+  WINDOW_SetBkColor(a, 0x4040FF);
+  WINDOW_SetBkColor(b, 0x40FF40);
+  WINDOW_SetBkColor(c, 0xFF4040);
+  // A child reaching out of its parent is cut at the parent's edge.
+  const WM_HWIN child = WINDOW_CreateEx(250, 150, 100, 100, c, WM_CF_SHOW, 0, 5, nullptr);
+  WINDOW_SetBkColor(child, GUI_YELLOW);
+  // The bar is made first but stays above its later siblings.
+  const WM_HWIN bar = WINDOW_CreateEx(0, 200, 1024, 40, 0, WM_CF_SHOW | WM_CF_STAYONTOP, 0, 6, nullptr);
+  WINDOW_SetBkColor(bar, GUI_BLACK);
+  const WM_HWIN moved = WINDOW_CreateEx(20, 20, 200, 120, 0, WM_CF_SHOW, 0, 4, CrossPaint);
+  WINDOW_SetBkColor(moved, GUI_WHITE);
+  GUI_Exec();
+  WM_MoveTo(moved, 700, 380);  // uncovers the desktop fill it lay on
+  WM_SetFocus(b);              // focus does not raise
+  WM_InvalidateWindow(a);
+  GUI_Exec();
+  // The desktop is never painted: its fill stays, and so does what the moved
+  // window left where nothing else lies.
+  EXPECT_EQ(FrameIndex(5, 5), LCD_Color2Index(0x303030));
+  EXPECT_EQ(FrameIndex(50, 50), LCD_Color2Index(GUI_WHITE));
+  EXPECT_EQ(FrameIndex(200, 220), 0);  // the bar over window a
+  EXPECT_EQ(KitTest_ComparePng(KitTest_Capture(0, 0, LCD_XSIZE, LCD_YSIZE), "kit_overlap",
+                               KitTest_FontFingerprint({&KitTestFont8x16})),
+            "");
+  (void)child;
+  (void)bar;
+}
+
 }  // namespace
