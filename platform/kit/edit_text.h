@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kit/EDIT.h"
+
 struct EditNumeric {
   bool on = false;
   bool showSign = false;
@@ -45,9 +47,8 @@ void EditText_SetInsertMode(EditModel& e, bool insert);
 std::string EditText_Shown(const EditModel& e);
 
 // ---- Numeric mode. The value is a scaled integer (value x 10^decimals),
-// shown with a sign (when asked for or when the minimum is negative), leading
-// zeros and the point, filling maxLen characters; the edit goes to overwrite.
-inline constexpr int GUI_EDIT_SIGNED = 1;
+// shown with a sign (GUI_EDIT_SIGNED, or a negative minimum), leading zeros
+// and the point, filling maxLen characters; the edit goes to overwrite.
 void EditText_SetFloatMode(EditModel& e, float value, float min, float max, int decimals, int flags);
 void EditText_SetDecMode(EditModel& e, int32_t value, int32_t min, int32_t max, int decimals, int flags);
 int32_t EditText_GetValue(const EditModel& e);

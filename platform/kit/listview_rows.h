@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/GUI.h"
+#include "platform/kit/LISTVIEW.h"
 
-// Colour states of a row.
-inline constexpr int LISTVIEW_CI_UNSEL = 0;
-inline constexpr int LISTVIEW_CI_SEL = 1;
-inline constexpr int LISTVIEW_CI_SELFOCUS = 2;
-inline constexpr int LISTVIEW_CI_DISABLED = 3;
+// Colour states of a row (LISTVIEW_CI_*).
 inline constexpr int LISTVIEW_CI_COUNT = 4;
 
 struct ListviewCell {

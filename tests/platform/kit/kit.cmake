@@ -15,3 +15,9 @@ cnc_test(NAME kit_threads_test
 cnc_test(NAME kit_edit_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_edit_model_test.cpp
   MODULES ${CNC_KIT_MODULES})
+
+cnc_test(NAME kit_edit_widgets_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_edit_widgets_test.cpp
+  MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
+  FAKES fake_fb_port
+  LIBS kittest)
