@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/HEADER.h"
 #include "platform/kit/KitPatch.h"
@@ -122,11 +123,12 @@ TEST_F(KitEditWidgets, EditTypesOnlyCharactersAndReportsTheCursor) {
   EXPECT_EQ(gEncoder, (std::vector<int>{1, 2, 3, 2}));
   // Machine codes type nothing and go on to the dispatcher.
   desktopKeys().clear();
-  const int codes[] = {327, 348, 362, 378, 1536, 4155, 315, 512};
+  std::vector<int> codes{327, 1536, 4155, 315, 512};
+  for (int code = 348; code <= 378; ++code) codes.push_back(code);
   for (int code : codes) Key(code);
   EXPECT_EQ(Text(edit), "abc");
-  ASSERT_EQ(desktopKeys().size(), std::size(codes));
-  for (size_t i = 0; i < std::size(codes); ++i) EXPECT_EQ(desktopKeys()[i].key, codes[i]);
+  ASSERT_EQ(desktopKeys().size(), codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(desktopKeys()[i].key, codes[i]);
   // A two-byte code is one character; Backspace removes both bytes.
   Key(0xB0A1);
   EXPECT_EQ(Text(edit), "ab\xB0\xA1" "c");
@@ -161,6 +163,26 @@ TEST_F(KitEditWidgets, EditOverwriteClampAndWholeCharacterReads) {
   char buf[80];
   EDIT_GetText(edit, buf, sizeof buf);
   EXPECT_EQ(std::strlen(buf), 78u);
+}
+
+TEST_F(KitEditWidgets, DialogRowsMakeEditsAndLists) {
+  const GUI_WIDGET_CREATE_INFO table[] = {
+      {WINDOW_CreateIndirect, "", 1, 100, 100, 400, 300, 0, 0},
+      {EDIT_CreateIndirect, "abcdefgh", 2, 10, 10, 200, 30, GUI_TA_RIGHT | GUI_TA_VCENTER, 5},
+      {EDIT_CreateIndirect, "", 3, 10, 50, 200, 30, 0, 8},
+      {LISTVIEW_CreateIndirect, "", 4, 10, 90, 300, 150, 0, 0},
+  };
+  const WM_HWIN root = GUI_CreateDialogBox(table, 4, nullptr, 0, 0, 0);
+  const KitWinInfo right = KitTest_Window(WM_GetDialogItem(root, 2));
+  EXPECT_EQ(right.kind, "EDIT");
+  EXPECT_EQ(right.text, "abcde");  // cut to the maximum length
+  EXPECT_EQ(right.values.at("maxLen"), 5);
+  EXPECT_EQ(right.align, 13);
+  EXPECT_EQ(right.rect.x0, 110);
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(root, 3)).align, GUI_TA_LEFT | GUI_TA_VCENTER);
+  const KitWinInfo list = KitTest_Window(WM_GetDialogItem(root, 4));
+  EXPECT_EQ(list.kind, "LISTVIEW");
+  EXPECT_EQ(KitTest_Window(LISTVIEW_GetHeader(WM_GetDialogItem(root, 4))).parent, WM_GetDialogItem(root, 4));
 }
 
 TEST_F(KitEditWidgets, PasswordIsNeverDrawnNorReadBack) {
