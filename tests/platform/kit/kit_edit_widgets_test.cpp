@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/BUTTON.h"
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/HEADER.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/KitTest.h"
+#include "platform/kit/LISTBOX.h"
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/MULTIEDIT.h"
+#include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/WINDOW.h"
 #include "tests/platform/kit/kit_wm_fixture.h"
 #include "tests/platform/kit/tiny_font.h"
@@ -78,39 +81,76 @@ class KitEditWidgets : public KitWmTest {
 };
 
 TEST_F(KitEditWidgets, RoutingTable) {
+  enum Kind { kEdit, kListview, kButton, kListbox, kScrollbar };
   struct Row {
     const char* name;
-    int kind;  // 0 edit, 1 list view
+    Kind kind;
     int key;
     const char* wantText;  // edit text afterwards
   };
   const Row rows[] = {
-      {"edit types a", 0, 'a', "xa"},      {"edit Tab", 0, GUI_KEY_TAB, "x"},
-      {"edit Enter", 0, GUI_KEY_ENTER, "x"}, {"edit Escape", 0, GUI_KEY_ESCAPE, "x"},
-      {"list Up", 1, GUI_KEY_UP, ""},      {"list Down", 1, GUI_KEY_DOWN, ""},
-      {"list Enter", 1, GUI_KEY_ENTER, ""},
+      {"edit types a", kEdit, 'a', "xa"},
+      {"edit Tab", kEdit, GUI_KEY_TAB, "x"},
+      {"edit Enter", kEdit, GUI_KEY_ENTER, "x"},
+      {"edit Escape", kEdit, GUI_KEY_ESCAPE, "x"},
+      {"list view Up", kListview, GUI_KEY_UP, ""},
+      {"list view Down", kListview, GUI_KEY_DOWN, ""},
+      {"list view Enter", kListview, GUI_KEY_ENTER, ""},
+      {"button Enter", kButton, GUI_KEY_ENTER, ""},
+      {"button a", kButton, 'a', ""},
+      {"list box Down", kListbox, GUI_KEY_DOWN, ""},
+      {"scroll bar Down", kScrollbar, GUI_KEY_DOWN, ""},
   };
+  const char* const items[] = {"a", "b", "c", nullptr};
   for (const Row& row : rows) {
     desktopKeys().clear();
     WM_HWIN h = 0;
-    if (row.kind == 0) {
-      h = Edit(8, "x");
-    } else {
-      h = LISTVIEW_CreateEx(0, 0, 200, 200, window_, WM_CF_SHOW, 0, 7);
-      LISTVIEW_AddColumn(h, 100, "c", GUI_TA_LEFT);
-      for (int i = 0; i < 3; ++i) LISTVIEW_AddRow(h, nullptr);
-      LISTVIEW_SetSel(h, 1);
-      WM_SetFocus(h);
+    switch (row.kind) {
+      case kEdit:
+        h = Edit(8, "x");
+        break;
+      case kListview:
+        h = LISTVIEW_CreateEx(0, 0, 200, 200, window_, WM_CF_SHOW, 0, 7);
+        LISTVIEW_AddColumn(h, 100, "c", GUI_TA_LEFT);
+        for (int i = 0; i < 3; ++i) LISTVIEW_AddRow(h, nullptr);
+        LISTVIEW_SetSel(h, 1);
+        break;
+      case kButton:
+        h = BUTTON_CreateEx(0, 0, 100, 40, window_, WM_CF_SHOW, 0, 7);
+        break;
+      case kListbox:
+        h = LISTBOX_CreateEx(0, 0, 100, 100, window_, WM_CF_SHOW, 0, 7, items);
+        LISTBOX_SetSel(h, 1);
+        break;
+      case kScrollbar:
+        h = SCROLLBAR_CreateEx(0, 0, 16, 100, window_, WM_CF_SHOW, SCROLLBAR_CF_VERTICAL, 7);
+        SCROLLBAR_SetNumItems(h, 10);
+        SCROLLBAR_SetPageSize(h, 2);
+        SCROLLBAR_SetValue(h, 1);
+        break;
     }
+    ASSERT_EQ(WM_SetFocus(h), 0) << row.name;
     Tap(row.key);
     // Press and release both reach the dispatcher, from the focused widget.
     const std::vector<KeyRecord> want{{row.key, 1, h}, {row.key, 0, h}};
     EXPECT_EQ(desktopKeys(), want) << row.name;
-    if (row.kind == 0) {
-      EXPECT_EQ(Text(h), row.wantText) << row.name;
-    } else {
-      EXPECT_EQ(LISTVIEW_GetSel(h), 1) << row.name;
-      EXPECT_EQ(KitPatch_ListviewAddKey(h, row.key), 0) << row.name;
+    switch (row.kind) {
+      case kEdit:
+        EXPECT_EQ(Text(h), row.wantText) << row.name;
+        break;
+      case kListview:
+        EXPECT_EQ(LISTVIEW_GetSel(h), 1) << row.name;
+        EXPECT_EQ(KitPatch_ListviewAddKey(h, row.key), 0) << row.name;
+        break;
+      case kButton:
+        EXPECT_EQ(BUTTON_IsPressed(h), 0) << row.name;
+        break;
+      case kListbox:
+        EXPECT_EQ(LISTBOX_GetSel(h), 1) << row.name;
+        break;
+      case kScrollbar:
+        EXPECT_EQ(SCROLLBAR_GetValue(h), 1) << row.name;
+        break;
     }
     WM_DeleteWindow(h);
   }
