@@ -7,8 +7,12 @@
 #include <cstdio>
 
 #include "platform/kit/BUTTON.h"
+#include "platform/kit/EDIT.h"
 #include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/HEADER.h"
 #include "platform/kit/LISTBOX.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/MULTIEDIT.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/WINDOW.h"
@@ -36,9 +40,11 @@ void Frames(WM_HWIN root, const GUI_FONT* font) {
   for (WM_HWIN f : {gGallery.frameActive, gGallery.frameInactive, plain}) FRAMEWIN_SetFont(f, font);
   FRAMEWIN_SetTextAlign(plain, GUI_TA_HCENTER | GUI_TA_VCENTER);
   FRAMEWIN_SetClientColor(plain, 0x808080);
-  const WM_HWIN inside = BUTTON_CreateEx(10, 10, 120, 30, gGallery.frameActive, WM_CF_SHOW, 0, 13);
-  BUTTON_SetFont(inside, font);
-  BUTTON_SetText(inside, "Focused");
+  // The focused edit makes its frame active and shows its cursor.
+  const WM_HWIN inside = EDIT_CreateEx(10, 10, 200, 30, gGallery.frameActive, WM_CF_SHOW, 0, 13, 20);
+  EDIT_SetFont(inside, font);
+  EDIT_SetText(inside, "Focused edit");
+  EDIT_SetCursorAtChar(inside, 7);
   WM_SetFocus(inside);
   const WM_HWIN t = TEXT_CreateEx(10, 10, 280, 30, gGallery.frameInactive, WM_CF_SHOW, GUI_TA_LEFT | GUI_TA_VCENTER, 14,
                                   "No focus inside");
@@ -108,6 +114,41 @@ void Lists(WM_HWIN root, const GUI_FONT* font) {
   SCROLLBAR_SetValue(gGallery.scrollH, 0);
 }
 
+void Edits(WM_HWIN root, const GUI_FONT* font) {
+  Caption(root, 10, 330, 600, "EDIT enabled / disabled / numeric / password", font);
+  for (int i = 0; i < 4; ++i) {
+    const WM_HWIN e = EDIT_CreateEx(10 + i * 150, 355, 145, 30, root, WM_CF_SHOW, 0, 60 + i, 11);
+    EDIT_SetFont(e, font);
+    gGallery.edits[i] = e;
+  }
+  EDIT_SetText(gGallery.edits[0], "enabled");
+  EDIT_SetText(gGallery.edits[1], "disabled");
+  WM_DisableWindow(gGallery.edits[1]);
+  EDIT_SetTextAlign(gGallery.edits[2], GUI_TA_RIGHT | GUI_TA_VCENTER);
+  EDIT_SetFloatMode(gGallery.edits[2], 12.345f, -999.999f, 999.999f, 3, 0);
+  EDIT_SetPasswordMode(gGallery.edits[3], 1);
+  EDIT_SetText(gGallery.edits[3], "secret");
+}
+
+void Lines(WM_HWIN root, const GUI_FONT* font) {
+  Caption(root, 10, 395, 600, "MULTIEDIT, LISTVIEW with HEADER", font);
+  gGallery.multiedit = MULTIEDIT_CreateEx(10, 420, 290, 125, root, WM_CF_SHOW, 0, 70, 0,
+                                          "G0 X0 Y0\nG1 X10.5 F300\nG2 X20 Y10 R5\nM30");
+  MULTIEDIT_SetFont(gGallery.multiedit, font);
+  gGallery.listview = LISTVIEW_CreateEx(310, 420, 300, 125, root, WM_CF_SHOW, 0, 71);
+  LISTVIEW_SetFont(gGallery.listview, font);
+  HEADER_SetFont(LISTVIEW_GetHeader(gGallery.listview), font);
+  LISTVIEW_AddColumn(gGallery.listview, 60, "No.", GUI_TA_HCENTER | GUI_TA_VCENTER);
+  LISTVIEW_AddColumn(gGallery.listview, 140, "Name", GUI_TA_LEFT | GUI_TA_VCENTER);
+  LISTVIEW_AddColumn(gGallery.listview, 100, "Value", GUI_TA_RIGHT | GUI_TA_VCENTER);
+  LISTVIEW_SetGridVis(gGallery.listview, 1);
+  static constexpr const char* kRows[][3] = {
+      {"1", "feed", "3000"}, {"2", "spindle", "12000"}, {"3", "tool", "4"}, {"4", "offset", "-0.125"}};
+  for (const auto& row : kRows) LISTVIEW_AddRow(gGallery.listview, row);
+  LISTVIEW_SetSel(gGallery.listview, 1);
+  LISTVIEW_SetItemTextColor(gGallery.listview, 2, 3, 0, GUI_RED);  // a cell's own colour wins
+}
+
 // Eight item buttons and a scroll bar beside them, the third one selected.
 void ChoiceListMock(WM_HWIN root, const GUI_FONT* font) {
   Caption(root, 630, 330, 380, "Choice list mock-up", font);
@@ -153,6 +194,8 @@ WM_HWIN KitDemo_BuildGallery(const GUI_FONT* font) {
   Texts(gGallery.root, font);
   Buttons(gGallery.root, font);
   Lists(gGallery.root, font);
+  Edits(gGallery.root, font);
+  Lines(gGallery.root, font);
   ChoiceListMock(gGallery.root, font);
   SoftkeyBarMock(gGallery.root, font);
   return gGallery.root;

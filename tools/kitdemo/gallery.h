@@ -18,5 +18,8 @@ struct KitDemoGallery {
   WM_HWIN listbox;
   WM_HWIN scrollV;
   WM_HWIN scrollH;
+  WM_HWIN edits[4];  // enabled, disabled, numeric, password
+  WM_HWIN multiedit;
+  WM_HWIN listview;
 };
 const KitDemoGallery& KitDemo_GalleryHandles();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "platform/kit/BUTTON.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/HEADER.h"
+#include "platform/kit/LISTVIEW.h"
 #include "platform/kit/KitTest.h"
 #include "platform/kit/WM.h"
 #include "tests/platform/kit/kit_wm_fixture.h"
@@ -36,6 +39,18 @@ TEST_F(KitGalleryTest, GalleryMatchesGoldenAndColoursAgreePerState) {
   }
   EXPECT_EQ(BUTTON_GetTextColor(g.buttons[2], BUTTON_CI_DISABLED), 0x808080u);
   EXPECT_EQ(BUTTON_GetBkColor(g.buttons[2], BUTTON_CI_DISABLED), 0xC0C0C0u);
+  // Edits: enabled and disabled faces; the list view's selected row.
+  EXPECT_EQ(FrameIndex(WM_GetWindowOrgX(g.edits[0]) + 140, WM_GetWindowOrgY(g.edits[0]) + 3),
+            LCD_Color2Index(EDIT_GetBkColor(g.edits[0], EDIT_CI_ENABLED)));
+  EXPECT_EQ(FrameIndex(WM_GetWindowOrgX(g.edits[1]) + 140, WM_GetWindowOrgY(g.edits[1]) + 3),
+            LCD_Color2Index(EDIT_GetBkColor(g.edits[1], EDIT_CI_DISABLED)));
+  const KitWinInfo lv = KitTest_Window(g.listview);
+  EXPECT_EQ(lv.values.at("sel"), 1);
+  // Row 1 lies under the header, one font height down; its middle column is
+  // in the selected colour.
+  const int headerH = HEADER_GetHeight(LISTVIEW_GetHeader(g.listview));
+  EXPECT_EQ(FrameIndex(lv.client.x0 + 190, lv.client.y0 + headerH + KitTestFont8x16.ySize + 2),
+            LCD_Color2Index(LISTVIEW_GetBkColor(g.listview, LISTVIEW_CI_SEL)));
   // Text alignments 12, 13, 14 put the text left, right and in the middle.
   for (int i = 0; i < 3; ++i) {
     const KitWinInfo t = KitTest_Window(g.texts[i]);
