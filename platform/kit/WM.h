@@ -96,7 +96,9 @@ WM_HWIN WM_GetDialogItem(WM_HWIN h, int id);
 // takes the kit lock and never blocks: an 8-entry lock-free queue. A repeat
 // replaces the newest pending entry when that is a repeat of the same key;
 // when full, a press or repeat is dropped (counted) and a release replaces
-// the newest pending press or repeat, so no release is lost.
+// the newest pending press or repeat, so no release is lost (in a queue of
+// eight releases it folds into a pending release of the same key, else it
+// is dropped and counted).
 // pressed: 0 release, 1 press, 2 repeat.
 void GUI_StoreKeyMsg(int key, int pressed);
 inline constexpr int GUI_KEY_QUEUE_CAPACITY = 8;

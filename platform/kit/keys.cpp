@@ -77,6 +77,22 @@ bool ReplaceNewestPress(uint32_t payload) {
   return false;
 }
 
+// A queue full of releases already holding this key's release: the new one
+// says nothing more (confirmed pending by a swap with itself).
+bool PendingEqual(uint32_t payload) {
+  const uint64_t tail = gTail.load(std::memory_order_acquire);
+  const uint64_t head = gHead.load(std::memory_order_acquire);
+  for (uint64_t pos = tail; pos < head; ++pos) {
+    auto& cell = gCells[pos & (kCells - 1)];
+    uint64_t word = cell.load(std::memory_order_acquire);
+    if (Filled(word, pos) && Payload(word) == payload &&
+        cell.compare_exchange_strong(word, word, std::memory_order_acq_rel)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 enum class Push { Stored, Full };
 
 Push TryPush(uint32_t payload) {
@@ -109,7 +125,7 @@ void GUI_StoreKeyMsg(int key, int pressed) {
   for (int round = 0; round < 64; ++round) {
     if (TryPush(payload) == Push::Stored) return;
     if (state != 0) break;
-    if (ReplaceNewestPress(payload)) return;
+    if (ReplaceNewestPress(payload) || PendingEqual(payload)) return;
   }
   gDropped.fetch_add(1, std::memory_order_relaxed);
 }

@@ -63,6 +63,16 @@ TEST_F(KitKeysTest, FullQueueDropsPressesButNeverARelease) {
   EXPECT_EQ(desktopKeys()[6].state, 0);
   EXPECT_EQ(desktopKeys()[7].key, 350);
   EXPECT_EQ(desktopKeys()[7].state, 0);
+  // Eight pending releases: another release of one of them is folded into
+  // it; only a release of a key with none pending is dropped (and counted).
+  desktopKeys().clear();
+  for (int i = 0; i < 8; ++i) GUI_StoreKeyMsg(100 + i, 0);
+  GUI_StoreKeyMsg(103, 0);
+  EXPECT_EQ(GUI_KeyDropped(), 2);
+  GUI_StoreKeyMsg(200, 0);
+  EXPECT_EQ(GUI_KeyDropped(), 3);
+  for (int i = 0; i < 9; ++i) GUI_Exec();
+  EXPECT_EQ(desktopKeys().size(), 8u);
 }
 
 std::vector<int> gSeen;
