@@ -109,6 +109,23 @@ TEST_F(KitWmRouting, DialogItemIsTheFirstInCreationOrderDepthFirst) {
   EXPECT_EQ(WM_GetDialogItem(root, 2048), later);
 }
 
+TEST_F(KitWmRouting, CreateFlagsAndMovesCarryToChildren) {
+  EXPECT_EQ(WM_SetCreateFlags(WM_CF_MEMDEV), 0);
+  const WM_HWIN parent = WINDOW_CreateEx(100, 50, 200, 200, 0, WM_CF_SHOW, 0, 1, nullptr);
+  const WM_HWIN child = WINDOW_CreateEx(10, 20, 30, 30, parent, WM_CF_SHOW, 0, 2, nullptr);
+  EXPECT_EQ(WM_SetCreateFlags(0), WM_CF_MEMDEV);
+  EXPECT_EQ(KitTest_Window(child).flags, WM_CF_SHOW | WM_CF_MEMDEV);
+  EXPECT_EQ(WM_GetWindowOrgX(child), 110);
+  EXPECT_EQ(WM_GetWindowOrgY(child), 70);
+  WM_MoveTo(parent, 500, 300);  // screen coordinates
+  EXPECT_EQ(WM_GetWindowOrgX(child), 510);
+  EXPECT_EQ(WM_GetWindowOrgY(child), 320);
+  WM_SetSize(parent, 20, 25);
+  EXPECT_EQ(WM_GetWindowSizeX(parent), 20);
+  EXPECT_EQ(WM_GetWindowSizeY(parent), 25);
+  EXPECT_EQ(WM_GetWindowSizeX(child), 30);
+}
+
 // ---- Repaint.
 
 TEST_F(KitWmRepaint, InvalidatingOneWindowRepaintsOnlyThoseTouchingIt) {
