@@ -26,5 +26,6 @@ std::string Path_Map(std::string_view targetPath);
 std::string Path_Unmap(std::string_view hostPath);
 
 // Creates the sandbox's standard folders (mnt/nand1-1, local, share, dev,
-// dev/input, etc, proc, sys/class/net/...). Returns false on failure.
+// dev/input, etc, proc, sys/class/net/..., sim for the simulated card's
+// panel FIFO). Returns false on failure.
 bool Path_PrepareSandbox();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -79,6 +80,11 @@ std::array<SimModel, SIM_MODEL_CAPACITY> gModels{};
 int gModelCount = 0;
 uint16_t gScratch = 0;
 bool gConfigured = false;  // a sim nobody reset starts with the default configuration
+std::atomic<SimInputPump> gInputPump{nullptr};
+
+void PumpInput() {
+  if (SimInputPump pump = gInputPump.load(std::memory_order_acquire)) pump();
+}
 
 void ResetLocked(const SimCardConfig& config);
 
@@ -362,7 +368,10 @@ void SimCard_InjectPowerFail(uint16_t state) {
   (void)::send(peer, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+void SimCard_SetInputPump(SimInputPump pump) { gInputPump.store(pump, std::memory_order_release); }
+
 void SimCard_AdvanceToNow() {
+  PumpInput();
   SimLock lock;
   AdvanceLocked();
 }
@@ -452,9 +461,9 @@ uint32_t SimCard_SpindleAnalog() {
   return gSpindleAnalog;
 }
 
-void SimCard_PushDriverKey(uint32_t word) {
+bool SimCard_PushDriverKey(uint32_t word) {
   SimLock lock;
-  gKeys.Push(word);
+  return gKeys.Push(word);
 }
 
 int SimCard_FifoCount() {
@@ -532,6 +541,7 @@ int SimCard_PortClose(int fd) {
 // Any thread, also a SIGIO handler; never blocks beyond the sim's lock; no
 // allocation.
 int SimCard_PortIoctl(int fd, unsigned long request, void* arg, unsigned long value) {
+  PumpInput();
   SimLock lock;
   const uint32_t req32 = static_cast<uint32_t>(request);
   if (fd < 0 || fd != gDevFd) {

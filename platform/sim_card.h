@@ -112,6 +112,14 @@ void SimCard_InjectPowerFail(uint16_t state);
 
 // Runs the models up to the current time without a request.
 void SimCard_AdvanceToNow();
+
+// Outside input (the panel channel) pumped at the start of every request and
+// of SimCard_AdvanceToNow, before the sim's lock is taken, so it may call the
+// SimPanel_*/SimIo_*/SimCard_* entry points and its effects are in place
+// before the models step. Null for none; it survives SimCard_Reset. The
+// pump may run in a SIGIO handler and guards itself against reentry.
+using SimInputPump = void (*)();
+void SimCard_SetInputPump(SimInputPump pump);
 int64_t SimCard_ElapsedUs();
 
 // Register spaces as the card holds them (axis is used for per-axis numbers).
@@ -154,7 +162,8 @@ struct SimLedChange {
 };
 std::vector<SimLedChange> SimCard_LedLog();
 uint32_t SimCard_SpindleAnalog();
-void SimCard_PushDriverKey(uint32_t word);
+// false when the key queue is full (the word is dropped).
+bool SimCard_PushDriverKey(uint32_t word);
 
 // ---- record FIFO --------------------------------------------------------------
 

@@ -66,6 +66,7 @@
 #include "platform/sim_io.h"
 #include "platform/sim_moves.h"
 #include "platform/sim_panel.h"
+#include "platform/sim_panel_channel.h"
 #include "platform/sim_records.h"
 #include "platform/sim_spindle.h"
 #include "platform/storage_devices.h"
@@ -212,6 +213,7 @@ void BootSimulatedCard() {
   SimSpindle_Install();
   SimMoves_Install();
   SimPanel_Install();
+  SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
 }
 
 void StartThread(const char* name, ThreadFn fn, int policy, int priority) {
