@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The viewer on a virtual X server: the window shows the framebuffer pixel for
+# pixel and follows a rewrite; typed keys reach the keyboard FIFO as native
+# input events; a click on a panel key holds it at least 200 ms; wheel notches
+# over the handwheel are counts; losing the focus releases a held key.
+# Arguments: fbview, the X helper, the golden test pattern, the artifact
+# folder. Exits 77 (skipped) when Xvfb or xdotool is not installed.
+set -uo pipefail
+fbview=$1 helper=$2 golden=$3 artifacts=$4
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (./test installs xvfb and xdotool)"
+    exit 77
+  fi
+done
+tmp=${CNC_TEST_TMP:-/tmp}
+mkdir -p "$tmp" "$artifacts"
+work=$(mktemp -d "$tmp/fbview_xvfb.XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+# Waits up to $1 seconds for the command to succeed.
+wait_for() {
+  local limit=$1; shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.05
+  done
+}
+lines_at_least() { [[ -f $1 ]] && (($(wc -l <"$1") >= $2)); }
+later_event() { sed -n '17,$p' "$work/events" | grep -qx "$1"; }  # after the typed keys
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+root=$work/root
+mkdir -p "$root/dev/input" "$root/sim"
+"$helper" pattern "$golden" "$root/dev/fb0" || fail "pattern framebuffer"
+mkfifo "$root/dev/input/event3" "$root/sim/panel"
+"$helper" events "$root/dev/input/event3" "$work/events" &
+pids+=($!)
+"$helper" panel "$root/sim/panel" "$work/panel" &
+pids+=($!)
+"$fbview" --root "$root" >"$work/fbview.log" 2>&1 &
+pids+=($!)
+"$fbview" --layout >"$work/layout" || fail "--layout"
+rect() { awk -v n="$1" '{ name = $5; for (i = 6; i <= NF; ++i) name = name " " $i } name == n { print $1, $2, $3, $4 }' "$work/layout"; }
+centre() { rect "$1" | awk '{ print $1 + int($3 / 2), $2 + int($4 / 2) }'; }
+
+win=$(timeout 10 xdotool search --sync --classname '^fbview$' | head -n1)
+[[ -n $win ]] || fail "no fbview window: $(cat "$work/fbview.log")"
+
+# The picture, then a rewrite of the framebuffer.
+read -r x y w h <<<"$(rect lcd)"
+"$helper" compare "$win" "$x" "$y" "$w" "$h" "$golden" 5000 "$artifacts/fbview_xvfb_pattern.png" ||
+  fail "the LCD area differs from the pattern"
+"$helper" fill "$root/dev/fb0" 0x07E0 || fail "rewrite"
+"$helper" compare "$win" "$x" "$y" "$w" "$h" "#0x07E0" 2000 || fail "the rewrite did not show within 2 s"
+
+# Keys: each EV_KEY followed by EV_SYN. xdotool's "key shift+a" lets Shift go
+# before the letter; the chain below releases them as a typist does.
+xdotool key --window "$win" Down Return keydown --window "$win" shift+a keyup --window "$win" a \
+  keyup --window "$win" shift 2>/dev/null
+wait_for 5 lines_at_least "$work/events" 16 || fail "key events: $(cat "$work/events")"
+expected=$(printf 'key %s\nsyn\n' "108 1" "108 0" "28 1" "28 0" "42 1" "30 1" "30 0" "42 0")
+[[ $(head -n16 "$work/events") == "$expected" ]] || fail "key events: $(cat "$work/events")"
+
+# A click on "7 START": press, then the release at least 200 ms later.
+read -r cx cy <<<"$(centre "7 START")"
+xdotool mousemove --window "$win" "$cx" "$cy" click 1 2>/dev/null
+wait_for 5 lines_at_least "$work/panel" 2 || fail "panel records: $(cat "$work/panel")"
+read -r k1 i1 v1 t1 <<<"$(sed -n 1p "$work/panel")"
+read -r k2 i2 v2 t2 <<<"$(sed -n 2p "$work/panel")"
+[[ "$k1 $i1 $v1" == "1 7 1" && "$k2 $i2 $v2" == "1 7 0" ]] || fail "click records: $(cat "$work/panel")"
+((t2 - t1 >= 200)) || fail "the release came $((t2 - t1)) ms after the press"
+
+# Three wheel notches up over the handwheel.
+read -r cx cy <<<"$(centre HANDWHEEL)"
+xdotool mousemove --window "$win" "$cx" "$cy" click --repeat 3 --delay 30 4 2>/dev/null
+wait_for 5 lines_at_least "$work/panel" 5 || fail "wheel records: $(cat "$work/panel")"
+[[ $(sed -n '3,5p' "$work/panel" | cut -d' ' -f1-3 | sort -u) == "4 0 1" ]] || fail "wheel records: $(cat "$work/panel")"
+
+# A key held while the focus goes elsewhere is released.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool keydown a 2>/dev/null
+wait_for 5 later_event "key 30 1" || fail "held key: $(cat "$work/events")"
+"$helper" unfocus || fail "unfocus"
+wait_for 5 later_event "key 30 0" || fail "no release on focus loss: $(cat "$work/events")"
+xdotool keyup a 2>/dev/null
+echo "fbview under Xvfb: all checks passed"
