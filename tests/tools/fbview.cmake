@@ -18,3 +18,8 @@ if(TARGET fbview)
   set_tests_properties(fbview_xvfb_test PROPERTIES LABELS viewer SKIP_RETURN_CODE 77 TIMEOUT 120
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endif()
+
+# Only the viewer links X: the controller needs no display library.
+add_test(NAME parse_links_no_x_test
+  COMMAND sh -c "readelf -d \"$1\" | grep NEEDED | grep -E 'libX11|libXext' && exit 1 || exit 0" sh $<TARGET_FILE:parse>)
+set_tests_properties(parse_links_no_x_test PROPERTIES LABELS unit)

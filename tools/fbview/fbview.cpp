@@ -497,21 +497,18 @@ void Viewer::DrawPanel() {
 
 void Viewer::OnKey(const XKeyEvent& e, bool press) {
   const KeySym sym = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(e.keycode), 0, 0);
-  const int code = FbvKeys_LinuxCode(sym);
   const int special = static_cast<int>(sym);
+  int panelKey = -1;
+  for (const PanelModeKey& k : kPanelModeKeys) {
+    if (k.sym == sym) panelKey = k.key;
+  }
+  if (!press && special_.Release(special)) {  // F12, Menu or a key pressed in panel mode
+    if (panelKey >= 0) keyPress_[static_cast<size_t>(panelKey)].Release();
+    return;
+  }
   const bool toggle = sym == XK_F12;
   const bool replug = sym == XK_Menu;
-  int panelKey = -1;
-  if (panelMode_) {
-    for (const PanelModeKey& k : kPanelModeKeys) {
-      if (k.sym == sym) panelKey = k.key;
-    }
-  }
-  if (toggle || replug || panelKey >= 0) {
-    if (!press) {
-      if (special_.Release(special) && panelKey >= 0) keyPress_[static_cast<size_t>(panelKey)].Release();
-      return;
-    }
+  if (press && (toggle || replug || (panelMode_ && panelKey >= 0))) {
     if (special_.Press(special) != 1) return;  // a repeat
     if (toggle) panelMode_ = !panelMode_;
     if (replug) {  // pull the keyboard out; it comes back in Tick
@@ -520,14 +517,15 @@ void Viewer::OnKey(const XKeyEvent& e, bool press) {
       ::unlink(kbd_.Path().c_str());
       replugAt_ = NowMs() + kUnplugMs;
     }
-    if (panelKey >= 0 && KeyAvailable(panelKey)) {
+    if (!toggle && !replug && KeyAvailable(panelKey)) {
       keyPress_[static_cast<size_t>(panelKey)].Press(NowMs());
       SetKey(panelKey, true);
     }
     DrawPanel();
     return;
   }
-  if (code == 0) return;
+  const int code = FbvKeys_LinuxCode(sym);
+  if (code == 0 || toggle || replug) return;
   if (press) {
     SendKeyboard(code, keys_.Press(code));
   } else if (keys_.Release(code)) {
