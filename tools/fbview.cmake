@@ -4,7 +4,14 @@
 # --snapshot pictures.
 find_package(PNG REQUIRED)
 find_package(X11)
-set(CNC_FBVIEW_KIT_MODULES kit_core kit_draw kit_text kit_memdev kit_bmp)
+# Every kit module: the colour expansion lives in the kit core, which pulls
+# what it needs of the others.
+set(CNC_FBVIEW_KIT_MODULES kit_fonts)
+file(GLOB CNC_FBVIEW_KIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/kit/*.cpp)
+foreach(src ${CNC_FBVIEW_KIT_SOURCES})
+  get_filename_component(stem ${src} NAME_WE)
+  list(APPEND CNC_FBVIEW_KIT_MODULES kit_${stem})
+endforeach()
 add_library(fbview_core STATIC ${CMAKE_SOURCE_DIR}/tools/fbview/keys.cpp ${CMAKE_SOURCE_DIR}/tools/fbview/panel.cpp
             ${CMAKE_SOURCE_DIR}/tools/fbview/frame.cpp)
 target_include_directories(fbview_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

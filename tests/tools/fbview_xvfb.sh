@@ -53,7 +53,10 @@ mkfifo "$root/dev/input/event3" "$root/sim/panel"
 pids+=($!)
 "$helper" panel "$root/sim/panel" "$work/panel" &
 pids+=($!)
-"$fbview" --root "$root" >"$work/fbview.log" 2>&1 &
+# The readers make their logs once they hold the FIFOs: fbview finds them at
+# its first try (a missing reader is retried only once a second).
+wait_for 10 test -e "$work/events" -a -e "$work/panel" || fail "FIFO readers did not start"
+"$fbview" --root "$root" --trace "$work/trace" >"$work/fbview.log" 2>&1 &
 pids+=($!)
 "$fbview" --layout >"$work/layout" || fail "--layout"
 rect() { awk -v n="$1" '{ name = $5; for (i = 6; i <= NF; ++i) name = name " " $i } name == n { print $1, $2, $3, $4 }' "$work/layout"; }
@@ -77,13 +80,15 @@ wait_for 5 lines_at_least "$work/events" 16 || fail "key events: $(cat "$work/ev
 expected=$(printf 'key %s\nsyn\n' "108 1" "108 0" "28 1" "28 0" "42 1" "30 1" "30 0" "42 0")
 [[ $(head -n16 "$work/events") == "$expected" ]] || fail "key events: $(cat "$work/events")"
 
-# A click on "7 START": press, then the release at least 200 ms later.
+# A click on "7 START": press, then the release at least 200 ms later (by
+# fbview's own clock in its trace: a reader's wake-up times vary with load).
 read -r cx cy <<<"$(centre "7 START")"
 xdotool mousemove --window "$win" "$cx" "$cy" click 1 2>/dev/null
 wait_for 5 lines_at_least "$work/panel" 2 || fail "panel records: $(cat "$work/panel")"
-read -r k1 i1 v1 t1 <<<"$(sed -n 1p "$work/panel")"
-read -r k2 i2 v2 t2 <<<"$(sed -n 2p "$work/panel")"
-[[ "$k1 $i1 $v1" == "1 7 1" && "$k2 $i2 $v2" == "1 7 0" ]] || fail "click records: $(cat "$work/panel")"
+[[ $(sed -n 1,2p "$work/panel" | cut -d' ' -f1-3) == $'1 7 1\n1 7 0' ]] || fail "click records: $(cat "$work/panel")"
+t1=$(awk '$1 == "panel" && $2 == 1 && $3 == 7 && $4 == 1 { print $5; exit }' "$work/trace")
+t2=$(awk '$1 == "panel" && $2 == 1 && $3 == 7 && $4 == 0 { print $5; exit }' "$work/trace")
+[[ -n $t1 && -n $t2 ]] || fail "trace: $(cat "$work/trace")"
 ((t2 - t1 >= 200)) || fail "the release came $((t2 - t1)) ms after the press"
 
 # Three wheel notches up over the handwheel.

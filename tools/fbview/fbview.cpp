@@ -60,6 +60,7 @@ struct Options {
   bool driverPanel = false;
   bool layout = false;
   std::string snapshot;
+  std::string trace;  // a line per record sent, with its monotonic time
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -82,6 +83,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.layout = true;
     } else if (a == "--snapshot" && hasValue) {
       o.snapshot = argv[++i];
+    } else if (a == "--trace" && hasValue) {
+      o.trace = argv[++i];
     } else {
       return false;
     }
@@ -159,7 +162,14 @@ class Viewer {
       : opt_(o),
         layout_(FbvPanel_Layout(o.scale)),
         kbd_(o.root + "/dev/input/" + o.kbd, "keyboard not read (parameter 278 must be 1)"),
-        panel_(o.root + PANEL_FIFO_PATH, "machine not running") {}
+        panel_(o.root + PANEL_FIFO_PATH, "machine not running") {
+    if (!o.trace.empty()) trace_ = std::fopen(o.trace.c_str(), "w");
+  }
+  ~Viewer() {
+    if (trace_ != nullptr) std::fclose(trace_);
+  }
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
 
   int Run();
 
@@ -186,6 +196,7 @@ class Viewer {
   unsigned long Rgb(uint32_t rgb) const;
 
   Options opt_;
+  std::FILE* trace_ = nullptr;
   Layout layout_;
   FifoOut kbd_;
   FifoOut panel_;
@@ -369,6 +380,7 @@ void Viewer::PlugKeyboard() {
 void Viewer::SendKeyboard(int code, int value) {
   const KeyEventPair pair = FbvKeys_EventPair(code, value);
   kbd_.Write(pair.data(), sizeof pair, NowMs());
+  if (trace_ != nullptr) std::fprintf(trace_, "key %d %d %lld\n", code, value, static_cast<long long>(NowMs())), std::fflush(trace_);
 }
 
 // ---- panel records ---------------------------------------------------------------
@@ -376,6 +388,10 @@ void Viewer::SendKeyboard(int code, int value) {
 void Viewer::SendRecord(uint8_t kind, uint8_t index, int16_t value) {
   const PanelBytes b = PanelRecord_Encode(PanelRecord{kind, index, value, 0});
   panel_.Write(b.data(), b.size(), NowMs());
+  if (trace_ != nullptr) {
+    std::fprintf(trace_, "panel %d %d %d %lld\n", kind, index, value, static_cast<long long>(NowMs()));
+    std::fflush(trace_);
+  }
 }
 
 bool Viewer::KeyAvailable(int key) const {
@@ -703,7 +719,7 @@ int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
     std::fprintf(stderr,
-                 "usage: fbview --root SANDBOX [--scale 1-4] [--kbd event3] [--panel matrix|driver]\n"
+                 "usage: fbview --root SANDBOX [--scale 1-4] [--kbd event3] [--panel matrix|driver] [--trace FILE]\n"
                  "       fbview --layout [--scale 1-4]\n"
                  "       fbview --snapshot OUT.png --root SANDBOX\n");
     return kExitUsage;
