@@ -14,7 +14,8 @@ if(TARGET fbview)
   cnc_link_modules(fbview_xhelper ${CNC_FBVIEW_KIT_MODULES})
   add_test(NAME fbview_xvfb_test
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fbview_xvfb.sh $<TARGET_FILE:fbview> $<TARGET_FILE:fbview_xhelper>
-            ${CMAKE_SOURCE_DIR}/tests/golden/kit_pattern.png ${CMAKE_BINARY_DIR}/test-artifacts)
+            ${CMAKE_SOURCE_DIR}/tests/golden/kit_pattern.png ${CMAKE_BINARY_DIR}/test-artifacts
+            $<TARGET_FILE:kitdemo>)
   set_tests_properties(fbview_xvfb_test PROPERTIES LABELS viewer SKIP_RETURN_CODE 77 TIMEOUT 120
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endif()

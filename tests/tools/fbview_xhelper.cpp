@@ -78,8 +78,8 @@ int Compare(char** a, int n) {
   const std::string shot = n > 7 ? a[7] : "";
   KitImage ref;
   if (!want.empty() && want[0] == '#') {
-    ref.w = kW, ref.h = kH;
-    ref.px.assign(static_cast<size_t>(kW) * kH, static_cast<LCD_PIXELINDEX>(std::strtoul(want.c_str() + 1, nullptr, 0)));
+    ref.w = w, ref.h = h;
+    ref.px.assign(static_cast<size_t>(w) * h, static_cast<LCD_PIXELINDEX>(std::strtoul(want.c_str() + 1, nullptr, 0)));
   } else if (!KitTest_LoadPng(want, &ref)) {
     return 2;
   }

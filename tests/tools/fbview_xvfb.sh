@@ -3,10 +3,12 @@
 # pixel and follows a rewrite; typed keys reach the keyboard FIFO as native
 # input events; a click on a panel key holds it at least 200 ms; wheel notches
 # over the handwheel are counts; losing the focus releases a held key.
+# SIGTERM releases a held key too. Then, end to end with kitdemo on another
+# root, Tab and "abc" typed into the window reach the gallery's edit and show.
 # Arguments: fbview, the X helper, the golden test pattern, the artifact
-# folder. Exits 77 (skipped) when Xvfb or xdotool is not installed.
+# folder, kitdemo. Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -uo pipefail
-fbview=$1 helper=$2 golden=$3 artifacts=$4
+fbview=$1 helper=$2 golden=$3 artifacts=$4 kitdemo=$5
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (./test installs xvfb and xdotool)"
@@ -57,7 +59,8 @@ pids+=($!)
 # its first try (a missing reader is retried only once a second).
 wait_for 10 test -e "$work/events" -a -e "$work/panel" || fail "FIFO readers did not start"
 "$fbview" --root "$root" --trace "$work/trace" >"$work/fbview.log" 2>&1 &
-pids+=($!)
+viewer=$!
+pids+=($viewer)
 "$fbview" --layout >"$work/layout" || fail "--layout"
 rect() { awk -v n="$1" '{ name = $5; for (i = 6; i <= NF; ++i) name = name " " $i } name == n { print $1, $2, $3, $4 }' "$work/layout"; }
 centre() { rect "$1" | awk '{ print $1 + int($3 / 2), $2 + int($4 / 2) }'; }
@@ -104,4 +107,30 @@ wait_for 5 later_event "key 30 1" || fail "held key: $(cat "$work/events")"
 "$helper" unfocus || fail "unfocus"
 wait_for 5 later_event "key 30 0" || fail "no release on focus loss: $(cat "$work/events")"
 xdotool keyup a 2>/dev/null
+
+# SIGTERM while a key is held: the release goes first.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool keydown b 2>/dev/null
+wait_for 5 later_event "key 48 1" || fail "held key: $(cat "$work/events")"
+kill -TERM "$viewer"
+wait_for 5 later_event "key 48 0" || fail "no release at SIGTERM: $(cat "$work/events")"
+xdotool keyup b 2>/dev/null
+wait "$viewer" 2>/dev/null
+
+# kitdemo: Tab to the gallery's edit, then "abc".
+kit=$work/kit
+"$kitdemo" --root "$kit" >"$work/kitdemo.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -e "$kit/kitdemo.state" || fail "kitdemo did not start: $(cat "$work/kitdemo.log")"
+"$fbview" --root "$kit" >"$work/fbview2.log" 2>&1 &
+pids+=($!)
+win=$(timeout 10 xdotool search --sync --name 'kit$' | head -n1)
+[[ -n $win ]] || fail "no fbview window on kitdemo: $(cat "$work/fbview2.log")"
+"$helper" compare "$win" "$x" "$y" "$w" "$h" "#0" 0 >/dev/null  # let the window come up: any picture
+xdotool key --window "$win" Tab a b c 2>/dev/null
+wait_for 2 grep -q '^edit .*abc' "$kit/kitdemo.state" || fail "kitdemo state: $(cat "$kit/kitdemo.state")"
+grep -qx 'focus edit' "$kit/kitdemo.state" || fail "kitdemo focus: $(cat "$kit/kitdemo.state")"
+"$fbview" --snapshot "$work/kit.png" --root "$kit" || fail "snapshot of kitdemo's screen"
+"$helper" compare "$win" "$x" "$y" "$w" "$h" "$work/kit.png" 2000 "$artifacts/fbview_kitdemo.png" ||
+  fail "the window does not show kitdemo's typed screen"
 echo "fbview under Xvfb: all checks passed"
