@@ -75,8 +75,8 @@
 #include "tools/nand_table.h"
 #include "tools/run_report.h"
 #include "tools/toolpath_plot.h"
+#include "tools/toolpath_store.h"
 #include "ui/app_main.h"
-#include "ui/headless/simview_store.h"
 
 namespace fs = std::filesystem;
 
@@ -423,8 +423,7 @@ bool StopAlarmSince(int from) {
 RunOutcome RunProgram(const std::string& target) {
   RunOutcome r;
   Param_Set(PARAM_DRAW_EXECUTED, 1.0);  // the control loop draws every executed node
-  SimViewHl_SetQuiet(true);
-  SimViewHl_Clear();
+  ToolpathStore_Clear();
   Alarm_SetPrefix("");
   // Selected as the operator selects it: the EEPROM keeps its path, so the
   // breakpoint of a power failure or a crash names it at the next start.
@@ -536,7 +535,7 @@ void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot
 // lift before the first node is a jog move, not a node: the run's start
 // position joins the first node as a rapid piece.
 std::vector<ToolpathPoint> PlannedPath(const RunOutcome& r) {
-  std::vector<ToolpathPoint> planned = SimViewHl_Copy();
+  std::vector<ToolpathPoint> planned = ToolpathStore_Copy();
   if (planned.empty()) return planned;
   planned.front().penUp = false;
   planned.front().rapid = true;
@@ -572,6 +571,7 @@ int main(int argc, char** argv) {
   }
   BootSimulatedCard();
   UpdateClockText();
+  ToolpathStore_Attach();  // the planned path comes from what the view is given
   StartMachine();
   std::printf("start-up messages:\n");
   PrintRing(stdout, 0);  // into the log

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/headless/simview_store.h"
+#include "tools/toolpath_store.h"
 
 struct ToolpathSample {
   double timeS;

@@ -9,3 +9,10 @@ cnc_test(NAME screenshot_test
   MODULES ui_screenshot platform_lcd platform_files platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_usb_disk
   LIBS kittest)
+
+cnc_test(NAME simview_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/simview_test.cpp
+  MODULES ui_simview planner_geometry machine_machine_state platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES}
+  FAKES fake_fb_port fake_param_table
+  LIBS kittest
+  LABELS threaded)

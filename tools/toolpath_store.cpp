@@ -1,21 +1,22 @@
-// Headless stand-in for the toolpath view until the screen exists: each drawn
-// node is kept as a polyline in machine coordinates (simview_store.h) and,
-// unless quiet, printed as one line. The line planner (program-run thread)
-// and the control loop both draw, so everything happens under one lock.
+// The planned path of a host run, kept from the toolpath view's draw hook:
+// lines as two points, arcs as short chords (2 degrees). The line planner
+// (program-run thread) and the control loop both draw, so the store has its
+// own lock.
+#include "tools/toolpath_store.h"
+
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
+#include <numbers>
 
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
-#include "ui/headless/simview_store.h"
 #include "ui/simview.h"
 
 namespace {
 
-std::mutex gDrawLock;
-std::vector<ToolpathPoint> gPoints;
-bool gQuiet = false;
+std::mutex gStoreLock;
+std::vector<ToolpathPoint> gPoints;  // guarded by gStoreLock
 
 // The four offset tables of the block after its offset steps, as the
 // interpreter subtracts them from the machine position.
@@ -28,7 +29,7 @@ std::array<double, 3> BlockOffset(const SegmentNode* node) {
 }
 
 void Keep(const SegmentNode* node, const std::array<double, 3>& p, bool rapid, bool penUp) {
-  if (gPoints.size() < SIMVIEW_STORE_LIMIT) gPoints.push_back(ToolpathPoint{p, BlockOffset(node), rapid, penUp});
+  if (gPoints.size() < TOOLPATH_STORE_LIMIT) gPoints.push_back(ToolpathPoint{p, BlockOffset(node), rapid, penUp});
 }
 
 std::array<double, 3> Xyz(const std::array<double, AXIS_MAX>& v) { return {v[0], v[1], v[2]}; }
@@ -53,8 +54,9 @@ void KeepArc(const SegmentNode* node) {
   double t1 = std::atan2(node->delta[3], node->delta[2]);
   const bool ccw = (node->kindFlags & SEG_KIND_ARC_CCW) != 0;
   double sweep = ccw ? t1 - t0 : t0 - t1;
-  while (sweep <= 1e-12) sweep += 2 * M_PI;
-  const int n = std::max(2, static_cast<int>(sweep / (M_PI / 90)));
+  if (!std::isfinite(sweep)) return;
+  while (sweep <= 1e-12) sweep += 2 * std::numbers::pi;
+  const int n = std::max(2, static_cast<int>(sweep / (std::numbers::pi / 90)));
   for (int i = 0; i <= n; ++i) {
     double f = static_cast<double>(i) / n;
     double t = ccw ? t0 + sweep * f : t0 - sweep * f;
@@ -66,48 +68,26 @@ void KeepArc(const SegmentNode* node) {
   }
 }
 
+// The view's hook: drawing thread, outside the view's lock.
+void KeepNode(const SegmentNode* node) {
+  std::lock_guard lock(gStoreLock);
+  if (SegNode_IsLine(node)) {
+    KeepLine(node);
+  } else {
+    KeepArc(node);
+  }
+}
+
 }  // namespace
 
-// Program-run thread or control loop; takes a short lock; appends to a
-// bounded store.
-void SimView_DrawSegment(const SegmentNode* node) {
-  if (!node || SegNode_IsSpecial(node)) return;
-  std::lock_guard lock(gDrawLock);
-  if (SegNode_IsLine(node))
-    KeepLine(node);
-  else
-    KeepArc(node);
-  if (gQuiet) return;
-  const auto& s = node->start;
-  const auto& d = node->delta;
-  if (SegNode_IsLine(node)) {
-    std::printf("[headless] toolpath: line %d from (%.4f %.4f %.4f %.4f %.4f) by (%.4f %.4f %.4f %.4f %.4f)\n",
-                node->block.line, s[0], s[1], s[2], s[3], s[4], d[0], d[1], d[2], d[3], d[4]);
-  } else {
-    std::printf("[headless] toolpath: arc %d plane %d from (%.4f %.4f %.4f) start (%.4f %.4f) end (%.4f %.4f)\n",
-                node->block.line, SegKind_Axis(node->kindFlags), s[0], s[1], s[2], d[0], d[1], d[2], d[3]);
-  }
-  std::fflush(stdout);
-}
+void ToolpathStore_Attach() { SimView_SetDrawHook(KeepNode); }
 
-// Program-run thread; prints one line, no heap.
-void SimView_Init() {
-  std::lock_guard lock(gDrawLock);
-  if (!gQuiet) std::printf("[headless] toolpath: view re-initialised\n");
-  std::fflush(stdout);
-}
-
-std::vector<ToolpathPoint> SimViewHl_Copy() {
-  std::lock_guard lock(gDrawLock);
+std::vector<ToolpathPoint> ToolpathStore_Copy() {
+  std::lock_guard lock(gStoreLock);
   return gPoints;
 }
 
-void SimViewHl_Clear() {
-  std::lock_guard lock(gDrawLock);
+void ToolpathStore_Clear() {
+  std::lock_guard lock(gStoreLock);
   gPoints.clear();
-}
-
-void SimViewHl_SetQuiet(bool quiet) {
-  std::lock_guard lock(gDrawLock);
-  gQuiet = quiet;
 }
