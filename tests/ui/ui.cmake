@@ -16,3 +16,16 @@ cnc_test(NAME simview_test
   FAKES fake_fb_port fake_param_table
   LIBS kittest
   LABELS threaded)
+
+# The view behind the whole pipeline: the virtual rig with the real view (and
+# the kit's memory devices) in place of the simview fake.
+include(${CMAKE_SOURCE_DIR}/tests/support/virtual_rig.cmake)
+set(CNC_SIMVIEW_RIG_FAKES ${CNC_VIRTUAL_RIG_FAKES})
+list(REMOVE_ITEM CNC_SIMVIEW_RIG_FAKES fake_simview)
+cnc_test(NAME simview_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/simview_run_test.cpp
+  OBJECTS ${CNC_VIRTUAL_RIG_OBJECTS}
+  MODULES ${CNC_VIRTUAL_RIG_MODULES} ui_simview ${CNC_KIT_MODULES}
+  FAKES ${CNC_SIMVIEW_RIG_FAKES}
+  LABELS threaded)
+target_compile_definitions(simview_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
