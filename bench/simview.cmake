@@ -1,8 +1,9 @@
 # Per-segment cost of the toolpath view (typical and worst).
+set(CNC_SIMVIEW_BENCH_KIT ${CNC_ALL_MODULES})
+list(FILTER CNC_SIMVIEW_BENCH_KIT INCLUDE REGEX "^kit_")
 add_executable(simview_bench ${CMAKE_CURRENT_LIST_DIR}/simview.cpp)
 cnc_link_objects(simview_bench FAKES fake_param_table)
-cnc_link_modules(simview_bench ui_simview planner_geometry machine_machine_state kit_core kit_draw kit_text kit_memdev
-                 kit_bmp)
+cnc_link_modules(simview_bench ui_simview planner_geometry machine_machine_state ${CNC_SIMVIEW_BENCH_KIT})
 if(CNC_TESTS)
   add_test(NAME simview_bench_small COMMAND simview_bench --small)
   set_tests_properties(simview_bench_small PROPERTIES LABELS bench TIMEOUT 300)
