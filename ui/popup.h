@@ -1,28 +1,153 @@
-// Pop-ups of the operator interface: the modal message box and the
-// non-modal inputs. Core, interpreter and planner call these from the GUI
-// thread and from the program-run thread.
+// Pop-ups of the operator interface: the modal message box and the four
+// non-modal inputs (number, choice list, editor, text) that share one open
+// kind, per-kind sub-states acted on by the main loop's poll, the saved
+// encoder count and one callback per opening. Core, interpreter and planner
+// call the message box from the GUI thread and from the program-run thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 
-// Shows language text n (or the operator message text when n is -1), broken
-// into lines at "/", with OK and, when withCancel is not 0, Cancel; switches
-// the driver switch off first. Returns 0 for OK, 1 for Cancel once the
-// operator closes the box; the calling thread waits until then.
-int Popup_MessageBox(int n, int withCancel);
+#include "platform/kit/WM.h"
 
-// Replaces the text of the plain text input and puts the cursor at its end
-// (the code reader's result, an empty text before a scan).
-void Popup_SetText(const char* text);
+// ---- Framework (ui/popup.cpp).
 
-// The open non-modal pop-up. GUI thread writes it; the USB check reads it.
+// The open non-modal pop-up. GUI thread writes it; the key thread and the USB
+// check read it.
 enum PopupKind : int { POPUP_NONE = 0, POPUP_NUMBER, POPUP_CHOICE, POPUP_EDITOR, POPUP_TEXT };
 extern std::atomic<int> gPopupKind;
 
-// Sub-state of the open input of each kind, acted on at the next main-loop
-// pass; POPUP_CANCEL closes the input as if the operator had cancelled it.
-inline constexpr int POPUP_CANCEL = 8;
+// Sub-state requests, acted on at the next Popup_Poll. A value a kind has no
+// handler for leaves the pop-up as it is.
+inline constexpr int POPUP_LIVE = 0;  // follow the encoder count
+inline constexpr int POPUP_LEFT = 1;
+inline constexpr int POPUP_RIGHT = 2;
+inline constexpr int POPUP_UP = 3;
+inline constexpr int POPUP_DOWN = 4;
+inline constexpr int POPUP_FINISH = 6;
+inline constexpr int POPUP_ACCEPT = 7;
+inline constexpr int POPUP_CANCEL = 8;  // closes the input as if the operator cancelled it
+extern std::atomic<int> gNumberSubState;
+extern std::atomic<int> gChoiceSubState;
+extern std::atomic<int> gEditorSubState;
+extern std::atomic<int> gTextSubState;
 void Popup_SetNumberState(int state);
 void Popup_SetChoiceState(int state);
 void Popup_SetEditorState(int state);
 void Popup_SetTextState(int state);
+
+// The encoder count the screen had when the open pop-up opened; given back
+// when it closes. GUI thread.
+extern int gPopupSavedCount;
+
+// One pass of the open pop-up's state machine; the main loop calls it
+// instead of the screen's update while gPopupKind > 0. GUI thread.
+void Popup_Poll();
+
+// Message box words. gMsgBoxText and gMsgBoxWithCancel are written and read
+// under the kit lock (each box reads them while it is made); gMsgBoxResult is
+// -1 while any box is open, else the result of the last one closed.
+extern int gMsgBoxText;  // language text number, -1 = the operator message
+extern int gMsgBoxWithCancel;
+extern std::atomic<int> gMsgBoxResult;
+
+// Shows language text n (or the operator message text when n is -1), broken
+// into lines at "/", with OK and, when withCancel is 1, Cancel; switches the
+// driver switch off first. Returns 0 for OK (Enter), 1 for Cancel (Escape)
+// once the operator closes the box; the calling thread waits until then. Any
+// thread; the GUI thread serves the box. Without an operator interface (no
+// kit started) the text is printed and the box answers OK at once.
+int Popup_MessageBox(int n, int withCancel);
+void Popup_MessageBoxProc(WM_MESSAGE* msg);
+
+// The widgets made once at start-up and reused: parked hidden until a
+// pop-up places them.
+inline constexpr int CHOICE_VISIBLE = 8;
+extern std::array<WM_HWIN, CHOICE_VISIBLE> gChoiceButtons;  // ids 368-375
+extern WM_HWIN gChoiceScrollBar;
+extern WM_HWIN gTextEdit;
+extern WM_HWIN gEditorWidget;
+extern WM_HWIN gNumberEdit;
+extern WM_HWIN gTextFrame;
+// Makes the choice buttons, the scroll bar and the three edits.
+void Popup_CreateWidgets();
+// Makes the titled text input's frame (gTextFrame), hidden and disabled.
+WM_HWIN Popup_CreateTextFrame();
+void Popup_TextFrameProc(WM_MESSAGE* msg);
+
+// ---- Choice list (ui/popup_choice.cpp).
+
+inline constexpr int CHOICE_MAX_ITEMS = 30;
+inline constexpr int CHOICE_TEXT_LEN = 30;    // 29 bytes and the terminator
+inline constexpr int CHOICE_LEFT_ALIGN = 100;  // n > 100: n - 100 items, left-aligned
+using ChoiceCallback = void (*)(int ok, int index);
+struct ChoiceList {
+  int count = 0;
+  char text[CHOICE_MAX_ITEMS][CHOICE_TEXT_LEN] = {};
+  int enabled[CHOICE_MAX_ITEMS] = {};
+  int selected = -1;
+  int firstVisible = 0;
+  ChoiceCallback callback = nullptr;
+};
+extern ChoiceList gChoiceList;
+
+// Item i (0..29; others ignored): text cut to 29 bytes of whole characters.
+void Popup_SetChoiceText(int i, const char* s);
+void Popup_EnableChoice(int i, int on);
+// Opens n items (1..30, or 101..130 left-aligned) highlighted on selected,
+// buttons width x itemHeight from (x, y) down. Another n calls cb(0, 0) at
+// once and logs one line.
+void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb);
+void Popup_ChoiceSelect(int i, int relabel);
+void Popup_ChoiceTrack();
+void Popup_ChoiceUp();
+void Popup_ChoiceDown();
+void Popup_ChoiceAccept();
+void Popup_ChoiceCancel();
+
+// ---- Number and text inputs (ui/popup_input.cpp).
+
+using NumberCallback = void (*)(int ok, double value);
+using TextCallback = void (*)(int ok, const char* text);
+extern NumberCallback gNumberCallback;
+extern int gNumberIsFloat;
+extern int gNumberCursor;
+extern TextCallback gTextCallback;
+extern int gTextTitled;
+extern int gTextCursor;
+inline constexpr int POPUP_PROMPT_SIZE = 124;
+inline constexpr int POPUP_PROMPT_BUFFER = 2000;  // prompt number meaning gPopupPrompt
+extern char gPopupPrompt[POPUP_PROMPT_SIZE];
+inline constexpr int POPUP_TEXT_RESULT_SIZE = 80;  // 79 bytes of whole characters and the terminator
+inline constexpr int POPUP_TEXT_MAX_CHARS = 79;
+
+// Font argument: see docs/design.md (pop-ups). Limits pass through single
+// precision; isFloat 1 keeps three decimals.
+void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
+                      int y, int w, int h, NumberCallback cb);
+void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb);
+void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb);
+// Replaces the text of the plain text input and puts the cursor at its end
+// (the code reader's result, an empty text before a scan). Any thread.
+void Popup_SetText(const char* text);
+// on 1: the next titled input shows '*' for each character (a password);
+// cleared when that input closes.
+void Popup_SetTextMasked(int on);
+void Popup_NumberTrack();
+void Popup_NumberAccept();
+void Popup_NumberCancel();
+void Popup_TextTrack();
+void Popup_TextAccept();
+void Popup_TextCancel();
+
+// ---- Editor pop-up (ui/popup_editor.cpp).
+
+using EditorCallback = void (*)(int ok);
+extern EditorCallback gEditorCallback;
+extern int gEditorCursor;
+// Geometry on the 480 x 272 grid, scaled to the screen.
+void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb);
+void Popup_PlaceEditor(const char* text, int x, int y, int w, int h);
+void Popup_EditorTrack();
+void Popup_EditorFinish();
+void Popup_EditorCancel();

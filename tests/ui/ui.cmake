@@ -29,3 +29,22 @@ cnc_test(NAME simview_run_test
   FAKES ${CNC_SIMVIEW_RIG_FAKES}
   LABELS threaded)
 target_compile_definitions(simview_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The pop-ups run on the kit with the fixed test fonts in place of the kit's
+# fonts (fake_kit_fonts), so layouts and goldens are the same on every host.
+set(CNC_POPUP_KIT_MODULES ${CNC_KIT_MODULES})
+list(REMOVE_ITEM CNC_POPUP_KIT_MODULES kit_fonts)
+
+cnc_test(NAME popup_poll_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popup_poll_test.cpp
+  MODULES ui_popup platform_lcd platform_paths platform_shell ${CNC_POPUP_KIT_MODULES} kit_test_fonts
+  FAKES fake_popup_kinds fake_core_popups fake_kit_fonts fake_app_main fake_fb_port)
+
+cnc_test(NAME popup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/popup_choice_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/popup_input_test.cpp
+  MODULES ui_popup ui_popup_choice ui_popup_input ui_popup_editor ui_keypad
+          platform_lcd platform_paths platform_shell ${CNC_POPUP_KIT_MODULES} kit_test_fonts
+  FAKES fake_core_popups fake_kit_fonts fake_app_main fake_file_manager fake_fb_port
+  LIBS kittest
+  LABELS threaded)

@@ -1,0 +1,284 @@
+// What every pop-up shares: the open kind and sub-state words, the poll that
+// runs the open kind's handler, the widgets made at start-up, the modal
+// message box (GUI thread or program-run thread) and the titled input's frame.
+#include "ui/popup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/motion/motion_device.h"
+#include "interp/lang_texts.h"
+#include "interp/macro_vars.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/DIALOG.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/MULTIEDIT.h"
+#include "platform/kit/SCROLLBAR.h"
+#include "platform/kit/TEXT.h"
+#include "ui/app_main.h"
+#include "ui/screenshot.h"
+
+std::atomic<int> gPopupKind{POPUP_NONE};
+std::atomic<int> gNumberSubState{POPUP_LIVE};
+std::atomic<int> gChoiceSubState{POPUP_LIVE};
+std::atomic<int> gEditorSubState{POPUP_LIVE};
+std::atomic<int> gTextSubState{POPUP_LIVE};
+int gPopupSavedCount = 0;
+
+int gMsgBoxText = 0;
+int gMsgBoxWithCancel = 0;
+std::atomic<int> gMsgBoxResult{0};
+
+std::array<WM_HWIN, CHOICE_VISIBLE> gChoiceButtons{};
+WM_HWIN gChoiceScrollBar = 0;
+WM_HWIN gTextEdit = 0;
+WM_HWIN gEditorWidget = 0;
+WM_HWIN gNumberEdit = 0;
+WM_HWIN gTextFrame = 0;
+
+namespace {
+
+// Key codes of the panel's screenshot key and second softkey.
+constexpr int kKeyScreenshot = 0x169;
+constexpr int kKeySoft2 = 0x103C;
+
+constexpr int kTextLeftVCenter = GUI_TA_LEFT | GUI_TA_VCENTER;
+constexpr int kTextRightVCenter = GUI_TA_RIGHT | GUI_TA_VCENTER;
+
+// Message box rows: frame, three text lines, OK, Cancel.
+constexpr int kMsgLine0 = 2048;
+constexpr int kMsgLines = 3;
+constexpr int kMsgOk = 1;
+constexpr int kMsgCancel = 2;
+const GUI_WIDGET_CREATE_INFO gMessageBoxDialogRes[] = {
+    {FRAMEWIN_CreateIndirect, "MESSAGE BOX", 2064, 60, 81, 360, 110, 0, 0},
+    {TEXT_CreateIndirect, "", kMsgLine0, 0, 0, 1024, 30, kTextLeftVCenter, 0},
+    {TEXT_CreateIndirect, "", kMsgLine0 + 1, 0, 30, 1024, 30, kTextLeftVCenter, 0},
+    {TEXT_CreateIndirect, "", kMsgLine0 + 2, 0, 60, 1024, 30, kTextLeftVCenter, 0},
+    {BUTTON_CreateIndirect, "OK", kMsgOk, 155, 60, 50, 20, 0, 0},
+    {BUTTON_CreateIndirect, "OK", kMsgCancel, 155, 60, 50, 20, 0, 0},
+};
+
+const GUI_WIDGET_CREATE_INFO gTextFrameDialogRes[] = {
+    {FRAMEWIN_CreateIndirect, "MSG", 2065, 312, 160, 400, 180, FRAMEWIN_CF_ACTIVE, 0},
+    {EDIT_CreateIndirect, "", 2261, 80, 50, 230, 30, kTextLeftVCenter, 6},
+    {BUTTON_CreateIndirect, "NO", 2, 64, 110, 58, 30, 0, 0},
+    {BUTTON_CreateIndirect, "YES", 1, 271, 110, 58, 30, 0, 0},
+    {TEXT_CreateIndirect, "", 2258, 5, 15, 390, 30, GUI_TA_LEFT | GUI_TA_TOP, 0},
+};
+
+// Boxes open on any thread; gMsgBoxResult reads -1 while this is above 0.
+std::atomic<int> gMsgBoxOpen{0};
+
+constexpr int kMinBoxWidth = 300;
+constexpr int kMaxBoxWidth = 1002;
+constexpr int kBoxY = 178;
+constexpr int kBoxHeight = 180;
+
+// The shown text split at "/" into the three lines; returns the widest
+// line's width in the current font.
+int FillMessageLines(WM_HWIN box, const std::string& text) {
+  int widest = 0;
+  size_t start = 0;
+  for (int i = 0; i < kMsgLines && start <= text.size(); ++i) {
+    const size_t slash = text.find('/', start);
+    const size_t end = slash == std::string::npos ? text.size() : slash;
+    const std::string piece = text.substr(start, end - start);
+    TEXT_SetText(WM_GetDialogItem(box, kMsgLine0 + i), piece.c_str());
+    widest = std::max(widest, GUI_GetStringDistX(piece.c_str()));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return widest;
+}
+
+std::string MessageText(int n) {
+  if (n != -1) return Lang_Text(n);
+  char msg[OPERATOR_MSG_SIZE];
+  MacroVar_CopyMsgText(msg);
+  return msg;
+}
+
+void InitMessageBox(WM_HWIN box) {
+  FRAMEWIN_SetText(box, Lang_Text(990));
+  FRAMEWIN_SetFont(box, &FontGb24);
+  for (int i = 0; i < kMsgLines; ++i) TEXT_SetFont(WM_GetDialogItem(box, kMsgLine0 + i), &FontGb24);
+  GUI_SetFont(&FontGb24);
+  const int widest = FillMessageLines(box, MessageText(gMsgBoxText));
+  const int w = std::clamp(widest + 30, kMinBoxWidth, kMaxBoxWidth);
+  WM_MoveTo(box, (LCD_XSIZE - w) / 2, kBoxY);
+  WM_SetSize(box, w, kBoxHeight);
+  const WM_HWIN ok = WM_GetDialogItem(box, kMsgOk);
+  const WM_HWIN cancel = WM_GetDialogItem(box, kMsgCancel);
+  BUTTON_SetFont(ok, &FontGb18);
+  BUTTON_SetFont(cancel, &FontGb18);
+  BUTTON_SetText(ok, Lang_Text(989));
+  if (gMsgBoxWithCancel == 1) {
+    WM_MoveTo(ok, 384, 318);
+    BUTTON_SetText(cancel, Lang_Text(988));
+    WM_MoveTo(cancel, 533, 318);
+  } else {
+    WM_MoveTo(ok, 458, 318);
+    WM_HideWindow(cancel);
+  }
+}
+
+// Presses only: Enter 0, Escape 1, the screenshot key, the second softkey
+// on the parameter screen. Every key is swallowed.
+void MessageBoxKey(WM_HWIN box, const WM_KEY_INFO& k) {
+  if (k.PressedCnt != 1) return;
+  switch (k.Key) {
+    case GUI_KEY_ENTER: GUI_EndDialog(box, 0); break;
+    case GUI_KEY_ESCAPE: GUI_EndDialog(box, 1); break;
+    case kKeyScreenshot: Bmp_SaveScreenshot(0, 0, LCD_XSIZE, LCD_YSIZE); break;
+    case kKeySoft2:
+      if (gScreenIndex.load() == SCREEN_PARAMS) GUI_EndDialog(box, 0);
+      break;
+    default: break;
+  }
+}
+
+void SetupEdit(WM_HWIN edit, int align) {
+  EDIT_SetFont(edit, &FontGb24);
+  EDIT_SetTextColor(edit, EDIT_CI_DISABLED, GUI_WHITE);
+  EDIT_SetTextColor(edit, EDIT_CI_ENABLED, GUI_BLACK);
+  EDIT_SetBkColor(edit, EDIT_CI_ENABLED, GUI_BLUE);
+  EDIT_SetTextAlign(edit, align);
+}
+
+// Without a started kit nobody could answer: the batch launcher runs
+// programs with no operator interface.
+int AnswerWithoutInterface(int n, int withCancel) {
+  std::printf("[no operator interface] message box %d%s: %s -> OK\n", n, withCancel == 1 ? " (OK/Cancel)" : "",
+              MessageText(n).c_str());
+  std::fflush(stdout);
+  gMsgBoxResult = 0;
+  return 0;
+}
+
+}  // namespace
+
+void Popup_SetNumberState(int state) { gNumberSubState = state; }
+void Popup_SetChoiceState(int state) { gChoiceSubState = state; }
+void Popup_SetEditorState(int state) { gEditorSubState = state; }
+void Popup_SetTextState(int state) { gTextSubState = state; }
+
+void Popup_Poll() {
+  switch (gPopupKind.load()) {
+    case POPUP_NUMBER:
+      switch (gNumberSubState.load()) {
+        case POPUP_LIVE: Popup_NumberTrack(); break;
+        case POPUP_ACCEPT: Popup_NumberAccept(); break;
+        case POPUP_CANCEL: Popup_NumberCancel(); break;
+        default: break;
+      }
+      break;
+    case POPUP_CHOICE:
+      switch (gChoiceSubState.load()) {
+        case POPUP_LIVE: Popup_ChoiceTrack(); break;
+        case POPUP_UP: Popup_ChoiceUp(); break;
+        case POPUP_DOWN: Popup_ChoiceDown(); break;
+        case POPUP_ACCEPT: Popup_ChoiceAccept(); break;
+        case POPUP_CANCEL: Popup_ChoiceCancel(); break;
+        default: break;
+      }
+      break;
+    case POPUP_EDITOR:
+      switch (gEditorSubState.load()) {
+        case POPUP_LIVE: Popup_EditorTrack(); break;
+        case POPUP_FINISH: Popup_EditorFinish(); break;
+        case POPUP_CANCEL: Popup_EditorCancel(); break;
+        default: break;
+      }
+      break;
+    case POPUP_TEXT:
+      switch (gTextSubState.load()) {
+        case POPUP_LIVE: Popup_TextTrack(); break;
+        case POPUP_ACCEPT: Popup_TextAccept(); break;
+        case POPUP_CANCEL: Popup_TextCancel(); break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+int Popup_MessageBox(int n, int withCancel) {
+  if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel);
+  Io_SetDriverSwitch(0);
+  // The words are set and the box made under one lock hold, so a box opened
+  // by another thread meanwhile cannot swap the texts; the modal wait then
+  // releases the lock.
+  GUI_Lock();
+  ++gMsgBoxOpen;
+  gMsgBoxResult = -1;
+  gMsgBoxText = n;
+  gMsgBoxWithCancel = withCancel;
+  const int r = GUI_ExecDialogBox(gMessageBoxDialogRes, 6, Popup_MessageBoxProc, 0, 0, 0);
+  if (--gMsgBoxOpen == 0) gMsgBoxResult = r;
+  GUI_Unlock();
+  return r;
+}
+
+void Popup_MessageBoxProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_INIT_DIALOG: InitMessageBox(msg->hWin); break;
+    case WM_KEY: MessageBoxKey(msg->hWin, *static_cast<const WM_KEY_INFO*>(msg->Data.p)); break;
+    default: WM_DefaultProc(msg); break;
+  }
+}
+
+void Popup_CreateWidgets() {
+  const WM_HWIN desktop = WM_GetDesktopWindow();
+  for (int k = 0; k < CHOICE_VISIBLE; ++k) {
+    const WM_HWIN b = BUTTON_CreateEx(600, 600, 80, 20, desktop, WM_CF_SHOW | WM_CF_MEMDEV | WM_CF_STAYONTOP, 0,
+                                      368 + k);
+    BUTTON_SetFont(b, &FontGb24);
+    BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
+    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, 0x004080);
+    WM_HideWindow(b);
+    gChoiceButtons[static_cast<size_t>(k)] = b;
+  }
+  gChoiceScrollBar = SCROLLBAR_CreateEx(600, 600, 80, 20, desktop, WM_CF_STAYONTOP, SCROLLBAR_CF_VERTICAL, 0);
+  gTextEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 80);
+  SetupEdit(gTextEdit, kTextLeftVCenter);
+  WM_DisableWindow(gTextEdit);
+  gEditorWidget = MULTIEDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 0, "");
+  MULTIEDIT_SetFont(gEditorWidget, &FontGb24);
+  MULTIEDIT_SetReadOnly(gEditorWidget, 0);
+  WM_DisableWindow(gEditorWidget);
+  gNumberEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 11);
+  SetupEdit(gNumberEdit, kTextRightVCenter);
+  WM_DisableWindow(gNumberEdit);
+}
+
+WM_HWIN Popup_CreateTextFrame() {
+  gTextFrame = GUI_CreateDialogBox(gTextFrameDialogRes, 5, Popup_TextFrameProc, WM_GetDesktopWindow(), 0, 0);
+  WM_HideWindow(gTextFrame);
+  WM_DisableWindow(gTextFrame);
+  return gTextFrame;
+}
+
+// The buttons are hints only: Enter and Escape pass on to the desktop.
+void Popup_TextFrameProc(WM_MESSAGE* msg) {
+  const WM_HWIN frame = msg->hWin;
+  switch (msg->MsgId) {
+    case WM_INIT_DIALOG: {
+      FRAMEWIN_SetClientColor(frame, GUI_GRAY);
+      FRAMEWIN_SetFont(frame, &FontGb18);
+      SetupEdit(WM_GetDialogItem(frame, 2261), kTextLeftVCenter);
+      const WM_HWIN no = WM_GetDialogItem(frame, 2);
+      const WM_HWIN yes = WM_GetDialogItem(frame, 1);
+      BUTTON_SetFont(no, &FontGb18);
+      BUTTON_SetFont(yes, &FontGb18);
+      TEXT_SetFont(WM_GetDialogItem(frame, 2258), &FontGb18);
+      BUTTON_SetText(no, Lang_Text(939));
+      BUTTON_SetText(yes, Lang_Text(938));
+      break;
+    }
+    case WM_PAINT: break;
+    default: WM_DefaultProc(msg); break;
+  }
+}

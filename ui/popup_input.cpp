@@ -1,0 +1,193 @@
+// The number input (a numeric edit placed over the field it edits) and the
+// text input (a plain edit, or the titled frame with a prompt): the encoder
+// moves the cursor, keys edit through the edit widget, Enter accepts and
+// Escape cancels.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "core/control/status_poll.h"
+#include "core/motion/motion_device.h"
+#include "interp/lang_texts.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/TEXT.h"
+#include "ui/popup.h"
+
+NumberCallback gNumberCallback = nullptr;
+int gNumberIsFloat = 0;
+int gNumberCursor = 0;
+TextCallback gTextCallback = nullptr;
+int gTextTitled = 0;
+int gTextCursor = 0;
+char gPopupPrompt[POPUP_PROMPT_SIZE] = {};
+
+namespace {
+
+constexpr int kFrameEditId = 2261;
+constexpr int kFramePromptId = 2258;
+constexpr int kParkedX = 600;
+constexpr int kParkedY = 600;
+
+// The next titled input is masked (a password); cleared when it closes.
+int gMaskNext = 0;
+
+const GUI_FONT* NumberFont(int font) { return font == 42 ? &FontDro48 : &FontGb24; }
+
+// Null: the font stays as it was.
+const GUI_FONT* TextFont(int font, bool titled) {
+  switch (font) {
+    case 0: return &GUI_Font24B_ASCII;
+    case 1: return &FontGb24;
+    case 32: return titled ? nullptr : &GUI_Font32B_ASCII;
+    default: return nullptr;
+  }
+}
+
+WM_HWIN FrameEdit() { return WM_GetDialogItem(gTextFrame, kFrameEditId); }
+WM_HWIN TextEditInUse() { return gTextTitled == 1 ? FrameEdit() : gTextEdit; }
+
+void ParkEdit(WM_HWIN edit, int x, int y) {
+  WM_HideWindow(edit);
+  WM_DisableWindow(edit);
+  WM_MoveTo(edit, x, y);
+}
+
+void PlaceEdit(WM_HWIN edit, int x, int y, int w, int h) {
+  WM_MoveTo(edit, x, y);
+  WM_SetSize(edit, w, h);
+  WM_ShowWindow(edit);
+  WM_EnableWindow(edit);
+  WM_SetFocus(edit);
+}
+
+// A NaN value or limit counts as 0; others are kept within single precision
+// (the kit saturates the scaled value).
+double Finite(double v) {
+  return std::isnan(v) ? 0.0 : std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+}
+
+// Moves the cursor to the count pulled into 0..last and remembers it.
+void TrackCursor(WM_HWIN edit, int last, int* remembered) {
+  int v = gEncoderCount.load();
+  if (v < 0) {
+    v = 0;
+    Io_SetEncoderCount(0);
+  } else if (v > last) {
+    v = last;
+    Io_SetEncoderCount(last);
+  }
+  if (v != *remembered) {
+    EDIT_SetCursorAtChar(edit, v);
+    *remembered = v;
+  }
+}
+
+void CloseNumber(int ok) {
+  Io_SetEncoderCount(gPopupSavedCount);
+  gPopupKind = POPUP_NONE;
+  const double value = gNumberIsFloat == 1 ? static_cast<double>(EDIT_GetFloatValue(gNumberEdit))
+                                           : static_cast<double>(EDIT_GetValue(gNumberEdit));
+  ParkEdit(gNumberEdit, kParkedX, kParkedY);
+  const NumberCallback cb = gNumberCallback;
+  gNumberCallback = nullptr;
+  if (cb) cb(ok, ok ? value : 0.0);
+}
+
+void CloseText(int ok) {
+  Io_SetEncoderCount(gPopupSavedCount);
+  gPopupKind = POPUP_NONE;
+  char text[POPUP_TEXT_RESULT_SIZE] = {};
+  if (ok) EDIT_GetText(TextEditInUse(), text, sizeof text);
+  ParkEdit(gTextEdit, kParkedX, kParkedY);
+  ParkEdit(gTextFrame, LCD_XSIZE, LCD_YSIZE);
+  EDIT_SetPasswordMode(FrameEdit(), 0);
+  const TextCallback cb = gTextCallback;
+  gTextCallback = nullptr;
+  if (cb) cb(ok, text);
+}
+
+// The count starts at the cursor after the text.
+void OpenTextCommon() {
+  Io_SetEncoderCount(EDIT_GetNumChars(TextEditInUse()));
+  gTextSubState = POPUP_LIVE;
+  gPopupKind = POPUP_TEXT;
+}
+
+}  // namespace
+
+void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
+                      int y, int w, int h, NumberCallback cb) {
+  gNumberCallback = cb;
+  gNumberIsFloat = isFloat;
+  EDIT_SetFont(gNumberEdit, NumberFont(font));
+  EDIT_SetMaxLen(gNumberEdit, maxLen);
+  double lo = Finite(min);
+  double hi = Finite(max);
+  if (lo > hi) std::swap(lo, hi);
+  const double v = std::isfinite(value) ? std::clamp(value, lo, hi) : std::clamp(0.0, lo, hi);
+  EDIT_SetFloatMode(gNumberEdit, static_cast<float>(v), static_cast<float>(lo), static_cast<float>(hi),
+                    isFloat == 1 ? 3 : 0, GUI_EDIT_SIGNED);
+  const int saved = gEncoderCount.load();
+  EDIT_SetCursorAtChar(gNumberEdit, cursor);
+  Io_SetEncoderCount(EDIT_GetCursorCharPos(gNumberEdit));
+  PlaceEdit(gNumberEdit, x, y, w, h);
+  gPopupSavedCount = saved;
+  gNumberSubState = POPUP_LIVE;
+  gPopupKind = POPUP_NUMBER;
+}
+
+void Popup_NumberTrack() { TrackCursor(gNumberEdit, EDIT_GetNumChars(gNumberEdit) - 1, &gNumberCursor); }
+void Popup_NumberAccept() { CloseNumber(1); }
+void Popup_NumberCancel() { CloseNumber(0); }
+
+void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb) {
+  gTextCallback = cb;
+  gTextTitled = 0;
+  EDIT_SetMaxLen(gTextEdit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
+  if (const GUI_FONT* f = TextFont(font, false)) EDIT_SetFont(gTextEdit, f);
+  gPopupSavedCount = gEncoderCount.load();
+  EDIT_SetText(gTextEdit, text ? text : "");
+  PlaceEdit(gTextEdit, x, y, w, h);
+  OpenTextCommon();
+}
+
+void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb) {
+  gTextCallback = cb;
+  WM_MoveTo(gTextFrame, 312, 160);
+  FRAMEWIN_SetText(gTextFrame, Lang_Text(title));
+  const WM_HWIN edit = FrameEdit();
+  EDIT_SetMaxLen(edit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
+  if (const GUI_FONT* f = TextFont(font, true)) EDIT_SetFont(edit, f);
+  gTextTitled = 1;
+  TEXT_SetText(WM_GetDialogItem(gTextFrame, kFramePromptId),
+               prompt == POPUP_PROMPT_BUFFER ? gPopupPrompt : Lang_Text(prompt));
+  EDIT_SetPasswordMode(edit, gMaskNext);
+  gMaskNext = 0;
+  gPopupSavedCount = gEncoderCount.load();
+  WM_ShowWindow(gTextFrame);
+  WM_EnableWindow(gTextFrame);
+  WM_SetFocus(gTextFrame);
+  WM_EnableWindow(edit);
+  EDIT_SetText(edit, text ? text : "");
+  WM_SetFocus(edit);
+  OpenTextCommon();
+}
+
+void Popup_SetText(const char* text) {
+  EDIT_SetText(gTextEdit, text ? text : "");
+  WM_InvalidateWindow(gTextEdit);
+  // Only the GUI thread paints; elsewhere the next run shows it.
+  if (GUI_IsGuiThread()) GUI_Exec();
+}
+
+void Popup_SetTextMasked(int on) { gMaskNext = on != 0 ? 1 : 0; }
+
+void Popup_TextTrack() {
+  const WM_HWIN edit = TextEditInUse();
+  TrackCursor(edit, EDIT_GetNumChars(edit), &gTextCursor);
+}
+
+void Popup_TextAccept() { CloseText(1); }
+void Popup_TextCancel() { CloseText(0); }
