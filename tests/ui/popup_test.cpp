@@ -113,6 +113,44 @@ TEST_F(PopupTestF, ACallbackHasTheLastWordOnCountAndKind) {
   EXPECT_TRUE(KitTest_Window(gNumberEdit).focused);
 }
 
+int gSecondCalls = 0;
+void SecondList(int, int) { ++gSecondCalls; }
+void ReopensTheList(int, int) {
+  Popup_EnableChoice(1, 1);
+  Popup_OpenChoice(2, 1, 0, 0, 100, 20, SecondList);
+}
+int gEditorCalls = 0;
+void ReopensTheEditor(int) {
+  ++gEditorCalls;
+  Popup_OpenEditor("N2", 0, 21, 480, 218, nullptr);
+}
+
+TEST_F(PopupTestF, ACallbackReopeningItsOwnKindKeepsTheNewOne) {
+  gSecondCalls = 0;
+  Popup_EnableChoice(0, 1);
+  Popup_OpenChoice(2, 0, 0, 0, 100, 20, ReopensTheList);
+  Pass();
+  Tap(GUI_KEY_ENTER);
+  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  EXPECT_EQ(gChoiceList.callback, SecondList);
+  Pass();
+  Tap(GUI_KEY_ENTER);
+  EXPECT_EQ(gSecondCalls, 1);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+
+  gEditorCalls = 0;
+  Popup_OpenEditor("N1", 0, 21, 480, 218, ReopensTheEditor);
+  Popup_SetEditorState(POPUP_FINISH);
+  Pass();
+  EXPECT_EQ(gEditorCalls, 1);
+  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_TRUE(KitTest_Window(gEditorWidget).shown);
+  Popup_SetEditorState(POPUP_FINISH);
+  Pass();
+  EXPECT_EQ(gEditorCalls, 1);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+}
+
 // ---- Message box on the GUI thread.
 
 WM_HWIN NewestBox() {
