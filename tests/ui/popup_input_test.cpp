@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kit/EDIT.h"
@@ -184,6 +185,23 @@ TEST_F(InputTest, TitledTextAndSetTextOnThePlainEdit) {
   EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTextFrame, 2)).text, "T939");
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gResult.text, "");
+}
+
+TEST_F(InputTest, SetTextFromTheCodeReaderThreadOnlyInvalidates) {
+  Popup_OpenText(1, "", 30, 10, 10, 300, 30, TextDone);
+  Pass();
+  const long paints = KitTest_Window(gTextEdit).paintCount;
+  std::thread reader([] { Popup_SetText("4711"); });
+  reader.join();
+  EXPECT_EQ(KitTest_Window(gTextEdit).text, "4711");
+  EXPECT_EQ(KitTest_Window(gTextEdit).paintCount, paints);  // painted by the GUI thread only
+  Pass();
+  EXPECT_GT(KitTest_Window(gTextEdit).paintCount, paints);
+  EXPECT_EQ(gEncoderCount.load(), 4);
+  Popup_SetText("12");  // on the GUI thread it shows at once
+  EXPECT_GT(KitTest_Window(gTextEdit).paintCount, paints + 1);
+  Tap(GUI_KEY_ENTER);
+  EXPECT_EQ(gResult.text, "12");
 }
 
 TEST_F(InputTest, MaskedTitledInputNeverShowsTheSecret) {
