@@ -2,8 +2,11 @@
 // of the program.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
+
+#include "platform/kit/WM.h"
 
 // "%4d/%02d/%02d %02d:%02d:%02d" of the local time, rewritten by the main
 // loop every 10th pass; the message ring puts it in the source column of
@@ -24,7 +27,8 @@ struct PostedKey {
 };
 extern PostedKey gPostedKey;
 
-// The seven screens; gScreenIndex holds the one shown (GUI thread writes it).
+// The seven screens; gScreenIndex holds the one shown (GUI thread writes
+// it), -1 until start-up shows the production screen.
 enum ScreenId : int {
   SCREEN_MAIN = 0,
   SCREEN_FILES,
@@ -36,5 +40,29 @@ enum ScreenId : int {
 };
 extern std::atomic<int> gScreenIndex;
 
-// Shows screen n, hides the others and selects its softkey menu. GUI thread.
+inline constexpr int SCREEN_COUNT = 7;
+
+// The screens' windows, made at start-up and never deleted.
+extern std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow;
+
+// Shows screen n, hides the others and selects its softkey menu. A number
+// outside 0..6 is refused with one printed line. GUI thread.
 void App_ShowScreen(int screen);
+
+// Window procedure of the desktop: keys no widget consumed go to the key
+// commands (a press first switches the drivers on); nothing is painted.
+void App_DesktopProc(WM_MESSAGE* msg);
+
+// The status bar: six disabled edits on the top row.
+enum StatusField : int { STATUS_MODE = 0, STATUS_RUN, STATUS_PROGRAM, STATUS_TITLE, STATUS_CLOCK, STATUS_ACCESS };
+inline constexpr int STATUS_FIELD_COUNT = 6;
+inline constexpr int STATUS_ID_FIRST = 256;  // ids 256..261 in field order
+extern std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar;
+// Makes the six fields on the desktop with their first texts. GUI thread.
+void StatusBar_Create();
+
+// One pass of the GUI main loop (ui/main_loop.cpp), and the caches and pass
+// counter back to their start values. GUI thread.
+void MainLoop_Pass();
+void MainLoop_Reset();
+extern int gMainLoopPass;  // passes done; cadences count from it

@@ -25,3 +25,13 @@ extern int gParamRowCount;
 
 // Shows text in the value column (column 2) of list line `row`. GUI thread.
 void ParamScr_SetValueText(int row, const char* text);
+
+// Requests of the parameter screen, acted on in its next update.
+inline constexpr int PARAMS_SUB_ENTER = 5;
+inline constexpr int PARAMS_SUB_EDIT = 6;
+inline constexpr int PARAMS_SUB_GROUP_LIST = 7;
+inline constexpr int PARAMS_SUB_IMPORT_MENU = 8;
+void ParamScr_SetSubState(int s);
+void ParamScr_Update();
+// Asks for a parameter number and shows its row. GUI thread.
+void ParamScr_AskGotoNumber();

@@ -8,3 +8,6 @@
 // run, counts it for the current row and moves on once its target is
 // reached. GUI thread (mode 0) and control loop at the end of a run (mode 1).
 int WorkList_Next(char* path, int mode);
+
+// Work-list softkey with its cell index. GUI thread.
+void WorkList_Command(int index);

@@ -41,3 +41,39 @@ void MainScr_ClearFields() {
 // The screen's step jog choice, kept here until the screen exists.
 std::atomic<int> gJogStepIndex{0};
 std::atomic<float> gJogCustomStep{1.0f};
+
+// Requests of the softkey bar, printed.
+void MainScr_Reset() {
+  std::printf("[headless] main screen: reset\n");
+  std::fflush(stdout);
+}
+
+void MainScr_AxisRows() {
+  std::printf("[headless] main screen: axis rows\n");
+  std::fflush(stdout);
+}
+
+void MainScr_SwitchPanel(int n) {
+  std::printf("[headless] main screen: panel of menu %d\n", n);
+  std::fflush(stdout);
+}
+
+void MainScr_StartLineKey(int n) {
+  std::printf("[headless] main screen: start-line key %d\n", n);
+  std::fflush(stdout);
+}
+
+void MainScr_SetWorkZero(int n) {
+  std::printf("[headless] main screen: work zero key %d\n", n);
+  std::fflush(stdout);
+}
+
+void MainScr_RunMdiLine(int n) {
+  std::printf("[headless] main screen: MDI line %d\n", n);
+  std::fflush(stdout);
+}
+
+void MainScr_SubPanelKey(int n) {
+  std::printf("[headless] main screen: teach panel key %d\n", n);
+  std::fflush(stdout);
+}

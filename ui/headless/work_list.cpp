@@ -11,3 +11,8 @@ int WorkList_Next(char* path, int mode) {
   std::fflush(stdout);
   return 0;
 }
+
+void WorkList_Command(int n) {
+  std::printf("[headless] work list: softkey %d\n", n);
+  std::fflush(stdout);
+}

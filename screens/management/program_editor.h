@@ -1,0 +1,15 @@
+// The program editor pop-up: the operations its softkeys and the key
+// commands ask for.
+#pragma once
+
+// Line and column texts, refreshed only while the editor is open.
+void Editor_ShowLineCol();
+// Stores the edited block, writes the file and closes the editor. GUI thread.
+void Editor_SaveQuit();
+// Closes the editor without saving. GUI thread.
+void Editor_Quit();
+// Side panel beside the text: 0 none, 1 the axis positions. GUI thread.
+void Editor_SetSidePanel(int panel);
+// Cursor to line `line` (from 1); storeFirst 1 stores the edited block
+// before paging. GUI thread.
+void Editor_GotoLine(int line, int storeFirst);

@@ -1,0 +1,5 @@
+// The processing history page of the production screen.
+#pragma once
+
+// History softkey with its cell index. GUI thread.
+void History_Command(int index);

@@ -1,0 +1,92 @@
+// Recording fakes of the screens, pop-ups and machine services the screen
+// switch, the softkey bar and its actions call: each call goes to the shared
+// call log with its arguments.
+#include "core/machine/param_exchange.h"
+#include "core/machine/param_table.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/message_screen.h"
+#include "screens/management/param_screen.h"
+#include "screens/management/port_screen.h"
+#include "screens/management/program_editor.h"
+#include "screens/management/share_mount.h"
+#include "screens/management/system_screen.h"
+#include "screens/management/trail_screen.h"
+#include "screens/production/history.h"
+#include "screens/production/homing.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/probing.h"
+#include "screens/production/teach.h"
+#include "screens/production/work_list.h"
+#include "tests/fakes/call_log.h"
+#include "ui/popup.h"
+
+namespace {
+void Rec(const char* name) { FakeCalls_Record(name); }
+void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(n)}); }
+}  // namespace
+
+void MainScr_Update() { Rec("MainScr_Update"); }
+void MainScr_Reset() { Rec("MainScr_Reset"); }
+void MainScr_SwitchPanel(int m) { Rec("MainScr_SwitchPanel", m); }
+void MainScr_AxisRows() { Rec("MainScr_AxisRows"); }
+void MainScr_StartLineKey(int i) { Rec("MainScr_StartLineKey", i); }
+void MainScr_SetWorkZero(int i) { Rec("MainScr_SetWorkZero", i); }
+void MainScr_RunMdiLine(int i) { Rec("MainScr_RunMdiLine", i); }
+void MainScr_SubPanelKey(int i) { Rec("MainScr_SubPanelKey", i); }
+
+char gLocalRoot[STORAGE_ROOT_SIZE] = "/local";
+char gShareRoot[STORAGE_ROOT_SIZE] = "/share";
+void FileMgr_SetSubState(int s) { Rec("FileMgr_SetSubState", s); }
+void FileMgr_Update() { Rec("FileMgr_Update"); }
+void FileMgr_SoftkeyAction(int i) { Rec("FileMgr_SoftkeyAction", i); }
+void FileMgr_LabelStorageKey(int m) { Rec("FileMgr_LabelStorageKey", m); }
+
+void ParamScr_SetSubState(int s) { Rec("ParamScr_SetSubState", s); }
+void ParamScr_Update() { Rec("ParamScr_Update"); }
+void ParamScr_AskGotoNumber() { Rec("ParamScr_AskGotoNumber"); }
+void PortScr_SetSubState(int s) { Rec("PortScr_SetSubState", s); }
+void PortScr_Update() { Rec("PortScr_Update"); }
+void PortScr_PollLamps() { Rec("PortScr_PollLamps"); }
+void TrailScr_SetSubState(int s) { Rec("TrailScr_SetSubState", s); }
+void TrailScr_Update() { Rec("TrailScr_Update"); }
+void MsgScr_SetSubState(int s) { Rec("MsgScr_SetSubState", s); }
+void MsgScr_Update() { Rec("MsgScr_Update"); }
+void SysScr_SetSubState(int s) { Rec("SysScr_SetSubState", s); }
+void SysScr_Update() { Rec("SysScr_Update"); }
+
+void Editor_SaveQuit() { Rec("Editor_SaveQuit"); }
+void Editor_Quit() { Rec("Editor_Quit"); }
+void Editor_SetSidePanel(int p) { Rec("Editor_SetSidePanel", p); }
+void Editor_GotoLine(int line, int store) {
+  FakeCalls_Record("Editor_GotoLine", {static_cast<double>(line), static_cast<double>(store)});
+}
+
+void Homing_RunAxis(int n) { Rec("Homing_RunAxis", n); }
+void Homing_GoToZero(int n) { Rec("Homing_GoToZero", n); }
+void Homing_SetWorkZeroAll(int n) { Rec("Homing_SetWorkZeroAll", n); }
+void Probe_Command(int i) { Rec("Probe_Command", i); }
+void Probe_CentreFind(int i) { Rec("Probe_CentreFind", i); }
+void History_Command(int i) { Rec("History_Command", i); }
+void WorkList_Command(int i) { Rec("WorkList_Command", i); }
+void Teach_FileCommand(int i) { Rec("Teach_FileCommand", i); }
+void Teach_ListCommand(int i) { Rec("Teach_ListCommand", i); }
+void Teach_EditCommand(int i) { Rec("Teach_EditCommand", i); }
+void Teach_InKey(int i) { Rec("Teach_InKey", i); }
+
+WM_HWIN gEditorWidget = 0;
+NumberCallback gFakeNumberCallback = nullptr;
+void Popup_Poll() { Rec("Popup_Poll"); }
+void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
+                      int y, int w, int h, NumberCallback cb) {
+  gFakeNumberCallback = cb;
+  FakeCalls_Record("Popup_OpenNumber", {static_cast<double>(font), static_cast<double>(isFloat), value, min, max,
+                                        static_cast<double>(cursor), static_cast<double>(maxLen),
+                                        static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
+                                        static_cast<double>(h)});
+}
+
+int Param_SaveOne(int n) {
+  Rec("Param_SaveOne", n);
+  return 0;
+}
+void Param_ExportSettingFile() { Rec("Param_ExportSettingFile"); }

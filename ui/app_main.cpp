@@ -1,0 +1,116 @@
+// The main loop's shared words (clock text, posted key), the seven screens
+// with the switch between them, and the status bar on the top row.
+#include "ui/app_main.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "core/motion/motion_device.h"
+#include "interp/lang_texts.h"
+#include "platform/fmt.h"
+#include "platform/kit/EDIT.h"
+#include "screens/production/main_screen.h"
+#include "ui/softkeys.h"
+
+char gClockText[CLOCK_TEXT_SIZE] = {};
+
+namespace {
+std::mutex gClockMutex;
+}
+
+void App_SetClockText(const char* text) {
+  std::lock_guard<std::mutex> lock(gClockMutex);
+  Fmt_CopyTo(gClockText, sizeof gClockText, text ? text : "");
+}
+
+void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gClockMutex);
+  Fmt_CopyTo(out, sizeof out, gClockText);
+}
+
+PostedKey gPostedKey;
+
+std::atomic<int> gScreenIndex{-1};
+std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow{};
+std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar{};
+
+namespace {
+
+// Shows or hides screen k's window for a switch to n.
+bool ShowIf(int k, int n) {
+  if (k == n) {
+    WM_ShowWindow(gScreenWindow[k]);
+    return true;
+  }
+  WM_HideWindow(gScreenWindow[k]);
+  return false;
+}
+
+}  // namespace
+
+void App_ShowScreen(int n) {
+  if (n < 0 || n >= SCREEN_COUNT) {
+    // Hiding every screen would leave no update to run and only the screen
+    // keys to lead back.
+    std::printf("screen %d does not exist; the shown screen stays\n", n);
+    std::fflush(stdout);
+    return;
+  }
+  const int was = gScreenIndex.load();
+  if (ShowIf(SCREEN_MAIN, n) && was != SCREEN_MAIN) {
+    MainScr_Reset();
+    gScreenIndex = SCREEN_MAIN;
+    Io_SetEncoderCount(0);
+    Softkey_SetMenu(0, 0);
+  }
+  if (ShowIf(SCREEN_FILES, n)) Softkey_SetMenu(2, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_PARAMS, n)) Softkey_SetMenu(7, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_PORTS, n)) Softkey_SetMenu(8, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_TRAIL, n) && was != SCREEN_TRAIL) Softkey_SetMenu(0, 4);
+  if (ShowIf(SCREEN_MESSAGES, n) && was != SCREEN_MESSAGES) Softkey_SetMenu(0, 4);
+  if (ShowIf(SCREEN_SYSTEM, n)) Softkey_SetMenu(21, SOFTKEY_KEY_NONE);
+  gScreenIndex = n;
+}
+
+namespace {
+
+struct StatusFieldSpec {
+  int x;
+  int width;
+  int maxChars;
+  const GUI_FONT* font;
+  int align;
+};
+
+constexpr int kStatusHeight = 44;
+constexpr GUI_COLOR kStatusBk = 0xC0C0C0;
+
+const std::array<StatusFieldSpec, STATUS_FIELD_COUNT>& StatusSpecs() {
+  static const std::array<StatusFieldSpec, STATUS_FIELD_COUNT> specs{{
+      {0, 90, 7, &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER},
+      {92, 90, 5, &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER},
+      {184, 336, 80, &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER},
+      {522, 158, 20, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER},
+      {682, 221, 20, &GUI_Font24_ASCII, GUI_TA_HCENTER | GUI_TA_VCENTER},
+      {905, 118, 20, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER},
+  }};
+  return specs;
+}
+
+}  // namespace
+
+void StatusBar_Create() {
+  for (int i = 0; i < STATUS_FIELD_COUNT; ++i) {
+    const StatusFieldSpec& s = StatusSpecs()[static_cast<size_t>(i)];
+    WM_HWIN h = EDIT_CreateEx(s.x, 0, s.width, kStatusHeight, 0, WM_CF_SHOW, 0, STATUS_ID_FIRST + i, s.maxChars);
+    EDIT_SetFont(h, s.font);
+    EDIT_SetTextAlign(h, s.align);
+    // Black on grey until the main loop colours a field.
+    EDIT_SetBkColor(h, EDIT_CI_DISABLED, kStatusBk);
+    EDIT_SetTextColor(h, EDIT_CI_DISABLED, GUI_BLACK);
+    WM_DisableWindow(h);
+    gStatusBar[static_cast<size_t>(i)] = h;
+  }
+  EDIT_SetText(gStatusBar[STATUS_MODE], Lang_Text(0));
+  EDIT_SetText(gStatusBar[STATUS_RUN], Lang_Text(20));
+}

@@ -1,0 +1,25 @@
+// Headless stand-in for the program editor until it exists: requests are
+// printed.
+#include <cstdio>
+
+#include "screens/management/program_editor.h"
+
+void Editor_SaveQuit() {
+  std::printf("[headless] editor: save and quit\n");
+  std::fflush(stdout);
+}
+
+void Editor_Quit() {
+  std::printf("[headless] editor: quit\n");
+  std::fflush(stdout);
+}
+
+void Editor_GotoLine(int line, int storeFirst) {
+  std::printf("[headless] editor: line %d (store %d)\n", line, storeFirst);
+  std::fflush(stdout);
+}
+
+void Editor_SetSidePanel(int n) {
+  std::printf("[headless] editor: side panel %d\n", n);
+  std::fflush(stdout);
+}
