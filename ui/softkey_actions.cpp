@@ -10,6 +10,7 @@
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_exchange.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/net_status.h"
@@ -40,8 +41,6 @@ namespace {
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
-constexpr int kParamToolpathView = 242;
-constexpr int kParamTool = 800;
 constexpr int kTextNoTool = 858;
 constexpr int kTextUpdateAsk = 901;
 constexpr const char* kNetworkConf = "/mnt/nand1-1/network.conf";
@@ -132,11 +131,11 @@ void Softkey_GoSystem(int) {
 // ---- Menu 1.
 
 void Softkey_ToggleGraphics(int) {
-  const bool on = Param_Int(kParamToolpathView) == 0;
-  Param_Set(kParamToolpathView, on ? 1.0 : 0.0);
+  const bool on = Param_Int(PARAM_TOOLPATH_VIEW) == 0;
+  Param_Set(PARAM_TOOLPATH_VIEW, on ? 1.0 : 0.0);
   MainScr_AxisRows();
   Softkey_SetMenu(1, on ? 0 : SOFTKEY_KEY_NONE);
-  Param_SaveOne(kParamToolpathView);
+  Param_SaveOne(PARAM_TOOLPATH_VIEW);
 }
 
 void Softkey_OpenProbeMenu(int) {
@@ -210,7 +209,7 @@ void Softkey_HomeAxis(int index) {
 
 void Softkey_SetZeroAxis(int index) {
   if (Busy()) return;
-  if (Param_Int(kParamTool) < 1) {
+  if (Param_Int(PARAM_TOOL) < 1) {
     Popup_MessageBox(kTextNoTool, 0);
     return;
   }
