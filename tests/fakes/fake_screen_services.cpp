@@ -1,8 +1,6 @@
 // Recording fakes of the screens, pop-ups and machine services the screen
 // switch, the softkey bar and its actions call: each call goes to the shared
 // call log with its arguments.
-#include "core/machine/param_exchange.h"
-#include "core/machine/param_table.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/param_screen.h"
@@ -84,9 +82,3 @@ void Popup_OpenNumber(int font, int isFloat, double value, double min, double ma
                                         static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
                                         static_cast<double>(h)});
 }
-
-int Param_SaveOne(int n) {
-  Rec("Param_SaveOne", n);
-  return 0;
-}
-void Param_ExportSettingFile() { Rec("Param_ExportSettingFile"); }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -381,17 +382,32 @@ TEST_F(ScreensTest, GoMainAndToggleGraphics) {
   EXPECT_EQ(Softkey_GetMenu(), 0);
   EXPECT_EQ(Lit(), 0);
 
+  // The view switch is stored in place: only the setting file's eight bytes
+  // of parameter 242 change.
+  std::vector<uint8_t> before(SETTING_FILE_SIZE);
+  for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 7);
+  WriteBytes(SETTING_FILE_PATH, before);
   Softkey_SetMenu(1, -1);
   FakeCalls_Reset();
   Softkey_Dispatch(0, 1);
   EXPECT_EQ(Param_Get(242), 1.0);
   EXPECT_EQ(Lit(), 0);
   EXPECT_EQ(FakeCalls_Count("MainScr_AxisRows"), 1);
-  EXPECT_EQ(FakeCalls_LastArgs("Param_SaveOne"), std::vector<double>{242});
+  const std::vector<uint8_t> after = ReadBytes(SETTING_FILE_PATH);
+  ASSERT_EQ(after.size(), before.size());
+  double stored = 0;
+  std::memcpy(&stored, after.data() + 1936, sizeof stored);
+  EXPECT_EQ(stored, 1.0);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i < 1936 || i >= 1944) {
+      ASSERT_EQ(after[i], before[i]) << i;
+    }
+  }
   Softkey_Dispatch(0, 1);
   EXPECT_EQ(Param_Get(242), 0.0);
   EXPECT_EQ(Lit(), -1);
-  EXPECT_EQ(FakeCalls_Count("Param_SaveOne"), 2);
+  std::memcpy(&stored, ReadBytes(SETTING_FILE_PATH).data() + 1936, sizeof stored);
+  EXPECT_EQ(stored, 0.0);
 }
 
 TEST_F(ScreensTest, SetZeroWithoutToolAndMdiUnderAPopup) {

@@ -50,13 +50,15 @@ cnc_test(NAME popup_test
   LABELS threaded)
 
 # Screens, status bar, softkey bar and actions on the kit with recording
-# fakes of the screens; the language texts and the network status are real.
+# fakes of the screens; the language texts, the parameter table and files
+# and the network status are real.
 cnc_test(NAME screens_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp
   MODULES ui_app_main ui_desktop ui_softkeys ui_softkey_actions ui_main_loop ui_kitport scrmgmt_share_mount
-          machine_machine_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt platform_paths
-          platform_shell platform_lcd ${CNC_KIT_MODULES}
+          machine_param_table machine_param_exchange machine_plan_para machine_machine_state machine_msg_ring
+          planner_rtcp_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt
+          platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_screen_services fake_key_commands fake_main_screen fake_file_manager fake_popup
-        fake_param_table fake_motion_device fake_encoder_count fake_jog fake_usb_disk fake_app_exit
-        fake_input_start virtual_clock
+        fake_param_screen fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
+        fake_app_exit fake_input_start virtual_clock
   LIBS kittest)
