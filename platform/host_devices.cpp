@@ -25,6 +25,14 @@ int WriteText(const char* targetPath, const char* text) {
   return ok ? 0 : -1;
 }
 
+// A FIFO at the target path; an existing FIFO is kept.
+int MakeFifo(const char* targetPath) {
+  const std::string path = Path_Map(targetPath);
+  if (::mkfifo(path.c_str(), 0600) == 0) return 0;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : -1;
+}
+
 }  // namespace
 
 int HostDevices_PrepareNetwork() {
@@ -36,12 +44,11 @@ int HostDevices_PrepareNetwork() {
   return rc;
 }
 
-int HostDevices_PrepareCodeReader() {
-  std::string path = Path_Map("/dev/input/event1");
-  if (::mkfifo(path.c_str(), 0600) == 0) return 0;
-  struct stat st {};
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : -1;
-}
+int HostDevices_PrepareCodeReader() { return MakeFifo("/dev/input/event1"); }
+
+int HostDevices_PrepareKeyboard() { return MakeFifo("/dev/input/event3"); }
+
+int HostDevices_PrepareMouse() { return MakeFifo("/dev/input/mouse1"); }
 
 int HostDevices_PrepareFramebuffer() {
   const std::string path = Path_Map(FB_DEVICE_PATH);

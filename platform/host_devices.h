@@ -1,4 +1,4 @@
-// Host stand-ins of the network carriers and the code reader device, made in
+// Host stand-ins of the network carriers and the input devices, made in
 // the sandbox by the host launcher (tests make their own).
 #pragma once
 
@@ -9,6 +9,13 @@ int HostDevices_PrepareNetwork();
 // dev/input/event1 as a FIFO that carries the host's native struct
 // input_event records (an existing FIFO is kept). 0 or -1.
 int HostDevices_PrepareCodeReader();
+
+// dev/input/event3 as a FIFO of native struct input_event records: a USB
+// keyboard that a viewer types into (input mode 1). 0 or -1.
+int HostDevices_PrepareKeyboard();
+
+// dev/input/mouse1 as a FIFO of raw 3-byte PS/2 packets. 0 or -1.
+int HostDevices_PrepareMouse();
 
 // dev/fb0 as a zero-filled file of one 1024 x 600 RGB565 frame (1,228,800
 // bytes), which the display driver maps shared and a viewer can show. An

@@ -195,6 +195,8 @@ bool PrepareSandbox(const LaunchOptions& opt) {
   StorageDevices_PrepareUsbTables();
   HostDevices_PrepareNetwork();
   HostDevices_PrepareCodeReader();
+  HostDevices_PrepareKeyboard();
+  HostDevices_PrepareMouse();
   HostDevices_PrepareFramebuffer();
   PtyPorts_Prepare();
   if (::chdir(Path_Map("/mnt/nand1-1").c_str()) != 0) {

@@ -38,7 +38,6 @@ namespace reg = motion_registers;
 constexpr int SYSVAR_SPINDLE_ACTUAL = 1616;
 constexpr int SYSVAR_LATCHED_1 = 2070, SYSVAR_LATCHED_2 = 2071;
 constexpr int SYSVAR_PANEL_INPUTS = 1700;  // 11 bits
-constexpr int SYSVAR_AUX_INPUTS = 1711;    // 8 bits
 constexpr int SYSVAR_CARD_ALARM_101 = 1514;
 constexpr int SYSVAR_AXIS_DRIVE = 1515;    // + a
 constexpr int WORK_SETS = 7;

@@ -2,6 +2,12 @@
 // commands ask for.
 #pragma once
 
+#include <atomic>
+
+// 1 while the side panel shows the axis positions (the panel's number block
+// then jogs, see ui/key_maps). GUI thread writes it; the key thread reads it.
+extern std::atomic<int> gEditorSidePanel;
+
 // Line and column texts, refreshed only while the editor is open.
 void Editor_ShowLineCol();
 // Stores the edited block, writes the file and closes the editor. GUI thread.

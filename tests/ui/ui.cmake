@@ -62,3 +62,19 @@ cnc_test(NAME screens_test
         fake_param_screen fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
         fake_app_exit fake_input_start virtual_clock
   LIBS kittest)
+
+cnc_test(NAME key_maps_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_maps_test.cpp
+  MODULES ui_key_maps)
+
+# The key thread's periods against the simulated card and sandbox FIFOs.
+cnc_test(NAME key_input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_input_test.cpp
+  MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader platform_paths platform_shell platform_threads
+          ${CNC_PANEL_TEST_MODULES}
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words)
+
+cnc_test(NAME mouse_input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/mouse_input_test.cpp
+  MODULES ui_mouse_input platform_host_devices platform_files platform_paths platform_shell
+  FAKES fake_kit_keys)

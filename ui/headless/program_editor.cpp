@@ -1,8 +1,10 @@
 // Headless stand-in for the program editor until it exists: requests are
-// printed.
+// printed; the side panel shows no axis positions.
 #include <cstdio>
 
 #include "screens/management/program_editor.h"
+
+std::atomic<int> gEditorSidePanel{0};
 
 void Editor_SaveQuit() {
   std::printf("[headless] editor: save and quit\n");
