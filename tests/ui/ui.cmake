@@ -78,3 +78,11 @@ cnc_test(NAME mouse_input_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mouse_input_test.cpp
   MODULES ui_mouse_input platform_host_devices platform_files platform_paths platform_shell
   FAKES fake_kit_keys)
+
+# The key thread's keys through the kit's queue to the desktop procedure.
+cnc_test(NAME key_queue_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_queue_test.cpp
+  MODULES ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport
+          platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_key_map_words fake_fb_port
+  LIBS kittest)
