@@ -86,3 +86,21 @@ cnc_test(NAME key_queue_test
           platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
   FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_key_map_words fake_fb_port
   LIBS kittest)
+
+# The viewer types into the real key thread (label `viewer`; skipped without
+# Xvfb or xdotool).
+if(TARGET fbview)
+  add_executable(key_probe ${CMAKE_CURRENT_LIST_DIR}/key_probe.cpp)
+  cnc_link_objects(key_probe FAKES fake_eeprom fake_param_table fake_plan_para fake_jog fake_alarm fake_app_exit
+                   fake_control_loop fake_popup fake_app_main fake_key_map_words)
+  cnc_link_modules(key_probe ui_kitport ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader
+                   platform_threads platform_clock platform_lcd platform_fb_port_host platform_host_devices
+                   platform_files platform_paths platform_shell ${CNC_FBVIEW_KIT_MODULES} control_panel_scan
+                   control_panel_keys control_status_poll control_io_outputs motion_motion_device motion_axis_regs
+                   machine_machine_state platform_sim_card platform_motion_port_sim platform_sim_io
+                   platform_sim_spindle platform_sim_panel)
+  add_test(NAME key_viewer_xvfb_test
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/key_viewer_xvfb.sh $<TARGET_FILE:fbview> $<TARGET_FILE:key_probe>)
+  set_tests_properties(key_viewer_xvfb_test PROPERTIES LABELS viewer SKIP_RETURN_CODE 77 TIMEOUT 120
+    ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endif()
