@@ -1,49 +1,133 @@
-// The production screen (screen 0): the services the machine core and the
+// The production screen (screen 0): its window and widget ids, the request
+// words its update pass serves, and the services the machine core and the
 // interpreter call.
 #pragma once
 
+#include <array>
 #include <atomic>
 
+#include "platform/kit/DIALOG.h"
+
+// ---- Window and widgets.
+inline constexpr int MAIN_DIALOG_ROWS = 204;
+extern const std::array<GUI_WIDGET_CREATE_INFO, MAIN_DIALOG_ROWS> gMainScrDialogRes;
+
+// The screen window, made once at start-up by MainScr_Create. GUI thread.
+extern WM_HWIN gMainDialog;
+
+// Widget ids; a "_0" id is the base of a run (id = base + axis or + k).
+inline constexpr int MAIN_ID_WINDOW = 2048;
+inline constexpr int MAIN_ID_LETTER_0 = 2081;
+inline constexpr int MAIN_ID_MARKER_0 = 2086;
+inline constexpr int MAIN_ID_ENABLE_0 = 2154;
+inline constexpr int MAIN_ID_FIRST_VALUE_0 = 2096;   // machine position
+inline constexpr int MAIN_ID_SECOND_VALUE_0 = 2091;  // work position
+inline constexpr int MAIN_ID_WORK_SET = 2073;
+inline constexpr int MAIN_ID_HEAD_SECOND = 2074;
+inline constexpr int MAIN_ID_HEAD_FIRST = 2075;
+inline constexpr int MAIN_ID_MESSAGE_BAR = 2066;
+inline constexpr int MAIN_ID_LISTING_0 = 2101;
+inline constexpr int MAIN_ID_DIVIDER = 2070;
+inline constexpr int MAIN_ID_WHITE_BLOCK = 2071;
+inline constexpr int MAIN_ID_COMPACT_BLOCK = 2072;
+inline constexpr int MAIN_ID_COORD_LIST = 2115;
+inline constexpr int MAIN_ID_ZSTEP_CAPTION = 2116;
+inline constexpr int MAIN_ID_ZSTEP_VALUE = 2117;
+inline constexpr int MAIN_ID_PAGE_CAPTION_0 = 2120;
+inline constexpr int MAIN_ID_PAGE_VALUE_0 = 2133;
+inline constexpr int MAIN_ID_TOOL_BUTTON_0 = 2236;
+inline constexpr int MAIN_ID_LAMP_0 = 2211;
+inline constexpr int MAIN_ID_HINT_0 = 2144;
+inline constexpr int MAIN_ID_HISTORY_LIST = 2152;
+inline constexpr int MAIN_ID_WORK_LIST = 2189;
+inline constexpr int MAIN_ID_KEY0_BUTTON_0 = 2190;
+inline constexpr int MAIN_ID_HOMING_BUTTON_0 = 2257;
+inline constexpr int MAIN_ID_KEY1_BUTTON_0 = 2280;
+inline constexpr int MAIN_ID_KEY2_BUTTON_0 = 2298;
+inline constexpr int MAIN_ID_STATION_CAPTION_0 = 2293;
+inline constexpr int MAIN_ID_SETTING_LIST = 2309;
+inline constexpr int MAIN_ID_SETTING_RANGE = 2310;
+inline constexpr int MAIN_ID_SETTING_TEXT = 2311;
+inline constexpr int MAIN_ID_TEACH_FILES = 2312;
+inline constexpr int MAIN_ID_TEACH_STEPS = 2313;
+inline constexpr int MAIN_ID_SETTING_PICTURE = 2314;
 inline constexpr int MAIN_ITEM_PROG_FEED = 2063;  // programmed feed text
+inline constexpr int MAIN_ID_ACTUAL_SPEED = 2064;
+inline constexpr int MAIN_ID_PROG_SPEED = 2065;
+inline constexpr int MAIN_ID_SPINDLE_LABEL = 2053;
+inline constexpr int MAIN_ID_JOG_LABEL = 2051;
+inline constexpr int MAIN_ID_JOG_VALUE = 2061;
 
-// Rearranges the coordinate display (fonts, titles, visible rows) for the
-// spindle mode 0..2 of parameter 79. GUI and program-run thread.
-void MainScr_SetCoordMode(int mode);
+inline constexpr int MAIN_LISTING_LINES = 5;
+inline constexpr int MAIN_PAGE_FIELDS = 8;
+inline constexpr int MAIN_TOOL_BUTTONS = 20;
+inline constexpr int MAIN_LAMPS = 24;
+inline constexpr int MAIN_POSITION_ROWS = 5;
 
-// Sets the screen's font of text item `item` again (the parameter commit
-// restores that of MAIN_ITEM_PROG_FEED). GUI thread.
-void MainScr_ReapplyItemFont(int item);
+// Listing line widgets 0..4 (set at initialisation).
+extern std::array<WM_HWIN, MAIN_LISTING_LINES> gListingWidgets;
 
-// Shows the coordinate display for spindle mode 0..2 (parameter 79): called
-// when a program writes parameter 79. Program-run thread; takes the kit lock.
-void MainScr_ShowSpindleMode(int mode);
+// Creates the screen window from gMainScrDialogRes on the desktop and
+// returns it (0 when the kit cannot make it). GUI thread, once.
+WM_HWIN MainScr_Create();
+// Window procedure: paint and dialog initialisation; the rest to the kit.
+void MainScr_DialogProc(WM_MESSAGE* msg);
+// Places the position rows, the work-set caption and the headings in the
+// full (0) or compact (1) layout. GUI thread.
+void MainScr_DrawPage(int layout);
 
-// Sets the five program-listing fields from the listing the control loop has
-// just rebuilt. Control-loop thread; takes the kit lock.
-void MainScr_ApplyFieldTexts();
+// ---- Requests (sub-states) and the update pass. GUI thread words.
+inline constexpr int MAIN_SUB_IDLE = 0;
+inline constexpr int MAIN_SUB_ACTIVATE = 1;
+inline constexpr int MAIN_SUB_LIVE_EDIT = 2;
+inline constexpr int MAIN_SUB_UP = 3;
+inline constexpr int MAIN_SUB_DOWN = 4;
+inline constexpr int MAIN_SUB_VALUE_ENTRY = 6;
+inline constexpr int MAIN_SUB_CHOICE = 7;
+inline constexpr int MAIN_SUB_LIST_ENTER = 8;
+inline constexpr int MAIN_SUB_LEAVE = 9;
+inline constexpr int MAIN_SUB_COORD_TABLE = 10;
+inline constexpr int MAIN_SUB_SELECT_PAGE = 11;
+inline constexpr int MAIN_SUB_CENTRE_PAGE = 12;
+inline constexpr int MAIN_SUB_LIST_PAGE = 13;
+inline constexpr int MAIN_SUB_HISTORY = 14;  // redraw the processing history
+inline constexpr int MAIN_SUB_WORKLIST = 15;
+inline constexpr int MAIN_SUB_SCAN_OPEN = 16;
+inline constexpr int MAIN_SUB_KEY_PAGE = 17;
+inline constexpr int MAIN_SUB_SCAN_QUEUE = 18;
+inline constexpr int MAIN_SUB_PAGE_CHOICE = 20;
+inline constexpr int MAIN_SUB_TEACH_FILES = 21;
+inline constexpr int MAIN_SUB_TEACH_STEPS = 22;
+inline constexpr int MAIN_SUB_TEACH_TYPE = 23;
+inline constexpr int MAIN_SUB_TEACH_PARAMS = 24;
+inline constexpr int MAIN_SUB_TEACH_TYPE2 = 25;
 
-// Rewrites the jog step and override texts (a run ended while handwheel-
-// guided running was on in handwheel mode). Control-loop thread; takes the
-// kit lock.
-void MainScr_JogOverrideText();
+inline constexpr int MAIN_FOCUS_NONE = 85;  // no element: the first idle pass takes the count
 
-// Requests action n of the production screen on its next update (GUI
-// thread reads it; the history append sets it from the program-run thread).
-inline constexpr int MAIN_SUB_ACTIVATE = 1;      // act on the focused element
-inline constexpr int MAIN_SUB_LEAVE = 9;         // leave the page
-inline constexpr int MAIN_SUB_COORD_TABLE = 10;  // work-coordinate page
-inline constexpr int MAIN_SUB_SELECT_PAGE = 11;  // probe page
-inline constexpr int MAIN_SUB_CENTRE_PAGE = 12;  // centre-finding page
-inline constexpr int MAIN_SUB_LIST_PAGE = 13;    // MDI and list pages
-inline constexpr int MAIN_SUB_HISTORY = 14;      // redraw the processing history
-inline constexpr int MAIN_SUB_WORKLIST = 15;     // fill and focus the work list
-inline constexpr int MAIN_SUB_KEY_PAGE = 17;     // key page of the I/O panel
-inline constexpr int MAIN_SUB_PAGE_CHOICE = 20;  // open the page choice
-inline constexpr int MAIN_SUB_TEACH_FILES = 21;  // teach program files
-void MainScr_SetSubState(int n);
+extern int gMainSubState;
+extern int gMainFocus;
+extern int gMainEditing;
+extern int gMainValueField;
+extern int gMainChoiceSet;
+extern int gMainPageKind;  // key page 2: 0 quick-run slots, 1 parameter list; -1 none yet
+extern int gTeachType;     // -1 none
+// Focus range of the page shown (the panel switch sets them).
+extern int gMainFocusFirst;
+extern int gMainFocusEnd;
+extern int gMainFocusEndBack;
 
-// The screen's pass while it is shown and no pop-up is open. GUI thread.
+// One pass of the screen: performs the pending request. Main loop, while
+// screen 0 is shown and no pop-up is open.
 void MainScr_Update();
+// Requests action n of the screen on its next update (GUI thread; the
+// history append sets it from the program-run thread).
+void MainScr_SetSubState(int n);
+void MainScr_OpenChoice(int set);
+void MainScr_SetValueField(int field);
+int MainScr_GetPageKind();
+void MainScr_SetPageKind(int k);
+
+// ---- Panels (which widgets a softkey menu shows) and their softkeys.
 // Back to the production screen from another one: focus, pages and fields
 // as after start-up. GUI thread.
 void MainScr_Reset();
@@ -58,8 +142,54 @@ void MainScr_SetWorkZero(int index);
 void MainScr_RunMdiLine(int index);
 void MainScr_SubPanelKey(int index);
 
-// Clears the program fields (five field texts, selection 0, axis rows
-// refreshed) when another program becomes current. GUI thread.
+// ---- Handlers of the requests (focus, activation, overrides; value entry
+// and choice lists; pages of the panels).
+void MainScr_TrackFocus();
+void MainScr_Activate();
+void MainScr_EditOverride();
+void MainScr_FocusUp();
+void MainScr_FocusDown();
+void MainScr_ValueEntry();
+void MainScr_Choice();
+void MainScr_PageChoice();
+void MainScr_EnterListPage();
+void MainScr_LeavePage();
+void MainScr_CoordTablePage();
+void MainScr_SelectPage();
+void MainScr_ScanOpen();
+void MainScr_KeyPage();
+void MainScr_ScanQueue();
+void MainScr_ParamPage(int group);
+void History_Page();
+void WorkList_Page();
+void Teach_FilePage();
+void Teach_ShowSteps();
+void Teach_TypeChoice(int list);  // 0: types 0..7, 1: types 10..17
+void Teach_ResetProgram();
+
+// ---- Services of the machine core and the interpreter.
+// Rearranges the coordinate display (fonts, titles, visible rows) for the
+// spindle mode 0..2 of parameter 79. GUI and program-run thread.
+void MainScr_SetCoordMode(int mode);
+
+// Sets the screen's font of text item `item` again (the parameter commit
+// restores that of MAIN_ITEM_PROG_FEED). GUI thread.
+void MainScr_ReapplyItemFont(int item);
+
+// Shows the coordinate display for spindle mode 0..2 (parameter 79). Any
+// thread: off the GUI thread the change is posted to it.
+void MainScr_ShowSpindleMode(int mode);
+
+// Sets the five program-listing fields from the listing just rebuilt. Any
+// thread (the control loop): off the GUI thread the copy is posted to it.
+void MainScr_ApplyFieldTexts();
+
+// Rewrites the jog step and override texts of focus field 2. Any thread
+// (the control loop): off the GUI thread the rewrite is posted to it.
+void MainScr_JogOverrideText();
+
+// Clears the program fields (listing and its row) when another program
+// becomes current. Any thread: off the GUI thread posted to it.
 void MainScr_ClearFields();
 
 // Step jog size chosen on the screen: index 0..4 for 0.001, 0.01, 0.1, 1.0

@@ -17,3 +17,4 @@ void Card_PresetAxisPosition(int a, int32_t pulses) {
   FakeCalls_Record("Card_PresetAxisPosition", {static_cast<double>(a), static_cast<double>(pulses)});
 }
 void Card_PulseClear() { FakeCalls_Record("Card_PulseClear"); }
+void Card_ApplyAxisAccel(int k) { FakeCalls_Record("Card_ApplyAxisAccel", {static_cast<double>(k)}); }

@@ -1,0 +1,152 @@
+// Display services of the production screen that the machine core and the
+// interpreter call: spindle mode, listing lines and the jog text. Callers on
+// other threads never take the kit lock: their change is posted to the GUI
+// thread, which applies it with the newest values.
+#include <atomic>
+#include <cstdio>
+
+#include "core/control/jog_moves.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "interp/lang_texts.h"
+#include "interp/listing.h"
+#include "platform/kit/GUI.h"
+#include "platform/kit/TEXT.h"
+#include "screens/production/main_screen.h"
+
+namespace {
+
+constexpr GUI_COLOR kListingGreen = 0x66CC33;
+constexpr GUI_COLOR kHighlightBk = 0xFF9933;
+
+int gSpindleModeShown = -1;
+int gJogModeShown = -1;
+int gListingShownRow = -1;
+std::atomic<int> gPostedSpindleMode{0};
+
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+
+// Runs fn on the GUI thread: at once there, else posted (never blocking).
+void OnGuiThread(void (*fn)(void*)) {
+  if (GUI_IsGuiThread()) {
+    fn(nullptr);
+  } else {
+    GUI_PostCall(fn, nullptr);
+  }
+}
+
+void ShowSpindleModeNow(void*) {
+  if (gMainDialog == 0) return;
+  const int mode = gPostedSpindleMode.load(std::memory_order_acquire);
+  const GUI_FONT* font = mode == 2 ? &GUI_Font18_ASCII : &GUI_Font24B_ASCII;
+  TEXT_SetFont(Item(MAIN_ID_PROG_SPEED), font);
+  if (mode == gSpindleModeShown) return;
+  Jog_ZeroSpindleAxis();
+  TEXT_SetFont(Item(MAIN_ID_ACTUAL_SPEED), font);
+  TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(mode == 2 ? 39 : (mode == 1 ? 38 : 37)));
+  const int s = gSpindleAxis.load(std::memory_order_relaxed);
+  if (s >= 0 && s < MAIN_POSITION_ROWS) {
+    const bool hide = mode == 1 || Param_Get(PARAM_TOOLPATH_VIEW) == 2.0;
+    for (int base : {MAIN_ID_LETTER_0, MAIN_ID_MARKER_0, MAIN_ID_SECOND_VALUE_0, MAIN_ID_FIRST_VALUE_0}) {
+      if (hide) {
+        WM_HideWindow(Item(base + s));
+      } else {
+        WM_ShowWindow(Item(base + s));
+      }
+    }
+  }
+  gSpindleModeShown = mode;
+}
+
+// Marks the current line of the listing (only when it changed).
+void HighlightListing(int32_t row) {
+  if (row == gListingShownRow) return;
+  gListingShownRow = row;
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
+    const bool current = row == k + 1;
+    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? kHighlightBk : GUI_BLACK);
+    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : kListingGreen);
+  }
+}
+
+void ApplyFieldTextsNow(void*) {
+  if (gMainDialog == 0) return;
+  ListingLines lines;
+  int32_t row = 0;
+  GcProg_CopyListing(lines, row);
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
+    TEXT_SetText(gListingWidgets[static_cast<size_t>(k)], lines[static_cast<size_t>(k)].data());
+  }
+  HighlightListing(row);
+}
+
+void ClearFieldsNow(void*) {
+  if (gMainDialog == 0) return;
+  for (WM_HWIN h : gListingWidgets) TEXT_SetText(h, "");
+  HighlightListing(0);
+}
+
+void SetJogTexts(int mode) {
+  const WM_HWIN value = Item(MAIN_ID_JOG_VALUE);
+  char text[24];
+  if (mode == MODE_STEP) {
+    static constexpr const char* kSteps[] = {"0.001", "0.01", "0.1", "1"};
+    const int i = gJogStepIndex.load(std::memory_order_relaxed);
+    if (i >= 0 && i < 4) {
+      std::snprintf(text, sizeof text, "%s", kSteps[i]);
+    } else {
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(gJogCustomStep.load(std::memory_order_relaxed)));
+    }
+    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(892));
+  } else {
+    std::snprintf(text, sizeof text, "%d%%", gRapidOverride.load(std::memory_order_relaxed));
+    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(32));
+  }
+  TEXT_SetTextColor(value, GUI_WHITE);
+  TEXT_SetText(value, text);
+}
+
+void JogOverrideTextNow(void*) {
+  if (gMainDialog == 0) return;
+  const int mode = gMachineModeAfterRun.load(std::memory_order_relaxed);
+  if (gMainFocus == 2) {
+    SetJogTexts(mode);
+    Io_SetEncoderCount(2);
+    gMainEditing = 0;
+    gMainSubState = MAIN_SUB_IDLE;
+  } else {
+    TEXT_SetTextColor(Item(MAIN_ID_JOG_VALUE), GUI_WHITE);
+    if (mode == MODE_STEP && gJogModeShown != MODE_STEP) {
+      // Step jog just entered: its step size takes the focus.
+      gMainFocus = 2;
+      Io_SetEncoderCount(2);
+    }
+    SetJogTexts(mode);
+  }
+  if (mode == MODE_JOG || mode == MODE_STEP) Card_ApplyAxisAccel(-1);
+  gJogModeShown = mode;
+}
+
+}  // namespace
+
+void MainScr_ShowSpindleMode(int mode) {
+  gPostedSpindleMode.store(mode, std::memory_order_release);
+  OnGuiThread(ShowSpindleModeNow);
+}
+
+void MainScr_SetCoordMode(int mode) { MainScr_ShowSpindleMode(mode); }
+
+void MainScr_ReapplyItemFont(int item) {
+  if (gMainDialog == 0) return;
+  if (item == MAIN_ITEM_PROG_FEED) TEXT_SetFont(Item(item), &GUI_Font24B_ASCII);
+}
+
+void MainScr_ApplyFieldTexts() { OnGuiThread(ApplyFieldTextsNow); }
+void MainScr_ClearFields() {
+  GcProg_ClearListing();
+  OnGuiThread(ClearFieldsNow);
+}
+void MainScr_JogOverrideText() { OnGuiThread(JogOverrideTextNow); }

@@ -1,0 +1,370 @@
+// The production screen's window: creation from the dialog table, the
+// initial look of every widget, the frame painting, the two layouts of the
+// position rows, and the display services the machine core calls (spindle
+// mode, listing lines, jog text), which reach the kit on the GUI thread only.
+#include "screens/production/main_screen.h"
+
+#include <cstdio>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/control/jog_moves.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "interp/lang_texts.h"
+#include "interp/listing.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/GUI.h"
+#include "platform/kit/HEADER.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/SCROLLBAR.h"
+#include "platform/kit/TEXT.h"
+#include "ui/softkeys.h"
+
+WM_HWIN gMainDialog = 0;
+std::array<WM_HWIN, MAIN_LISTING_LINES> gListingWidgets{};
+std::atomic<int> gJogStepIndex{0};
+std::atomic<float> gJogCustomStep{1.0f};
+
+namespace {
+
+constexpr GUI_COLOR kListingGreen = 0x66CC33;
+constexpr GUI_COLOR kDarkCell = 0x191919;
+constexpr GUI_COLOR kButtonFace = 0xF0F0F0;
+constexpr GUI_COLOR kHeaderGreenBk = 0x313431;
+constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
+constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
+constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
+constexpr const char kAxisLetters[] = "XYZABC";
+
+constexpr int kIoMenu = 16;
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// One placement of the position rows (screen coordinates).
+struct RowLayout {
+  int top;
+  std::array<int, 3> pitch;  // 5, 4 and 3 axes
+  int letterX, letterW;
+  const GUI_FONT* letterFont;
+  int markerX, markerW;
+  const GUI_FONT* markerFont;
+  int glyphX, glyphW;
+  const GUI_FONT* glyphFont;
+  int secondX, secondW, firstX, firstW;
+  const GUI_FONT* valueFont;
+  Rect workSet;
+  const GUI_FONT* workSetFont;
+  Rect headSecond, headFirst;
+  const GUI_FONT* headFont;
+};
+
+const RowLayout& Layout(int layout) {
+  static const RowLayout kFull{99,  {39, 49, 65}, 25,  50,  &FontDro48, 75,  32,  &GUI_FontAA20,
+                               1,   25,           &FontGb24, 384, 298, 100, 283, &FontDro48,
+                               {15, 51, 100, 50}, &FontDro48, {384, 51, 294, 50}, {125, 51, 254, 50}, &FontCoord45};
+  static const RowLayout kCompact{85,  {29, 36, 48}, 25,  25,  &GUI_Font32B_ASCII, 50,  25,  &GUI_FontAA20,
+                                  1,   25,           &FontGb24, 242, 125, 75, 145, &GUI_Font32B_ASCII,
+                                  {6, 51, 55, 26}, &GUI_Font32B_ASCII, {272, 51, 102, 26}, {120, 51, 102, 26},
+                                  &FontGb24};
+  return layout == 1 ? kCompact : kFull;
+}
+
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+
+void Place(WM_HWIN h, const Rect& r) {
+  WM_MoveTo(h, r.x, r.y);
+  WM_SetSize(h, r.w, r.h);
+}
+
+void StyleText(WM_HWIN h, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR bk = GUI_INVALID_COLOR) {
+  TEXT_SetFont(h, font);
+  TEXT_SetTextAlign(h, align);
+  TEXT_SetTextColor(h, text);
+  TEXT_SetBkColor(h, bk);
+}
+
+int AxisCount() {
+  const int n = gAxisCount.load(std::memory_order_relaxed);
+  return n < 3 ? 3 : (n > MAIN_POSITION_ROWS ? MAIN_POSITION_ROWS : n);
+}
+
+// Letter of position row a: the word the axis carries (parameter 440 + a),
+// the row's own letter when that index is not one of "XYZABC".
+char RowLetter(int a) {
+  const int i = Param_Int(PARAM_AXIS4_LETTER - 3 + a);
+  return (i >= 0 && i <= 5) ? kAxisLetters[i] : kAxisLetters[a];
+}
+
+// Places, styles and fills the rows of the axes; hides the rows beyond.
+void PlaceRows(const RowLayout& L) {
+  const int n = AxisCount();
+  const int pitch = L.pitch[static_cast<size_t>(5 - n)];
+  for (int a = 0; a < MAIN_POSITION_ROWS; ++a) {
+    const WM_HWIN letter = Item(MAIN_ID_LETTER_0 + a);
+    const WM_HWIN marker = Item(MAIN_ID_MARKER_0 + a);
+    const WM_HWIN first = Item(MAIN_ID_FIRST_VALUE_0 + a);
+    const WM_HWIN second = Item(MAIN_ID_SECOND_VALUE_0 + a);
+    if (a >= n) {
+      for (WM_HWIN h : {letter, marker, first, second}) WM_HideWindow(h);
+      continue;
+    }
+    const WM_HWIN glyph = Item(MAIN_ID_ENABLE_0 + a);
+    const int y = L.top + a * pitch;
+    Place(letter, {L.letterX, y, L.letterW, pitch});
+    StyleText(letter, L.letterFont, kCentre, GUI_GREEN, GUI_BLACK);
+    const char text[2] = {RowLetter(a), '\0'};
+    TEXT_SetText(letter, text);
+    Place(marker, {L.markerX, y, L.markerW, pitch});
+    StyleText(marker, L.markerFont, kLeft, GUI_GREEN, GUI_BLACK);
+    Place(glyph, {L.glyphX, y, L.glyphW, pitch});
+    StyleText(glyph, L.glyphFont, kRight, GUI_WHITE, GUI_BLACK);
+    Place(second, {L.secondX, y, L.secondW, pitch});
+    StyleText(second, L.valueFont, kRight, GUI_WHITE, GUI_BLACK);
+    Place(first, {L.firstX, y, L.firstW, pitch});
+    StyleText(first, L.valueFont, kRight, GUI_WHITE, GUI_BLACK);
+    for (WM_HWIN h : {letter, marker, glyph, second, first}) WM_ShowWindow(h);
+  }
+}
+
+void PlaceCaptions(const RowLayout& L) {
+  const WM_HWIN workSet = Item(MAIN_ID_WORK_SET);
+  Place(workSet, L.workSet);
+  StyleText(workSet, L.workSetFont, kLeft, GUI_GREEN, GUI_BLACK);
+  const WM_HWIN second = Item(MAIN_ID_HEAD_SECOND);
+  Place(second, L.headSecond);
+  StyleText(second, L.headFont, kRight, GUI_GREEN, GUI_BLACK);
+  TEXT_SetText(second, Lang_Text(35));
+  const WM_HWIN first = Item(MAIN_ID_HEAD_FIRST);
+  Place(first, L.headFirst);
+  StyleText(first, L.headFont, kRight, GUI_GREEN, GUI_BLACK);
+  TEXT_SetText(first, Lang_Text(34));
+}
+
+int SpindleLabelText(int mode) { return mode == 2 ? 39 : (mode == 1 ? 38 : 37); }
+const GUI_FONT* SpeedFont(int mode) { return mode == 2 ? &GUI_Font18_ASCII : &GUI_Font24B_ASCII; }
+
+// Steps 2-4 of the initialisation: captions, labels and values.
+void InitFields() {
+  StyleText(Item(MAIN_ID_WORK_SET), &FontDro48, kLeft, GUI_GREEN, GUI_BLACK);
+  for (int id : {MAIN_ID_HEAD_SECOND, MAIN_ID_HEAD_FIRST}) {
+    StyleText(Item(id), &FontCoord45, kRight, GUI_GREEN, GUI_BLACK);
+    TEXT_SetText(Item(id), Lang_Text(id == MAIN_ID_HEAD_SECOND ? 35 : 34));
+  }
+  struct Label {
+    int id, text;
+  };
+  constexpr Label kLabels[] = {{2049, 30},  {2050, 31}, {2051, 32}, {2052, 36}, {2106, 46},
+                               {2108, 48},  {2110, 49}, {2113, 494}, {2055, 47}, {2054, -1}};
+  for (const Label& l : kLabels) {
+    StyleText(Item(l.id), &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
+    if (l.text >= 0) TEXT_SetText(Item(l.id), Lang_Text(l.text));
+  }
+  const int mode = Param_Int(PARAM_SPINDLE_MODE);
+  StyleText(Item(MAIN_ID_SPINDLE_LABEL), &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
+  TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(SpindleLabelText(mode)));
+  for (int id : {2059, 2060, 2061, 2062, 2063, 2107, 2112, 2109, 2111, 2114}) {
+    StyleText(Item(id), &GUI_Font24B_ASCII, kRight, GUI_WHITE);
+  }
+  for (int id : {MAIN_ID_ACTUAL_SPEED, MAIN_ID_PROG_SPEED}) StyleText(Item(id), SpeedFont(mode), kRight, GUI_WHITE);
+  StyleText(Item(2153), &GUI_Font24B_ASCII, kLeft, GUI_WHITE);
+  StyleText(Item(2151), &FontGb24, kRight, GUI_WHITE);
+}
+
+// Steps 5-9: page texts, message bar, listing, blocks, page fields, lamps.
+void InitPageTexts() {
+  StyleText(Item(MAIN_ID_ZSTEP_CAPTION), &FontGb18, kLeft, GUI_GREEN, GUI_BLACK);
+  StyleText(Item(MAIN_ID_ZSTEP_VALUE), &GUI_Font24_ASCII, kCentre, GUI_WHITE);
+  for (int k = 0; k < 6; ++k) StyleText(Item(MAIN_ID_HINT_0 + k), &FontGb18, kLeft, GUI_GREEN, GUI_BLACK);
+  StyleText(Item(MAIN_ID_SETTING_RANGE), &FontGb18, kLeft, GUI_WHITE);
+  StyleText(Item(MAIN_ID_SETTING_TEXT), &FontGb18, kLeft, GUI_GREEN);
+  StyleText(Item(MAIN_ID_MESSAGE_BAR), &FontGb24, kLeft, GUI_BLACK, GUI_GREEN);
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
+    gListingWidgets[static_cast<size_t>(k)] = Item(MAIN_ID_LISTING_0 + k);
+    StyleText(gListingWidgets[static_cast<size_t>(k)], &FontGb24, kLeft, kListingGreen, GUI_BLACK);
+  }
+  for (int id : {MAIN_ID_DIVIDER, MAIN_ID_WHITE_BLOCK, MAIN_ID_COMPACT_BLOCK}) TEXT_SetBkColor(Item(id), GUI_WHITE);
+  for (int k = 0; k < MAIN_PAGE_FIELDS; ++k) {
+    StyleText(Item(MAIN_ID_PAGE_CAPTION_0 + k), &FontGb18, kLeft, GUI_GREEN, GUI_BLACK);
+    StyleText(Item(MAIN_ID_PAGE_VALUE_0 + k), &GUI_Font24_ASCII, kLeft, GUI_WHITE, GUI_BLACK);
+  }
+  for (int k = 0; k < MAIN_TOOL_BUTTONS; ++k) {
+    StyleText(Item(MAIN_ID_TOOL_BUTTON_0 + k), &FontGb24, kCentre, GUI_WHITE, kDarkCell);
+  }
+  for (int k = 0; k < MAIN_LAMPS; ++k) {
+    StyleText(Item(MAIN_ID_LAMP_0 + k), &FontGb18, kCentre, GUI_WHITE, kDarkCell);
+    TEXT_SetText(Item(MAIN_ID_LAMP_0 + k), Lang_Text(700 + k));
+  }
+}
+
+void StyleButton(WM_HWIN h, const GUI_FONT* font, const char* text) {
+  BUTTON_SetFont(h, font);
+  BUTTON_SetTextColor(h, BUTTON_CI_PRESSED, GUI_WHITE);
+  BUTTON_SetTextColor(h, BUTTON_CI_UNPRESSED, GUI_BLACK);
+  BUTTON_SetBkColor(h, BUTTON_CI_PRESSED, GUI_RED);
+  BUTTON_SetBkColor(h, BUTTON_CI_UNPRESSED, kButtonFace);
+  BUTTON_SetPressed(h, 0);
+  BUTTON_SetText(h, text);
+}
+
+// Step 10: the button pages.
+void InitButtons() {
+  for (int k = 0; k < 20; ++k) {
+    StyleButton(Item(MAIN_ID_KEY0_BUTTON_0 + k), &FontGb24, Lang_Text(150 + k));
+    StyleButton(Item(MAIN_ID_HOMING_BUTTON_0 + k), &FontGb24, Lang_Text(180 + k));
+  }
+  for (int k = 0; k < 12; ++k) StyleButton(Item(MAIN_ID_KEY1_BUTTON_0 + k), &FontGb24, Lang_Text(165 + k));
+  for (int k = 0; k < 4; ++k) StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + k), &GUI_Font32B_ASCII, " ");
+  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 4), &FontGb24, Lang_Text(819));
+  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 5), &FontGb24, Lang_Text(820));
+  const WM_HWIN picture = Item(MAIN_ID_SETTING_PICTURE);
+  BUTTON_SetPressed(picture, 0);
+  BUTTON_SetText(picture, " ");
+}
+
+struct Column {
+  int width;
+  int text;  // language text; -1 empty, -2 "G%d" of 54 + the column's index - 1
+  int align;
+};
+
+void InitList(int id, const GUI_FONT* rowFont, std::initializer_list<Column> cols, const GUI_FONT* headFont,
+              int headWidth, GUI_COLOR headText, GUI_COLOR headBk) {
+  const WM_HWIN lv = Item(id);
+  LISTVIEW_SetFont(lv, rowFont);
+  LISTVIEW_SetGridVis(lv, 0);
+  LISTVIEW_SetBkColor(lv, LISTVIEW_CI_UNSEL, GUI_BLACK);
+  int index = 0;
+  for (const Column& c : cols) {
+    char caption[16] = "";
+    const char* text = caption;
+    if (c.text == -2) {
+      std::snprintf(caption, sizeof caption, "G%d", 53 + index);
+    } else if (c.text >= 0) {
+      text = Lang_Text(c.text);
+    }
+    LISTVIEW_AddColumn(lv, c.width, text, c.align);
+    ++index;
+  }
+  SCROLLBAR_CreateAttached(lv, 1);
+  const WM_HWIN header = LISTVIEW_GetHeader(lv);
+  HEADER_SetFont(header, headFont);
+  HEADER_SetHeight(header, 30);
+  WM_SetSize(header, headWidth, 30);
+  HEADER_SetTextColor(header, headText);
+  HEADER_SetBkColor(header, headBk);
+  for (unsigned k = 0; k < cols.size(); ++k) HEADER_SetTextAlign(header, k, kCentre);
+}
+
+// Step 11: the list views (the teach file list starts empty).
+void InitLists() {
+  constexpr int C = kCentre;
+  constexpr int L = kLeft;
+  InitList(MAIN_ID_COORD_LIST, &GUI_Font24_ASCII,
+           {{25, -1, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C},
+            {101, 87, C}},
+           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
+  InitList(MAIN_ID_HISTORY_LIST, &FontGb18, {{40, 83, C}, {202, 888, L}, {202, 889, C}, {86, 890, C}, {202, 891, C}},
+           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
+  InitList(MAIN_ID_WORK_LIST, &FontGb18, {{100, 83, C}, {100, 851, C}, {100, 850, C}, {282, 845, C}, {150, 849, C}},
+           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
+  InitList(MAIN_ID_TEACH_FILES, &FontGb24, {{368, 888, L}}, &FontGb24, 368, GUI_BLACK, kButtonFace);
+  InitList(MAIN_ID_TEACH_STEPS, &FontGb24, {{80, 911, C}, {280, 805, L}}, &FontGb24, 360, GUI_BLACK, kButtonFace);
+  InitList(MAIN_ID_SETTING_LIST, &FontGb24, {{100, 83, C}, {500, 84, L}, {140, 85, L}, {1, 86, C}}, &FontGb24, 740,
+           GUI_BLACK, kButtonFace);
+  const WM_HWIN paramHeader = LISTVIEW_GetHeader(Item(MAIN_ID_SETTING_LIST));
+  HEADER_SetTextAlign(paramHeader, 1, L);
+  HEADER_SetTextAlign(paramHeader, 2, L);
+}
+
+// Everything but the position rows of the axes and the right-hand fields
+// starts hidden; the panels show what their page needs.
+void HideGroups() {
+  std::vector<int> ids = {MAIN_ID_ZSTEP_CAPTION, MAIN_ID_ZSTEP_VALUE, MAIN_ID_SETTING_RANGE, MAIN_ID_SETTING_TEXT,
+                          MAIN_ID_DIVIDER, MAIN_ID_WHITE_BLOCK, MAIN_ID_COMPACT_BLOCK, 2278, 2279,
+                          MAIN_ID_COORD_LIST, MAIN_ID_HISTORY_LIST, MAIN_ID_WORK_LIST, MAIN_ID_TEACH_FILES,
+                          MAIN_ID_TEACH_STEPS, MAIN_ID_SETTING_LIST, MAIN_ID_SETTING_PICTURE};
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) ids.push_back(MAIN_ID_LISTING_0 + k);
+  for (int k = 0; k < MAIN_PAGE_FIELDS; ++k) {
+    ids.push_back(MAIN_ID_PAGE_CAPTION_0 + k);
+    ids.push_back(MAIN_ID_PAGE_VALUE_0 + k);
+  }
+  for (int k = 0; k < 4; ++k) ids.push_back(MAIN_ID_STATION_CAPTION_0 + k);
+  for (int k = 0; k < MAIN_TOOL_BUTTONS; ++k) ids.push_back(MAIN_ID_TOOL_BUTTON_0 + k);
+  for (int k = 0; k < MAIN_LAMPS; ++k) ids.push_back(MAIN_ID_LAMP_0 + k);
+  for (int k = 0; k < 20; ++k) {
+    ids.push_back(MAIN_ID_KEY0_BUTTON_0 + k);
+    ids.push_back(MAIN_ID_HOMING_BUTTON_0 + k);
+  }
+  for (int k = 0; k < 12; ++k) ids.push_back(MAIN_ID_KEY1_BUTTON_0 + k);
+  for (int k = 0; k < 6; ++k) ids.push_back(MAIN_ID_KEY2_BUTTON_0 + k);
+  for (int id : ids) WM_HideWindow(Item(id));
+}
+
+void InitDialog() {
+  PlaceRows(Layout(0));
+  InitFields();
+  InitPageTexts();
+  InitButtons();
+  InitLists();
+  HideGroups();
+  Teach_ResetProgram();
+}
+
+// Frame lines (window-relative).
+void Paint() {
+  GUI_SetBkColor(GUI_BLACK);
+  GUI_Clear();
+  GUI_SetColor(GUI_WHITE);
+  GUI_FillRect(0, 0, 1023, 1);
+  const int menu = Softkey_GetMenu();
+  if (menu == kIoMenu) {
+    GUI_FillRect(0, 187, 743, 189);
+  } else {
+    GUI_FillRect(0, 254, 743, 257);
+  }
+  GUI_FillRect(744, 0, 747, 499);
+  GUI_DrawHLine(254, 744, 1023);
+  GUI_DrawHLine(127, 744, 1023);
+  GUI_DrawHLine(410, 744, 1023);
+}
+
+}  // namespace
+
+void MainScr_DialogProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_PAINT:
+      Paint();
+      break;
+    case WM_INIT_DIALOG:
+      gMainDialog = msg->hWin;
+      InitDialog();
+      break;
+    default:
+      WM_DefaultProc(msg);
+  }
+}
+
+WM_HWIN MainScr_Create() {
+  gMainDialog = GUI_CreateDialogBox(gMainScrDialogRes.data(), MAIN_DIALOG_ROWS, MainScr_DialogProc,
+                                    WM_GetDesktopWindow(), 0, 0);
+  return gMainDialog;
+}
+
+void MainScr_DrawPage(int layout) {
+  const WM_HWIN block = Item(MAIN_ID_COMPACT_BLOCK);
+  if (layout == 0) {
+    WM_HideWindow(block);
+    if (Param_Get(PARAM_TOOLPATH_VIEW) == 1.0) return;
+  } else {
+    Place(block, {0, 236, 743, 273});
+    TEXT_SetBkColor(block, GUI_BLACK);
+    WM_ShowWindow(block);
+  }
+  const RowLayout& L = Layout(layout);
+  PlaceRows(L);
+  PlaceCaptions(L);
+}
