@@ -146,8 +146,11 @@ GUI_MEMDEV_Handle GUI_MEMDEV_Create(int x0, int y0, int xSize, int ySize);  // 0
 // Selects a device (0: the display) for the calling thread only; returns the
 // previous selection.
 GUI_MEMDEV_Handle GUI_MEMDEV_Select(GUI_MEMDEV_Handle h);
-// Copies the device to the display with its top left at screen (x, y),
-// clipped to the screen; under the kit lock, then the device mutex.
+// Copies the device with its top left at screen (x, y) into the calling
+// thread's selected device when another one is selected (so a window's paint
+// lands in the composed repaint), else onto the display; clipped to the
+// clip rectangle and the screen; under the kit lock, then the target
+// device's mutex, then this device's mutex.
 void GUI_MEMDEV_WriteAt(GUI_MEMDEV_Handle h, int x, int y);
 void GUI_MEMDEV_Delete(GUI_MEMDEV_Handle h);
 int GUI_MEMDEV_GetXSize(GUI_MEMDEV_Handle h);

@@ -60,9 +60,10 @@ void GUI_MEMDEV_WriteAt(GUI_MEMDEV_Handle h, int x, int y) {
   KitMemDev* dev = Kit_MemDev(h);
   if (dev == nullptr) return;
   KitContext& ctx = Kit_Context();
-  // The copy goes to the display whatever the thread has selected.
+  // The copy goes where the thread draws: into another selected device (a
+  // window's paint lands in the composed repaint), else onto the display.
   const GUI_MEMDEV_Handle selected = ctx.memdev;
-  ctx.memdev = 0;
+  if (selected == h) ctx.memdev = 0;
   {
     KitDrawScope scope;  // kit lock
     if (!scope.Empty()) {

@@ -20,6 +20,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
+#include "ui/simview.h"
 #include "ui/softkeys.h"
 
 WM_HWIN gMainDialog = 0;
@@ -39,6 +40,10 @@ constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr const char kAxisLetters[] = "XYZABC";
 
 constexpr int kIoMenu = 16;
+
+// Menus on which the toolpath view is never drawn.
+constexpr int kNoViewMenus[] = {11, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27};
+constexpr int kViewTop = 49;  // screen y of the view
 
 struct Rect {
   int x, y, w, h;
@@ -314,7 +319,28 @@ void InitDialog() {
   Teach_ResetProgram();
 }
 
-// Frame lines (window-relative).
+bool ViewShownOnMenu(int menu) {
+  for (int m : kNoViewMenus) {
+    if (m == menu) return false;
+  }
+  return true;
+}
+
+// The toolpath view and, in yellow, the tool marker at its tool pixel.
+void PaintView() {
+  const GUI_MEMDEV_Handle view = gSimMemDev.load(std::memory_order_acquire);
+  if (view == 0) return;
+  GUI_MEMDEV_WriteAt(view, 0, kViewTop);
+  const int x = gSimToolX.load(std::memory_order_relaxed);
+  const int y = gSimToolY.load(std::memory_order_relaxed);
+  GUI_SetColor(GUI_YELLOW);
+  GUI_SetPenSize(5);
+  GUI_DrawLine(x - 3, y + 3, x + 3, y + 3);
+  GUI_DrawLine(x, y, x, y + 6);
+  GUI_SetPenSize(1);
+}
+
+// Frame lines (window-relative) and the toolpath view.
 void Paint() {
   GUI_SetBkColor(GUI_BLACK);
   GUI_Clear();
@@ -330,6 +356,7 @@ void Paint() {
   GUI_DrawHLine(254, 744, 1023);
   GUI_DrawHLine(127, 744, 1023);
   GUI_DrawHLine(410, 744, 1023);
+  if (Param_Get(PARAM_TOOLPATH_VIEW) > 0 && ViewShownOnMenu(menu)) PaintView();
 }
 
 }  // namespace

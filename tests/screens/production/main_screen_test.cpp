@@ -18,6 +18,7 @@
 #include "platform/kit/TEXT.h"
 #include "platform/kit/KitTest.h"
 #include "screens/production/main_screen.h"
+#include "ui/simview.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/support/kit_session.h"
@@ -54,6 +55,21 @@ class ProdFixture : public KitSession {
   }
   std::array<std::string, LANG_TEXT_COUNT> texts_;
 };
+
+std::string Fonts() {
+  return KitTest_FontFingerprint({&FontGb18, &FontGb24, &FontCoord45, &FontDro48, &GUI_Font18_ASCII,
+                                  &GUI_Font24_ASCII, &GUI_Font24B_ASCII, &GUI_Font32B_ASCII, &GUI_FontAA20});
+}
+
+// The screen window compared with its reviewed picture.
+void ExpectGolden(const std::string& name) {
+  const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 509), name, Fonts());
+  if (r.rfind("skip:", 0) == 0) {
+    GTEST_LOG_(INFO) << r;
+  } else {
+    EXPECT_EQ(r, "") << name;
+  }
+}
 
 bool IsAscii(const char* s) {
   for (; *s != '\0'; ++s) {
@@ -318,6 +334,63 @@ TEST_F(ProdFixture, FrameLinesOnScreen) {
     for (int x = 744; x <= 747; ++x) EXPECT_EQ(Pixel(x, 480), GUI_WHITE) << x;
     for (int y : {173, 300, 456}) EXPECT_EQ(Pixel(900, y), GUI_WHITE) << y;
     EXPECT_EQ(Pixel(500, 46), GUI_WHITE);
+    WM_DeleteWindow(gMainDialog);
+  }
+}
+
+// The view is copied at (0, 49) with the tool marker centred three pixels
+// below the tool pixel, on the menus that show it only.
+TEST_F(ProdFixture, ToolpathViewWithItsMarker) {
+  const GUI_MEMDEV_Handle view = GUI_MEMDEV_Create(0, 49, 745, 461);
+  ASSERT_NE(view, 0);
+  const GUI_MEMDEV_Handle before = GUI_MEMDEV_Select(view);
+  GUI_SetColor(GUI_BLUE);
+  GUI_FillRect(0, 49, 744, 49 + 460);
+  GUI_MEMDEV_Select(before);
+  gSimMemDev = view;
+  gSimToolX = 100;
+  gSimToolY = 50;
+  Param_Set(PARAM_TOOLPATH_VIEW, 1);
+  for (int menu : {1, 0, 11, 15, 16, 20, 22, 27}) {
+    SCOPED_TRACE(menu);
+    gFakeSoftkeyMenu = menu;
+    ASSERT_NE(MainScr_Create(), 0);
+    MainScr_DrawPage(0);
+    // The panels hide the rows while the view is on.
+    for (int base : {MAIN_ID_LETTER_0, MAIN_ID_MARKER_0, MAIN_ID_ENABLE_0, MAIN_ID_FIRST_VALUE_0,
+                     MAIN_ID_SECOND_VALUE_0}) {
+      for (int a = 0; a < 5; ++a) WM_HideWindow(WM_GetDialogItem(gMainDialog, base + a));
+    }
+    for (int id : {MAIN_ID_WORK_SET, MAIN_ID_HEAD_FIRST, MAIN_ID_HEAD_SECOND}) {
+      WM_HideWindow(WM_GetDialogItem(gMainDialog, id));
+    }
+    WM_InvalidateWindow(gMainDialog);
+    while (GUI_Exec() > 0) {
+    }
+    const bool shown = menu == 0 || menu == 1;
+    EXPECT_EQ(Pixel(400, 400) == GUI_BLUE, shown);
+    EXPECT_EQ(Pixel(100, 99) == GUI_YELLOW, shown);
+    EXPECT_EQ(Pixel(97, 99) == GUI_YELLOW, shown);
+    EXPECT_EQ(Pixel(100, 96) == GUI_YELLOW, shown);
+    EXPECT_EQ(Pixel(100, 102) == GUI_YELLOW, shown);
+    EXPECT_NE(Pixel(94, 99), GUI_YELLOW);
+    EXPECT_NE(Pixel(100, 108), GUI_YELLOW);
+    if (menu == 1) ExpectGolden("main_screen_view");
+    WM_DeleteWindow(gMainDialog);
+  }
+  gSimMemDev = 0;
+  GUI_MEMDEV_Delete(view);
+}
+
+TEST_F(ProdFixture, GoldenLayouts) {
+  for (int axes : {3, 5}) {
+    gAxisCount = axes;
+    ASSERT_NE(MainScr_Create(), 0);
+    MainScr_DrawPage(axes == 5 ? 1 : 0);
+    WM_InvalidateWindow(gMainDialog);
+    while (GUI_Exec() > 0) {
+    }
+    ExpectGolden(axes == 3 ? "main_screen_full_3axes" : "main_screen_compact_5axes");
     WM_DeleteWindow(gMainDialog);
   }
 }
