@@ -14,23 +14,52 @@ enum StorageKind : int { STORAGE_LOCAL = 0, STORAGE_USB = 1, STORAGE_SHARE = 2 }
 extern std::atomic<int> gStorage;
 extern char gCurrentDir[PATH_TEXT_SIZE];
 
-// The storage roots ("/local", "/share"), filled at start-up. GUI thread.
+#include <string>
+#include <string_view>
+
+#include "screens/management/file_listing.h"
+
+// The storage roots ("/local", "/share"), filled at start-up; the USB root is
+// the first mount directory of gUsbMounts. GUI thread.
 inline constexpr int STORAGE_ROOT_SIZE = 80;
 extern char gLocalRoot[STORAGE_ROOT_SIZE];
 extern char gShareRoot[STORAGE_ROOT_SIZE];
+// 1 while the file manager picks a program for the work list.
+extern int gWorkListPick;
+// The requested action of screen 1, performed by the next FileMgr_Update.
+extern std::atomic<int> gFilesSubState;
 
-// Requests of the file manager, acted on in its next update (the arrows
-// request 1..4). GUI thread.
-inline constexpr int FILES_SUB_OPEN = 5;
-inline constexpr int FILES_SUB_ENTER = 6;
-inline constexpr int FILES_SUB_OPEN_PREPARE = 7;
-inline constexpr int FILES_SUB_MENU = 8;
-inline constexpr int FILES_SUB_LOCAL = 9;
-inline constexpr int FILES_SUB_USB = 10;
-inline constexpr int FILES_SUB_SHARE = 11;
-void FileMgr_SetSubState(int s);
+enum FilesSubState : int {
+  FILES_SUB_IDLE = 0,
+  FILES_SUB_PAGE_UP,
+  FILES_SUB_PAGE_DOWN,
+  FILES_SUB_UP,
+  FILES_SUB_DOWN,
+  FILES_SUB_OPEN,
+  FILES_SUB_ENTER,
+  FILES_SUB_OPEN_PREPARE,
+  FILES_SUB_MENU,
+  FILES_SUB_LOCAL,
+  FILES_SUB_USB,
+  FILES_SUB_SHARE,
+  FILES_SUB_SCAN_OPEN,
+};
+
+void FileMgr_SetSubState(int subState);
 void FileMgr_Update();
 // Softkey of the file manager's menu with its cell index. GUI thread.
 void FileMgr_SoftkeyAction(int index);
 // Labels the storage key of softkey menu 2 or 3 for the storage shown.
 void FileMgr_LabelStorageKey(int menu);
+
+// ---- the listing shown (GUI thread) -------------------------------------------------------
+// Rebuilds the list for gCurrentDir (falls back to gLocalRoot).
+void FileMgr_Refresh();
+// Selects the first file row named exactly name; no change when absent.
+void FileMgr_SelectFile(const char* name);
+// Selects row (clamped to the rows) and sets the encoder count to it.
+void FileMgr_SelectRow(int row);
+// The selected row, -1 without one; the entry of a row, null outside.
+int FileMgr_SelectedRow();
+const FileEntry* FileMgr_Entry(int row);
+int FileMgr_RowCount();

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <string>
 
 #include "interp/lang_texts.h"
@@ -16,16 +18,33 @@
 namespace {
 constexpr const char* kCredentials = "/etc/share-credentials";
 constexpr int kShareNameText = 806;
+constexpr size_t kHostMax = 63;
 }  // namespace
 
-void FileMgr_MountShare(const char* host) {
+bool Share_IsValidHost(const char* host) {
+  if (host == nullptr) return false;
+  const std::string_view h(host);
+  if (h.empty() || h.size() > kHostMax || h.front() == '-' || h.front() == '.') return false;
+  for (char c : h) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool FileMgr_MountShare(const char* host) {
+  if (!Share_IsValidHost(host)) {
+    std::printf("share host refused; the share is not mounted\n");
+    std::fflush(stdout);
+    return false;
+  }
   const std::string account = std::string("username=") + SHARE_USER + "\npassword=" + SHARE_PASSWORD + "\n";
   if (!File_WriteWhole(kCredentials, account.data(), account.size()) ||
       chmod(Path_Map(kCredentials).c_str(), S_IRUSR | S_IWUSR) != 0) {
     std::printf("share credentials not written; the share is not mounted\n");
     std::fflush(stdout);
-    return;
+    return false;
   }
   Shell_Run("mount -t cifs //{}/{} /share -o credentials=/etc/share-credentials,iocharset=cp936 &",
-            {ShArg(host ? host : ""), ShArg(Lang_Text(kShareNameText))});
+            {ShArg(host), ShArg(Lang_Text(kShareNameText))});
+  return true;
 }

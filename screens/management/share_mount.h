@@ -5,5 +5,9 @@
 // Starts the mount of //host/<language text 806> on "/share" in the
 // background; the user name and password come from the build settings
 // through a credentials file only root can read, so the password never
-// reaches a command line or the shell log. GUI thread.
-void FileMgr_MountShare(const char* host);
+// reaches a command line or the shell log. A host that is not an IPv4
+// address or host name runs nothing and gives false. GUI thread.
+bool FileMgr_MountShare(const char* host);
+// Letters, digits, '-' and '.', at most 63 characters, not starting with '-'
+// or '.' (so no option, no second word, no path).
+bool Share_IsValidHost(const char* host);

@@ -1,0 +1,320 @@
+// File operations and storages (see file_ops.h).
+#include "screens/management/file_ops.h"
+
+
+#include <cstring>
+
+#include "core/control/jog.h"
+#include "core/machine/msg_ring.h"
+#include "core/periph/net_status.h"
+#include "core/periph/usb_disk.h"
+#include "interp/lang_texts.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "screens/management/share_mount.h"
+#include "screens/management/file_manager.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+
+std::string gClipName;
+std::string gClipDir;
+
+namespace {
+
+constexpr int TEXT_SENT = 955;
+constexpr int TEXT_NO_USB = 956;
+constexpr int TEXT_DELETE_ASK = 957;
+constexpr int TEXT_SEND_DIR_ASK = 857;
+constexpr int TEXT_IS_PROGRAM = 871;
+constexpr int TEXT_NC_IMPORTED = 841;
+constexpr int TEXT_CLEAR_ASK = 846;
+constexpr size_t kClipNameMax = 119;
+constexpr int kNewFileMax = 10000;
+constexpr const char* kNetworkConf = "/mnt/nand1-1/network.conf";
+constexpr int kNetworkConfHostLine = 4;
+
+bool Busy() { return Machine_IsBusy() != 0; }
+
+bool FirstUsbMount(std::string& out) {
+  char m[USB_MOUNT_TEXT_SIZE];
+  if (!Usb_CopyMount(0, m) || m[0] == '\0') return false;
+  out = m;
+  return true;
+}
+
+// The selected row, unless it is "." or ".." (never operated on).
+const FileEntry* SelectedOperable() {
+  const FileEntry* e = FileMgr_Entry(FileMgr_SelectedRow());
+  if (e == nullptr || e->name == "." || e->name == "..") return nullptr;
+  return e;
+}
+
+// Runs the command, then "sync"; a failure is reported with the name.
+bool RunChecked(int failText, std::string_view name, std::string_view tmpl,
+                std::initializer_list<ShellArg> args) {
+  const int rc = Shell_Run(tmpl, args);
+  Shell_Run("sync");
+  if (rc != 0) FileOps_ReportFailure(failText, name);
+  return rc == 0;
+}
+
+bool CopyFile(const std::string& src, const std::string& dst, std::string_view name) {
+  return RunChecked(TEXT_COPY_FAILED, name, "/bin/cp -f -- {} {}", {ShPath(src), ShPath(dst)});
+}
+
+// A configured folder that is neither empty nor "/" and climbs nowhere.
+bool IsSafeRoot(std::string_view root) {
+  if (root.size() < 2 || root[0] != '/') return false;
+  size_t i = 1;
+  while (i <= root.size()) {
+    size_t j = root.find('/', i);
+    if (j == std::string_view::npos) j = root.size();
+    const std::string_view part = root.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+
+}  // namespace
+
+bool FileOps_IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > FILE_NAME_MAX) return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+bool FileOps_PasteName(std::string_view name, std::string& out) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    out = std::string(name) + "-cp";
+  } else {
+    out = std::string(name.substr(0, dot)) + "-cp" + std::string(name.substr(dot));
+  }
+  return out.size() <= kClipNameMax;
+}
+
+bool FileOps_NewFileName(std::string_view dir, std::string& path) {
+  for (int n = 0; n < kNewFileMax; ++n) {
+    if (!FileMgr_JoinPath(dir, "new-" + std::to_string(n) + ".nc", path)) return false;
+    if (!File_Exists(path)) return true;
+  }
+  return false;
+}
+
+
+void FileOps_ReportFailure(int textNo, std::string_view name) {
+  std::string line = std::string(Lang_Text(textNo)) + " " + std::string(name);
+  if (line.size() > 117) line.resize(117);
+  Msg_AppendMarked(1, line.c_str(), 1);
+  Popup_MessageBox(textNo, 0);
+}
+
+void FileMgr_Copy() {
+  if (Busy()) return;
+  const FileEntry* e = SelectedOperable();
+  if (e == nullptr) return;
+  gClipName = e->name;
+  gClipDir = gCurrentDir;
+}
+
+void FileMgr_Paste() {
+  if (Busy() || gClipName.empty()) return;
+  std::string src;
+  if (!FileMgr_JoinPath(gClipDir, gClipName, src)) return;
+  std::string name = gClipName;
+  if (gClipDir == gCurrentDir && !FileOps_PasteName(gClipName, name)) {
+    FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
+    return;
+  }
+  std::string dst;
+  if (!FileMgr_JoinPath(gCurrentDir, name, dst)) {
+    FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
+    return;
+  }
+  CopyFile(src, dst, name);
+  FileMgr_Refresh();
+  FileMgr_SelectFile(name.c_str());
+  gClipName.clear();
+  gClipDir.clear();
+}
+
+void FileMgr_NewFile() {
+  if (Busy()) return;
+  std::string path;
+  if (!FileOps_NewFileName(gCurrentDir, path) || !File_WriteWhole(path, "", 0)) {
+    FileOps_ReportFailure(TEXT_CREATE_FAILED, gCurrentDir);
+    return;
+  }
+  FileMgr_Refresh();
+  FileMgr_SelectFile(std::string(FileMgr_BaseName(path)).c_str());
+}
+
+bool FileMgr_RenameTo(std::string_view text) {
+  if (Busy()) return false;
+  const int row = FileMgr_SelectedRow();
+  const FileEntry* e = SelectedOperable();
+  if (e == nullptr) return false;
+  std::string from;
+  std::string to;
+  if (!FileOps_IsPlainName(text) || !FileMgr_JoinPath(gCurrentDir, e->name, from) ||
+      !FileMgr_JoinPath(gCurrentDir, text, to) || File_Exists(to)) {
+    FileOps_ReportFailure(TEXT_NAME_REFUSED, text);
+    return false;
+  }
+  if (!RunChecked(TEXT_RENAME_FAILED, text, "mv -n -- {} {}", {ShPath(from), ShPath(to)})) return false;
+  FileMgr_Refresh();
+  FileMgr_SelectRow(row);
+  return true;
+}
+
+void FileMgr_Delete() {
+  if (Busy()) return;
+  const int row = FileMgr_SelectedRow();
+  const FileEntry* e = SelectedOperable();
+  if (e == nullptr) return;
+  if (e->name == FileMgr_BaseName(gProgramPath)) {
+    Popup_MessageBox(TEXT_IS_PROGRAM, 0);
+    return;
+  }
+  if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
+  const FileEntry* again = SelectedOperable();  // the box let other work run
+  if (again == nullptr) return;
+  std::string path;
+  if (!FileMgr_JoinPath(gCurrentDir, again->name, path)) return;
+  const std::string name = again->name;
+  if (again->isDir) {
+    RunChecked(TEXT_DELETE_FAILED, name, "rm -r -f -- {}", {ShPath(path)});
+  } else {
+    RunChecked(TEXT_DELETE_FAILED, name, "rm -f -- {}", {ShPath(path)});
+  }
+  FileMgr_Refresh();
+  FileMgr_SelectRow(row);
+}
+
+void FileMgr_SendToOtherStorage() {
+  if (Busy()) return;
+  const FileEntry* e = SelectedOperable();
+  if (e == nullptr) return;
+  std::string targetRoot;
+  if (gStorage.load() == STORAGE_LOCAL) {
+    if (!FirstUsbMount(targetRoot)) {
+      Popup_MessageBox(TEXT_NO_USB, 0);
+      return;
+    }
+  } else {
+    targetRoot = gLocalRoot;
+  }
+  const std::string name = e->name;
+  const bool isDir = e->isDir != 0;
+  if (isDir && Popup_MessageBox(TEXT_SEND_DIR_ASK, 1) != 0) return;
+  std::string src;
+  std::string dst;
+  if (!FileMgr_JoinPath(gCurrentDir, name, src) || !FileMgr_JoinPath(targetRoot, name, dst)) {
+    FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
+    return;
+  }
+  gClipName = name;
+  gClipDir = gCurrentDir;
+  const bool ok = isDir ? RunChecked(TEXT_COPY_FAILED, name, "/bin/cp -R -f -- {} {}", {ShPath(src), ShPath(targetRoot + "/")})
+                        : CopyFile(src, dst, name);
+  FileMgr_Refresh();
+  if (!isDir) FileMgr_SelectFile(name.c_str());
+  gClipName.clear();
+  gClipDir.clear();
+  if (ok) Popup_MessageBox(TEXT_SENT, 0);
+}
+
+void FileMgr_ImportUsbNc() {
+  if (Busy()) return;
+  std::string usb;
+  if (!FirstUsbMount(usb)) {
+    Popup_MessageBox(TEXT_NO_USB, 0);
+    return;
+  }
+  // "NC/." copies the folder's contents, hidden files too, and an empty
+  // folder copies nothing without an error.
+  if (RunChecked(TEXT_IMPORT_FAILED, "NC", "/bin/cp -R -f -- {}/NC/. {}/", {ShPath(usb), ShPath(gLocalRoot)})) {
+    Popup_MessageBox(TEXT_NC_IMPORTED, 0);
+  }
+  FileMgr_Refresh();
+}
+
+void FileMgr_ClearLocal() {
+  if (Busy()) return;
+  const std::string root = gLocalRoot;
+  if (!IsSafeRoot(root)) {
+    FileOps_ReportFailure(TEXT_CLEAR_FAILED, root);
+    return;
+  }
+  if (Popup_MessageBox(TEXT_CLEAR_ASK, 1) == 0) {
+    RunChecked(TEXT_CLEAR_FAILED, root, "rm -r -f -- {}/* {}/.[!.]* {}/..?*",
+               {ShPath(root), ShPath(root), ShPath(root)});
+  }
+  FileMgr_Refresh();
+}
+
+
+void FileMgr_UseLocal(int pick) {
+  if (pick == 1) gWorkListPick = 1;
+  if (Busy()) {
+    FileMgr_SetSubState(FILES_SUB_IDLE);
+    return;
+  }
+  std::strncpy(gCurrentDir, gLocalRoot, sizeof gCurrentDir - 1);
+  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
+  gStorage.store(STORAGE_LOCAL);
+  gScreenIndex.store(SCREEN_FILES);
+  FileMgr_SetSubState(FILES_SUB_ENTER);
+}
+
+void FileMgr_UseUsb() {
+  std::string usb;
+  if (!FirstUsbMount(usb)) {
+    Popup_MessageBox(TEXT_NO_USB, 0);
+    FileMgr_SetSubState(FILES_SUB_IDLE);
+    return;
+  }
+  if (Busy()) {
+    FileMgr_SetSubState(FILES_SUB_IDLE);
+    return;
+  }
+  gUsbProgramDisk.store(0);
+  gStorage.store(STORAGE_USB);
+  std::strncpy(gCurrentDir, usb.c_str(), sizeof gCurrentDir - 1);
+  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
+  FileMgr_SetSubState(FILES_SUB_ENTER);
+}
+
+void FileMgr_UseShare() {
+  if (Net_LinkState() == 0 || Busy()) {
+    FileMgr_SetSubState(FILES_SUB_IDLE);
+    return;
+  }
+  char host[NET_LINE_MAX + 1] = {};
+  Net_ReadFileLine(host, sizeof host, kNetworkConf, kNetworkConfHostLine);
+  if (!FileMgr_MountShare(host)) {
+    FileMgr_SetSubState(FILES_SUB_IDLE);
+    return;
+  }
+  std::strncpy(gCurrentDir, gShareRoot, sizeof gCurrentDir - 1);
+  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
+  gStorage.store(STORAGE_SHARE);
+  gScreenIndex.store(SCREEN_FILES);
+  FileMgr_SetSubState(FILES_SUB_ENTER);
+}
+
+void FileMgr_StorageToggle() {
+  if (gStorage.load() != STORAGE_LOCAL) {
+    FileMgr_UseLocal(0);
+  } else if (gUsbCount.load() == 0) {
+    FileMgr_UseShare();
+  } else {
+    FileMgr_UseUsb();
+  }
+}

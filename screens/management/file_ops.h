@@ -1,0 +1,57 @@
+// File operations and storages of the file manager: copy and paste, a new
+// program, rename, delete, sending to the other storage, importing a USB
+// disk's "NC" folder, emptying the local program folder and the storage
+// switch with the share's mount. Every outside name reaches the shell as one
+// quoted argument; "." and ".." are never operated on. GUI thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Failure texts (language texts), shown in a message box and logged as a
+// kind-1 ring line with the name concerned.
+inline constexpr int TEXT_COPY_FAILED = 980;
+inline constexpr int TEXT_RENAME_FAILED = 981;
+inline constexpr int TEXT_DELETE_FAILED = 982;
+inline constexpr int TEXT_CREATE_FAILED = 983;
+inline constexpr int TEXT_IMPORT_FAILED = 984;
+inline constexpr int TEXT_CLEAR_FAILED = 985;
+inline constexpr int TEXT_NAME_REFUSED = 987;
+
+// Clipboard: the remembered entry and its directory ("" = nothing).
+extern std::string gClipName;
+extern std::string gClipDir;
+
+// A name usable inside a directory: not empty, not "." or "..", no "/", no
+// control character, at most 199 bytes.
+bool FileOps_IsPlainName(std::string_view name);
+// The name a paste into the same directory gets: "-cp" before the last "."
+// or appended. False when the result would be over 119 bytes.
+bool FileOps_PasteName(std::string_view name, std::string& out);
+// Smallest free "<dir>/new-<n>.nc"; false when none fits a program path.
+bool FileOps_NewFileName(std::string_view dir, std::string& path);
+// Shows the failure text and logs it with the name (kind 1).
+void FileOps_ReportFailure(int textNo, std::string_view name);
+
+// Operations on the selected row and gCurrentDir; all do nothing while the
+// machine is busy.
+void FileMgr_Copy();
+void FileMgr_Paste();
+void FileMgr_NewFile();
+// Renames the selected row to text inside gCurrentDir; refuses a name that
+// is not plain or already exists. True when renamed.
+bool FileMgr_RenameTo(std::string_view text);
+void FileMgr_Delete();
+void FileMgr_SendToOtherStorage();
+// Copies the first USB disk's "NC" folder into the local folder (956 without
+// a disk, 841 after a successful copy).
+void FileMgr_ImportUsbNc();
+// Asks 846, then empties gLocalRoot (which must be a configured folder other
+// than "/"), keeping the folder itself.
+void FileMgr_ClearLocal();
+
+// Storage switch.
+void FileMgr_UseLocal(int pick);
+void FileMgr_UseUsb();
+void FileMgr_UseShare();
+void FileMgr_StorageToggle();

@@ -1,0 +1,103 @@
+// The editor's block store: files of any size cut into 19-line blocks and
+// written back byte for byte.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "screens/management/editor_store.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+std::string Lines(int n, const char* end = "\n") {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "N" + std::to_string(i) + end;
+  return s;
+}
+
+std::vector<int> BlockLines() {
+  std::vector<int> v;
+  for (const EditorBlock* b = gEditorHead.get(); b; b = b->next.get()) v.push_back(b->lines);
+  return v;
+}
+
+class EditorStoreTest : public SandboxTest {
+ protected:
+  void TearDown() override {
+    Editor_FreeBlocks();
+    SandboxTest::TearDown();
+  }
+};
+
+TEST_F(EditorStoreTest, RoundTrips) {
+  struct Case {
+    std::string in;
+    std::vector<int> blocks;
+    std::string saved;
+  } cases[] = {
+      {Lines(40), {19, 19, 2}, Lines(40)},
+      {Lines(19), {19, 0}, Lines(19) + "\n"},
+      {Lines(3) + "last", {4}, Lines(3) + "last\n"},
+      {"", {0}, "\n"},
+      {Lines(40, "\r\n"), {19, 19, 2}, Lines(40, "\r\n")},
+      {std::string(300, 'x') + "\n", {1}, std::string(300, 'x') + "\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("/local/p.nc", c.in);
+    ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
+    EXPECT_EQ(BlockLines(), c.blocks) << c.in.size();
+    EXPECT_EQ(gEditorBlockCount, static_cast<int>(c.blocks.size()));
+    ASSERT_TRUE(Editor_SaveBlocks("/local/p.nc"));
+    EXPECT_EQ(ReadText("/local/p.nc"), c.saved);
+  }
+}
+
+TEST_F(EditorStoreTest, FindsTheBlockOfALineAndItsOffset) {
+  WriteFile("/local/p.nc", Lines(40));
+  ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
+  int inFile = -1;
+  const EditorBlock* b = Editor_FindBlockOfLine(20, &inFile);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(gEditorLinesBefore, 19);
+  EXPECT_EQ(inFile, 1);
+  // Line 20 is the block's first line: the cursor lands on its line end.
+  EXPECT_EQ(Editor_LineOffset(b->text, 20 - gEditorLinesBefore), 3);
+  EXPECT_EQ(Editor_LineOffset(b->text, 0), 0);
+  EXPECT_EQ(Editor_LineOffset(b->text, 99), static_cast<int>(b->text.size()));
+  Editor_FindBlockOfLine(41, &inFile);
+  EXPECT_EQ(gEditorBlockIndex, 2);
+  EXPECT_EQ(inFile, 0);
+  ASSERT_NE(Editor_GetBlock(2), nullptr);
+  EXPECT_EQ(gEditorLinesBefore, 38);
+  EXPECT_EQ(Editor_GetBlock(3), nullptr);
+}
+
+TEST_F(EditorStoreTest, EditedAndEmptiedBlocksAreSaved) {
+  WriteFile("/local/p.nc", Lines(40));
+  ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
+  Editor_SetBlockText(1, "", 0);         // whole block emptied in the widget
+  Editor_SetBlockText(2, nullptr, 0);    // no text at all: nothing written
+  ASSERT_TRUE(Editor_SaveBlocks("/local/p.nc"));
+  EXPECT_EQ(ReadText("/local/p.nc"), Lines(19) + "\n");
+}
+
+TEST_F(EditorStoreTest, FailuresLeaveTheFileAlone) {
+  EXPECT_FALSE(Editor_LoadBlocks("/local/missing.nc"));
+  EXPECT_EQ(gEditorHead, nullptr);
+  WriteFile("/local/p.nc", Lines(5));
+  EXPECT_FALSE(Editor_SaveBlocks("/local/p.nc"));  // an empty store never overwrites
+  EXPECT_EQ(ReadText("/local/p.nc"), Lines(5));
+  ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
+  Editor_SetBlockText(0, "changed", 1);
+  std::filesystem::create_directories(Host("/local/ro"));
+  WriteFile("/local/ro/p.nc", Lines(5));
+  chmod(Host("/local/ro").c_str(), 0500);
+  if (geteuid() != 0) {
+    EXPECT_FALSE(Editor_SaveBlocks("/local/ro/p.nc"));
+    EXPECT_EQ(ReadText("/local/ro/p.nc"), Lines(5));
+  }
+  chmod(Host("/local/ro").c_str(), 0700);
+}
+
+}  // namespace

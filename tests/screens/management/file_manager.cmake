@@ -1,0 +1,14 @@
+cnc_test(NAME file_listing_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_listing_test.cpp
+  MODULES scrmgmt_file_listing platform_paths platform_fmt platform_clock)
+
+cnc_test(NAME file_ops_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_ops_test.cpp
+  MODULES scrmgmt_file_ops scrmgmt_share_mount scrmgmt_file_manager scrmgmt_file_listing platform_files platform_paths
+          platform_shell platform_fmt platform_clock machine_msg_ring interp_lang_texts
+          machine_machine_state
+  FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status)
+
+cnc_test(NAME editor_store_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_store_test.cpp
+  MODULES scrmgmt_editor_store platform_files platform_paths platform_shell platform_fmt)

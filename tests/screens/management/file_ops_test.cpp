@@ -1,0 +1,323 @@
+// File operations and storages on a sandbox tree: names, refusals, hostile
+// names reaching the shell, sending between storages, the storage switch and
+// the share mount.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/machine/machine_state.h"
+#include "core/periph/usb_disk.h"
+#include "interp/lang_texts.h"
+#include "platform/shell.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
+#include "screens/management/share_mount.h"
+#include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_jog.h"
+#include "tests/fakes/fake_ui_services.h"
+#include "tests/support/sandbox.h"
+#include "ui/app_main.h"
+
+extern int gFakeNetLink;
+extern std::string gFakeNetConfLine;
+
+namespace {
+
+char kShareName[] = "T806";
+char kCopyFailed[] = "Copy failed:";
+
+class FileOpsTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    FakeCalls_Reset();
+    gFakeMessageBoxes.clear();
+    gFakeMessageBoxAnswer = 0;
+    gFakeMachineBusy = 0;
+    gFakeNetLink = 0;
+    gFakeNetConfLine.clear();
+    gUsbCount = 0;
+    gStorage = STORAGE_LOCAL;
+    std::strcpy(gCurrentDir, "/local");
+    std::strcpy(gLocalRoot, "/local");
+    std::strcpy(gShareRoot, "/share");
+    gProgramPath[0] = '\0';
+    gWorkListPick = 0;
+    gClipName.clear();
+    gClipDir.clear();
+    gLangTexts[806].text = kShareName;
+    gLangTexts[TEXT_COPY_FAILED].text = kCopyFailed;
+  }
+  void AddUsb() {
+    std::strcpy(gUsbMounts[0], "/udisk-sda1");
+    gUsbCount = 1;
+    std::filesystem::create_directories(Host("/udisk-sda1"));
+  }
+  // Refreshes and selects the row called name.
+  void Select(const std::string& name) {
+    FileMgr_Refresh();
+    for (int i = 0; i < FileMgr_RowCount(); ++i) {
+      if (FileMgr_Entry(i)->name == name) {
+        FileMgr_SelectRow(i);
+        return;
+      }
+    }
+    FAIL() << "no row " << name;
+  }
+  std::string ShellLog() const {
+    std::ifstream f(Shell_LogPath());
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST(FileOpsNames, PasteNamesAndPlainNames) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"part.nc", "part-cp.nc"}, {"a.b.nc", "a.b-cp.nc"}, {"readme", "readme-cp"}};
+  std::string out;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(FileOps_PasteName(c.in, out));
+    EXPECT_EQ(out, c.out);
+  }
+  EXPECT_TRUE(FileOps_PasteName(std::string(116, 'a'), out));
+  EXPECT_FALSE(FileOps_PasteName(std::string(117, 'a'), out));  // "-cp" makes 120 bytes
+  for (const char* bad : {"a/b", "", ".", "..", "a\x01", "a\nb"}) EXPECT_FALSE(FileOps_IsPlainName(bad)) << bad;
+  EXPECT_TRUE(FileOps_IsPlainName("..x"));
+}
+
+TEST_F(FileOpsTest, CopyPasteIntoSameAndOtherDirectory) {
+  WriteFile("/local/part.nc", "G1\n");
+  WriteFile("/local/sub/part.nc", "old\n");
+  Select("part.nc");
+  FileMgr_Copy();
+  FileMgr_Paste();
+  EXPECT_EQ(ReadText("/local/part-cp.nc"), "G1\n");
+  EXPECT_EQ(FileMgr_Entry(FileMgr_SelectedRow())->name, "part-cp.nc");
+  EXPECT_TRUE(gClipName.empty());
+  Select("part.nc");
+  FileMgr_Copy();
+  std::strcpy(gCurrentDir, "/local/sub");
+  FileMgr_Paste();
+  EXPECT_EQ(ReadText("/local/sub/part.nc"), "G1\n");
+}
+
+TEST_F(FileOpsTest, NewFileTakesTheSmallestFreeNumber) {
+  WriteFile("/local/new-0.nc", "");
+  WriteFile("/local/new-2.nc", "");
+  FileMgr_Refresh();
+  FileMgr_NewFile();
+  EXPECT_TRUE(Exists("/local/new-1.nc"));
+  EXPECT_EQ(FileMgr_Entry(FileMgr_SelectedRow())->name, "new-1.nc");
+}
+
+TEST_F(FileOpsTest, RenameRefusesBadAndExistingNames) {
+  WriteFile("/local/a.nc", "A");
+  WriteFile("/local/b.nc", "B");
+  Select("a.nc");
+  for (const char* bad : {"a/b", "", ".", "..", "x\x07", "b.nc"}) {
+    EXPECT_FALSE(FileMgr_RenameTo(bad)) << bad;
+    EXPECT_EQ(gFakeMessageBoxes.back(), TEXT_NAME_REFUSED);
+  }
+  EXPECT_EQ(ReadText("/local/b.nc"), "B");
+  EXPECT_TRUE(FileMgr_RenameTo("c.nc"));
+  EXPECT_EQ(ReadText("/local/c.nc"), "A");
+  EXPECT_FALSE(Exists("/local/a.nc"));
+}
+
+TEST_F(FileOpsTest, DeleteAsksRefusesTheProgramAndClampsTheSelection) {
+  WriteFile("/local/a.nc", "A");
+  WriteFile("/local/z.nc", "Z");
+  WriteFile("/local/d/inner/x.nc", "X");
+  std::strcpy(gProgramPath, "/udisk-sda1/a.nc");  // same name elsewhere
+  Select("a.nc");
+  FileMgr_Delete();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{871}));
+  EXPECT_TRUE(Exists("/local/a.nc"));
+  gProgramPath[0] = '\0';
+  gFakeMessageBoxAnswer = 1;  // Cancel
+  FileMgr_Delete();
+  EXPECT_TRUE(Exists("/local/a.nc"));
+  gFakeMessageBoxAnswer = 0;
+  Select("d");
+  FileMgr_Delete();
+  EXPECT_FALSE(Exists("/local/d"));
+  const int last = FileMgr_RowCount() - 1;
+  FileMgr_SelectRow(last);
+  FileMgr_Delete();
+  EXPECT_EQ(FileMgr_RowCount(), 2);  // "..", a.nc
+  EXPECT_EQ(FileMgr_SelectedRow(), 1);
+}
+
+TEST_F(FileOpsTest, DotDotIsNeverOperatedOn) {
+  WriteFile("/local/sub/keep.nc", "K");
+  AddUsb();
+  std::strcpy(gCurrentDir, "/local/sub");
+  Select("..");
+  FileMgr_Copy();
+  EXPECT_TRUE(gClipName.empty());
+  EXPECT_FALSE(FileMgr_RenameTo("moved"));
+  FileMgr_Delete();
+  FileMgr_SendToOtherStorage();
+  EXPECT_TRUE(Exists("/local/sub/keep.nc"));
+  EXPECT_FALSE(Exists("/local/moved"));
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
+  EXPECT_TRUE(gFakeMessageBoxes.empty());
+}
+
+TEST_F(FileOpsTest, HostileNamesHitExactlyTheirFile) {
+  AddUsb();
+  const std::string names[] = {"a b.nc", "it's.nc", "$(touch PWNED).nc", "`id`.nc", "-rf.nc", "new\nline.nc"};
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    WriteFile("/local/" + n, "P");
+    WriteFile("/local/other.nc", "O");
+    Select(n);
+    FileMgr_Copy();
+    FileMgr_Paste();
+    std::string cp;
+    ASSERT_TRUE(FileOps_PasteName(n, cp));
+    EXPECT_EQ(ReadText("/local/" + cp), "P");
+    Select(n);
+    FileMgr_SendToOtherStorage();
+    EXPECT_EQ(ReadText("/udisk-sda1/" + n), "P");
+    Select(cp);
+    ASSERT_TRUE(FileMgr_RenameTo("renamed.nc"));
+    Select("renamed.nc");
+    FileMgr_Delete();
+    Select(n);
+    FileMgr_Delete();
+    EXPECT_FALSE(Exists("/local/" + n));
+    EXPECT_FALSE(Exists("/local/renamed.nc"));
+    EXPECT_EQ(ReadText("/local/other.nc"), "O");
+    // One single-quoted word per name, whatever it holds.
+    const std::string cmd = Shell_Render("rm -f -- {}", {ShPath("/local/" + n)});
+    EXPECT_EQ(cmd, "rm -f -- " + Shell_Quote(Host("/local/" + n)));
+  }
+  for (const char* where : {"/", "/local", "/mnt/nand1-1"}) EXPECT_FALSE(Exists(std::string(where) + "/PWNED"));
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+}
+
+TEST_F(FileOpsTest, SendsBetweenStorages) {
+  WriteFile("/local/l.nc", "L");
+  Select("l.nc");
+  FileMgr_SendToOtherStorage();  // no disk
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{956}));
+  AddUsb();
+  WriteFile("/udisk-sda1/u.nc", "U");
+  WriteFile("/udisk-sda1/dir/x.nc", "X");
+  gStorage = STORAGE_USB;
+  std::strcpy(gCurrentDir, "/udisk-sda1");
+  gFakeMessageBoxes.clear();
+  Select("u.nc");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(ReadText("/local/u.nc"), "U");
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{955}));
+  gFakeMessageBoxes.clear();
+  Select("dir");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{857, 955}));
+  EXPECT_EQ(ReadText("/local/dir/x.nc"), "X");
+  EXPECT_TRUE(gClipName.empty());
+  if (geteuid() != 0) {
+    chmod(Host("/local").c_str(), 0500);
+    gFakeMessageBoxes.clear();
+    Select("u.nc");
+    WriteFile("/udisk-sda1/u.nc", "U2");
+    std::filesystem::remove(Host("/local/u.nc"));
+    FileMgr_SendToOtherStorage();
+    EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED}));
+    chmod(Host("/local").c_str(), 0700);
+  }
+}
+
+TEST_F(FileOpsTest, StorageSwitch) {
+  // Busy: refused, the pick flag is kept.
+  gFakeMachineBusy = 1;
+  std::strcpy(gCurrentDir, "/share");
+  gStorage = STORAGE_SHARE;
+  FileMgr_UseLocal(1);
+  EXPECT_EQ(gWorkListPick, 1);
+  EXPECT_EQ(gStorage.load(), STORAGE_SHARE);
+  EXPECT_EQ(gFilesSubState.load(), FILES_SUB_IDLE);
+  gFakeMachineBusy = 0;
+  FileMgr_StorageToggle();  // share -> local
+  EXPECT_EQ(gStorage.load(), STORAGE_LOCAL);
+  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_EQ(gFilesSubState.load(), FILES_SUB_ENTER);
+  FileMgr_StorageToggle();  // no disk, no link: stays
+  EXPECT_EQ(gStorage.load(), STORAGE_LOCAL);
+  gFakeNetLink = 1;
+  gFakeNetConfLine = "10.0.0.5";
+  FileMgr_StorageToggle();  // no disk, link: share
+  EXPECT_EQ(gStorage.load(), STORAGE_SHARE);
+  EXPECT_STREQ(gCurrentDir, "/share");
+  FileMgr_StorageToggle();
+  AddUsb();
+  FileMgr_StorageToggle();  // disk: USB
+  EXPECT_EQ(gStorage.load(), STORAGE_USB);
+  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  gUsbCount = 0;
+  gStorage = STORAGE_LOCAL;
+  FileMgr_UseUsb();
+  EXPECT_EQ(gFakeMessageBoxes.back(), 956);
+}
+
+TEST_F(FileOpsTest, ShareHostsThatAreNoHostNameMountNothing) {
+  ASSERT_TRUE(FileMgr_MountShare("10.0.0.5"));
+  const std::string log = ShellLog();
+  EXPECT_NE(log.find("mount -t cifs //'10.0.0.5'/'T806' "), std::string::npos) << log;
+  for (const char* bad : {"a,b", "h/s", "x y", "", "-o"}) EXPECT_FALSE(FileMgr_MountShare(bad)) << bad;
+  EXPECT_EQ(ShellLog(), log);
+}
+
+TEST_F(FileOpsTest, ImportAndClearLocal) {
+  FileMgr_ImportUsbNc();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{956}));
+  AddUsb();
+  std::filesystem::create_directories(Host("/udisk-sda1/NC"));
+  WriteFile("/local/keep.nc", "K");
+  gFakeMessageBoxes.clear();
+  FileMgr_ImportUsbNc();  // empty "NC": nothing copied, no failure
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{841}));
+  WriteFile("/udisk-sda1/NC/n.nc", "N");
+  FileMgr_ImportUsbNc();
+  EXPECT_EQ(ReadText("/local/n.nc"), "N");
+  WriteFile("/local/.hid", "H");
+  gFakeMessageBoxAnswer = 1;
+  FileMgr_ClearLocal();
+  EXPECT_TRUE(Exists("/local/keep.nc"));
+  gFakeMessageBoxAnswer = 0;
+  FileMgr_ClearLocal();
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/local")));
+  for (const char* root : {"", "/", "/local/..", "/a//b"}) {
+    std::strcpy(gLocalRoot, root);
+    gFakeMessageBoxes.clear();
+    FileMgr_ClearLocal();
+    EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_CLEAR_FAILED})) << root;
+  }
+  EXPECT_TRUE(Exists("/mnt/nand1-1"));
+}
+
+TEST_F(FileOpsTest, NothingWhileBusy) {
+  WriteFile("/local/a.nc", "A");
+  Select("a.nc");
+  gFakeMachineBusy = 1;
+  FileMgr_Copy();
+  FileMgr_NewFile();
+  FileMgr_Delete();
+  EXPECT_FALSE(FileMgr_RenameTo("b.nc"));
+  FileMgr_ClearLocal();
+  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(Exists("/local/a.nc"));
+  EXPECT_FALSE(Exists("/local/new-0.nc"));
+  EXPECT_TRUE(gFakeMessageBoxes.empty());
+}
+
+}  // namespace
