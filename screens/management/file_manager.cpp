@@ -72,4 +72,9 @@ const FileEntry* FileMgr_Entry(int row) {
   return &gFileEntries[static_cast<size_t>(row)];
 }
 
+void FileMgr_ClearRows() {
+  gFileEntries.clear();
+  gSelectedRow = -1;
+}
+
 int FileMgr_RowCount() { return static_cast<int>(gFileEntries.size()); }

@@ -63,3 +63,5 @@ void FileMgr_SelectRow(int row);
 int FileMgr_SelectedRow();
 const FileEntry* FileMgr_Entry(int row);
 int FileMgr_RowCount();
+// Frees the rows (opening a program; entering the screen again refreshes).
+void FileMgr_ClearRows();

@@ -11,3 +11,6 @@ int WorkList_Next(char* path, int mode);
 
 // Work-list softkey with its cell index. GUI thread.
 void WorkList_Command(int index);
+// Appends the program (a local target path) to the list; 1 when appended, 0
+// when the list refuses it. GUI thread.
+int WorkList_Append(const char* path);

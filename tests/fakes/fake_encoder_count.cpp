@@ -2,4 +2,10 @@
 #include "core/motion/motion_device.h"
 #include "tests/fakes/call_log.h"
 
-void Io_SetEncoderCount(int count) { FakeCalls_Record("Io_SetEncoderCount", {static_cast<double>(count)}); }
+// The count the handwheel would have summed; Io_SetEncoderCount writes it.
+std::atomic<int> gDriverEncoderCount{0};
+
+void Io_SetEncoderCount(int count) {
+  gDriverEncoderCount = count;
+  FakeCalls_Record("Io_SetEncoderCount", {static_cast<double>(count)});
+}

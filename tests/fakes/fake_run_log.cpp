@@ -25,7 +25,10 @@ int RunLog_MainLoopUpdate() { return 0; }
 void RunLog_AppendHistory(int mode) { FakeCalls_Record("RunLog_AppendHistory", {static_cast<double>(mode)}); }
 
 // Logged; answers its scripted result (1 when none).
-int RunLog_SelectProgram(const char*) {
+std::vector<std::string> gFakeSelectedPrograms;
+
+int RunLog_SelectProgram(const char* path) {
+  gFakeSelectedPrograms.emplace_back(path ? path : "");
   FakeCalls_Record("RunLog_SelectProgram");
   return FakeCalls_Result("RunLog_SelectProgram", 1);
 }

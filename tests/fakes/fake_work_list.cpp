@@ -13,6 +13,8 @@ namespace {
 std::mutex gLock;
 std::deque<std::string> gNext;
 std::vector<int> gModes;
+std::vector<std::string> gAppended;
+bool gRefuseAppends = false;
 }  // namespace
 
 int WorkList_Next(char* path, int mode) {
@@ -38,4 +40,23 @@ void FakeWorkList_Reset() {
   std::lock_guard lock(gLock);
   gNext.clear();
   gModes.clear();
+  gAppended.clear();
+  gRefuseAppends = false;
+}
+
+int WorkList_Append(const char* path) {
+  std::lock_guard lock(gLock);
+  if (gRefuseAppends) return 0;
+  gAppended.emplace_back(path ? path : "");
+  return 1;
+}
+
+std::vector<std::string> FakeWorkList_Appended() {
+  std::lock_guard lock(gLock);
+  return gAppended;
+}
+
+void FakeWorkList_RefuseAppends(bool refuse) {
+  std::lock_guard lock(gLock);
+  gRefuseAppends = refuse;
 }

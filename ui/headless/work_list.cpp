@@ -16,3 +16,10 @@ void WorkList_Command(int n) {
   std::printf("[headless] work list: softkey %d\n", n);
   std::fflush(stdout);
 }
+
+// GUI thread; prints one line and refuses (there is no list to append to).
+int WorkList_Append(const char* path) {
+  std::printf("[headless] work list: append %s refused\n", path ? path : "");
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,169 @@
+// The file manager screen's per-pass actions (see file_actions.h).
+#include "screens/management/file_actions.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/serial.h"
+#include "interp/lang_texts.h"
+#include "platform/fmt.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/work_list.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+namespace {
+
+constexpr int TEXT_PROGRAM_OPENED = 110;
+constexpr int TEXT_PREVIEW_STARTED = 111;
+constexpr int TEXT_NOT_LOCAL = 844;
+constexpr int TEXT_SCAN_START = 827;
+constexpr int TEXT_SCAN_END = 828;
+// The production screen's work-list page and the work list's softkey menu.
+constexpr int MAIN_SUB_WORKLIST_PAGE = 15;
+constexpr int SOFTKEY_MENU_WORKLIST_PAGE = 23;
+constexpr int SOFTKEY_NONE_LIT = SOFTKEY_KEY_NONE;
+
+bool Busy() { return Machine_IsBusy() != 0; }
+
+void MoveSelection(int delta) {
+  const int row = FileMgr_SelectedRow();
+  if (row < 0) return;
+  FileMgr_SelectRow(row + delta);
+}
+
+void SetDir(const std::string& dir) { Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir.c_str()); }
+
+// Under the local program folder (not just a name that starts alike).
+bool IsLocalPath(const std::string& path) {
+  const std::string root = std::string(gLocalRoot) + "/";
+  return path.compare(0, root.size(), root) == 0;
+}
+
+int PickForWorkList(const std::string& path) {
+  if (!IsLocalPath(path)) {
+    Popup_MessageBox(TEXT_NOT_LOCAL, 0);
+    return 0;
+  }
+  if (WorkList_Append(path.c_str()) == 0) {
+    FileOps_ReportFailure(TEXT_WORKLIST_REFUSED, path);
+    return 0;
+  }
+  gWorkListPick = 0;
+  App_ShowScreen(SCREEN_MAIN);
+  MainScr_SetSubState(MAIN_SUB_WORKLIST_PAGE);
+  Softkey_SetMenu(SOFTKEY_MENU_WORKLIST_PAGE, SOFTKEY_NONE_LIT);
+  return 0;
+}
+
+}  // namespace
+
+void FileMgr_TrackSelection() {
+  const int rows = FileMgr_RowCount();
+  if (rows == 0) return;
+  const int count = gDriverEncoderCount.load();
+  const int row = std::clamp(count, 0, rows - 1);
+  if (row != FileMgr_SelectedRow() || row != count) FileMgr_SelectRow(row);
+}
+
+void FileMgr_PageUp() { MoveSelection(-FILES_PAGE_ROWS); }
+void FileMgr_PageDown() { MoveSelection(FILES_PAGE_ROWS); }
+void FileMgr_LineUp() { MoveSelection(-1); }
+void FileMgr_LineDown() { MoveSelection(1); }
+
+int FileMgr_OpenSelected() {
+  const FileEntry* e = FileMgr_Entry(FileMgr_SelectedRow());
+  if (e == nullptr || e->name == ".") return 0;
+  if (e->name == "..") {
+    SetDir(FileMgr_ParentDir(gCurrentDir));
+    FileMgr_Refresh();
+    return 0;
+  }
+  std::string path;
+  // A path that would not fit is neither entered nor opened.
+  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) return 0;
+  if (e->isDir) {
+    SetDir(path);
+    FileMgr_Refresh();
+    return 0;
+  }
+  if (Busy()) return 0;
+  if (gWorkListPick == 1) return PickForWorkList(path);
+  if (RunLog_SelectProgram(path.c_str()) == 0) return 0;
+  FileMgr_ClearRows();
+  App_ShowScreen(SCREEN_MAIN);
+  return 1;
+}
+
+void FileMgr_OpenAndPrepare() {
+  if (Busy() || FileMgr_OpenSelected() != 1) return;
+  Run_Request({.resetRunState = true, .clearPause = true, .posFileWanted = 1, .mode = MODE_PREVIEW});
+  const std::string line = std::string(gProgramPath) + " " + Lang_Text(TEXT_PREVIEW_STARTED);
+  Msg_Append(1, line.substr(0, 117).c_str());
+  Param_Set(PARAM_TOOLPATH_VIEW, 1.0);
+}
+
+void FileMgr_ScanOpen() {
+  const std::string_view start = Lang_Text(TEXT_SCAN_START);
+  const std::string_view end = Lang_Text(TEXT_SCAN_END);
+  if (!start.empty() && !end.empty() && !Busy() && gSerialLineReady.load(std::memory_order_acquire) != 0) {
+    const std::string line(gSerialLine, strnlen(gSerialLine, SERIAL_LINE_SIZE));
+    std::string name;
+    if (FileMgr_ScanName(line, start, end, name)) {
+      for (int i = 0; i < FileMgr_RowCount(); ++i) {
+        const FileEntry* e = FileMgr_Entry(i);
+        if (e->isDir || e->name != name) continue;
+        FileMgr_SelectRow(i);
+        if (FileMgr_OpenSelected() == 1) {
+          App_ShowScreen(SCREEN_MAIN);
+          gPopupKind.store(POPUP_NONE);
+        }
+        break;
+      }
+    }
+  }
+  gSerialLineReady.store(0, std::memory_order_release);
+}
+
+void FileMgr_Enter() {
+  FileMgr_Refresh();
+  const std::string_view prog(gProgramPath);
+  const std::string_view base = FileMgr_BaseName(prog);
+  if (prog.size() > base.size() && prog.substr(0, prog.size() - base.size() - 1) == gCurrentDir) {
+    FileMgr_SelectFile(std::string(base).c_str());
+  }
+  App_ShowScreen(SCREEN_FILES);
+}
+
+void FileMgr_Update() {
+  const int sub = gFilesSubState.load();
+  switch (sub) {
+    case FILES_SUB_IDLE: FileMgr_TrackSelection(); return;
+    case FILES_SUB_PAGE_UP: FileMgr_PageUp(); break;
+    case FILES_SUB_PAGE_DOWN: FileMgr_PageDown(); break;
+    case FILES_SUB_UP: FileMgr_LineUp(); break;
+    case FILES_SUB_DOWN: FileMgr_LineDown(); break;
+    case FILES_SUB_OPEN: FileMgr_OpenSelected(); break;
+    case FILES_SUB_ENTER: FileMgr_Enter(); break;
+    case FILES_SUB_OPEN_PREPARE: FileMgr_OpenAndPrepare(); break;
+    case FILES_SUB_LOCAL: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseLocal(0); return;
+    case FILES_SUB_USB: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseUsb(); return;
+    case FILES_SUB_SHARE: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseShare(); return;
+    case FILES_SUB_SCAN_OPEN: FileMgr_ScanOpen(); break;
+    default: break;
+  }
+  // Only this pass's request is consumed; one made meanwhile stays.
+  int expected = sub;
+  gFilesSubState.compare_exchange_strong(expected, FILES_SUB_IDLE);
+}
