@@ -30,10 +30,10 @@ constexpr int TEXT_PREVIEW_STARTED = 111;
 constexpr int TEXT_NOT_LOCAL = 844;
 constexpr int TEXT_SCAN_START = 827;
 constexpr int TEXT_SCAN_END = 828;
-// The production screen's work-list page and the work list's softkey menu.
+// The production screen's work-list page.
 constexpr int MAIN_SUB_WORKLIST_PAGE = 15;
-constexpr int SOFTKEY_MENU_WORKLIST_PAGE = 23;
-constexpr int SOFTKEY_NONE_LIT = SOFTKEY_KEY_NONE;
+
+
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
@@ -63,7 +63,7 @@ int PickForWorkList(const std::string& path) {
   gWorkListPick = 0;
   App_ShowScreen(SCREEN_MAIN);
   MainScr_SetSubState(MAIN_SUB_WORKLIST_PAGE);
-  Softkey_SetMenu(SOFTKEY_MENU_WORKLIST_PAGE, SOFTKEY_NONE_LIT);
+  Softkey_SetMenu(SOFTKEY_MENU_WORKLIST, SOFTKEY_KEY_NONE);
   return 0;
 }
 
