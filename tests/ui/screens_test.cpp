@@ -488,7 +488,7 @@ TEST_F(ScreensTest, GoFilesChoosesStorageAndDirectory) {
       {"/udisk-sda1/p/a.nc", 1, 0, "/local", STORAGE_LOCAL, false},
       {"/udisk-sda1/p/a.nc", 0, 1, "/udisk-sda1/p", STORAGE_USB, false},
   };
-  WriteFile("/mnt/nand1-1/network.conf", "pass\r\n10.0.0.2\r\n10.0.0.3\r\nh'; reboot\r\n");
+  WriteFile("/mnt/nand1-1/network.conf", "pass\r\n10.0.0.2\r\n10.0.0.3\r\nnas-1.local\r\n");
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " link " + std::to_string(r.link) + " usb " + std::to_string(r.usb));
     std::remove(Shell_LogPath().c_str());
@@ -512,7 +512,7 @@ TEST_F(ScreensTest, GoFilesChoosesStorageAndDirectory) {
     }
     // Host and share name each one quoted word; no password on the line.
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("mount -t cifs //'h'\\''; reboot'/'T806' ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("mount -t cifs //'nas-1.local'/'T806' ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].find("password"), std::string::npos);
     EXPECT_EQ(ReadText("/etc/share-credentials"), "username=root\npassword=\n");
     struct stat st{};

@@ -273,7 +273,7 @@ TEST_F(FileOpsTest, ShareHostsThatAreNoHostNameMountNothing) {
   ASSERT_TRUE(FileMgr_MountShare("10.0.0.5"));
   const std::string log = ShellLog();
   EXPECT_NE(log.find("mount -t cifs //'10.0.0.5'/'T806' "), std::string::npos) << log;
-  for (const char* bad : {"a,b", "h/s", "x y", "", "-o"}) EXPECT_FALSE(FileMgr_MountShare(bad)) << bad;
+  for (const char* bad : {"a,b", "h/s", "x y", "", "-o", "h'; reboot"}) EXPECT_FALSE(FileMgr_MountShare(bad)) << bad;
   EXPECT_EQ(ShellLog(), log);
 }
 
