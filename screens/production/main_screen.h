@@ -146,7 +146,13 @@ void MainScr_SubPanelKey(int index);
 // and choice lists; pages of the panels).
 void MainScr_TrackFocus();
 void MainScr_Activate();
+// Live edit of the focused override (fields 0..2) while gMainEditing is 1:
+// the encoder count, clamped, becomes the override at once, unramped.
 void MainScr_EditOverride();
+// The override keys: feed clamped to 0..120 and ramped to; spindle clamped
+// to 0..150 and applied at once. GUI thread.
+void MainScr_SetFeedOverride(int percent);
+void MainScr_SetSpindleOverride(int percent);
 void MainScr_FocusUp();
 void MainScr_FocusDown();
 void MainScr_ValueEntry();

@@ -5,7 +5,6 @@
 
 void MainScr_TrackFocus() { FakeCalls_Record("MainScr_TrackFocus"); }
 void MainScr_Activate() { FakeCalls_Record("MainScr_Activate"); }
-void MainScr_EditOverride() { FakeCalls_Record("MainScr_EditOverride"); }
 void MainScr_FocusUp() { FakeCalls_Record("MainScr_FocusUp"); }
 void MainScr_FocusDown() { FakeCalls_Record("MainScr_FocusDown"); }
 void MainScr_ValueEntry() { FakeCalls_Record("MainScr_ValueEntry"); }

@@ -20,7 +20,6 @@ void Performed(const char* name) {
 void MainScr_TrackFocus() {}
 void Teach_ResetProgram() {}
 void MainScr_Activate() { Performed("MainScr_Activate"); }
-void MainScr_EditOverride() { Performed("MainScr_EditOverride"); }
 void MainScr_FocusUp() { Performed("MainScr_FocusUp"); }
 void MainScr_FocusDown() { Performed("MainScr_FocusDown"); }
 void MainScr_ValueEntry() { Performed("MainScr_ValueEntry"); }

@@ -1,0 +1,99 @@
+// The three overrides of the production screen: the live edit that applies
+// the encoder count at once while an override field is being edited, and the
+// setters of the override keys.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/control/io_outputs.h"
+#include "core/control/status_poll.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "platform/kit/TEXT.h"
+#include "screens/production/main_screen.h"
+
+namespace {
+
+constexpr int kFeedMax = 120;
+constexpr int kSpindleMax = 150;
+constexpr int kRapidMax = 120;
+constexpr int kFeedValue = 2059;
+constexpr int kSpindleValue = 2060;
+constexpr uint32_t kSpindleAnalogueMask = 0x1000000;
+
+void ShowPercent(int id, int v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d%%", v);
+  TEXT_SetText(WM_GetDialogItem(gMainDialog, id), text);
+}
+
+bool SpindleIsAxis() { return Param_Int(PARAM_SPINDLE_MODE) == 1; }
+
+void ApplySpindle(int v) {
+  if (SpindleIsAxis()) {
+    Card_SetAxisFeedPeriod(gSpindleAxis.load(std::memory_order_relaxed), Card_PeriodOfPercent(v));
+  } else {
+    // The analogue spindle value is computed again with the new override.
+    Io_WriteOutputs(kSpindleAnalogueMask, 0, gSpindleSpeed.load(std::memory_order_relaxed));
+  }
+}
+
+void ApplyRapid(int v) {
+  const int spindle = SpindleIsAxis() ? gSpindleAxis.load(std::memory_order_relaxed) : -1;
+  const uint32_t period = Card_PeriodOfPercent(v);
+  for (int a = 0; a < gAxisCount.load(std::memory_order_relaxed); ++a) {
+    if (a != spindle) Card_SetAxisFeedPeriod(a, period);
+  }
+}
+
+// The count clamped to 0..max; a count outside is written back.
+int ClampedCount(int max) {
+  const int count = gEncoderCount.load(std::memory_order_relaxed);
+  const int v = std::clamp(count, 0, max);
+  if (v != count) Io_SetEncoderCount(v);
+  return v;
+}
+
+}  // namespace
+
+void MainScr_EditOverride() {
+  // Only an edit started by Activate changes an override: the Right arrow
+  // alone must not apply the idle count (the focus index) as a percentage.
+  if (gMainEditing != 1) return;
+  if (gMainFocus == 0) {
+    const int v = ClampedCount(kFeedMax);
+    if (v == gFeedOverride.load()) return;
+    gFeedOverride = v;
+    ShowPercent(kFeedValue, v);
+    Card_SetFeedPeriod(Card_PeriodOfPercent(v));
+  } else if (gMainFocus == 1) {
+    const int v = ClampedCount(kSpindleMax);
+    if (v == gSpindleOverride.load()) return;
+    gSpindleOverride = v;
+    ShowPercent(kSpindleValue, v);
+    ApplySpindle(v);
+  } else if (gMainFocus == 2) {
+    const int v = ClampedCount(kRapidMax);
+    if (v == gRapidOverride.load()) return;
+    gRapidOverride = v;
+    ShowPercent(MAIN_ID_JOG_VALUE, v);
+    ApplyRapid(v);
+  }
+}
+
+void MainScr_SetFeedOverride(int percent) {
+  const int v = std::clamp(percent, 0, kFeedMax);
+  const int old = gFeedOverride.load();
+  Card_RampOverride(old, v, old, v, 0, 0);
+  gFeedOverride = v;
+  ShowPercent(kFeedValue, v);
+}
+
+void MainScr_SetSpindleOverride(int percent) {
+  const int v = std::clamp(percent, 0, kSpindleMax);
+  gSpindleOverride = v;
+  ShowPercent(kSpindleValue, v);
+  ApplySpindle(v);
+}
