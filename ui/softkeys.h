@@ -15,6 +15,7 @@ int Softkey_GetMenu();
 // Menus the key commands test or choose.
 inline constexpr int SOFTKEY_MENU_FILES = 2;     // the file manager's menu
 inline constexpr int SOFTKEY_MENU_IO = 16;       // the production screen's I/O and key page
+inline constexpr int SOFTKEY_MENU_SYSTEM = 21;   // the system screen's menu
 inline constexpr int SOFTKEY_MENU_WORKLIST = 23;
 inline constexpr int SOFTKEY_KEY_NONE = -1;      // no key lit
 

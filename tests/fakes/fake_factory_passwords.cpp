@@ -1,4 +1,4 @@
-// The factory passwords of the test build: fixed values of the right form,
+// The factory passwords and service code of the test build: fixed values of the right form,
 // independent of the build's settings.
 #include "core/machine/eeprom.h"
 #include "core/machine/factory_passwords.h"
@@ -7,3 +7,5 @@
 const char* Eeprom_FactoryPassword(int level) {
   return level >= 0 && level < PASSWORD_LEVELS ? FAKE_FACTORY_PASSWORDS[level] : "";
 }
+
+int Build_ServiceCode() { return FAKE_SERVICE_CODE; }

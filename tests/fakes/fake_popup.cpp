@@ -4,12 +4,16 @@
 #include "tests/fakes/call_log.h"
 
 std::vector<int> gFakeMessageBoxes;
+std::vector<int> gFakeMessageBoxCancels;
 int gFakeMessageBoxAnswer = 0;
 
-int Popup_MessageBox(int n, int) {
+// Answers the next scripted result of "Popup_MessageBox", else
+// gFakeMessageBoxAnswer.
+int Popup_MessageBox(int n, int withCancel) {
   gFakeMessageBoxes.push_back(n);
+  gFakeMessageBoxCancels.push_back(withCancel);
   FakeCalls_Record("Popup_MessageBox", {static_cast<double>(n)});
-  return gFakeMessageBoxAnswer;
+  return FakeCalls_Result("Popup_MessageBox", gFakeMessageBoxAnswer);
 }
 
 std::vector<std::string> gFakeSetTexts;

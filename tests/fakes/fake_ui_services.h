@@ -9,11 +9,26 @@
 #include <vector>
 
 #include "screens/management/param_screen.h"
+#include "ui/popup.h"
 
 // fake_popup.cpp
 extern std::vector<int> gFakeMessageBoxes;  // text numbers, in call order
-extern int gFakeMessageBoxAnswer;           // what every box returns (0 OK)
+extern std::vector<int> gFakeMessageBoxCancels;  // their withCancel arguments
+extern int gFakeMessageBoxAnswer;           // what a box returns (0 OK) when no answer is scripted
 extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call order
+
+// fake_popup_input.cpp: the titled text inputs opened, in call order.
+struct FakeTitledText {
+  int title;
+  int prompt;
+  int font;
+  std::string text;
+  int maxLen;
+  int masked;  // Popup_SetTextMasked(1) came before it
+  TextCallback cb;
+};
+extern std::vector<FakeTitledText> gFakeTitledTexts;
+extern int gFakeTextMasked;  // the last Popup_SetTextMasked argument
 
 // fake_main_screen.cpp
 extern std::vector<int> gFakeCoordModes;  // MainScr_SetCoordMode arguments

@@ -1,0 +1,56 @@
+// Operator access levels: the login rule and level check that guard
+// parameter and port changes, the service-code rule for forcing outputs, and
+// the system screen's access menu with its password-change dialogs. GUI
+// thread only.
+#pragma once
+
+#include "core/machine/eeprom.h"
+#include "ui/popup.h"
+
+inline constexpr int ACCESS_NONE = -1;
+inline constexpr int ACCESS_TOP = PASSWORD_LEVELS - 1;
+inline constexpr int ACCESS_PASSWORD_CHARS = 6;  // what a prompt takes
+
+// Language texts of the prompts and messages.
+inline constexpr int TEXT_ACCESS_TITLE = 937;
+inline constexpr int TEXT_LOGIN_PROMPT = 923;  // + level
+inline constexpr int TEXT_NEW_PASSWORD = 922;
+inline constexpr int TEXT_CONFIRM_PASSWORD = 921;
+inline constexpr int TEXT_PASSWORD_SAVED = 920;
+inline constexpr int TEXT_PASSWORD_MISMATCH = 919;
+inline constexpr int TEXT_PASSWORD_SHORT = 918;
+inline constexpr int TEXT_SERVICE_CODE_CHANGED = 141;
+inline constexpr int TEXT_LEVEL_NONE = 942;
+inline constexpr int TEXT_LEVEL_NAME = 943;  // + level
+
+// Steps of the password-change dialogs: login, first entry of level L's new
+// password (10 + L), its confirmation (20 + L).
+inline constexpr int PASSWORD_STEP_LOGIN = -1;
+inline constexpr int PASSWORD_STEP_NEW = 10;
+inline constexpr int PASSWORD_STEP_CONFIRM = 20;
+extern int gPasswordStep;
+// The first entry of a new password while its confirmation is asked; wiped
+// when the change ends.
+extern char gNewPassword[PASSWORD_SIZE];
+
+// The login rule: text is compared with the level-2, level-1 and level-0
+// passwords (every comparison in full, in time independent of where texts
+// differ); the highest equal level becomes gAccessLevel, so a lower password
+// lowers the level held. An empty or unmatched text changes nothing. Returns
+// the level set, or ACCESS_NONE when none matched.
+int Access_Login(const char* text);
+// 1 when gAccessLevel is at least level; otherwise opens level's login prompt
+// with cb and returns 0 (the operator repeats the operation after logging in).
+int Access_Require(int level, TextCallback cb);
+// The masked login prompt of level (clamped to 0..2).
+void Access_OpenLoginPrompt(int level, TextCallback cb);
+// 1 when parameter 270, truncated, equals the build's service code;
+// otherwise shows message 141 (OK only) and returns 0.
+int Access_ServiceCodeOk();
+
+// The access menu's choice of level item (ok 0: cancelled).
+void SysScr_AccessMenuCb(int ok, int item);
+// Sub-state SYSTEM_SUB_PASSWORD_PROMPT: the next input of the change.
+void SysScr_NextPasswordPrompt();
+// Every password input the system screen opens, by gPasswordStep.
+void SysScr_PasswordCb(int ok, const char* text);
