@@ -43,19 +43,19 @@
 #include <string>
 #include <thread>
 
+#include "bench/interp_bench.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "interp/cutcomp.h"
-#include "interp/macro_vars.h"
-#include "interp/run_thread.h"
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/move_submit.h"
 #include "planner/seg_queue.h"
 #include "planner/special_segments.h"
 #include "platform/paths.h"
-#include "bench/interp_bench.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tools/nand_table.h"
 

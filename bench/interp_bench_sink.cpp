@@ -5,7 +5,7 @@
 
 #include "bench/interp_bench.h"
 #include "core/machine/machine_state.h"
-#include "interp/cutcomp.h"
+#include "interp/cutcomp/cutcomp.h"
 #include "planner/lookahead.h"
 #include "planner/move_submit.h"
 #include "planner/special_segments.h"

@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "core/machine/alarm.h"
-#include "interp/executor.h"
-#include "interp/jumps_calls.h"
-#include "interp/lang_file.h"
-#include "interp/macro_vars.h"
-#include "interp/modal_groups.h"
-#include "interp/parser.h"
-#include "interp/prog_index.h"
-#include "interp/scanner.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/exec/modal_groups.h"
+#include "interp/parse/jumps_calls.h"
+#include "interp/parse/lang_file.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
 
 // ---- stand-ins for the modules around the parser --------------------------------
 

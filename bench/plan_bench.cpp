@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/machine/plan_para.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
 #include "planner/speed_profile.h"

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/machine/machine_state.h"
-#include "interp/executor.h"
-#include "interp/modal_groups.h"
-#include "interp/parser.h"
-#include "interp/scanner.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/modal_groups.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/scanner.h"
 #include "platform/paths.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_alarm.h"

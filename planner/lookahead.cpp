@@ -9,7 +9,7 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/run_from_line.h"
 #include "planner/speed_profile.h"

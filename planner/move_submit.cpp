@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <span>
 
-#include "core/motion/axis_regs.h"
+#include "core/control/positioning.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "core/control/positioning.h"
-#include "interp/cutcomp.h"
+#include "core/motion/axis_regs.h"
+#include "interp/cutcomp/cutcomp.h"
 #include "planner/geometry.h"
 #include "planner/rtcp_state.h"
 #include "planner/rtcp_transform.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/periph/usb_disk.h"
-#include "interp/motion_prep.h"
-#include "interp/offsets.h"
+#include "interp/exec/motion_prep.h"
+#include "interp/exec/offsets.h"
 #include "planner/rtcp_state.h"
 #include "platform/convert.h"
 #include "platform/paths.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/machine/error_codes.h"
-#include "interp/cutcomp.h"
+#include "interp/cutcomp/cutcomp.h"
 #include "planner/rtcp_state.h"
 
 // Machine positions X, Y, Z, A, B, C (rotary structures) or joint angles in

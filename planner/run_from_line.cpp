@@ -8,17 +8,18 @@
 #include <string>
 
 #include "core/control/io_outputs.h"
-#include "core/machine/alarm.h"
 #include "core/control/jog.h"
+#include "core/control/positioning.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "core/control/positioning.h"
-#include "interp/breakpoints.h"
-#include "interp/lang_texts.h"
-#include "interp/macro_vars.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "core/machine/text_numbers.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/breakpoints.h"
+#include "interp/run/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/lookahead.h"
 #include "platform/convert.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (block tool, current tool)
 constexpr int G_GROUP_PLANE = 2;         // G17, G18, G19
 constexpr int32_t BREAK_SLOT_PAUSE = 1;
 
@@ -38,7 +38,7 @@ void RefuseToolMismatch(int32_t tool, int32_t current) {
   const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), tool, current);
   MacroVar_SetMsgText(text.c_str());
   Popup_MessageBox(-1, 0);  // the program-run thread waits until it is closed
-  gRunRequest.store(0, std::memory_order_release);
+  Run_ClearRequest();
   gRunResume.store(0, std::memory_order_release);
   gAuxRun.store(0, std::memory_order_release);
   if (const SegmentNode* head = SegQueue_Head()) Break_Save(head->block, BREAK_SLOT_PAUSE);

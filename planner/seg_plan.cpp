@@ -13,9 +13,9 @@
 
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "interp/block_pipeline.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "interp/exec/block_pipeline.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"

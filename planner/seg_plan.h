@@ -10,7 +10,7 @@
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
-#include "interp/block_state.h"
+#include "interp/exec/block_state.h"
 
 struct PlanPara;
 
@@ -18,7 +18,7 @@ struct PlanPara;
 // pulses in units (a tapping move writes the spindle axis's travel into it);
 // steps is the dominant axis's pulse count; motion 0 rapid, 1 feed.
 // Feed lines outside auxiliary runs widen the run's extents (gProgExtentMax,
-// gProgExtentMin, interp/run_thread.h); so do native arcs by their bounding box.
+// gProgExtentMin, interp/run/run_thread.h); so do native arcs by their bounding box.
 // 0 (queued, skipped before the start line, or drawn in a preview run),
 // 8 (no node, or a non-finite move or one beyond 32-bit pulses: nothing
 // queued, one line printed), 101 or -2 (stop or pause while the queue is

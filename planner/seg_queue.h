@@ -24,7 +24,7 @@
 #include <mutex>
 
 #include "core/machine/machine_state.h"
-#include "interp/block_state.h"
+#include "interp/exec/block_state.h"
 
 inline constexpr int32_t SEGMENT_QUEUE_CAPACITY = 3000;
 inline constexpr int32_t SEGMENT_POOL_EXTRA = 8;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every parameter number, error and alarm code and machine mode
-is named once, in its one header, and that no code reads a parameter or
+"""Checks that every parameter number, error and alarm code, machine mode and
+language text number is named once, in its one header, and that no code reads a parameter or
 compares a machine mode by a bare number. Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
@@ -113,25 +113,57 @@ def check_codes(findings):
             findings.append(f"{rel}:{line}: machine mode by number: {m.group(0)}")
 
 
-RUN_START = re.compile(r"gRunRequest\s*(?:=\s*1\b|\.store\(\s*1\b)")
+TEXT_HEADER = "core/machine/text_numbers.h"
+TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^kText\w+$")
+NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS)$|^CLEAR_TEXT_VALUE$")
+# The machine half; the screens and ui/ name their texts as they land.
+TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/")
+TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox)\(\s*(\d+)")
+
+
+def check_texts(findings):
+    """Language text numbers are named once, in their header, and shown by name."""
+    header = strip_comments((ROOT / TEXT_HEADER).read_text())
+    seen = {}
+    for m in re.finditer(r"constexpr\s+int\s+(\w+)\s*=\s*(\d+)", header):
+        if m.group(2) in seen:
+            findings.append(f"{TEXT_HEADER}: text {m.group(2)} named twice ({seen[m.group(2)]}, {m.group(1)})")
+        seen[m.group(2)] = m.group(1)
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel == TEXT_HEADER or not rel.startswith(TEXT_DIRS):
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in DEFINITION.finditer(text):
+            name, value = m.group(1), (m.group(2) or "").strip()
+            if TEXT_LIKE.match(name) and not NOT_A_TEXT.search(name) and re.match(r"^\d+$", value):
+                findings.append(f"{rel}: text number {name} = {value} belongs in {TEXT_HEADER}")
+        for m in TEXT_CALL.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: language text by number: {m.group(0)}")
+
+
+RUN_WRITE = re.compile(r"gRunRequest\s*(?:=(?!=)|\.store\(|\.exchange\(|\.compare_exchange)")
 
 
 def check_run_requests(findings):
-    """A run starts only through Run_Request (core/machine/machine_state.cpp)."""
+    """gRunRequest is written only by Run_Request and Run_ClearRequest
+    (core/machine/machine_state.cpp): a run starts and ends in one place."""
     for path in list(sources()) + sorted((ROOT / "tests").rglob("*.[ch]*")):
         rel = path.relative_to(ROOT).as_posix()
         if rel == "core/machine/machine_state.cpp" or path.suffix not in (".cpp", ".h"):
             continue
         text = strip_comments(path.read_text(errors="replace"))
-        for m in RUN_START.finditer(text):
+        for m in RUN_WRITE.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
-            findings.append(f"{rel}:{line}: run started without Run_Request")
+            findings.append(f"{rel}:{line}: gRunRequest written outside Run_Request/Run_ClearRequest")
 
 
 def main():
     findings = []
     check_params(findings)
     check_codes(findings)
+    check_texts(findings)
     check_run_requests(findings)
     for f in findings:
         print(f)

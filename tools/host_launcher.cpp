@@ -27,36 +27,38 @@
 #include <thread>
 
 #include "core/control/control_loop.h"
-#include "core/control/manual_move.h"
-#include "core/control/panel_scan.h"
-#include "core/machine/eeprom.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/control/manual_move.h"
+#include "core/control/panel_keys.h"
+#include "core/control/panel_scan.h"
+#include "core/control/positioning.h"
+#include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
-#include "core/motion/motion_device.h"
 #include "core/machine/msg_ring.h"
-#include "core/control/panel_keys.h"
-#include "core/motion/param_push.h"
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "core/control/positioning.h"
-#include "core/machine/alarm.h"
-#include "core/motion/axis_regs.h"
 #include "core/machine/run_log.h"
-#include "core/periph/serial.h"
-#include "core/control/status_poll.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/param_push.h"
 #include "core/motion/stream_thread.h"
+#include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_file.h"
-#include "interp/lang_texts.h"
-#include "interp/motion_prep.h"
-#include "interp/offsets.h"
-#include "interp/parser.h"
-#include "interp/prog_index.h"
-#include "interp/run_thread.h"
+#include "interp/exec/motion_prep.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/lang_file.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
+#include "interp/run/run_thread.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/host_devices.h"
 #include "platform/paths.h"
@@ -71,7 +73,6 @@
 #include "platform/sim_spindle.h"
 #include "platform/storage_devices.h"
 #include "platform/threads.h"
-#include "platform/files.h"
 #include "tools/nand_table.h"
 #include "tools/run_report.h"
 #include "tools/toolpath_plot.h"
@@ -224,8 +225,8 @@ void StartThread(const char* name, ThreadFn fn, int policy, int priority) {
 
 void LogStartupLines() {
   const uint32_t secs = gOperatingSeconds.load();
-  std::string line = Fmt_Checked("%s%d,%s%02d:%02d:%02d", Lang_Text(121), static_cast<int>(gPowerFailCount.load()),
-                                 Lang_Text(122), static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+  std::string line = Fmt_Checked("%s%d,%s%02d:%02d:%02d", Lang_Text(TEXT_POWER_FAILS), static_cast<int>(gPowerFailCount.load()),
+                                 Lang_Text(TEXT_OPERATING_TIME), static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
                                  static_cast<int>(secs % 60));
   Msg_Append(0, line.c_str());
 }

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/motion/motion_device.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
 #include "screens/production/main_screen.h"

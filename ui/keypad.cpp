@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/FRAMEWIN.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/machine/machine_state.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/clock.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"

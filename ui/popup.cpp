@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/motion/motion_device.h"
-#include "interp/lang_texts.h"
-#include "interp/macro_vars.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/exec/macro_vars.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"

@@ -9,7 +9,7 @@
 
 #include "core/control/status_poll.h"
 #include "core/motion/motion_device.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/FRAMEWIN.h"
 #include "platform/kit/TEXT.h"

@@ -3,7 +3,7 @@
 // and a softkey runs its cell's action with the cell index.
 #include "ui/softkeys.h"
 
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/kit/BUTTON.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"

@@ -7,22 +7,23 @@
 #include <cstring>
 #include <string>
 
-#include "core/control/jog_follow.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/control/jog_follow.h"
+#include "core/control/status_poll.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "core/control/status_poll.h"
-#include "core/machine/eeprom.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/axis_regs.h"
 #include "core/periph/usb_disk.h"
-#include "interp/breakpoints.h"
-#include "interp/lang_texts.h"
-#include "interp/listing.h"
-#include "interp/run_file.h"
-#include "interp/run_thread.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/listing.h"
+#include "interp/run/breakpoints.h"
+#include "interp/run/run_file.h"
+#include "interp/run/run_thread.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/fmt.h"
@@ -45,9 +46,6 @@ namespace {
 
 constexpr int G_GROUP_TOOL_LENGTH = 8;
 constexpr int G_GROUP_WORK_SET = 12;
-constexpr int TEXT_PAUSED = 114;
-constexpr int TEXT_WORK_LIST_NEXT = 112;
-constexpr int TEXT_NO_USB_DISK = 956;
 constexpr uint32_t STATUS_RUNNING = 1u << 0;
 constexpr uint32_t STATUS_END = 1u << 9;
 constexpr int GUIDED_MOVING_TICKS = 5;

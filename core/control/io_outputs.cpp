@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/machine/error_codes.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
-#include "core/motion/motion_device.h"
 #include "core/machine/param_table.h"
-#include "interp/block_pipeline.h"
-#include "interp/executor.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "interp/exec/block_pipeline.h"
+#include "interp/exec/executor.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "core/machine/param_numbers.h"
-#include "interp/block_state.h"
+#include "core/machine/text_numbers.h"
+#include "interp/exec/block_state.h"
 
 // ---- mask and level words of Io_WriteOutputs ---------------------------------
 // bit n (0..23) = output n+1; bit 24 = the spindle speed value is written too.
@@ -49,12 +50,6 @@ class CodeText {
 };
 
 // Language text numbers of the spindle state.
-inline constexpr int SPINDLE_TEXT_M5 = 40;
-inline constexpr int SPINDLE_TEXT_M3 = 41;
-inline constexpr int SPINDLE_TEXT_M4 = 42;
-inline constexpr int SPINDLE_TEXT_MANUAL = 43;
-inline constexpr int SPINDLE_TEXT_M29 = 44;
-inline constexpr int SPINDLE_TEXT_M19 = 45;
 
 extern std::atomic<double> gSpindleSpeed;      // commanded speed, revolutions per minute
 extern std::atomic<int> gSpindleSpeedShown;    // its whole-number copy for the screens
@@ -63,7 +58,7 @@ extern std::atomic<int> gSpindleStateText;     // language text number (40..45)
 extern std::atomic<int> gLastSpindleCode;      // last spindle-axis command, -1 none
 extern std::atomic<int> gSpindleManualOn;      // spindle axis switched on by hand
 extern std::atomic<double> gSpindleTapSpeed;   // speed the spindle follows after M29
-// gSpindleTapMode lives with the block pipeline (interp/block_pipeline.h).
+// gSpindleTapMode lives with the block pipeline (interp/exec/block_pipeline.h).
 
 // ---- status flags ----------------------------------------------------------------
 // Flag n is bit n + 256 of gStatusBits (bit b = bit b % 32 of word b / 32).

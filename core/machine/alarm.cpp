@@ -8,14 +8,14 @@
 #include <mutex>
 #include <string>
 
-#include "core/machine/error_codes.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
-#include "core/machine/eeprom.h"
 #include "core/control/io_outputs.h"
+#include "core/machine/eeprom.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
-#include "interp/lang_texts.h"
+#include "core/motion/axis_regs.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
 

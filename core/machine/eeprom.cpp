@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/motion/motion_device.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
-#include "interp/breakpoints.h"
+#include "core/motion/motion_device.h"
+#include "interp/run/breakpoints.h"
 #include "platform/convert.h"
 #include "platform/paths.h"
 #include "platform/storage_devices.h"

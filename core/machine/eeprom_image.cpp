@@ -10,17 +10,18 @@
 #include <mutex>
 #include <string>
 
-#include "core/machine/alarm.h"
-#include "core/machine/factory_passwords.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
+#include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/factory_passwords.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
-#include "core/control/status_poll.h"
-#include "interp/breakpoints.h"
-#include "interp/lang_texts.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/axis_regs.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/run/breakpoints.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -32,7 +33,6 @@ std::atomic<int> gEepromSaverQuit{0};
 namespace {
 
 constexpr uint32_t BLANK_WORD = 0xFFFFFFFF;  // an erased part reads 0xFF everywhere
-constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
 constexpr uint16_t AXIS_ERROR_NEEDS_CLEAR = 1u << 3;  // status word A
 constexpr int SAVER_PRIORITY = 20;
 
@@ -47,7 +47,6 @@ int32_t ReadSignedWord(int offset) { return static_cast<int32_t>(ReadWord(offset
 
 // Counters and fields a damaged or foreign part holds out of their possible
 // range read as 0 and are named in one message (text 132), never shown.
-constexpr int TEXT_EEPROM_OUT_OF_RANGE = 132;  // (list of names)
 constexpr uint32_t EEPROM_MAX_SECONDS = 50u * 366u * 24u * 3600u;  // 50 years of operation
 constexpr uint32_t EEPROM_MAX_POWER_FAILS = 1000000;
 constexpr uint32_t EEPROM_MAX_LINE = 0x7FFFFFFF;  // a block's line is an int32

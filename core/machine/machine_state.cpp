@@ -54,6 +54,8 @@ void Run_Request(const RunRequest& r) {
   gRunRequest.store(1, std::memory_order_release);
 }
 
+void Run_ClearRequest() { gRunRequest.store(0, std::memory_order_release); }
+
 std::atomic<int> gAxisCount{3};
 std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled{};
 std::atomic<int> gSpindleAxis{0};

@@ -94,6 +94,10 @@ struct RunRequest {
 // that sees the request (acquire) sees every word. Any thread; never blocks.
 void Run_Request(const RunRequest& r);
 
+// Ends a run request: gRunRequest := 0 (release). Called where runs end (the
+// run thread, the execute pass, a refused resume) and by test set-ups.
+void Run_ClearRequest();
+
 // ---- machine state ----------------------------------------------------------
 extern std::atomic<int> gAxisCount;                      // 3..5, from the board variant
 extern std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled;  // 1 = takes part in program motion

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "ui/app_main.h"
 

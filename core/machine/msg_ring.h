@@ -7,11 +7,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/text_numbers.h"
+
 inline constexpr int MSG_RING_SIZE = 80;
 inline constexpr int MSG_SOURCE_SIZE = 60;
 inline constexpr int MSG_TEXT_SIZE = 120;
 inline constexpr int MSG_TEXT_MAX = 117;       // longer texts are dropped
-inline constexpr int MSG_UNTIMED_SOURCE_TEXT = 61;  // language text in the source column
 
 struct MsgEntry {
   uint8_t kind;                 // 0 ordinary; an alarm line carries its class

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/motion/motion_device.h"
-#include "core/motion/param_push.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/param_push.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
-#include "interp/offsets.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-constexpr int TEXT_NO_USB_DISK = 956;
-constexpr int TEXT_EXPORTED = 144;
-constexpr int TEXT_FILE_WRONG_SIZE = 130;       // (file)
-constexpr int TEXT_PARAMS_REPLACED = 131;       // (file, list of numbers)
 constexpr size_t REPLACED_LIST_MAX = 48;        // keeps the line within the ring's 117 characters
 
 bool HasLimits(int n) {

@@ -9,7 +9,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/plan_para.h"
-#include "interp/offsets.h"
+#include "interp/exec/offsets.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 

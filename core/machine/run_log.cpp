@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine/eeprom.h"
 #include "core/control/jog.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -46,9 +47,6 @@ constexpr int TIMER_RESUME = 1;
 constexpr int TIMER_START = 2;
 constexpr int END_OF_PROGRAM = 30;
 constexpr int END_OF_REPEAT = 47;
-constexpr int TEXT_TIME = 123;
-constexpr int TEXT_PIECES = 124;
-constexpr int TEXT_PROGRAM_SELECTED = 110;
 constexpr int64_t AUX_WAIT_STEP_MS = 20;
 
 std::mutex gTimerMutex;

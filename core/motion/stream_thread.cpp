@@ -8,23 +8,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/machine/alarm.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/control/positioning.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
-#include "core/motion/motion_device.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
-#include "core/control/positioning.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
 #include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
 #include "core/motion/seg_history.h"
-#include "interp/break_resume.h"
-#include "interp/breakpoints.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/run/break_resume.h"
+#include "interp/run/breakpoints.h"
 #include "planner/seg_queue.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -39,9 +40,6 @@ constexpr int64_t kPassSleepMs = 10;
 constexpr int64_t kIdleSleepMs = 100;
 constexpr int64_t kPollMs = 1;
 constexpr int64_t kSyncPollMs = 20;
-constexpr int kTextResumedPause = 113;
-constexpr int kTextResumedPowerFail = 127;
-constexpr int kTextResumedBreak = 128;
 
 std::atomic<int32_t> gConsumer{-1};
 
@@ -217,7 +215,7 @@ void LogResume() {
   const char* slash = std::strrchr(path, '/');
   const char* name = slash != nullptr ? slash + 1 : path;
   const int slot = gBreakSlot.load();
-  const int text = slot == 1 ? kTextResumedPause : (slot == 0 ? kTextResumedPowerFail : kTextResumedBreak);
+  const int text = slot == 1 ? TEXT_RESUMED_PAUSE : (slot == 0 ? TEXT_RESUMED_POWER_FAIL : TEXT_RESUMED_BREAK);
   char line[MSG_TEXT_MAX + 1];  // a longer line is cut, not dropped
   std::snprintf(line, sizeof line, "%s %s", name, Lang_Text(text));
   Msg_Append(1, line);

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/machine/alarm.h"
 #include "core/control/io_outputs.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
-#include "interp/breakpoints.h"
+#include "interp/run/breakpoints.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"

@@ -5,12 +5,12 @@
 #include <atomic>
 
 #include "core/machine/error_codes.h"
+#include "core/machine/text_numbers.h"
 
 inline constexpr int USB_MOUNT_MAX = 8;
 inline constexpr int USB_MOUNT_TEXT_SIZE = 20;
 inline constexpr const char* USB_MOUNT_PREFIX = "/udisk-";  // "/udisk-sda1"
 inline constexpr int USB_STATUS_FLAG = 75;                  // status flag: a USB disk is mounted
-inline constexpr int USB_TEXT_DISK_CHANGED = 139;           // message box when the shown disk changed
 
 // Number of mounted USB partitions; 0 = no USB disk. Published (release)
 // after gUsbMounts has been rewritten.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <string>
 
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"

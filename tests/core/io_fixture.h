@@ -30,7 +30,8 @@ class IoCardTest : public CardTest {
     gOutputWord = gInputWord = 0;
     gProgOutputMask = gProgOutputBits = 0;
     gStopRequest = 0;
-    gRunRequest = gAuxRun = gProgramRunning = gRunAbort = 0;
+    Run_ClearRequest();
+    gAuxRun = gProgramRunning = gRunAbort = 0;
     gMachineMode = gMachineModeAfterRun = 0;
     Run_SetState(-1.0);
     Run_SetPauseRequest(0.0);

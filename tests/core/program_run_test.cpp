@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
+#include "core/control/status_poll.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
-#include "core/control/status_poll.h"
-#include "interp/lang_texts.h"
+#include "core/motion/axis_regs.h"
+#include "interp/parse/lang_texts.h"
 #include "planner/seg_queue.h"
 #include "platform/paths.h"
 #include "platform/sim_card.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/control/status_poll.h"
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
-#include "core/control/status_poll.h"
 #include "core/machine/run_log.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/shell.h"
 #include "platform/sim_io.h"
 #include "platform/storage_devices.h"

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "interp/block_pipeline.h"
-#include "interp/block_state.h"
-#include "interp/executor.h"
-#include "interp/parser.h"
+#include "interp/exec/block_pipeline.h"
+#include "interp/exec/block_state.h"
+#include "interp/exec/executor.h"
+#include "interp/parse/parser.h"
 
 double gCycleRLevel = 0;
 double gCycleZLevel = 0;

@@ -6,8 +6,8 @@
 
 #include "core/machine/machine_state.h"
 #include "core/periph/usb_disk.h"
-#include "interp/break_resume.h"
-#include "interp/breakpoints.h"
+#include "interp/run/break_resume.h"
+#include "interp/run/breakpoints.h"
 #include "platform/fmt.h"
 #include "tests/fakes/call_log.h"
 

@@ -7,8 +7,8 @@
 #include "core/control/status_poll.h"
 #include "core/machine/msg_ring.h"
 #include "core/motion/motion_device.h"
-#include "interp/lang_texts.h"
-#include "interp/macro_vars.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/exec/macro_vars.h"
 #include "platform/fmt.h"
 #include "ui/screenshot.h"
 

@@ -1,8 +1,8 @@
 // Pass-through fake of cutter compensation, the whole module: the ring and
 // context storage, and Begin/Process behaving as with compensation off (every
 // entry is emitted unchanged in its own block). Calls are logged.
-#include "interp/cutcomp.h"
-#include "interp/cutcomp_process.h"
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/cutcomp/cutcomp_process.h"
 #include "tests/fakes/call_log.h"
 
 std::array<CompRingEntry, COMP_RING_SIZE> gCompRing{};

@@ -1,5 +1,5 @@
 // Stand-in for the statement executor in tests: the modal tables only.
-#include "interp/executor.h"
+#include "interp/exec/executor.h"
 
 std::array<double, WORD_COUNT> gModalWords{};
 std::array<int32_t, MODAL_G_GROUPS> gPrevModalG{};

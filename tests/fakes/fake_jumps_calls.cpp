@@ -1,5 +1,5 @@
 // Stand-in for the jumps-and-calls module in tests: the repeat counters only.
-#include "interp/jumps_calls.h"
+#include "interp/parse/jumps_calls.h"
 
 int32_t gRepeatLimit = 50000;
 int32_t gRepeatCount = 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/lang_file.h"
+#include "interp/parse/lang_file.h"
 
 struct LangCall {
   LangDirective directive;

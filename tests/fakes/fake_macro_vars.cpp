@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "interp/macro_vars.h"
-#include "interp/parser.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/parse/parser.h"
 #include "tests/fakes/call_log.h"
 
 std::function<int32_t(int32_t, double*)> gFakeVarReadHook;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "interp/motion_prep.h"
+#include "interp/exec/motion_prep.h"
 
 extern int gFakeProgramPositionCalls;
 // Runs at every Interp_ProgramPosition call; default: gProgramPos := gMachinePos.

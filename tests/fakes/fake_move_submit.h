@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "interp/cutcomp.h"
+#include "interp/cutcomp/cutcomp.h"
 
 // Copies of the segments of every submission, in order.
 extern std::vector<CompSegment> gFakeSubmittedSegments;

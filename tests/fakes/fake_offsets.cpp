@@ -1,6 +1,6 @@
 // Recording fake of the work and tool offsets: counts tool-offset selections
 // and reloads from the parameters.
-#include "interp/offsets.h"
+#include "interp/exec/offsets.h"
 #include "tests/fakes/fake_offsets.h"
 
 std::atomic<int> gFakeSelectToolOffsetsCalls{0};

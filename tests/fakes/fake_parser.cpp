@@ -1,6 +1,6 @@
 // Stand-in for the parser module in tests: the per-block words and codes that
 // its actions would write, which tests set directly.
-#include "interp/parser.h"
+#include "interp/parse/parser.h"
 
 int32_t gPassFlag = 1;
 int32_t gCurrentProg = 0;

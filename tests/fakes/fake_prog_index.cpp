@@ -1,7 +1,7 @@
 // Recording fake of the program index: locals of the programs a test marks
 // as indexed, written by GcProg_SetLocals under the index's rules; every
 // call is logged with (p, n, k).
-#include "interp/prog_index.h"
+#include "interp/parse/prog_index.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_prog_index.h"
 

@@ -4,8 +4,8 @@
 // the writer and reader answering their scripts, default 1).
 #include <cstring>
 
-#include "interp/run_file.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_file.h"
+#include "interp/run/run_thread.h"
 #include "tests/fakes/call_log.h"
 
 int32_t gIndexRun = 0;

@@ -1,6 +1,6 @@
 // Stand-in for the scanner module in tests: its block bookkeeping words,
 // which tests set directly, and logged seeks and resets.
-#include "interp/scanner.h"
+#include "interp/parse/scanner.h"
 #include "tests/fakes/call_log.h"
 
 int32_t gBlockOffset = 0;

@@ -8,14 +8,14 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
-#include "interp/block_state.h"
-#include "interp/cutcomp.h"
-#include "interp/executor.h"
-#include "interp/jumps_calls.h"
-#include "interp/motion_prep.h"
-#include "interp/offsets.h"
-#include "interp/parser.h"
-#include "interp/scanner.h"
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/exec/block_state.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/motion_prep.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/jumps_calls.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/scanner.h"
 #include "tests/support/sandbox.h"
 
 class BlockFixture : public SandboxTest {
@@ -25,7 +25,7 @@ class BlockFixture : public SandboxTest {
     gAxisCount = 3;
     for (auto& e : gAxisEnabled) e = 1;
     gSpindleAxis = 0;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gProgOutputMask = 0;
     gProgOutputBits = 0;
     for (auto& p : gParamTable) p.value = 0.0;

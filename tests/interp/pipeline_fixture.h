@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_prog_index.h"
 #include "tests/interp/block_fixture.h"

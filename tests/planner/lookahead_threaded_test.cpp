@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/speed_profile.h"
 #include "tests/fakes/fake_plan_para.h"

@@ -16,17 +16,18 @@
 
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "interp/cutcomp.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/rtcp_state.h"
 #include "planner/seg_plan.h"
+#include "planner/seg_queue.h"
+#include "platform/convert.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
-#include "tests/planner/queue_probe.h"
 
 // Words of interpreter modules that are not linked here: the block
 // pipeline's tapping word and the captured block state (the compensation
@@ -35,6 +36,85 @@ std::atomic<int32_t> gSpindleTapMode{0};
 BlockState gBlockState{};
 
 namespace {
+
+struct ProbeNode {
+  bool isLine = false;
+  bool isFeed = false;    // line: feed move; arc: counter-clockwise
+  int axisOrPlane = 0;    // kind bits 4-6
+  uint8_t kindFlags = 0;
+  uint8_t waitFlags = 0;
+  int32_t steps = 0;
+  int32_t backlash = 0;
+  int32_t line = 0;  // block line
+  std::array<double, 7> delta{};
+  std::array<double, AXIS_MAX> start{};
+  std::array<int32_t, AXIS_MAX> axisSense{};
+  double feed = 0, targetSpeed = 0, accel = 0, length = 0, radius = 0;
+  bool finite = true;  // every double of the node is finite
+};
+
+// The queue from head to tail, as plain copies.
+std::vector<ProbeNode> Probe_Nodes() {
+  std::vector<ProbeNode> v;
+  for (SegmentNode* n = SegQueue_Head(); n; n = n->next.load()) {
+    ProbeNode p;
+    p.isLine = SegNode_IsLine(n);
+    p.isFeed = (n->kindFlags & SEG_KIND_FEED) != 0;
+    p.axisOrPlane = SegKind_Axis(n->kindFlags);
+    p.kindFlags = n->kindFlags;
+    p.waitFlags = n->waitFlags;
+    p.steps = n->steps;
+    p.backlash = n->backlash;
+    p.line = n->block.line;
+    p.delta = n->delta;
+    p.start = n->start;
+    p.axisSense = n->axisSense;
+    p.feed = n->feed;
+    p.targetSpeed = n->targetSpeed;
+    p.accel = n->accel;
+    p.length = n->length;
+    p.radius = n->radius;
+    auto ok = [](const auto& arr) {
+      for (double x : arr) {
+        if (!std::isfinite(x)) return false;
+      }
+      return true;
+    };
+    p.finite = ok(n->delta) && ok(n->start) && ok(n->dirStart) && ok(n->dirEnd) && std::isfinite(n->feed) &&
+               std::isfinite(n->accel) && std::isfinite(n->targetSpeed) && std::isfinite(n->length) &&
+               std::isfinite(n->radius) && std::isfinite(n->sweep) && std::isfinite(n->arcLength);
+    v.push_back(p);
+  }
+  return v;
+}
+
+// Appends a held marker (special, not ready) with these senses and wait flags,
+// as the sync wait leaves at the tail.
+void Probe_AppendHeldMarker(const std::array<int32_t, AXIS_MAX>& sense, uint8_t waitFlags) {
+  SegmentNode* n = SegQueue_Append();
+  n->specialFlags = SEG_SPECIAL;
+  n->waitFlags = waitFlags;
+  n->axisSense = sense;
+}
+
+// Pulses per machine axis that the node moves (a line's travel, an arc's end
+// minus start on its plane axes plus its other axes).
+std::array<int64_t, AXIS_MAX> Probe_Pulses(const ProbeNode& n, const std::array<double, AXIS_MAX>& ppu) {
+  std::array<int64_t, AXIS_MAX> p{};
+  auto at = [&](int a, double units) { p[static_cast<size_t>(a)] += RoundHalfAway(units * ppu[static_cast<size_t>(a)]); };
+  if (n.isLine) {
+    for (int a = 0; a < AXIS_MAX; ++a) at(a, n.delta[static_cast<size_t>(a)]);
+    return p;
+  }
+  const int plane = n.axisOrPlane;
+  // Each end snaps on its own: the difference of two whole-pulse positions.
+  at(Geo_PlaneAxis(plane, 0), n.delta[2]);
+  at(Geo_PlaneAxis(plane, 0), -n.delta[0]);
+  at(Geo_PlaneAxis(plane, 1), n.delta[3]);
+  at(Geo_PlaneAxis(plane, 1), -n.delta[1]);
+  for (int k = 2; k < AXIS_MAX; ++k) at(Geo_PlaneAxis(plane, k), n.delta[static_cast<size_t>(k + 2)]);
+  return p;
+}
 
 using Names = std::vector<std::string>;
 constexpr std::array<double, AXIS_MAX> kPpu{1000, 1000, 800, 100, 500};
@@ -106,11 +186,11 @@ class MoveSubmitTest : public ::testing::Test {
     FakeCalls_Reset();
     FakeSimView_Reset();
     Plan_ResetRunNotes();
-    Probe_Clear();
+    SegQueue_Clear();
   }
   void TearDown() override {
     for (const ProbeNode& n : Probe_Nodes()) EXPECT_TRUE(n.finite);
-    Probe_Clear();
+    SegQueue_Clear();
   }
 };
 
@@ -120,7 +200,7 @@ TEST_F(MoveSubmitTest, RotaryAxesTakeTheShortWay) {
     double from, to, travel;
   } cases[] = {{350, 10, 20}, {10, 350, -20}, {0, 180, 180}, {180, 0, -180}, {-170, 170, -20}};
   for (const Case& c : cases) {
-    Probe_Clear();
+    SegQueue_Clear();
     gPlanResidual.fill(0);
     ASSERT_EQ(Submit({LineSeg(1, {0, 0, 0, c.from, 0}, {0, 0, 0, c.to, 0})}), 0);
     auto v = Probe_Nodes();
@@ -129,7 +209,7 @@ TEST_F(MoveSubmitTest, RotaryAxesTakeTheShortWay) {
     EXPECT_EQ(v[0].steps, std::llround(std::fabs(c.travel) * kPpu[3]));
     EXPECT_EQ(v[0].axisOrPlane, 3);
   }
-  Probe_Clear();
+  SegQueue_Clear();
   ASSERT_EQ(Submit({LineSeg(1, {0, 0, 0, 0, 350}, {0, 0, 0, 0, 10})}), 0);
   EXPECT_DOUBLE_EQ(Probe_Nodes()[0].delta[4], -340) << "axis 4 is linear";
 }
@@ -139,7 +219,7 @@ TEST_F(MoveSubmitTest, SubPulseTravelIsCarriedFromMoveToMove) {
   const double expectedRest[] = {0.4, -0.2, 0.2};  // pulses
   double x = 0;
   for (int i = 0; i < 3; ++i) {
-    Probe_Clear();
+    SegQueue_Clear();
     ASSERT_EQ(Submit({LineSeg(1, {x, 0, 0, 0, 0}, {x + 0.0004, 0, 0, 0, 0})}), 0);
     x += 0.0004;
     auto v = Probe_Nodes();
@@ -172,7 +252,7 @@ TEST_F(MoveSubmitTest, ZSplitRapidsRaiseFirstAndLowerLast) {
       {"feed line", LineSeg(1, {0, 0, 10, 0, 0}, {5, 4, 2, 0, 0}), {{0, 0, 10}}, {{5, 4, -8}}},
   };
   for (const Case& c : cases) {
-    Probe_Clear();
+    SegQueue_Clear();
     ASSERT_EQ(Submit({c.seg}), 0) << c.what;
     auto v = Probe_Nodes();
     ASSERT_EQ(v.size(), c.starts.size()) << c.what;
@@ -184,7 +264,7 @@ TEST_F(MoveSubmitTest, ZSplitRapidsRaiseFirstAndLowerLast) {
       EXPECT_EQ(v[i].isFeed, c.seg.motion == 1) << c.what;
     }
   }
-  Probe_Clear();
+  SegQueue_Clear();
   ASSERT_EQ(Submit({LineSeg(0, {0, 0, 10, 0, 0}, {5, 4, 2, 0, 0})}), 0);
   auto v = Probe_Nodes();
   EXPECT_EQ(v[0].axisOrPlane, 0);
@@ -239,7 +319,7 @@ TEST_F(MoveSubmitTest, LargeRadiiAndParameter73ChooseChords) {
     bool native;
   } cases[] = {{200000, 0, false}, {99999, 0, true}, {50, 1, false}, {50, 0, true}};
   for (const Case& c : cases) {
-    Probe_Clear();
+    SegQueue_Clear();
     SetParam(PARAM_ARC_CHORDS, c.p73);
     const double a = 200.0 / c.r;  // 200 units along the circle
     CompSegment arc = ArcSeg(ARC_CCW, {c.r, 0, 0, 0, 0}, {c.r * std::cos(a), c.r * std::sin(a), 0, 0, 0}, {0, 0});
@@ -315,7 +395,7 @@ TEST_F(MoveSubmitTest, AxisWithoutPulseRateNamesItsParameter) {
   for (const Case& c : cases) {
     gFakePlanPara.pulsesPerUnit = kPpu;
     gFakePlanPara.pulsesPerUnit[I(c.zeroAxis)] = 0;
-    Probe_Clear();
+    SegQueue_Clear();
     EXPECT_EQ(Submit({LineSeg(1, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}), c.seg}), c.result) << c.what;
     if (c.result != 0) {
       EXPECT_TRUE(Probe_Nodes().empty()) << c.what;
@@ -334,7 +414,7 @@ TEST_F(MoveSubmitTest, PulsesAreConservedOverRandomMoves) {
   std::array<int64_t, AXIS_MAX> pulses{};
   int arcs = 0, nativeArcs = 0, lines = 0;
   for (int block = 0; block < 400; ++block) {
-    Probe_Clear();
+    SegQueue_Clear();
     gFakePlanPara.rapidZSplit = coin(rng) < 0.3 ? 1 : 0;
     SetParam(PARAM_ARC_CHORDS, coin(rng) < 0.3 ? 1 : 0);
     SetParam(PARAM_CHORD_TOLERANCE, coin(rng) < 0.5 ? 0.01 : 0.1);

@@ -12,10 +12,10 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
-#include "interp/lang_texts.h"
-#include "interp/prog_index.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
 #include "planner/seg_plan.h"
 #include "planner/seg_queue.h"
 #include "tests/fakes/call_log.h"
@@ -63,7 +63,7 @@ class ProgramRunTest : public SandboxTest {
     gFakePlanPara.minSpeed = PLAN_MIN_SPEED;
     gFakePlanPara.resumeMode = 1;
     gStopRequest = 0;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gAuxRun = 0;
     gRunResume = 0;
     gPosFileWanted = 0;

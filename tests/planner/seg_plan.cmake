@@ -1,13 +1,13 @@
-# Line and arc planning on the real queue; move submission with a queue probe
-# (the compensation and queue headers cannot share a translation unit); and a
-# program file run through the interpreter into the planner.
+# Line and arc planning on the real queue; move submission, checked on copies
+# of the queued nodes; and a program file run through the interpreter into
+# the planner.
 cnc_test(NAME planner_seg_plan_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/seg_plan_test.cpp
   MODULES planner_seg_plan planner_seg_queue planner_geometry machine_machine_state
   FAKES fake_plan_para fake_param_table fake_lookahead fake_simview fake_io_outputs fake_run_thread
         fake_scanner virtual_clock)
 cnc_test(NAME planner_move_submit_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/move_submit_test.cpp ${CMAKE_CURRENT_LIST_DIR}/queue_probe.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/move_submit_test.cpp
   MODULES planner_move_submit planner_seg_plan planner_seg_queue planner_geometry planner_rtcp_state machine_machine_state
   FAKES fake_plan_para fake_param_table fake_lookahead fake_simview fake_io_outputs fake_run_thread fake_scanner
         fake_cutcomp fake_special_segments fake_positioning fake_axis_regs fake_rtcp_transform virtual_clock)

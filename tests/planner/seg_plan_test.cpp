@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/machine/param_table.h"
-#include "interp/block_pipeline.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "interp/exec/block_pipeline.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
 #include "tests/fakes/call_log.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "interp/block_state.h"
-#include "interp/run_thread.h"
-#include "interp/scanner.h"
+#include "interp/exec/block_state.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_plan_para.h"

@@ -8,16 +8,16 @@
 #include <sstream>
 #include <thread>
 
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/control/jog.h"
+#include "core/control/status_poll.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
-#include "core/machine/param_table.h"
-#include "core/control/status_poll.h"
 #include "core/motion/stream_thread.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
 #include "platform/clock.h"
@@ -62,7 +62,7 @@ std::string LoadParameterFiles() {
 
 void ResetRunWords() {
   gStopRequest = 0;
-  gRunRequest = 0;
+  Run_ClearRequest();
   gAuxRun = 0;
   gRunAbort = 0;
   gStreamGo = 0;

@@ -8,21 +8,21 @@
 #include <sstream>
 #include <thread>
 
-#include "core/machine/alarm.h"
-#include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/control/jog.h"
-#include "core/motion/motion_device.h"
+#include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/msg_ring.h"
-#include "core/motion/param_push.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
-#include "core/control/status_poll.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/param_push.h"
 #include "core/motion/stream_thread.h"
-#include "interp/lang_file.h"
-#include "interp/macro_vars.h"
-#include "interp/prog_index.h"
-#include "interp/run_thread.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/parse/lang_file.h"
+#include "interp/parse/prog_index.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
 #include "platform/clock.h"
@@ -86,7 +86,7 @@ std::string WriteParameterFiles(const RigOptions& options) {
 // Words a previous rig in the same process may have left behind.
 void ResetWords() {
   gStopRequest = 0;
-  gRunRequest = 0;
+  Run_ClearRequest();
   gAuxRun = 0;
   gRunAbort = 0;
   gStreamGo = 0;

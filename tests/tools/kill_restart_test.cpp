@@ -23,8 +23,8 @@
 
 #include "core/machine/eeprom.h"
 #include "core/machine/param_table.h"
+#include "interp/run/run_thread.h"
 #include "platform/storage_devices.h"
-#include "interp/run_thread.h"
 #include "tests/support/sandbox.h"
 
 #ifndef CNC_PARSE_BINARY

@@ -19,7 +19,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/EDIT.h"

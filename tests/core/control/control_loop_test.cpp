@@ -12,12 +12,12 @@
 #include "core/control/control_loop.h"
 #include "core/control/jog.h"
 #include "core/control/jog_follow.h"
-#include "core/machine/msg_ring.h"
 #include "core/control/status_poll.h"
+#include "core/machine/msg_ring.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
-#include "interp/listing.h"
-#include "interp/run_thread.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/listing.h"
+#include "interp/run/run_thread.h"
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_alarm.h"
@@ -242,7 +242,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   }
   EXPECT_EQ(FakeCalls_Count("Break_Save"), 0);
 
-  gRunRequest = 0;
+  Run_ClearRequest();
   SimCard_ClearLog();
   Status_ControlTick(st_);
   EXPECT_EQ(gProgramRunning.load(), 0);
@@ -266,7 +266,7 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
     StartRun();
     gParamTable[226].value = step;
     Run_SetPauseRequest(1.0);
-    gRunRequest = 0;
+    Run_ClearRequest();
     for (int tick = 0; tick < 100; ++tick) Status_ControlTick(st_);
     EXPECT_FALSE(Holding()) << step;
     EXPECT_EQ(gProgramRunning.load(), 1) << step;

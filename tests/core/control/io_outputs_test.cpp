@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
+#include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
-#include "interp/executor.h"
+#include "interp/exec/executor.h"
 #include "platform/clock.h"
 #include "tests/core/io_fixture.h"
 

@@ -27,7 +27,7 @@ class ParamPushTest : public CardTest {
     gSpindleAxis = 2;
     gMachineMode = 0;
     gProgramRunning = 0;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gCardStatus = 0;
     Run_SetState(-1.0);
     gParamPushPending = 0;

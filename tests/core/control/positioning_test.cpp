@@ -54,7 +54,7 @@ class PositioningTest : public MotionTest {
 
   void TearDown() override {
     gStopRequest = 0;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gAuxRun = 0;
     Run_SetState(-1.0);
     MotionTest::TearDown();

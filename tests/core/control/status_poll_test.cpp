@@ -82,7 +82,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   EXPECT_EQ(gFakeExitCalls.load(), 1);
   EXPECT_EQ(gFakeExitCode.load(), 0);
 
-  gRunRequest = 0;
+  Run_ClearRequest();
   gProgramRunning = 0;
   SimCard_ClearLog();
   const long clears = SimCard_ClearStrobes();

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/alarm.h"
 #include "core/control/control_loop.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "tests/fakes/fake_axis_regs.h"
 #include "tests/fakes/fake_eeprom.h"
 #include "tests/fakes/fake_io_outputs.h"

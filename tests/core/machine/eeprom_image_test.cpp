@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/alarm.h"
 #include "core/control/control_loop.h"
+#include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
-#include "core/control/status_poll.h"
-#include "interp/breakpoints.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/run/breakpoints.h"
 #include "platform/shell.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_eeprom.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/machine/msg_ring.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "ui/app_main.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/machine/machine_state.h"
-#include "core/machine/param_exchange.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "tests/fakes/fake_motion_device.h"
 #include "tests/fakes/fake_offsets.h"
 #include "tests/fakes/fake_param_push.h"

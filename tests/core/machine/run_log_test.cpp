@@ -13,7 +13,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_eeprom.h"
@@ -55,7 +55,7 @@ class RunLogTest : public SandboxTest {
     gFakeMachineBusy = 0;
     gFakeSoftkeyMenu = 0;
     gAuxRun = 0;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gStopRequest = 0;
     gAuxProgramPath[0] = '\0';
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/jobs/a.nc");
@@ -308,7 +308,7 @@ TEST_F(RunLogTest, AuxRunWaitsForTheActiveOneAndGivesUpOnAStop) {
   EXPECT_EQ(gAuxRun.load(), 1);
   EXPECT_EQ(gRunRequest.load(), 1);
 
-  gRunRequest = 0;
+  Run_ClearRequest();
   gAuxProgramPath[0] = '\0';
   VirtualClock_SetSleepHook([&](int64_t) { gStopRequest = 1; });
   RunLog_RunAuxFile("/mnt/nand1-1/pause.nc");

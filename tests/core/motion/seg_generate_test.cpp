@@ -3,7 +3,7 @@
 // and the starvation report.
 #include "core/motion/seg_batch.h"
 #include "core/motion/seg_generate.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "platform/fmt.h"
 #include "tests/core/stream_fixture.h"
 #include "tests/fakes/fake_alarm.h"

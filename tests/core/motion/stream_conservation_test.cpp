@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/motion/stream_thread.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/special_segments.h"
 #include "platform/clock.h"

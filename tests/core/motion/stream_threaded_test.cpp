@@ -10,12 +10,12 @@
 #include <random>
 #include <thread>
 
+#include "core/machine/param_table.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
-#include "core/machine/param_table.h"
 #include "core/motion/seg_generate.h"
 #include "core/motion/stream_thread.h"
-#include "interp/run_thread.h"
+#include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
 #include "planner/special_segments.h"

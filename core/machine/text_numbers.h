@@ -1,0 +1,37 @@
+// The language texts the code shows by number, each named once. The number
+// selects the text in the interface language file, so none may change.
+#pragma once
+
+// ---- spindle state line (M code shown beside the spindle speed) ----------------
+inline constexpr int SPINDLE_TEXT_M5 = 40;
+inline constexpr int SPINDLE_TEXT_M3 = 41;
+inline constexpr int SPINDLE_TEXT_M4 = 42;
+inline constexpr int SPINDLE_TEXT_MANUAL = 43;
+inline constexpr int SPINDLE_TEXT_M29 = 44;
+inline constexpr int SPINDLE_TEXT_M19 = 45;
+
+// ---- message ring and run messages -------------------------------------------
+inline constexpr int MSG_UNTIMED_SOURCE_TEXT = 61;  // source column of an entry without a time
+inline constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
+inline constexpr int TEXT_PROGRAM_SELECTED = 110;
+inline constexpr int TEXT_WORK_LIST_NEXT = 112;
+inline constexpr int TEXT_RESUMED_PAUSE = 113;
+inline constexpr int TEXT_PAUSED = 114;
+inline constexpr int TEXT_POWER_FAILS = 121;        // start-up line: power failures so far
+inline constexpr int TEXT_OPERATING_TIME = 122;     // start-up line: operating time
+inline constexpr int TEXT_TIME = 123;
+inline constexpr int TEXT_PIECES = 124;
+inline constexpr int TEXT_PREVIEW_DONE = 125;
+inline constexpr int TEXT_RESUMED_POWER_FAIL = 127;
+inline constexpr int TEXT_RESUMED_BREAK = 128;
+
+// ---- stored files and disks ------------------------------------------------------
+inline constexpr int TEXT_FILE_WRONG_SIZE = 130;       // (file)
+inline constexpr int TEXT_PARAMS_REPLACED = 131;       // (file, list of numbers)
+inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 132;   // (list of names)
+inline constexpr int USB_TEXT_DISK_CHANGED = 139;      // message box when the shown disk changed
+inline constexpr int TEXT_EXPORTED = 144;
+inline constexpr int TEXT_NO_USB_DISK = 956;
+
+// ---- resume and run from a line -------------------------------------------------
+inline constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (expected tool, current tool)

@@ -1,0 +1,562 @@
+// Block execution pipeline: M and S codes become output and dwell nodes, the
+// modal steps update tool length, work coordinates, distance mode and units,
+// the non-modal codes (G4, G31, G52, G80) act, and a motion block goes
+// through the compensation ring to the planner. Macro blocks stop after the
+// modal steps and hand their words to the macro program's locals.
+#include "interp/exec/block_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/control/io_outputs.h"
+#include "core/control/positioning.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/motion/axis_regs.h"
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/cutcomp/cutcomp_process.h"
+#include "interp/exec/block_state.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/motion_prep.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
+#include "planner/move_submit.h"
+#include "planner/special_segments.h"
+#include "platform/convert.h"
+
+double gCycleRLevel = 0;
+double gCycleZLevel = 0;
+std::atomic<int32_t> gSpindleTapMode{0};
+int32_t gHNumber = 0;
+
+namespace {
+
+// Parameters read here (the offset ones are in interp/exec/offsets.h).
+
+// Output triples (port, enable, active level) are core/io_outputs.h's. The
+// node's mask carries outputs 1..24 as bits 0..23.
+constexpr int OUTPUT_PORT_MAX = IO_OUTPUT_BITS - 1;
+constexpr double INCH = 25.4;
+constexpr int UNIT_SCALED_WORDS = 10;  // X Y Z A B C I J K R
+
+int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
+
+bool Given(int w) { return gBlockWordSet[w] == 1; }
+// A double outside float's range has no float value: take the nearest one.
+float ToFloat(double v) {
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(std::clamp(v, double{-std::numeric_limits<float>::max()},
+                                       double{std::numeric_limits<float>::max()}));
+}
+// A word whose value is truncated to an integer: NaN counts as not given.
+bool GivenNumber(int w) { return Given(w) && !std::isnan(gBlockWords[w]); }
+double BlockOrModal(int w) { return Given(w) ? gBlockWords[w] : gModalWords[w]; }
+
+// ---- M and S codes ------------------------------------------------------------
+
+// One output node under construction: the bits it changes and their levels.
+struct OutputChange {
+  uint32_t mask = 0;
+  uint32_t bits = 0;
+  bool any = false;  // an output part ran, so the node is queued
+};
+
+void SetPort(OutputChange& out, double port, bool high) {
+  int32_t p = -1;
+  // A port outside 0..23 would shift past the output word (or into the
+  // spindle bit): such a triple takes no part.
+  if (!Conv_TryTrunc(port, p) || p < 0 || p > OUTPUT_PORT_MAX) return;
+  const uint32_t bit = 1u << p;
+  out.mask |= bit;
+  if (high) {
+    out.bits |= bit;
+  } else {
+    out.bits &= ~bit;
+  }
+}
+
+bool TripleEnabled(int triple) { return Param_Get(triple + 1) == 1.0; }
+
+// A function output switched on (active) or off, at the level of its triple.
+void SetFunction(OutputChange& out, int triple, bool active) {
+  const bool activeHigh = Param_Get(triple + 2) == 1.0;
+  SetPort(out, Param_Get(triple), active == activeHigh);
+}
+
+// Speed range of the range outputs: trunc(ranges x speed / top speed) in
+// 0..ranges - 1. 4 ranges, top 4000, S3000 -> 3.
+int32_t SpeedRange(double speed) {
+  const double top = Param_Get(PARAM_SPINDLE_MAX);
+  if (!(top > 0)) return 0;
+  const double ranges = Param_Get(PARAM_SPINDLE_RANGES);
+  const int32_t r = Conv_TruncI32(ranges * speed / top);
+  return std::max(std::min(r, Conv_TruncI32(ranges - 1)), 0);
+}
+
+void SetRangeOutputs(OutputChange& out, int32_t range) {
+  for (size_t i = 0; i < TRIPLE_SPEED_STEP.size(); ++i) {
+    const int triple = TRIPLE_SPEED_STEP[i];
+    if (!TripleEnabled(triple)) continue;
+    const bool bit = ((range >> i) & 1) != 0;
+    const double level = Param_Get(triple + 2);
+    SetPort(out, Param_Get(triple), (level == 1.0 && bit) || (level == 0.0 && !bit));
+  }
+}
+
+void SetSpindleOutputs(OutputChange& out, int32_t code) {
+  const bool m3 = TripleEnabled(TRIPLE_SPINDLE_CW);
+  const bool m4 = TripleEnabled(TRIPLE_SPINDLE_CCW);
+  if (code == 3 && m3) {
+    SetFunction(out, TRIPLE_SPINDLE_CW, true);
+    if (m4) SetFunction(out, TRIPLE_SPINDLE_CCW, false);
+  } else if (code == 4 && m4) {
+    SetFunction(out, TRIPLE_SPINDLE_CCW, true);
+    if (m3) SetFunction(out, TRIPLE_SPINDLE_CW, false);
+  } else if (code == 5) {
+    if (m3) SetFunction(out, TRIPLE_SPINDLE_CW, false);
+    if (m4) SetFunction(out, TRIPLE_SPINDLE_CCW, false);
+  }
+}
+
+// Coolant (group 3: M8 on, M9 off) or clamp (group 4: M10 on, M11 off).
+void SetSwitchedFunction(OutputChange& out, double& delayMs, int group, int onCode, int triple, int delayParam) {
+  const int32_t code = gBlockM[group];
+  if (code == -1 || !TripleEnabled(triple)) return;
+  SetFunction(out, triple, code == onCode);
+  out.any = true;
+  if (Param_Get(delayParam) > 0) delayMs = std::max(delayMs, Param_Get(delayParam) * 1000.0);
+}
+
+// Spindle as a motion axis: wait for the machine, then command the axis. The
+// wait's -1 (skipping to a start line, preview) skips the command only.
+int32_t SpindleAxisPart(int32_t code, double s, bool& skipped) {
+  double speed = 0;
+  if (s > 0) speed = Param_Get(PARAM_SPINDLE_FIXED) == 0 ? s : Param_Get(PARAM_SPINDLE_FIXED_SPEED);
+  const int32_t w = Plan_SyncWait();
+  if (w == -1) {
+    skipped = true;
+    return 0;
+  }
+  if (w != 0) return w;
+  const int32_t r = Io_SpindleAxisCommand(code, 1, speed, 1);
+  if (r != 0) return r;
+  Io_PulseReg58();
+  return 0;
+}
+
+// ---- positions and offsets ------------------------------------------------------
+
+int32_t WorkSetOfGroup12(int32_t g) {
+  if (g == 92) return 0;
+  if (g >= 54 && g <= 59) return g - 53;
+  return -1;
+}
+
+// Axis normal to the plane of group 2: Z for G17, Y for G18, X for G19.
+int NormalAxis(int32_t plane) {
+  switch (plane) {
+    case 17: return 2;
+    case 18: return 1;
+    case 19: return 0;
+    default: return -1;
+  }
+}
+
+int32_t HWord() { return Conv_TruncI32(BlockOrModal(WORD_H)); }
+bool ToolNumberValid(int32_t h) { return h >= 1 && h <= TOOL_TABLE_SIZE; }
+
+// G92 in this block after another set: set 0 := machine - word - tool offset
+// for the given axes, the set in force before for the others. 0 when set, or
+// the wait's result (-1 skipped: nothing changes, not even the selection).
+int32_t SetWorkSet0() {
+  const int32_t w = Plan_SyncWait();
+  if (w != 0) return w;
+  // A restored record can name anything here; outside G54..G59 the active
+  // set stands in.
+  const int32_t prevSet = gPrevModalG[12] - 53;
+  const AxisTable prev = prevSet >= 1 && prevSet <= 6 ? gWorkOffsets[static_cast<size_t>(prevSet)] : gWorkOffset;
+  // G92 reads its words before the units step scales them: G20 G92 X1 is 25.4 mm.
+  const double unit = gModalG[6] == 20 ? INCH : 1.0;
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (!Interp_AxisTakesPart(a)) continue;
+    const double v = Given(a) ? gMachinePos[a] - gBlockWords[a] * unit - gToolOffset[a] : prev[a];
+    gWorkOffsets[0][a] = v;
+    Param_Set(PARAM_WORK_SETS + a, v);
+    Param_SaveOne(PARAM_WORK_SETS + a);  // no file: the change stays in memory
+  }
+  Io_PulseReg58();
+  return 0;
+}
+
+// ---- non-modal codes --------------------------------------------------------------
+
+int32_t Dwell() {
+  if (!GivenNumber(WORD_P)) return -1;
+  const double p = gBlockWords[WORD_P];
+  if (p > 0) {
+    const int32_t r = Plan_QueueDwell(Conv_TruncI32(p));
+    return r != 0 ? r : -1;
+  }
+  if (gAuxRun.load(std::memory_order_relaxed) != 0) return ERR_DWELL_IN_AUX_RUN;
+  const int32_t w = Plan_SyncWait();
+  if (w != 0) return w;
+  if (p < 0) Run_SetPauseRequest(2.0);  // pause at the end of this block
+  Io_PulseReg58();
+  return -1;
+}
+
+int32_t LocalShift() {
+  const int32_t w = Plan_SyncWait();
+  if (w != 0) return w;
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (!Interp_AxisTakesPart(a) || !Given(a)) continue;
+    gLocalShift[a] = gBlockWords[a];  // absolute, not added
+    Param_Set(PARAM_LOCAL_SHIFT + a, gBlockWords[a]);
+    Param_SaveOne(PARAM_LOCAL_SHIFT + a);
+  }
+  Io_PulseReg58();
+  return -1;
+}
+
+int32_t CycleCancel() {
+  if (gModalG[1] != 0 && gModalG[1] != 1) gModalG[1] = 1;
+  if (Param_Int(PARAM_SPINDLE_MODE) != 1 || gSpindleTapMode.load(std::memory_order_relaxed) != 1) return 0;
+  const int32_t w = Plan_SyncWait();
+  if (w != 0) return w;
+  gSpindleTapMode.store(0, std::memory_order_relaxed);
+  Card_SetAxisIndependent(gSpindleAxis.load(std::memory_order_relaxed), 1);
+  Io_PulseReg58();
+  return 0;
+}
+
+// ---- macro packing ------------------------------------------------------------------
+
+using MacroLocals = std::array<double, MACRO_LOCAL_COUNT>;
+
+// Axis 3 and 4 values go to the slot of the letter they carry (3 A, 4 B,
+// 5 C). A program can write parameters 443/444 with anything, so only those
+// three slots are accepted.
+void PlaceAt(MacroLocals& v, double letterParam, double value) {
+  int32_t slot = -1;
+  if (Conv_TryTrunc(letterParam, slot) && slot >= WORD_A && slot <= WORD_C) v[static_cast<size_t>(slot)] = value;
+}
+
+void PlaceRotaryValues(MacroLocals& v, double axis3, double axis4) {
+  if (AxisLimit() >= 4) PlaceAt(v, Param_Get(PARAM_AXIS4_LETTER), axis3);
+  if (AxisLimit() >= 5) PlaceAt(v, Param_Get(PARAM_AXIS5_LETTER), axis4);
+}
+
+// Moves the values of axes 3 and 4 out of slots 3..5 into their letter slots.
+void MoveRotaryValues(MacroLocals& v) {
+  const double a3 = v[3];
+  const double a4 = v[4];
+  v[3] = v[4] = v[5] = 0;
+  PlaceRotaryValues(v, a3, a4);
+}
+
+bool BeforeStartLineOrPreview() {
+  const int64_t line = gIndexRun != 0 ? gLineCount : gDisplayLine;
+  return line < int64_t{gStartLine.load(std::memory_order_relaxed)} - 1 ||
+         gMachineMode.load(std::memory_order_relaxed) == MODE_PREVIEW;
+}
+
+// G53: #0.. distances to go in machine coordinates, #10 the feed, #11 the
+// modal feed; the block's F must not become the modal feed.
+void PackMachineMove(MacroLocals& v) {
+  for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
+  v[10] = Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED);
+  v[11] = gModalWords[WORD_F];
+  gBlockWordSet[WORD_F] = 0;
+  MoveRotaryValues(v);
+}
+
+// Canned cycles: #0.. distances from the current position (Z excluded), #10
+// R level, #11 bottom, #12 return level, #13 repeats, #14 dwell in ms, #15 Q,
+// #16 K. An incremental Z counts from the R level.
+void PackCannedCycle(MacroLocals& v) {
+  const bool absolute = gAbsoluteMode == 1;
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (a == 2) continue;
+    v[static_cast<size_t>(a)] = Given(a) ? (absolute ? gBlockWords[a] - gProgramPos[a] : gBlockWords[a]) : 0;
+  }
+  if (Given(WORD_R)) gCycleRLevel = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + gProgramPos[2];
+  v[10] = gCycleRLevel;
+  if (Given(WORD_Z)) gCycleZLevel = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + gCycleRLevel;
+  v[11] = gCycleZLevel;
+  v[12] = gModalG[10] == 99 ? gCycleRLevel : gProgramPos[2];
+  v[13] = Given(WORD_L) ? gBlockWords[WORD_L] : 1.0;
+  const double dwell = BlockOrModal(WORD_P) * 1000.0;
+  v[14] = dwell > 0 ? dwell : 1.0;
+  v[15] = BlockOrModal(WORD_Q);
+  v[16] = BlockOrModal(WORD_K);
+  MoveRotaryValues(v);
+}
+
+int32_t PackMotionMacro(int32_t r) {
+  const int32_t g = gModalG[1];
+  if (g == 102 || g == 103) return r;
+  if (g == 12 || g == 13) {
+    // The macro takes its radius from elsewhere: nothing is written for it.
+    const bool radius = GivenNumber(WORD_I) && gBlockWords[WORD_I] != 0;
+    return radius ? r : -1;
+  }
+  MacroLocals v{};
+  const int32_t program = MACRO_MOTION_BASE + g;
+  if (g == 53) {
+    PackMachineMove(v);
+  } else if (g == 73 || g == 74 || g == 76 || (g >= 81 && g <= 89)) {
+    PackCannedCycle(v);
+  } else {
+    // The absolute target in program coordinates, one local per axis.
+    for (int a = 0; a < AxisLimit(); ++a) {
+      const double p = gProgramPos[a];
+      v[static_cast<size_t>(a)] = Given(a) ? (gAbsoluteMode == 1 ? gBlockWords[a] : gBlockWords[a] + p) : p;
+    }
+    PlaceRotaryValues(v, v[3], v[4]);
+    GcProg_SetLocals(program, 0, v.data(), AxisLimit());
+    return r;
+  }
+  // An unindexed macro gets nothing here; its call then reports error 2.
+  GcProg_SetLocals(program, 0, v.data(), MACRO_LOCAL_COUNT);
+  return r;
+}
+
+// Steps 1 to 7, shared by both pipelines.
+int32_t RunModalSteps() {
+  int32_t r = Interp_ApplyMCodes();
+  if (r != 0 && r != -1) return r;  // -1: the spindle command was skipped, the block goes on
+  for (auto step : {Interp_ToolLength, Interp_WorkCoords, Interp_ToolLengthChange, Interp_DistanceMode,
+                    Interp_Units, Interp_StepStubA, Interp_StepStubB}) {
+    r = step();
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- steps ----------------------------------------------------------------------
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_ApplyMCodes() {
+  const int32_t code = gBlockM[M_GROUP_SPINDLE];
+  const double s = gBlockWords[WORD_S];  // the last S of any block
+  OutputChange out;
+  double speed = 0;
+  double delayMs = 0;
+  bool skipped = false;
+
+  if (Given(WORD_S) || code != -1) {
+    if (Param_Int(PARAM_SPINDLE_MODE) == 1) {
+      const int32_t r = SpindleAxisPart(code, s, skipped);
+      if (r != 0) return r;
+    } else {
+      out.any = true;
+      out.mask = IO_SPINDLE_VALUE_BIT;
+      const bool fixed = Param_Get(PARAM_SPINDLE_FIXED) != 0;
+      speed = fixed ? Param_Get(PARAM_SPINDLE_FIXED_SPEED) : (s > 0 ? s : 0);
+      if ((Given(WORD_S) || fixed) && Param_Int(PARAM_SPINDLE_MODE) == 2) SetRangeOutputs(out, SpeedRange(speed));
+      SetSpindleOutputs(out, code);
+    }
+    if (code == 5) {
+      if (Param_Get(PARAM_SPINDLE_STOP_DELAY) > 0) delayMs = Param_Get(PARAM_SPINDLE_STOP_DELAY) * 1000.0;
+    } else if (Param_Get(PARAM_SPINDLE_START_DELAY) > 0) {
+      delayMs = Param_Get(PARAM_SPINDLE_START_DELAY) * 1000.0;
+    }
+  }
+  SetSwitchedFunction(out, delayMs, M_GROUP_COOLANT, 8, TRIPLE_COOLANT, PARAM_COOLANT_DELAY);
+  SetSwitchedFunction(out, delayMs, M_GROUP_CLAMP, 10, TRIPLE_CLAMP, PARAM_CLAMP_DELAY);
+
+  if (out.any) {
+    // Outputs outside this block's mask keep the levels programs gave them.
+    gProgOutputMask.fetch_or(out.mask, std::memory_order_relaxed);
+    const uint32_t bits = gProgOutputBits.load(std::memory_order_relaxed);
+    gProgOutputBits.store((bits & ~out.mask) | out.bits, std::memory_order_relaxed);
+    const int32_t r = Plan_QueueOutputs(out.mask, out.bits, speed);
+    if (r != 0) return r;
+  }
+  if (delayMs > 0) {
+    const int32_t r = Plan_QueueDwell(Conv_TruncI32(delayMs));
+    if (r != 0) return r;
+  }
+  return skipped ? -1 : 0;
+}
+
+// Program-run thread; does not block, no allocation.
+int32_t Interp_ToolLength() {
+  const int32_t g = gModalG[8];
+  if (g == 49) {
+    gHNumber = 0;
+    for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
+    return 0;
+  }
+  if (g != 43 && g != 44) return ERR_NOT_SUPPORTED;
+  gHNumber = HWord();
+  const int axis = NormalAxis(gModalG[2]);
+  // The other axes keep their offsets, also after a plane change.
+  if (axis < 0 || axis >= AxisLimit()) return 0;
+  const double sign = g == 43 ? 1.0 : -1.0;
+  gToolLenOffset[axis] = ToolNumberValid(gHNumber) ? sign * gToolLengths[static_cast<size_t>(gHNumber - 1)] : 0.0;
+  return 0;
+}
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_WorkCoords() {
+  int32_t result = 0;
+  if (gModalG[12] == 92 && gPrevModalG[12] != 92) {
+    const int32_t r = SetWorkSet0();
+    if (r != 0) return r;
+    result = -1;  // a G92 block sets the coordinate system and does not move
+  }
+  // A repeated G92 while G92 is in force only selects set 0; its words are
+  // then a move target.
+  const int32_t k = WorkSetOfGroup12(gModalG[12]);
+  if (k < 0) return ERR_NOT_SUPPORTED;
+  for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
+  return result;
+}
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_ToolLengthChange() {
+  const int32_t g = gModalG[8];
+  if (g != gPrevModalG[8]) {
+    if (g == 43 || g == 44) {
+      gHNumber = HWord();
+      gBlockState.hNumber = ToolNumberValid(gHNumber) ? gHNumber : 0;
+    } else if (g == 49) {
+      gHNumber = 0;
+      gBlockState.hNumber = 0;
+    } else {
+      return ERR_NOT_SUPPORTED;
+    }
+  }
+  // The execution side sees the new tool length or work set at this point
+  // of the stream.
+  if (g != gPrevModalG[8] || gModalG[12] != gPrevModalG[12]) return Plan_QueueMarker();
+  return 0;
+}
+
+// Program-run thread; does not block, no allocation.
+int32_t Interp_DistanceMode() {
+  switch (gModalG[3]) {
+    case 90: gAbsoluteMode = 1; return 0;
+    case 91: gAbsoluteMode = 0; return 0;
+    default: return ERR_NOT_SUPPORTED;
+  }
+}
+
+// Program-run thread; does not block, no allocation.
+int32_t Interp_Units() {
+  switch (gModalG[6]) {
+    case 20:
+      // Only this block's given words; modal words, offsets and feeds stay.
+      for (int i = 0; i < UNIT_SCALED_WORDS; ++i) {
+        if (Given(i)) gBlockWords[i] *= INCH;
+      }
+      return 0;
+    case 21: return 0;
+    default: return ERR_NOT_SUPPORTED;
+  }
+}
+
+// Two steps that accept every block. Program-run thread; no blocking, no allocation.
+int32_t Interp_StepStubA() { return 0; }
+int32_t Interp_StepStubB() { return 0; }
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_NonModalG() {
+  switch (gModalG[0]) {
+    case -1:
+    case 31: return 0;  // G31 moves in Interp_ProbeMove
+    case 4: return Dwell();
+    case 52: return LocalShift();
+    case 80: return CycleCancel();
+    default: return -1;
+  }
+}
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_ProbeMove() {
+  if (gModalG[0] != 31) return 0;
+  const int32_t w = Plan_SyncWait();
+  if (w != 0) return w;
+  const float feed = ToFloat(BlockOrModal(WORD_F));
+  if (!GivenNumber(WORD_P)) return ERR_PROBE_WITHOUT_P;
+  const int32_t input = Conv_TruncI32(gBlockWords[WORD_P]);
+  if (input < 1 || input > gInputCount.load(std::memory_order_relaxed)) return ERR_PROBE_INPUT;
+  const int32_t level = GivenNumber(WORD_L) && Conv_TruncI32(gBlockWords[WORD_L]) != 0 ? 1 : 0;
+  const int32_t mode = GivenNumber(WORD_K) ? Conv_TruncI32(gBlockWords[WORD_K]) : 0;
+  const int32_t option = GivenNumber(WORD_Q) ? Conv_TruncI32(gBlockWords[WORD_Q]) : 0;
+
+  // Axes that do not take part keep a stale target; they must not move.
+  std::array<double, AXIS_MAX> distances{};
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Interp_AxisTakesPart(a)) distances[static_cast<size_t>(a)] = gTargetPos[a] - gProgramPos[a];
+  }
+  const int32_t r = Jog_InputStopMove(distances, feed, input, level, mode, option);
+  if (r != -1) return r;
+  // The move left its stop point in parameters 380+.
+  Offsets_LoadFromParams(0);
+  Io_PulseReg58();
+  return -1;
+}
+
+// Program-run thread; does not block, no allocation.
+int32_t Interp_MotionDispatch() {
+  const int32_t g = gModalG[1];
+  const bool line = g == 0 || g == 1;
+  const bool arc = g == 2 || g == 3;
+  if (!line && !arc) return -1;
+  const int32_t check = line ? Interp_CheckLine() : Interp_CheckArc();
+  if (check != 0) return check;
+
+  CompRingEntry entry{};
+  if (g == 0) {
+    entry.seg.feed = Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED);
+  } else {
+    entry.seg.feed = Param_Int(PARAM_FIXED_FEED_ON) == 0 ? BlockOrModal(WORD_F) : Param_Get(PARAM_FIXED_FEED);
+  }
+  const int32_t r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
+  if (r != 0) return r;
+  return Interp_PushCompEntry(entry);
+}
+
+// ---- pipelines ----------------------------------------------------------------------
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_RunBlock() {
+  int32_t r = RunModalSteps();
+  if (r != 0) return r;
+  r = Interp_NonModalG();
+  if (r != 0) return r;
+  Interp_ProgramPosition();
+  Interp_TargetPosition();
+  for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
+                    CutComp_Process}) {
+    r = step();
+    if (r != 0) return r;
+  }
+  return Plan_SubmitMoves();
+}
+
+// Program-run thread; may block in the planner's waits; no allocation.
+int32_t Interp_PrepMacroBlock() {
+  const int32_t modal = RunModalSteps();
+  if (modal != 0) return modal;
+  Interp_ProgramPosition();
+  const int32_t r = Interp_TargetPosition();
+
+  if (Given(WORD_T)) {
+    // No tool change while skipping to a start line or previewing.
+    if (BeforeStartLineOrPreview()) return -1;
+    const double t = gBlockWords[WORD_T];
+    GcProg_SetLocals(MACRO_TOOL_CHANGE, 1, &t, 1);
+    return r;
+  }
+  return PackMotionMacro(r);
+}

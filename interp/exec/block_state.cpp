@@ -1,0 +1,164 @@
+// Capture of the interpreter state into gBlockState for every executed
+// statement, the fold of a finished block into the modal state, and the
+// serialiser of the stored 280-byte prefix.
+#include "interp/exec/block_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/motion_prep.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/jumps_calls.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/scanner.h"
+
+BlockState gBlockState{};
+std::atomic<int32_t> gBlockStateLine{0};
+
+namespace {
+
+int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
+
+void CopyAxes(AxisTable& dst, const AxisTable& src, int count) {
+  std::copy_n(src.begin(), count, dst.begin());
+}
+
+}  // namespace
+
+// Program-run thread; waits briefly on the offsets mutex only when a GUI tool
+// selection is pending; no allocation.
+void Interp_CaptureBlockState() {
+  // Also marks this thread as the run thread for deferred tool selections.
+  Offsets_ApplyDeferred();
+
+  BlockState& s = gBlockState;
+  s.fromCalledFile = gCountDisplayLines == 0 ? 1 : 0;
+  // A called file's block keeps the last run-file block's fields, so that a
+  // breakpoint taken inside it still points into the run file.
+  if (s.fromCalledFile == 1) return;
+
+  std::copy(std::begin(gPrevModalG), std::end(gPrevModalG), s.prevG.begin());
+  std::copy(std::begin(gModalG), std::end(gModalG), s.modalG.begin());
+  std::copy(std::begin(gModalM), std::end(gModalM), s.modalM.begin());
+  std::copy(std::begin(gModalWords), std::end(gModalWords), s.words.begin());
+  s.selectedProg = gSelectedProg;
+  s.currentProg = gCurrentProg;
+  s.repeatLimit = gRepeatLimit;
+  s.repeatCount = gRepeatCount;
+  s.line = gBlockLine + 1;
+  s.offset = gBlockOffset;
+  s.lineCount = gLineCount;
+
+  const int n = AxisLimit();
+  CopyAxes(s.machinePos, gMachinePos, n);
+  CopyAxes(s.workOffset, gWorkOffset, n);
+  CopyAxes(s.toolLenOffset, gToolLenOffset, n);
+  CopyAxes(s.toolOffset, gToolOffset, n);
+  CopyAxes(s.localShift, gLocalShift, n);
+
+  s.compD = gCompDNumber;
+  s.compRadius = gCompRadius;
+  s.compSide = gCompSide;
+  s.compPoint = gCompPos;
+  s.outputMask = gProgOutputMask.load(std::memory_order_relaxed);
+  s.outputBits = gProgOutputBits.load(std::memory_order_relaxed);
+  s.spindleS = gModalWords[WORD_S];
+
+  gBlockStateLine.store(s.line, std::memory_order_release);
+}
+
+// Program-run thread; does not block, no allocation.
+void Interp_ResetBlockWords() {
+  gModalG[0] = -1;  // group 0 holds only non-modal codes
+  std::copy(std::begin(gModalG), std::end(gModalG), std::begin(gPrevModalG));
+  // Program control (M group 0) and the general M codes (group 1) never become modal.
+  gBlockM[0] = -1;
+  gBlockM[1] = -1;
+  for (int g = 0; g < MODAL_M_GROUPS; ++g) {
+    if (gBlockM[g] == -1) continue;
+    gModalM[g] = gBlockM[g];
+    gBlockM[g] = -1;
+  }
+  for (int i = 0; i < WORD_COUNT; ++i) {
+    if (gBlockWordSet[i] == 1) gModalWords[i] = gBlockWords[i];
+    gBlockWordSet[i] = 0;
+  }
+}
+
+// Program-run thread; does not block, no allocation.
+void Interp_SetBlockPosition(int32_t line, int32_t offset) {
+  gBlockState.line = line;
+  gBlockState.offset = offset;
+  gBlockStateLine.store(line, std::memory_order_release);
+}
+
+// ---- stored prefix ------------------------------------------------------------
+
+namespace {
+
+// The one list of stored fields in byte order; both directions walk it, so
+// reader and writer cannot drift apart. 52 + 20 + 144 + 7*4 + 4 + 8 + 4 + 4 +
+// 4 + 4 + 8 = 280.
+template <class State, class Visit>
+constexpr void ForEachPrefixField(State& s, Visit&& visit) {
+  visit(s.prevG);
+  visit(s.modalM);
+  visit(s.words);
+  visit(s.selectedProg);
+  visit(s.currentProg);
+  visit(s.repeatLimit);
+  visit(s.repeatCount);
+  visit(s.line);
+  visit(s.offset);
+  visit(s.lineCount);
+  visit(s.compD);
+  visit(s.compRadius);
+  visit(s.compSide);
+  visit(s.hNumber);
+  visit(s.outputMask);
+  visit(s.outputBits);
+  visit(s.spindleS);
+}
+
+constexpr size_t PrefixBytes() {
+  size_t n = 0;
+  BlockState s{};
+  ForEachPrefixField(s, [&](const auto& field) { n += sizeof field; });
+  return n;
+}
+static_assert(PrefixBytes() == BLOCK_STATE_PREFIX_SIZE);
+
+// Scalars are copied in host order, which convert.h pins to little-endian.
+template <class T>
+void PutField(uint8_t* base, size_t& pos, const T& v) {
+  if constexpr (requires { v.size(); }) {
+    for (const auto& e : v) PutField(base, pos, e);
+  } else {
+    std::memcpy(base + pos, &v, sizeof v);
+    pos += sizeof v;
+  }
+}
+
+template <class T>
+void GetField(const uint8_t* base, size_t& pos, T& v) {
+  if constexpr (requires { v.size(); }) {
+    for (auto& e : v) GetField(base, pos, e);
+  } else {
+    std::memcpy(&v, base + pos, sizeof v);
+    pos += sizeof v;
+  }
+}
+
+}  // namespace
+
+void BlockState_SerialisePrefix(const BlockState& s, std::span<uint8_t, BLOCK_STATE_PREFIX_SIZE> out) {
+  size_t pos = 0;
+  ForEachPrefixField(s, [&](const auto& field) { PutField(out.data(), pos, field); });
+}
+
+void BlockState_DeserialisePrefix(std::span<const uint8_t, BLOCK_STATE_PREFIX_SIZE> in, BlockState& s) {
+  size_t pos = 0;
+  ForEachPrefixField(s, [&](auto& field) { GetField(in.data(), pos, field); });
+}

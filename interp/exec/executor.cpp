@@ -1,0 +1,150 @@
+// Statement executor: every statement of the execute pass passes here, so
+// this is where a run honours stop and pause requests, captures the block
+// state, runs the block pipeline and turns an error into a reported message
+// that ends the parse. Also the modal state the blocks fold into.
+#include "interp/exec/executor.h"
+
+#include <string>
+
+#include "core/machine/alarm.h"
+#include "core/machine/machine_state.h"
+#include "interp/exec/block_pipeline.h"
+#include "interp/exec/error_report.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/parse/jumps_calls.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
+#include "planner/seg_queue.h"
+#include "planner/special_segments.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+
+std::array<double, WORD_COUNT> gModalWords{};
+std::array<int32_t, MODAL_G_GROUPS> gPrevModalG = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+std::array<int32_t, MODAL_M_GROUPS> gModalM = {-1, -1, -1, -1, -1};
+
+namespace {
+
+constexpr int32_t YIELD_LINE_COUNT = 10000;
+constexpr int PAUSE_AT_BLOCK_END = 2;
+constexpr int RUN_STATE_RUNNING = 0;
+constexpr int RUN_STATE_PAUSED = 1;
+constexpr int BREAK_SLOT_PAUSE = 1;
+
+void EndParse() {
+  GcLex_Seek(-1);
+  GcLex_Reset();
+}
+
+// A long program still being planned before anything streams (10001 lines
+// and more) would otherwise keep the other threads of its priority off the
+// processor.
+void YieldWhilePlanningAhead() {
+  if (gLineCount > YIELD_LINE_COUNT && gStreamGo.load(std::memory_order_relaxed) == 0 &&
+      gStartLine.load(std::memory_order_relaxed) < gLineCount &&
+      gMachineMode.load(std::memory_order_relaxed) != MODE_PREVIEW) {
+    Clock_SleepUs(0);
+  }
+}
+
+int32_t RecordCount() {
+  int32_t n = 0;
+  for (const ProgRecord* r = gProgList.head; r != nullptr; r = r->next) ++n;
+  return n;
+}
+
+// A block read in a called file cannot be resumed by itself: the breakpoint
+// points behind the outermost call that the run file made, e.g. run file ->
+// O10 (library) -> O11 (library) gives O10's return offset and its caller
+// line + 1. The walk follows saved callers, at most one step per record, so a
+// frame chain with a loop cannot hold the thread.
+void PointBreakIntoRunFile() {
+  int32_t p = gCurrentProg;
+  const int32_t steps = RecordCount();
+  std::string callerFile;
+  for (int32_t i = 0; i < steps && p != -1; ++i) {
+    const int ret = GcProg_ReturnOffset(p, &callerFile);
+    if (ret < 0) return;
+    if (callerFile == gRunFilePath) {
+      Interp_SetBlockPosition(GcProg_CallerLine(p) + 1, ret);
+      return;
+    }
+    p = GcProg_Caller(p);
+  }
+}
+
+// Pause request 2 takes hold at a block end once the queued motion has been
+// executed. STEP_QUIET_END when the pause holds; STEP_DONE when it does not
+// apply; else the wait's failure (ERR_NO_ROOM, ALARM_STOPPED), which is reported.
+int PauseAtBlockEnd() {
+  if (Conv_TruncI32(Run_PauseRequest()) != PAUSE_AT_BLOCK_END ||
+      Conv_TruncI32(Run_State()) != RUN_STATE_RUNNING) {
+    return 0;
+  }
+  if (gBlockState.fromCalledFile == 1) PointBreakIntoRunFile();
+  int32_t wait = 0;
+  if (SegQueue_Tail() != nullptr) wait = Plan_SyncWait();
+  // STEP_NOTHING (a preview or a skipped block: nothing to wait for) holds
+  // like STEP_DONE; a pause that the wait itself met ends quietly too.
+  if (wait == STEP_DONE || wait == STEP_NOTHING || wait == STEP_QUIET_END) {
+    gBreakSlot = BREAK_SLOT_PAUSE;
+    gMachineMode = gMachineModeAfterRun.load();
+    return STEP_QUIET_END;
+  }
+  return wait;
+}
+
+int RunPipeline(StatementKind kind) {
+  switch (kind) {
+    case STMT_BLOCK:
+    case STMT_MCODE_MACRO:
+      return Interp_RunBlock();
+    case STMT_MACRO_BLOCK:
+      return Interp_PrepMacroBlock();
+    case STMT_ASSIGN:
+      return MacroVar_Write();
+    default:
+      // Headers, jumps, calls, returns and the program-control codes (M2,
+      // M30, M47) move nothing themselves.
+      return 0;
+  }
+}
+
+int ReportAndEnd(int result) {
+  Interp_ReportError(result, gBlockLine, gBlockOffset, gLexFilePath);
+  EndParse();
+  return result;
+}
+
+int QuietEnd() {
+  EndParse();
+  return STEP_QUIET_END;
+}
+
+}  // namespace
+
+// Program-run thread; blocks in the pipeline's waits (full queue, motion
+// sync, message boxes); allocates only the caller-file copies of a pause walk.
+int Interp_ExecStatement(StatementKind kind) {
+  YieldWhilePlanningAhead();
+  if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(ALARM_STOPPED);
+
+  Interp_CaptureBlockState();
+
+  const int pause = PauseAtBlockEnd();
+  if (pause == STEP_QUIET_END) return QuietEnd();
+  if (pause != STEP_DONE) return ReportAndEnd(pause);
+
+  if (Conv_TruncI32(Run_State()) == RUN_STATE_PAUSED && gAuxRun.load(std::memory_order_relaxed) == 0) {
+    return QuietEnd();
+  }
+
+  const int result = RunPipeline(kind);
+  if (result == STEP_DONE || result == STEP_NOTHING) {
+    Interp_ResetBlockWords();
+    return result;
+  }
+  if (result == STEP_QUIET_END) return QuietEnd();
+  return ReportAndEnd(result);
+}

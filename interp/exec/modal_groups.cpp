@@ -1,0 +1,90 @@
+// Modal groups of the G and M codes, the switches that decide which codes run
+// as macro programs, and the word store that maps the rotary letters A, B, C
+// onto the machine's fourth and fifth axis.
+#include "interp/exec/modal_groups.h"
+
+#include <cmath>
+
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "interp/exec/executor.h"
+#include "interp/parse/parser.h"
+
+std::array<int32_t, G_CODE_COUNT> gGGroupTable{};
+std::array<int32_t, M_CODE_COUNT> gMGroupTable{};
+
+namespace {
+
+struct CodeRange {
+  int first;
+  int last;
+  int group;
+};
+
+constexpr CodeRange G_GROUPS[] = {
+    {4, 4, 0},     {31, 31, 0},   {52, 52, 0},   {80, 80, 0},                                   // non-modal
+    {0, 3, 1},     {12, 13, 1},   {28, 29, 1},   {53, 53, 1},   {73, 74, 1}, {76, 76, 1},
+    {81, 89, 1},   {100, 199, 1},                                                               // motion
+    {17, 19, 2},   {90, 91, 3},   {94, 95, 5},   {20, 21, 6},   {40, 42, 7},                    // plane .. cutter comp
+    {43, 44, 8},   {49, 49, 8},   {98, 99, 10},  {54, 59, 12},  {92, 92, 12},                   // tool length .. work sets
+};
+
+constexpr CodeRange M_GROUPS[] = {
+    {2, 2, 0},  {30, 30, 0}, {47, 47, 0},                           // program control
+    {3, 5, 2},  {19, 19, 2}, {29, 29, 2},                           // spindle
+    {8, 9, 3},  {10, 11, 4},                                        // coolant, clamp
+};
+
+template <size_t N, size_t M>
+void Fill(std::array<int32_t, N>& table, const CodeRange (&ranges)[M]) {
+  for (const CodeRange& r : ranges) {
+    for (int code = r.first; code <= r.last; ++code) table[static_cast<size_t>(code)] = r.group;
+  }
+}
+
+bool IsRotaryLetter(int index) { return index == WORD_A || index == WORD_B || index == WORD_C; }
+
+// 725 -> 5, -10 -> 350: the angle in [0, 360).
+double FoldAngle(double v) {
+  v -= 360.0 * std::trunc(v / 360.0);
+  if (v < 0) v += 360.0;
+  if (v >= 360.0) v -= 360.0;
+  return v;
+}
+
+}  // namespace
+
+void Interp_InitModalGroupTables() {
+  gGGroupTable.fill(-1);
+  Fill(gGGroupTable, G_GROUPS);
+  gMGroupTable.fill(M_GROUP_MACRO);
+  Fill(gMGroupTable, M_GROUPS);
+}
+
+int Interp_GMacroEnabled() { return 1; }
+int Interp_MGroup1MacroEnabled() { return 1; }
+int Interp_IsM19Block() { return gBlockM[M_GROUP_SPINDLE] == 19 ? 1 : 0; }
+int Interp_MGroup3MacroEnabled() { return 0; }
+int Interp_MGroup4MacroEnabled() { return 0; }
+int Interp_MotionGroupMap(int g) { return g; }
+
+// Parameters 443 and 444 name the letter of the fourth and fifth axis (444
+// wins when both name it); a letter neither names lands in the P slot.
+int Interp_LetterToAxisSlot(int index) {
+  if (!IsRotaryLetter(index)) return index;
+  int slot = WORD_P;
+  if (Param_Int(PARAM_AXIS4_LETTER) == index) slot = WORD_A;
+  if (Param_Int(PARAM_AXIS5_LETTER) == index) slot = WORD_B;
+  return slot;
+}
+
+void Interp_SetWord(int index, double value) {
+  if (index < 0 || index >= WORD_COUNT) return;
+  int slot = Interp_LetterToAxisSlot(index);
+  bool axisSlot = IsRotaryLetter(index) && slot != WORD_P;
+  if (axisSlot && gPlanRotary[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != 0) {
+    value = FoldAngle(value);
+  }
+  gBlockWords[static_cast<size_t>(slot)] = value;
+  gBlockWordSet[static_cast<size_t>(slot)] = 1;
+}

@@ -1,0 +1,30 @@
+// Modal groups of the G and M codes, the switches that decide which codes run
+// as macro programs, and the word store that maps the rotary letters A, B, C
+// onto the machine's fourth and fifth axis.
+#pragma once
+
+#include "interp/exec/executor.h"
+
+// Modal group of each G code (-1: not supported) and of each M code.
+extern std::array<int32_t, G_CODE_COUNT> gGGroupTable;
+extern std::array<int32_t, M_CODE_COUNT> gMGroupTable;
+
+// Fills both tables. Called at every run start and resume (program-run
+// thread); never blocks, never allocates.
+void Interp_InitModalGroupTables();
+
+// Which codes run as macro programs (constant answers).
+int Interp_GMacroEnabled();        // motion G above 3 runs program 9000 + G
+int Interp_MGroup1MacroEnabled();  // M of group 1 runs program 10000 + M
+int Interp_IsM19Block();           // the block's spindle-group M code is 19
+int Interp_MGroup3MacroEnabled();  // coolant codes: never
+int Interp_MGroup4MacroEnabled();  // clamp codes: never
+int Interp_MotionGroupMap(int g);  // value stored for a motion-group G code
+
+// Stores a word of the current block (gBlockWords, gBlockWordSet). A, B and C
+// land in the slot of the axis that parameters 443/444 give that letter (a
+// rotary axis folds the value into [0, 360)), or in the P slot when neither
+// does. Program-run thread; never blocks, never allocates.
+void Interp_SetWord(int index, double value);
+// The slot Interp_SetWord would use for a word index, without storing.
+int Interp_LetterToAxisSlot(int index);

@@ -1,0 +1,42 @@
+// Motion preparation: the interpreter's machine, program and target
+// positions, and the one line or arc entry per motion block that goes into
+// the cutter compensation ring, in plane order.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/cutcomp/cutcomp.h"
+#include "interp/exec/block_state.h"
+
+// Positions per axis, program-run thread only.
+extern AxisTable gMachinePos;  // programmed end of the last move, machine coordinates
+extern AxisTable gProgramPos;  // machine minus the four offset tables
+extern AxisTable gTargetPos;   // target of the current block, program coordinates
+extern int32_t gAbsoluteMode;  // 1 G90, 0 G91
+
+// How far an arc may miss its circle and still run (CAM rounding of end
+// points, centres and radii): an R below half the chord, or an I/J/K end off
+// the start circle, by more than ARC_TOLERANCE_ABS + ARC_TOLERANCE_REL x radius
+// is error 53. Positions are millimetres here (inch words are scaled first),
+// so the tolerance is the same length in G20 and G21.
+inline constexpr double ARC_TOLERANCE_ABS = 0.02;   // mm
+inline constexpr double ARC_TOLERANCE_REL = 0.001;  // of the radius
+
+// Program position from the machine position and the offsets; also records
+// the offsets after the block's own offset steps in gBlockState.
+void Interp_ProgramPosition();
+// Target of the block from its axis words; always 0.
+int32_t Interp_TargetPosition();
+// A line needs no word; always 0.
+int32_t Interp_CheckLine();
+// 0 build the arc, -1 no centre word (no move), 53 centre offset with R.
+int32_t Interp_CheckArc();
+// Builds the line entry of the block: 0, or 54 for a bad plane.
+int32_t Interp_LineEntry(CompRingEntry& entry);
+// Builds the arc entry: 0, -1 (no move), 51, 53 (also an arc that misses
+// its circle beyond the tolerance) or 54.
+int32_t Interp_ArcEntry(CompRingEntry& entry);
+// Appends the entry as the newest of the ring: 0, or 55 when it is full.
+int32_t Interp_PushCompEntry(const CompRingEntry& entry);
+// Machine position := end of the newest entry in machine order: 0 or 54.
+int32_t Interp_UpdateMachinePos();

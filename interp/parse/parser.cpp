@@ -1,0 +1,710 @@
+// G-code parser: reads one statement per block from the scanner and runs it
+// in place, in the index pass (programs, labels, loop labels into the index)
+// or the execute pass (words, expressions and statements of the selected
+// program to the statement executor, jumps and calls).
+//
+// Hand-written recursive descent over the statement grammar, with one token
+// of look-ahead. A statement runs as soon as its line end has been read and
+// before the next token is scanned, so a jump or call repositions the scanner
+// with no token pending. Expressions nest at most PARSE_NESTING_LIMIT deep.
+#include "interp/parse/parser.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/plan_para.h"
+#include "interp/exec/error_report.h"
+#include "interp/exec/executor.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/exec/modal_groups.h"
+#include "interp/parse/jumps_calls.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/run_thread.h"
+#include "platform/convert.h"
+
+int32_t gPassFlag = 1;
+int32_t gCurrentProg = 0;
+int32_t gSelectedProg = 0;
+std::array<double, WORD_COUNT> gBlockWords{};
+std::array<int32_t, WORD_COUNT> gBlockWordSet{};
+std::array<int32_t, MODAL_G_GROUPS> gModalG = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+std::array<int32_t, MODAL_M_GROUPS> gBlockM = {-1, -1, -1, -1, -1};
+std::array<int32_t, WORD_COUNT> gG65ArgSet{};
+std::array<double, WORD_COUNT> gG65Args{};
+int32_t gAssignVar = 0;
+double gAssignValue = 0;
+
+namespace {
+
+constexpr int LOCAL_COUNT = 50;  // #0..#49 belong to the program
+constexpr int LOOP_NUMBER_LIMIT = 1000;
+constexpr int LOOP_LABEL_BASE = 50000;
+constexpr int PROG_T_MACRO = 20000;
+constexpr int PROG_M_MACRO_BASE = 10000;
+constexpr int PROG_G_MACRO_BASE = 9000;
+constexpr int M_REPEAT = 47;
+constexpr int M_SPINDLE_MACRO = 19;
+constexpr double DEGREES = std::numbers::pi / 180.0;
+
+enum class Outcome { Ok, Syntax, TooDeep, Ended };
+
+int sToken = TOK_EOF;
+LexValue sValue;
+Outcome sOutcome = Outcome::Ok;
+int sDepth = 0;
+// Execute pass inside the selected program: expressions are evaluated and
+// their values used. Elsewhere they are only parsed.
+bool sEvaluate = false;
+
+struct Line {
+  bool hasLabel = false;
+  int32_t label = 0;
+  bool endedByEof = false;  // closed by the end of input instead of a line end
+};
+
+void Next() {
+  sToken = GcLex_Scan();
+  sValue = gLexValue;
+}
+
+bool Fail(Outcome o) {
+  if (sOutcome == Outcome::Ok) sOutcome = o;
+  return false;
+}
+
+bool Expect(int token) {
+  if (sToken != token) return Fail(Outcome::Syntax);
+  Next();
+  return true;
+}
+
+bool ExpectInt(int32_t& out) {
+  if (sToken != TOK_INT) return Fail(Outcome::Syntax);
+  out = sValue.integer;
+  Next();
+  return true;
+}
+
+// A line end or the end of input closes a statement; the line end is not
+// read past until the statement has run.
+bool ExpectTerminator(Line& line) {
+  if (sToken == TOK_EOL) return true;
+  if (sToken == TOK_EOF) {
+    line.endedByEof = true;
+    return true;
+  }
+  return Fail(Outcome::Syntax);
+}
+
+// Headers and WHILE have no end-of-input form.
+bool ExpectEol() { return sToken == TOK_EOL || Fail(Outcome::Syntax); }
+
+// Errors found in a block name the block's first line and offset.
+void ReportInBlock(int code) {
+  Interp_ReportError(code, GcLex_BlockStartLine(), GcLex_BlockStartOffset(), gLexFilePath);
+}
+
+void EndParse() {
+  GcLex_Seek(-1);
+  GcLex_Reset();
+}
+
+// A value computed in the execute pass: NaN or infinity (a negative square
+// root, an overflow) is error 15 and ends the parse before the statement runs.
+bool Finite(double v) {
+  if (!sEvaluate || std::isfinite(v)) return true;
+  ReportInBlock(ERR_NOT_FINITE);
+  EndParse();
+  return Fail(Outcome::Ended);
+}
+
+bool ExecOk(int result) { return result == STEP_DONE || result == STEP_NOTHING; }
+
+int32_t Trunc(double v) { return Conv_TruncI32(v, 0); }
+
+// Loop pseudo labels of DO/END n: (n + 50000) * 2 at the WHILE, plus 1 behind
+// the END. Numbers of 1000 and more have none (and would overflow).
+int32_t LoopLabel(int32_t n, int behindEnd = 0) {
+  int64_t label = (static_cast<int64_t>(n) + LOOP_LABEL_BASE) * 2 + behindEnd;
+  return label > INT32_MAX ? INT32_MAX : static_cast<int32_t>(label);
+}
+
+// ---- expressions ------------------------------------------------------------
+
+bool ParseExpr(double& out);
+
+bool EnterNesting() {
+  if (++sDepth > PARSE_NESTING_LIMIT) return Fail(Outcome::TooDeep);
+  return true;
+}
+
+// '[' expr ']', or '[' expr ',' expr ']' for ATAN.
+bool ParseBracketed(double& out, double* second = nullptr) {
+  if (!Expect('[')) return false;
+  if (!EnterNesting()) return false;
+  bool ok = ParseExpr(out);
+  if (ok && second != nullptr) ok = Expect(TOK_COMMA) && ParseExpr(*second);
+  ok = ok && Expect(']');
+  --sDepth;
+  return ok;
+}
+
+// #n: locals below 50 (a negative number has none: error 14, 0.0), the
+// variable store from 50 up. A failed read is error 14; a skipped read
+// (before the start line, preview) gives 0.0 silently.
+double ReadVariable(int32_t n, bool local) {
+  if (local) {
+    if (n >= 0) return GcProg_GetLocal(gCurrentProg, n);
+    ReportInBlock(ERR_VAR_READ);
+    return 0.0;
+  }
+  double v = 0.0;
+  int32_t result = MacroVar_Read(n, &v);
+  if (result > 0) ReportInBlock(ERR_VAR_READ);
+  return result == 0 ? v : 0.0;
+}
+
+bool ParseVariable(double& out) {
+  Next();  // '#'
+  if (sToken == TOK_INT) {
+    int32_t n = sValue.integer;
+    Next();
+    if (sEvaluate) out = ReadVariable(n, n < LOCAL_COUNT);
+    return Finite(out);
+  }
+  double index = 0;
+  if (!ParseBracketed(index)) return false;
+  if (sEvaluate) out = ReadVariable(Trunc(index), index < LOCAL_COUNT);
+  return Finite(out);
+}
+
+double ApplyFunction(int token, double x) {
+  switch (token) {
+    case TOK_SIN: return std::sin(x * DEGREES);
+    case TOK_COS: return std::cos(x * DEGREES);
+    case TOK_TAN: return std::tan(x * DEGREES);
+    case TOK_SQRT: return std::sqrt(x);
+    case TOK_ABS: return std::fabs(x);
+    case TOK_FIX: return std::trunc(x);
+    case TOK_FUP: {  // away from zero, whole numbers too: FUP[2] = 3, FUP[0] = 1
+      double up = std::trunc(std::fabs(x)) + 1.0;
+      return x < 0 ? -up : up;
+    }
+    default: return 0.0;
+  }
+}
+
+bool ParsePrimary(double& out) {
+  out = 0.0;
+  switch (sToken) {
+    case TOK_INT:
+    case TOK_REAL:
+      out = sValue.real;
+      Next();
+      return Finite(out);
+    case '[':
+      return ParseBracketed(out);
+    case TOK_HASH:
+      return ParseVariable(out);
+    case TOK_SIN: case TOK_COS: case TOK_TAN: case TOK_SQRT: case TOK_ABS: case TOK_FIX: case TOK_FUP: {
+      int function = sToken;
+      Next();
+      if (!ParseBracketed(out)) return false;
+      out = ApplyFunction(function, out);
+      return Finite(out);
+    }
+    case TOK_ATAN: {
+      Next();
+      double x = 0;
+      if (!ParseBracketed(out, &x)) return false;
+      out = std::atan2(out, x) / DEGREES;
+      return Finite(out);
+    }
+    default:
+      return Fail(Outcome::Syntax);
+  }
+}
+
+// Unary minus binds tightest: "-2*3" is (-2)*3. A run of them is counted,
+// not recursed into.
+bool ParseUnary(double& out) {
+  bool negate = false;
+  while (sToken == '-') {
+    negate = !negate;
+    Next();
+  }
+  if (!ParsePrimary(out)) return false;
+  if (negate) out = -out;
+  return true;
+}
+
+// Division by exactly 0.0 is error 10 and gives 0.0; the parse goes on.
+double Divide(double a, double b) {
+  if (b != 0.0) return a / b;
+  if (sEvaluate) ReportInBlock(ERR_DIV_ZERO);
+  return 0.0;
+}
+
+bool ParseProduct(double& out) {
+  if (!ParseUnary(out)) return false;
+  while (sToken == '*' || sToken == '/') {
+    int op = sToken;
+    Next();
+    double rhs = 0;
+    if (!ParseUnary(rhs)) return false;
+    out = op == '*' ? out * rhs : Divide(out, rhs);
+    if (!Finite(out)) return false;
+  }
+  return true;
+}
+
+bool ParseSum(double& out) {
+  if (!ParseProduct(out)) return false;
+  while (sToken == '+' || sToken == '-') {
+    int op = sToken;
+    Next();
+    double rhs = 0;
+    if (!ParseProduct(rhs)) return false;
+    out = op == '+' ? out + rhs : out - rhs;
+    if (!Finite(out)) return false;
+  }
+  return true;
+}
+
+bool IsComparison(int token) { return token >= TOK_EQ && token <= TOK_LE; }
+
+bool Compare(int op, double a, double b) {
+  switch (op) {
+    case TOK_EQ: return a == b;
+    case TOK_NE: return a != b;
+    case TOK_GT: return a > b;
+    case TOK_LT: return a < b;
+    case TOK_GE: return a >= b;
+    default: return a <= b;
+  }
+}
+
+// Comparisons are the lowest level, all one, left to right: "1 LT 2 EQ 1"
+// is [1 LT 2] EQ 1.
+bool ParseExpr(double& out) {
+  if (!ParseSum(out)) return false;
+  while (IsComparison(sToken)) {
+    int op = sToken;
+    Next();
+    double rhs = 0;
+    if (!ParseSum(rhs)) return false;
+    out = Compare(op, out, rhs) ? 1.0 : 0.0;
+  }
+  return true;
+}
+
+// ---- index pass -------------------------------------------------------------
+
+// Every statement lands in the current program: as label n, or by making
+// sure the program has a record (text before any header).
+void RegisterBlock(const Line& line) {
+  if (line.hasLabel) {
+    GcProg_AddLabel(gCurrentProg, line.label, gBlockOffset, gBlockLine, gLexFilePath);
+  } else {
+    GcProg_AddProgram(gCurrentProg, gBlockOffset, gBlockLine, gLexFilePath);
+  }
+}
+
+void StopIfRequested() {
+  if (gStopRequest.load(std::memory_order_relaxed) == 1) EndParse();
+}
+
+// WHILE n: the pseudo label at the WHILE block; END n: the odd one at the
+// block after the END line.
+void AddLoopLabel(int32_t n, bool atEnd) {
+  if (n >= LOOP_NUMBER_LIMIT) {
+    ReportInBlock(ERR_LOOP_NUMBER);
+    return;
+  }
+  if (atEnd) {
+    GcProg_AddLabel(gCurrentProg, LoopLabel(n, 1), gNextBlockOffset, gDisplayLine, gLexFilePath);
+  } else {
+    GcProg_AddLabel(gCurrentProg, LoopLabel(n), gBlockOffset, gBlockLine, gLexFilePath);
+  }
+}
+
+// M99 in the index pass closes a program: back to the enclosing one. The
+// start program has none, and the text after its M99 is indexed on; any
+// other program without one is error 6 and the end of indexing.
+void IndexReturn() {
+  int32_t caller = GcProg_Caller(gCurrentProg);
+  if (caller != -1) {
+    gCurrentProg = caller;
+  } else if (gCurrentProg != PlanPara_Current().startProg) {
+    ReportInBlock(ERR_NO_CALLER);
+    EndParse();
+  }
+}
+
+// ---- execute pass -------------------------------------------------------------
+
+// G e: the code's modal group takes it; out of the table (below 0, above
+// 199) is error 13, no group error 51; the word is then ignored.
+void StoreG(double v) {
+  int32_t g = Trunc(v);
+  if (g < 0 || g >= G_CODE_COUNT) {
+    ReportInBlock(ERR_G_RANGE);
+    return;
+  }
+  int32_t group = gGGroupTable[static_cast<size_t>(g)];
+  if (group < 0 || group >= MODAL_G_GROUPS) {
+    ReportInBlock(ERR_NOT_SUPPORTED);
+    return;
+  }
+  gModalG[static_cast<size_t>(group)] = group == G_GROUP_MOTION ? Interp_MotionGroupMap(g) : g;
+}
+
+// M e: above 9999 (or below 0) is error 12 and the word is ignored.
+void StoreM(double v) {
+  int32_t m = Trunc(v);
+  if (v > M_CODE_COUNT - 1.0 || m < 0) {
+    ReportInBlock(ERR_M_RANGE);
+    return;
+  }
+  int32_t group = gMGroupTable[static_cast<size_t>(m)];
+  if (group >= 0 && group < MODAL_M_GROUPS) gBlockM[static_cast<size_t>(group)] = m;
+}
+
+void StoreWord(int token, int32_t index, double v) {
+  switch (token) {
+    case TOK_WORD:
+      Interp_SetWord(index, v);
+      break;
+    case TOK_P:
+    case TOK_L:
+      gBlockWords[static_cast<size_t>(index)] = v;
+      gBlockWordSet[static_cast<size_t>(index)] = 1;
+      break;
+    case TOK_G:
+      StoreG(v);
+      break;
+    default:
+      StoreM(v);
+      break;
+  }
+}
+
+// A macro call follows its statement unless the statement ended the parse;
+// for the T and motion-G macros also not after -1.
+void CallAfter(int result, int program, bool callOnMinusOne = true) {
+  if (result == STEP_DONE || (callOnMinusOne && result == STEP_NOTHING)) GcProg_Call(program, 1, 1);
+}
+
+// More than one macro request in one block is error 20; the block still runs.
+void CountMacroRequests() {
+  int requests = 0;
+  if (gModalG[G_GROUP_NONMODAL] != -1 || gModalG[G_GROUP_MOTION] > 3) ++requests;
+  if (gBlockM[M_GROUP_MACRO] != -1) ++requests;
+  if (gBlockM[M_GROUP_SPINDLE] == M_SPINDLE_MACRO) ++requests;
+  if (gBlockWordSet[WORD_T] == 1) ++requests;
+  if (requests > 1) ReportInBlock(ERR_MACRO_REQUESTS);
+}
+
+bool NoCoolantSpindleClampCode() {
+  return gBlockM[M_GROUP_SPINDLE] == -1 && gBlockM[M_GROUP_COOLANT] == -1 && gBlockM[M_GROUP_CLAMP] == -1;
+}
+
+// Block of words: which statement kind it is and which macro it calls. The
+// motion group is modal, so every block under a canned cycle calls it again.
+void DispatchBlock() {
+  CountMacroRequests();
+  if (gModalG[G_GROUP_NONMODAL] != -1) {
+    Interp_ExecStatement(STMT_BLOCK);
+  } else if (gBlockWordSet[WORD_T] == 1) {
+    CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), PROG_T_MACRO, false);
+  } else if (gBlockM[M_GROUP_PROGRAM] == -1) {
+    int32_t motion = gModalG[G_GROUP_MOTION];
+    if (gBlockM[M_GROUP_MACRO] != -1 && Interp_MGroup1MacroEnabled()) {
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_MACRO]);
+    } else if (gBlockM[M_GROUP_SPINDLE] != -1 && Interp_IsM19Block()) {
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_SPINDLE]);
+    } else if (gBlockM[M_GROUP_COOLANT] != -1 && Interp_MGroup3MacroEnabled()) {
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_COOLANT]);
+    } else if (gBlockM[M_GROUP_CLAMP] != -1 && Interp_MGroup4MacroEnabled()) {
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_CLAMP]);
+    } else if (motion > 3 && Interp_GMacroEnabled() && NoCoolantSpindleClampCode()) {
+      CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), PROG_G_MACRO_BASE + motion, false);
+    } else {
+      Interp_ExecStatement(STMT_BLOCK);
+    }
+  } else if (gBlockM[M_GROUP_PROGRAM] == M_REPEAT) {
+    if (gRepeatCount < gRepeatLimit) {
+      CallAfter(Interp_ExecStatement(STMT_REPEAT_CALL), PROG_M_MACRO_BASE + M_REPEAT);
+    } else {
+      Interp_ExecStatement(STMT_REPEAT_DONE);
+    }
+  } else {
+    CallAfter(Interp_ExecStatement(STMT_PROGCTL_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_PROGRAM]);
+  }
+}
+
+// ---- statements -----------------------------------------------------------------
+
+// Index pass: register and, for plain blocks, honour a stop. Execute pass
+// outside the selected program: skipped. Returns true when the statement's
+// own execute-pass action is to run.
+bool PrepareRun(const Line& line, bool stopCheck) {
+  if (gPassFlag == 0) {
+    RegisterBlock(line);
+    if (stopCheck) StopIfRequested();
+    return false;
+  }
+  if (!sEvaluate) {
+    Interp_ExecStatement(STMT_SKIPPED);
+    return false;
+  }
+  return true;
+}
+
+bool IsWordToken(int token) {
+  return token == TOK_WORD || token == TOK_P || token == TOK_L || token == TOK_G || token == TOK_M;
+}
+
+bool ParseWords(Line& line) {
+  while (IsWordToken(sToken)) {
+    int token = sToken;
+    int32_t index = sValue.integer;
+    Next();
+    double v = 0;
+    if (!ParseExpr(v)) return false;
+    if (sEvaluate) StoreWord(token, index, v);
+  }
+  if (!ExpectTerminator(line)) return false;
+  if (PrepareRun(line, true)) DispatchBlock();
+  return true;
+}
+
+bool RunSequenceOnly(Line& line) {
+  if (!ExpectTerminator(line)) return false;
+  if (PrepareRun(line, true)) Interp_ExecStatement(STMT_SEQ_ONLY);
+  return true;
+}
+
+// #n = e and #[e] = e. Locals are stored here; a negative local number is
+// error 9 and ends the parse.
+bool ParseAssign(Line& line) {
+  Next();  // '#'
+  int32_t n = 0;
+  bool local = false;
+  if (sToken == TOK_INT) {
+    n = sValue.integer;
+    local = n < LOCAL_COUNT;
+    Next();
+  } else {
+    double index = 0;
+    if (!ParseBracketed(index)) return false;
+    n = Trunc(index);
+    local = index < LOCAL_COUNT;
+  }
+  double v = 0;
+  if (!Expect('=') || !ParseExpr(v) || !ExpectTerminator(line)) return false;
+  if (!PrepareRun(line, true)) return true;
+  if (local) {
+    if (n < 0) {
+      ReportInBlock(ERR_VAR_WRITE);
+      EndParse();
+      return true;
+    }
+    GcProg_SetLocal(gCurrentProg, n, v);
+  }
+  gAssignVar = n;
+  gAssignValue = v;
+  Interp_ExecStatement(STMT_ASSIGN);
+  return true;
+}
+
+// GOTO e, IF [c] GOTO e: a condition that truncates to 0 does not jump.
+bool ParseGoto(Line& line) {
+  bool conditional = sToken == TOK_IF;
+  Next();
+  double condition = 1.0;
+  if (conditional && (!ParseExpr(condition) || !Expect(TOK_GOTO))) return false;
+  double target = 0;
+  if (!ParseExpr(target) || !ExpectTerminator(line)) return false;
+  if (!PrepareRun(line, false)) return true;
+  GcProg_Goto(Trunc(condition) == 0 ? -1 : Trunc(target));
+  Interp_ExecStatement(STMT_GOTO);
+  return true;
+}
+
+// WHILE [c] DO n: false jumps behind END n. No end-of-input form.
+bool ParseWhile(Line& line) {
+  Next();
+  double condition = 0;
+  int32_t n = 0;
+  if (!ParseExpr(condition) || !Expect(TOK_DO) || !ExpectInt(n) || !ExpectEol()) return false;
+  if (gPassFlag == 0) AddLoopLabel(n, false);
+  if (!PrepareRun(line, false)) return true;
+  GcProg_WhileJump(Trunc(condition) == 0 ? LoopLabel(n, 1) : -1);
+  Interp_ExecStatement(STMT_WHILE);
+  return true;
+}
+
+// END n jumps back to its WHILE line, which is evaluated again.
+bool ParseEnd(Line& line) {
+  Next();
+  int32_t n = 0;
+  if (!ExpectInt(n) || !ExpectTerminator(line)) return false;
+  if (gPassFlag == 0) AddLoopLabel(n, true);
+  if (!PrepareRun(line, false)) return true;
+  GcProg_EndJump(LoopLabel(n));
+  Interp_ExecStatement(STMT_END);
+  return true;
+}
+
+// M98/G65 P p [n | L n] [argument words]: count 1 when absent or below 1.
+bool ParseCall(Line& line) {
+  Next();
+  int32_t program = 0;
+  int32_t count = 1;
+  if (!Expect(TOK_P) || !ExpectInt(program)) return false;
+  if (sToken == TOK_INT) {
+    count = sValue.integer;
+    Next();
+  } else if (sToken == TOK_L) {
+    Next();
+    if (!ExpectInt(count)) return false;
+  }
+  if (sEvaluate) gG65ArgSet.fill(0);  // only this call's words go to the callee
+  bool withArgs = false;
+  while (sToken == TOK_WORD) {
+    int32_t index = sValue.integer;
+    Next();
+    double v = 0;
+    if (!ParseExpr(v)) return false;
+    if (sEvaluate) {
+      gG65ArgSet[static_cast<size_t>(index)] = 1;
+      gG65Args[static_cast<size_t>(index)] = v;
+    }
+    withArgs = true;
+  }
+  if (!ExpectTerminator(line)) return false;
+  if (!PrepareRun(line, false)) return true;
+  if (count < 1) count = 1;
+  int result = Interp_ExecStatement(withArgs ? STMT_CALL_ARGS : STMT_CALL);
+  if (!ExecOk(result)) return true;
+  if (withArgs) GcProg_PassArgs(program);
+  GcProg_Call(program, count, 1);
+  return true;
+}
+
+// O n / % n. The index pass records the program and its enclosing program;
+// the execute pass follows headers only when the index pass ran.
+bool ParseHeader() {
+  int32_t n = 0;
+  if (!ExpectInt(n) || !ExpectEol()) return false;
+  if (gPassFlag == 0) {
+    GcProg_AddProgram(n, gBlockOffset, gBlockLine, gLexFilePath);
+    GcProg_PushFrame(n, gCurrentProg, 0, 0, 0, nullptr, nullptr, 0, nullptr);
+    gCurrentProg = n;
+  } else if (gIndexRun != 0) {
+    gCurrentProg = n;
+    Interp_ExecStatement(STMT_PROG_HEADER);
+  }
+  return true;
+}
+
+// M99: in the start program it ends the run, elsewhere it returns.
+bool ParseM99(Line& line) {
+  Next();
+  if (!ExpectTerminator(line)) return false;
+  if (gPassFlag == 0) {
+    RegisterBlock(line);
+    IndexReturn();
+  } else if (!sEvaluate) {
+    Interp_ExecStatement(STMT_SKIPPED);
+  } else if (gCurrentProg == PlanPara_Current().startProg) {
+    EndParse();
+  } else {
+    GcProg_Return();
+  }
+  return true;
+}
+
+bool ParseStatement(Line& line) {
+  switch (sToken) {
+    case TOK_HASH: return ParseAssign(line);
+    case TOK_IF:
+    case TOK_GOTO: return ParseGoto(line);
+    case TOK_WHILE: return ParseWhile(line);
+    case TOK_END: return ParseEnd(line);
+    case TOK_CALL: return ParseCall(line);
+    default: break;
+  }
+  if (IsWordToken(sToken)) return ParseWords(line);
+  return Fail(Outcome::Syntax);
+}
+
+bool ParseLine(Line& line) {
+  sEvaluate = gPassFlag == 1 && gCurrentProg == gSelectedProg;
+  switch (sToken) {
+    case TOK_EOL:
+      return true;  // empty line
+    case TOK_PERCENT:
+      Next();
+      if (sToken == TOK_EOL) return true;
+      if (sToken == TOK_EOF) {
+        line.endedByEof = true;
+        return true;
+      }
+      return ParseHeader();
+    case TOK_O:
+      Next();
+      return ParseHeader();
+    case TOK_M99:
+      return ParseM99(line);
+    case TOK_N:
+      Next();
+      if (!ExpectInt(line.label)) return false;
+      line.hasLabel = true;
+      if (sToken == TOK_EOL || sToken == TOK_EOF) return RunSequenceOnly(line);
+      return ParseStatement(line);
+    default:
+      return ParseStatement(line);
+  }
+}
+
+int Finish(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Syntax:
+      GcParse_Error("syntax error");
+      return 1;
+    case Outcome::TooDeep:
+      GcParse_Error("parser stack overflow");
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int GcParse_Parse() {
+  sOutcome = Outcome::Ok;
+  sDepth = 0;
+  Next();
+  if (sToken == TOK_EOF) return Finish(Outcome::Syntax);  // a program has at least one line
+  for (;;) {
+    Line line;
+    uint32_t seeks = GcLex_SeekCount();
+    if (!ParseLine(line)) return Finish(sOutcome);
+    // A statement closed by the end of input reads on only where it moved
+    // the scanner (a jump or call on a last line without a line feed).
+    if (line.endedByEof && GcLex_SeekCount() == seeks) return 0;
+    Next();
+    if (sToken == TOK_EOF) return 0;
+  }
+}
+
+void GcParse_Error(const char* text) {
+  int code = std::strcmp(text, "parser stack overflow") == 0 ? ERR_NO_ROOM : ERR_SYNTAX;
+  ReportInBlock(code);
+}

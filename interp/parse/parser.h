@@ -1,0 +1,62 @@
+// G-code parser: the table parser whose actions evaluate words and
+// expressions and hand every statement of the selected program to the
+// statement executor, in place, without building a tree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "interp/exec/block_state.h"
+
+// State written by the actions, program-run thread only.
+extern int32_t gPassFlag;     // 0 index pass, 1 execute pass
+extern int32_t gCurrentProg;  // program whose text the parser is in
+extern int32_t gSelectedProg; // program being executed
+extern std::array<double, WORD_COUNT> gBlockWords;     // slot keeps its last given value
+extern std::array<int32_t, WORD_COUNT> gBlockWordSet;  // 1 = given in this block
+extern std::array<int32_t, MODAL_G_GROUPS> gModalG;    // including this block's codes
+extern std::array<int32_t, MODAL_M_GROUPS> gBlockM;    // this block's M per M group, -1 none
+
+// ---- parser (interp/parse/parser.cpp) --------------------------------------
+
+// What the parser hands to Interp_ExecStatement.
+enum StatementKind : int32_t {
+  STMT_PROG_HEADER = 1,     // O or % header, execute pass of a run whose index pass ran
+  STMT_RETURN = 2,          // M99 of a called program (passed by GcProg_Return)
+  STMT_BLOCK = 3,           // ordinary block of words, G and M codes
+  STMT_MACRO_BLOCK = 4,     // T word or motion G above 3: calls a macro program
+  STMT_SEQ_ONLY = 5,        // only a sequence number
+  STMT_ASSIGN = 6,
+  STMT_GOTO = 7,            // GOTO or IF ... GOTO
+  STMT_WHILE = 8,
+  STMT_END = 9,
+  STMT_CALL = 10,           // call without argument words
+  STMT_CALL_ARGS = 11,      // call with argument words
+  STMT_SKIPPED = 12,        // any statement of a program other than the selected one
+  STMT_MCODE_MACRO = 13,    // M code of M group 1, or M19: runs a macro program
+  STMT_REPEAT_CALL = 14,    // M47 below the repeat limit
+  STMT_REPEAT_DONE = 15,    // M47 with the limit reached
+  STMT_PROGCTL_MACRO = 16,  // any other M group-0 code (M2, M30)
+};
+
+// Argument words of a call statement (raw word index, no axis mapping) and
+// the pending assignment; program-run thread only.
+extern std::array<int32_t, WORD_COUNT> gG65ArgSet;
+extern std::array<double, WORD_COUNT> gG65Args;
+extern int32_t gAssignVar;
+extern double gAssignValue;
+
+// Brackets, functions and "#[" nested deeper than this end the parse with
+// error 8 instead of exhausting the thread's stack (100000 "[" included).
+inline constexpr int PARSE_NESTING_LIMIT = 1000;
+
+// Parses from the scanner's position to the end of input in the pass that
+// gPassFlag selects, running each statement as soon as its line end is read.
+// 0 accepted, 1 after a syntax error or too deep nesting (callers ignore it).
+// Program-run thread (start-up: GUI thread); blocks as long as the statements
+// it runs do; allocates nothing of its own.
+int GcParse_Parse();
+
+// Error hook: "syntax error" reports 7, "parser stack overflow" 8, with the
+// block's first line and offset and gLexFilePath.
+void GcParse_Error(const char* text);

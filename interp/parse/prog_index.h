@@ -1,0 +1,173 @@
+// Program index: the programs of the scanned files (O/% headers), their
+// sequence-number and loop labels with file offsets and lines, each program's
+// local variables #0..#49 and the call frame saved when it is called.
+//
+// Threads: the main thread fills it at start-up (library files); afterwards
+// only the program-run thread changes it (index passes, locals, frames). The
+// GUI thread asks only GcProg_IsLibrary, which reads the library numbers
+// published by GcProg_IndexLibraries, never the list. Unless a comment says
+// otherwise, a function below is called from the program-run thread (the main
+// thread at start-up), never blocks, and allocates only where it says so.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "interp/exec/block_state.h"
+
+inline constexpr int PROG_LOCAL_COUNT = 50;  // #0..#49
+// Target-path prefix of library program files: "/mnt/nand1-1/slib...".
+inline constexpr const char* PROG_LIBRARY_DIR = "/mnt/nand1-1";
+inline constexpr const char* PROG_LIBRARY_PREFIX = "/mnt/nand1-1/slib";
+// Loop pseudo labels: DO n -> (n + 50000) * 2 = 100000 + 2n at the WHILE
+// block, END n -> 100001 + 2n at the block after the END. They share the
+// number space with sequence numbers: N100000..N101999 would collide.
+inline constexpr int PROG_LOOP_LABEL_FIRST = 100000;
+// The label dump, relative: the controller runs in "/mnt/nand1-1".
+inline constexpr const char* PROG_DUMP_FILE = "jl.txt";
+
+struct LabelEntry {
+  LabelEntry* next = nullptr;
+  int32_t number = 0;  // sequence number N, or a loop pseudo label
+  int32_t offset = 0;  // file offset of the block
+  int32_t line = 0;    // display line of the block
+};
+
+// One record per program number, in creation order. Paths are kept whole
+// (any length); a null path reads as "". Records and labels are owned by the
+// list that holds them and freed by the GcProg_* list operations only.
+struct ProgRecord {
+  ProgRecord* next = nullptr;
+  LabelEntry* firstLabel = nullptr;
+  LabelEntry* lastLabel = nullptr;
+  // Labels that the record's own file declared (library records: set when the
+  // library pass ends); GcProg_ResetTable trims a kept record back to them.
+  int32_t ownLabels = 0;
+  std::array<double, PROG_LOCAL_COUNT> locals{};
+  int32_t caller = -1;      // execute pass: calling program; index pass: enclosing one
+  int32_t repLimit = 0;     // caller's repeat limit at the call
+  int32_t repCount = 0;     // caller's repeat count at the call
+  int32_t retOffset = 0;    // file offset where the caller continues
+  int32_t callerLine = 0;   // caller's display line at the call
+  std::array<int32_t, MODAL_G_GROUPS> savedG{};  // groups 1..12 saved
+  std::array<double, WORD_COUNT> savedW{};       // caller's gModalWords
+  std::unique_ptr<char[]> callerFile;            // file of the caller
+  int32_t flag = 0;         // marker word; nothing sets it, so 0
+  int32_t number = 0;       // O/% number; 0: library text before its first header
+  int32_t offset = 0;       // file offset of the header block (or first block)
+  int32_t line = 0;         // display line of that block
+  std::unique_ptr<char[]> path;  // target path of the file holding the program
+};
+
+struct ProgList {
+  ProgRecord* head = nullptr;
+  ProgRecord* tail = nullptr;
+};
+
+extern ProgList gProgList;      // the index
+extern ProgList gProgSnapshot;  // deep copy kept by GcProg_SaveSnapshot
+
+// ---- records and labels (lookups take the first match from the head) --------
+
+// Record of p, created and appended when absent (offset, line, path, caller
+// -1, no labels, locals 0.0); an existing record is returned unchanged.
+// Allocates; on failure reports error 8, ends the running pass and returns
+// null.
+ProgRecord* GcProg_AddProgram(int p, int offset, int line, const char* path);
+// GcProg_AddProgram(p, offset, line, path) (a program first met at a label
+// starts at the label's block), then appends label n at offset and line; no
+// check for duplicates. Allocates (failure as above).
+void GcProg_AddLabel(int p, int n, int offset, int line, const char* path);
+ProgRecord* GcProg_Find(int p);
+LabelEntry* GcProg_FindLabel(int p, int n);   // null also when p is unknown
+int GcProg_LabelOffset(int p, int n);         // -1 when not in the index
+int GcProg_LabelLine(int p, int n);           // -1 when not in the index
+// Copies p's path into *path (when given) and returns the header offset; -1
+// when p is unknown (*path untouched). Allocates the copy.
+int GcProg_HeaderOffset(int p, std::string* path);
+int GcProg_HeaderLine(int p);                 // -1 when p is unknown
+// 1 when p is a program of a library file, else 0. Any thread (the parameter
+// screens ask on the GUI thread): reads the numbers GcProg_IndexLibraries
+// published, under a short lock; never allocates.
+int GcProg_IsLibrary(int p);
+// True when a target path names a library file ("/mnt/nand1-1/slib...").
+bool GcProg_IsLibraryPath(const char* path);
+
+// ---- locals #0..#49 ----------------------------------------------------------
+
+// Local n of p; 0.0 when p is unknown or n is outside 0..49.
+double GcProg_GetLocal(int p, int n);
+// Record of p (created with offset 0, line 0, gLexFilePath when absent;
+// allocation failure as GcProg_AddProgram), then local n := v for n in 0..49.
+void GcProg_SetLocal(int p, int n, double v);
+// Locals n .. n + k - 1 of p := values, only when p is known, n >= 0, k >= 0
+// and n + k <= 50; otherwise nothing (no record is created).
+void GcProg_SetLocals(int p, int n, const double* values, int k);
+
+// ---- call frames --------------------------------------------------------------
+
+// Stores a call frame in p's record: caller, repLimit, repCount, retOffset,
+// callerLine always; savedG[1..12] from modalG (MODAL_G_GROUPS entries), all
+// savedW from modalWords (WORD_COUNT entries) and callerFile only when given
+// (non-null). 1, or 0 when p is unknown. Allocates the callerFile copy; when
+// that fails the frame keeps no caller file (error 8 reported).
+int GcProg_PushFrame(int p, int caller, int repLimit, int repCount, int retOffset, const int32_t* modalG,
+                     const double* modalWords, int callerLine, const char* callerFile);
+int GcProg_Caller(int p);              // saved field, -1 when p is unknown
+int GcProg_CallerRepeatLimit(int p);   // saved field, -1 when p is unknown
+int GcProg_CallerRepeatCount(int p);   // saved field, -1 when p is unknown
+int GcProg_CallerLine(int p);          // saved field, -1 when p is unknown
+// Copies callerFile into *callerFile (when given; "" when none was saved)
+// and returns retOffset; -1 when p is unknown. Allocates the copy.
+int GcProg_ReturnOffset(int p, std::string* callerFile);
+// modalG[g] := savedG[g] for g in 1..12 except 7 (cutter compensation keeps
+// its current value); group 0 untouched. 1, or -1 when p is unknown.
+int GcProg_RestoreModalG(int p, std::array<int32_t, MODAL_G_GROUPS>& modalG);
+// All WORD_COUNT saved word values back. 1, or -1 when p is unknown.
+int GcProg_RestoreModalWords(int p, std::array<double, WORD_COUNT>& modalWords);
+
+// ---- list operations ------------------------------------------------------------
+
+// Frees (with their labels) every record that is not a library program with
+// flag 0; the kept records stay in order and are trimmed back to their own
+// labels (those a run file appended go).
+void GcProg_ResetTable();
+void GcProg_Clear();              // frees the whole index
+void GcProg_RemoveProgram(int p); // unlinks and frees the first record of p
+void GcProg_FreeLabels(LabelEntry* first);
+void GcProg_FreeList(ProgList& list);
+// Deep copies. Allocate; 1 done, 0 on allocation failure (error 8 reported,
+// the target list then holds what was copied so far).
+int GcProg_SaveSnapshot();        // GcProg_ClearSnapshot, then index -> snapshot
+int GcProg_RestoreSnapshot();     // GcProg_Clear, then snapshot -> index
+void GcProg_ClearSnapshot();
+
+// Marker word (nothing in the system sets it).
+ProgRecord* GcProg_FindFlagged();   // first record with flag 1, or null
+int GcProg_FlaggedNumber();         // its number, 0 when none
+int GcProg_SetFlag(int p);          // moves the flag to p; 1, or -1 when p is unknown
+int GcProg_IsFlagged(int p);        // p's flag, 0 when p is unknown
+
+// Writes PROG_DUMP_FILE ("w", in the working folder): per record
+// "\n%s[%dblock:filepos:%ld:lineno:%d]\n" (path, number, offset, line) and a
+// line of a tab and the first word (at most 79 characters) at the header
+// offset of its file; per label "\t%dcode:filepos:%ld:lineno:%d\n" and a line
+// of two tabs and the word at the label's offset. 1 written; 0 when the dump
+// cannot be created or a program file cannot be opened (the dump then ends
+// there). Blocks on file I/O.
+int GcProg_DumpTable();
+
+// ---- index passes (block on file reads, allocate records and labels) -----------
+
+// Indexes every regular file of "/mnt/nand1-1" whose name begins with "slib",
+// in name order, into the index (not reset between files) and publishes the
+// library program numbers for GcProg_IsLibrary. Indexing stops at a file
+// that cannot be opened (earlier files stay). Start-up, main thread, before
+// the run thread starts. Returns the number of files indexed.
+int GcProg_IndexLibraries();
+// Index pass of a run file: GcProg_ResetTable, then its programs and labels.
+// gCurrentProg is left to the caller (the start program owns the text before
+// the first header). 1 done, 0 when the file cannot be opened.
+int GcProg_IndexFile(const char* path);

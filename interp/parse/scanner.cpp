@@ -1,0 +1,634 @@
+// G-code scanner: reads one program (or language) file as tokens, longest
+// match first and the earlier rule on a tie, and keeps the block bookkeeping
+// (block offsets, line counters) that jumps, calls, labels and messages use.
+//
+// Hand-written from the rule table, with seven start conditions. Every lexeme
+// is consumed one character at a time, so offsets are counted, never asked of
+// the stream, and runs of blanks or digits need no more than a few characters
+// of look-ahead in the 16 KiB buffer.
+#include "interp/parse/scanner.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/periph/usb_disk.h"
+#include "interp/exec/error_report.h"
+#include "interp/exec/executor.h"
+#include "interp/parse/lang_file.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/paths.h"
+
+int32_t gBlockOffset = 0;
+int32_t gNextBlockOffset = 0;
+int32_t gLineCount = 0;
+int32_t gDisplayLine = 0;
+int32_t gBlockLine = 0;
+int32_t gCountDisplayLines = 1;
+LexValue gLexValue;
+char gLexFilePath[PATH_TEXT_SIZE] = {};
+
+namespace {
+
+constexpr size_t LEX_BUFFER_SIZE = 16384;
+constexpr int LEX_EOF = -1;
+constexpr int NO_TOKEN = -1;  // the lexeme was skipped: scan on
+// A quoted language text is kept up to this length; the loader keeps less.
+constexpr size_t LANG_TEXT_SCAN_MAX = 1024;
+constexpr const char* ERROR_FILE_PATH = "/mnt/nand1-1/error.nc";
+constexpr std::string_view WORD_LETTERS = "XYZABCIJKRLHPQDFST";
+
+enum StartCondition { SC_INITIAL, SC_COMMENT, SC_LINE_COMMENT, SC_PARAM, SC_PARAM_TEXT, SC_MSG, SC_MSG_TEXT };
+
+struct Input {
+  std::FILE* stream = nullptr;
+  std::array<char, LEX_BUFFER_SIZE> buffer{};
+  size_t pos = 0;  // next unread character in buffer
+  size_t end = 0;  // one past the last character read
+  bool streamEnded = false;
+  // File offset of buffer[0], -1 when unknown (after a seek to the end): a
+  // jump to an offset inside the buffer needs no seek and no read.
+  long start = 0;
+};
+
+Input sIn;
+int sOffset = 0;  // file offset of the next unread character
+StartCondition sCondition = SC_INITIAL;
+bool sAtLineStart = true;
+bool sSections = false;  // language sections recognised (language-file load only)
+std::string sText;       // quoted language text being collected
+std::string sNumber;     // digits of the number being scanned
+bool sBlockStartPending = true;
+int sBlockStartLine = 0;
+int sBlockStartOffset = 0;
+uint32_t sSeekCount = 0;
+
+void RestartBuffer() {
+  sIn.pos = 0;
+  sIn.end = 0;
+  sIn.streamEnded = false;
+  sAtLineStart = true;
+  sBlockStartPending = true;
+}
+
+// Reads more of the stream behind the unread characters. False at its end.
+// The characters already read stay until the buffer is full, so loops and
+// calls that jump back into them cost no read.
+bool Refill() {
+  if (sIn.stream == nullptr || sIn.streamEnded) return false;
+  if (sIn.end == sIn.buffer.size() && sIn.pos > 0) {
+    std::memmove(sIn.buffer.data(), sIn.buffer.data() + sIn.pos, sIn.end - sIn.pos);
+    sIn.end -= sIn.pos;
+    if (sIn.start >= 0) sIn.start += static_cast<long>(sIn.pos);
+    sIn.pos = 0;
+  }
+  size_t n = std::fread(sIn.buffer.data() + sIn.end, 1, sIn.buffer.size() - sIn.end, sIn.stream);
+  if (n == 0) {
+    sIn.streamEnded = true;
+    return false;
+  }
+  sIn.end += n;
+  return true;
+}
+
+// Character k places ahead (k small), LEX_EOF beyond the end.
+int Peek(size_t k = 0) {
+  while (sIn.pos + k >= sIn.end) {
+    if (!Refill()) return LEX_EOF;
+  }
+  return static_cast<unsigned char>(sIn.buffer[sIn.pos + k]);
+}
+
+// Consumes one character; a lexeme ending in a line feed leaves the scanner at
+// a line start.
+int Take() {
+  int c = Peek();
+  if (c == LEX_EOF) return c;
+  ++sIn.pos;
+  if (sOffset < INT32_MAX) ++sOffset;  // offsets are int32: files past 2 GiB saturate
+  sAtLineStart = (c == '\n');
+  return c;
+}
+
+// Line counters saturate instead of wrapping on absurdly long files.
+void AddLines(int32_t& counter, int lines) {
+  counter = lines > INT32_MAX - counter ? INT32_MAX : counter + lines;
+}
+
+void TakeN(int n) {
+  for (int i = 0; i < n; ++i) Take();
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Consumes [ \t\r\n]*; returns the line feeds among them.
+int TakeBlankRun() {
+  int lineFeeds = 0;
+  while (IsBlank(Peek())) {
+    if (Take() == '\n') ++lineFeeds;
+  }
+  return lineFeeds;
+}
+
+void CaptureBlockStart() {
+  if (!sBlockStartPending) return;
+  sBlockStartPending = false;
+  sBlockStartLine = gDisplayLine;
+  sBlockStartOffset = sOffset;
+}
+
+// End of a block (a line end, or a comment end with the blanks after it).
+// gBlockLine is the line the block began on, so a block that ends in a
+// multi-line comment is still named by its first line.
+int EndOfBlock(int lineFeeds) {
+  if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
+  AddLines(gLineCount, lineFeeds);
+  if (gCountDisplayLines == 1) AddLines(gDisplayLine, lineFeeds);
+  gBlockOffset = gNextBlockOffset;
+  gNextBlockOffset = sOffset;
+  sBlockStartPending = true;
+  return TOK_EOL;
+}
+
+int EndOfInput() {
+  if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
+  gBlockOffset = gNextBlockOffset;
+  gNextBlockOffset = -1;
+  sBlockStartPending = true;
+  return TOK_EOF;
+}
+
+int BadCharacter() {
+  Interp_ReportError(ERR_BAD_CHARACTER, sBlockStartLine, sBlockStartOffset, gLexFilePath);
+  Take();
+  return NO_TOKEN;
+}
+
+// ---- numbers ----------------------------------------------------------------
+
+void TakeDigitsInto(std::string& text) {
+  while (IsDigit(Peek())) text.push_back(static_cast<char>(Take()));
+}
+
+double TextValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// INT [0-9]+, REAL [0-9]+"."[0-9]* or "."[0-9]+ (the caller saw a digit, or a
+// point before a digit).
+int ScanNumber() {
+  sNumber.clear();
+  TakeDigitsInto(sNumber);
+  bool real = false;
+  if (Peek() == '.') {  // "12." and ".5" alike
+    sNumber.push_back(static_cast<char>(Take()));
+    TakeDigitsInto(sNumber);
+    real = true;
+  }
+  gLexValue.real = TextValue(sNumber);
+  gLexValue.integer = real ? 0 : Conv_TruncI32(gLexValue.real, 0);
+  return real ? TOK_REAL : TOK_INT;
+}
+
+// Length of num = [+-]?([0-9]+(\.[0-9]+)?|\.[0-9]+) starting k ahead, as far
+// as needed to know it matches: true when it does.
+bool NumberAhead(size_t k) {
+  int c = Peek(k);
+  if (c == '+' || c == '-') c = Peek(++k);
+  return IsDigit(c) || (c == '.' && IsDigit(Peek(k + 1)));
+}
+
+// Consumes a num known to match and returns its value.
+double TakeSignedNumber() {
+  sNumber.clear();
+  if (Peek() == '+' || Peek() == '-') sNumber.push_back(static_cast<char>(Take()));
+  TakeDigitsInto(sNumber);
+  if (Peek() == '.' && IsDigit(Peek(1))) {
+    sNumber.push_back(static_cast<char>(Take()));
+    TakeDigitsInto(sNumber);
+  }
+  return TextValue(sNumber);
+}
+
+// Consumes [0-9]+ and returns its value.
+double TakeUnsignedNumber() {
+  sNumber.clear();
+  TakeDigitsInto(sNumber);
+  return TextValue(sNumber);
+}
+
+// ---- keywords and letters -----------------------------------------------------
+
+struct Keyword {
+  std::string_view text;
+  int token;
+};
+
+// Upper case only, except the call and M99 forms that list both.
+constexpr std::array<Keyword, 25> KEYWORDS = {{
+    {"SIN", TOK_SIN},     {"COS", TOK_COS},   {"TAN", TOK_TAN},   {"SQRT", TOK_SQRT}, {"ATAN", TOK_ATAN},
+    {"ABS", TOK_ABS},     {"FUP", TOK_FUP},   {"FIX", TOK_FIX},   {"EQ", TOK_EQ},     {"NE", TOK_NE},
+    {"GT", TOK_GT},       {"LT", TOK_LT},     {"GE", TOK_GE},     {"LE", TOK_LE},     {"GOTO", TOK_GOTO},
+    {"IF", TOK_IF},       {"WHILE", TOK_WHILE}, {"DO", TOK_DO},   {"END", TOK_END},   {"M99", TOK_M99},
+    {"m99", TOK_M99},     {"M98", TOK_CALL},  {"m98", TOK_CALL},  {"G65", TOK_CALL},  {"g65", TOK_CALL},
+}};
+
+bool TextAhead(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Peek(i) != static_cast<unsigned char>(text[i])) return false;
+  }
+  return true;
+}
+
+// The longest keyword at the current position (each is longer than any
+// one-letter rule, so it wins); 0 when none matches.
+const Keyword* KeywordAhead(int first) {
+  const Keyword* best = nullptr;
+  for (const Keyword& k : KEYWORDS) {
+    if (static_cast<unsigned char>(k.text[0]) != first) continue;
+    if ((best == nullptr || k.text.size() > best->text.size()) && TextAhead(k.text)) best = &k;
+  }
+  return best;
+}
+
+// Letters that can start a keyword; every other letter skips the table.
+bool MayStartKeyword(int c) {
+  switch (c) {
+    case 'S': case 'C': case 'T': case 'A': case 'F': case 'E': case 'N': case 'G':
+    case 'L': case 'I': case 'W': case 'D': case 'M': case 'm': case 'g':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+int ScanLetter(int c) {
+  if (MayStartKeyword(c)) {
+    if (const Keyword* k = KeywordAhead(c)) {
+      TakeN(static_cast<int>(k->text.size()));
+      return k->token;
+    }
+  }
+  int u = Upper(c);
+  if (sAtLineStart && (u == 'O' || u == 'N')) {
+    Take();
+    return u == 'O' ? TOK_O : TOK_N;
+  }
+  switch (u) {
+    case 'G': Take(); return TOK_G;
+    case 'P': Take(); gLexValue.integer = WORD_P; return TOK_P;
+    case 'L': Take(); gLexValue.integer = WORD_L; return TOK_L;
+    case 'M': Take(); return TOK_M;
+    default: break;
+  }
+  size_t index = WORD_LETTERS.find(static_cast<char>(u));
+  if (index == std::string_view::npos) return BadCharacter();
+  Take();
+  gLexValue.integer = static_cast<int32_t>(index);
+  return TOK_WORD;
+}
+
+// ---- start conditions -----------------------------------------------------------
+
+int ScanInitial(int c) {
+  switch (c) {
+    case '(':
+      Take();
+      sCondition = SC_COMMENT;
+      return NO_TOKEN;
+    case '/':
+      if (Peek(1) == '*' || Peek(1) == '/') {
+        sCondition = Peek(1) == '*' ? SC_COMMENT : SC_LINE_COMMENT;
+        TakeN(2);
+        return NO_TOKEN;
+      }
+      Take();
+      return '/';
+    case ';':
+      Take();
+      sCondition = SC_LINE_COMMENT;
+      return NO_TOKEN;
+    case '&':
+    case '$':
+      if (sSections && sAtLineStart && Peek(1) == c) {
+        TakeN(2);
+        sCondition = c == '&' ? SC_PARAM : SC_MSG;
+        if (c == '$') Lang_SectionDirective(LANG_MSG_BEGIN, 0, {});
+        return NO_TOKEN;
+      }
+      return BadCharacter();
+    case '%':
+      if (!sAtLineStart) return BadCharacter();
+      Take();
+      return TOK_PERCENT;
+    case '.':
+      if (!IsDigit(Peek(1))) return BadCharacter();
+      return ScanNumber();
+    case '#':
+      Take();
+      return TOK_HASH;
+    case '=':
+      if (Peek(1) == '=') {
+        TakeN(2);
+        return TOK_EQ;
+      }
+      Take();
+      return '=';
+    case '!':
+      if (Peek(1) != '=') return BadCharacter();
+      TakeN(2);
+      return TOK_NE;
+    case '>':
+    case '<': {
+      bool orEqual = Peek(1) == '=';
+      TakeN(orEqual ? 2 : 1);
+      if (c == '>') return orEqual ? TOK_GE : TOK_GT;
+      return orEqual ? TOK_LE : TOK_LT;
+    }
+    case '+': case '-': case '*': case '[': case ']':
+      Take();
+      return c;
+    case ',':
+      Take();
+      return TOK_COMMA;
+    case '\r':
+    case '\n':
+      return EndOfBlock(TakeBlankRun());
+    case ' ':
+    case '\t':
+      Take();
+      return NO_TOKEN;
+    default:
+      break;
+  }
+  if (IsDigit(c)) return ScanNumber();
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return ScanLetter(c);
+  return BadCharacter();
+}
+
+// Line ends inside a comment count lines only: the block still ends at the
+// comment's end, so its offsets stay those of its first line. A carriage
+// return and line feed count once (line feeds are what is counted).
+int ScanComment(int c) {
+  if (c == ')' || (c == '*' && Peek(1) == '/')) {
+    TakeN(c == ')' ? 1 : 2);
+    sCondition = SC_INITIAL;
+    return EndOfBlock(TakeBlankRun());
+  }
+  if (Take() == '\n') {
+    AddLines(gLineCount, 1);
+    if (gCountDisplayLines == 1) AddLines(gDisplayLine, 1);
+  }
+  return NO_TOKEN;
+}
+
+// A lone carriage return followed by other text stays in the comment (the
+// one-character skip rule comes first).
+int ScanLineComment(int c) {
+  if (c == '\n' || (c == '\r' && IsBlank(Peek(1)))) {
+    sCondition = SC_INITIAL;
+    return EndOfBlock(TakeBlankRun());
+  }
+  Take();
+  return NO_TOKEN;
+}
+
+void Directive(LangDirective d, double number) { Lang_SectionDirective(d, number, {}); }
+
+// "#" digits at a line start selects a record or entry.
+bool ScanSelect(LangDirective d) {
+  if (!(sAtLineStart && IsDigit(Peek(1)))) return false;
+  Take();
+  Directive(d, TakeUnsignedNumber());
+  return true;
+}
+
+// "-" plus a letter and a digit in lo..hi.
+bool ScanDigitOption(char letter, int hi, LangDirective d) {
+  int digit = Peek(2);
+  if (Peek(1) != letter || digit < '0' || digit > '0' + hi) return false;
+  TakeN(3);
+  Directive(d, digit - '0');
+  return true;
+}
+
+bool ScanParamDash() {
+  if (ScanDigitOption('t', 4, LANG_PARAM_KIND) || ScanDigitOption('p', 4, LANG_PARAM_LEVEL) ||
+      ScanDigitOption('a', 5, LANG_PARAM_AXIS)) {
+    return true;
+  }
+  int c1 = Peek(1);
+  int c2 = Peek(2);
+  if (c1 == 'm' && IsDigit(c2)) {
+    TakeN(2);
+    Directive(LANG_PARAM_GROUP, TakeUnsignedNumber());
+    return true;
+  }
+  if (c1 == 'm' && (TextAhead("-min=") || TextAhead("-max=")) && NumberAhead(5)) {
+    LangDirective d = c2 == 'i' ? LANG_PARAM_MIN : LANG_PARAM_MAX;
+    TakeN(5);
+    Directive(d, TakeSignedNumber());
+    return true;
+  }
+  if (c1 == 's' && c2 >= '1' && c2 <= '3') {
+    TakeN(3);
+    Directive(LANG_PARAM_TARGET, LANG_TARGET_NAME + (c2 - '1'));
+    return true;
+  }
+  if (c1 == 'i' && c2 >= '0' && c2 <= '7') {
+    TakeN(3);
+    Directive(LANG_PARAM_TARGET, c2 - '0');
+    return true;
+  }
+  return false;
+}
+
+int ScanParam(int c) {
+  bool handled = false;
+  switch (c) {
+    case '&':
+      if (Peek(1) == '&') {
+        TakeN(2);
+        TakeBlankRun();
+        sCondition = SC_INITIAL;
+        return NO_TOKEN;
+      }
+      break;
+    case '"':
+      if (sAtLineStart) Directive(LANG_PARAM_TARGET, LANG_TARGET_NONE);  // a text to read and drop
+      Take();
+      sText.clear();
+      sCondition = SC_PARAM_TEXT;
+      return NO_TOKEN;
+    case '#':
+      handled = ScanSelect(LANG_PARAM_SELECT);
+      break;
+    case '-':
+      handled = ScanParamDash();
+      break;
+    case '=':
+      if (NumberAhead(1)) {
+        Take();
+        Directive(LANG_PARAM_VALUE, TakeSignedNumber());
+        handled = true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!handled) Take();  // skipped (a line feed too: sections ignore them)
+  return NO_TOKEN;
+}
+
+int ScanMsg(int c) {
+  bool handled = false;
+  switch (c) {
+    case '$':
+      if (Peek(1) == '$') {
+        TakeN(2);
+        TakeBlankRun();
+        sCondition = SC_INITIAL;
+        return NO_TOKEN;
+      }
+      break;
+    case '"':
+      Take();
+      sText.clear();
+      sCondition = SC_MSG_TEXT;
+      return NO_TOKEN;
+    case '#':
+      handled = ScanSelect(LANG_MSG_SELECT);
+      break;
+    case '-':
+      handled = ScanDigitOption('t', 4, LANG_MSG_CLASS);
+      break;
+    case '=':
+      if (NumberAhead(1)) {
+        Take();
+        Directive(LANG_MSG_CODE, TakeSignedNumber());
+        handled = true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!handled) Take();
+  return NO_TOKEN;
+}
+
+// Inside quotes every character but a line feed belongs to the text.
+int ScanQuoted(int c, LangDirective store, StartCondition back) {
+  Take();
+  if (c == '"') {
+    Lang_SectionDirective(store, 0, sText);
+    sCondition = back;
+  } else if (c != '\n' && sText.size() < LANG_TEXT_SCAN_MAX) {
+    sText.push_back(static_cast<char>(c));
+  }
+  return NO_TOKEN;
+}
+
+int ScanOne(int c) {
+  switch (sCondition) {
+    case SC_INITIAL: return ScanInitial(c);
+    case SC_COMMENT: return ScanComment(c);
+    case SC_LINE_COMMENT: return ScanLineComment(c);
+    case SC_PARAM: return ScanParam(c);
+    case SC_PARAM_TEXT: return ScanQuoted(c, LANG_PARAM_TEXT, SC_PARAM);
+    case SC_MSG: return ScanMsg(c);
+    case SC_MSG_TEXT: return ScanQuoted(c, LANG_MSG_TEXT, SC_MSG);
+  }
+  return NO_TOKEN;
+}
+
+}  // namespace
+
+int GcLex_Open(const char* path) {
+  GcLex_Close();
+  Fmt_CopyTo(gLexFilePath, sizeof gLexFilePath, path != nullptr ? path : "");
+  std::string host = Path_Map(gLexFilePath);
+  sIn.stream = std::fopen(host.c_str(), "r");
+  sIn.start = 0;
+  sOffset = 0;
+  sCondition = SC_INITIAL;
+  RestartBuffer();
+  return sIn.stream != nullptr ? 1 : 0;
+}
+
+void GcLex_Close() {
+  if (sIn.stream != nullptr) std::fclose(sIn.stream);
+  sIn.stream = nullptr;
+  RestartBuffer();
+}
+
+bool GcLex_HasInput() { return sIn.stream != nullptr; }
+
+int GcLex_Scan() {
+  for (;;) {
+    int c = Peek();
+    CaptureBlockStart();
+    if (c == LEX_EOF) return EndOfInput();
+    int token = ScanOne(c);
+    if (token != NO_TOKEN) return token;
+  }
+}
+
+int GcLex_ScanLanguage() {
+  sSections = true;
+  int token = GcLex_Scan();
+  sSections = false;
+  return token;
+}
+
+int GcLex_Wrap() { return 1; }
+
+void GcLex_Seek(int offset) {
+  ++sSeekCount;
+  std::string_view path(gLexFilePath);
+  if (gUsbProgramDisk.load(std::memory_order_relaxed) == -1 && path.starts_with("/udisk")) {
+    // The run's disk has gone: read on at the end of error.nc, so the parse
+    // ends cleanly and later messages name that file.
+    if (GcLex_Open(ERROR_FILE_PATH) == 0) return;  // no stream: end of input
+    offset = -1;
+  }
+  if (sIn.stream != nullptr && offset >= 0 && sIn.start >= 0 && offset >= sIn.start &&
+      offset <= sIn.start + static_cast<long>(sIn.end)) {
+    // Inside what has been read: the stream stays where it is.
+    sIn.pos = static_cast<size_t>(offset - sIn.start);
+    sAtLineStart = true;
+    sBlockStartPending = true;
+    sOffset = offset;
+    return;
+  }
+  RestartBuffer();
+  if (sIn.stream == nullptr) {
+    sOffset = offset < 0 ? -1 : offset;
+    return;
+  }
+  if (offset < 0) {
+    sOffset = -1;
+    sIn.start = -1;
+    std::fseek(sIn.stream, 0, SEEK_END);
+  } else {
+    sOffset = offset;
+    sIn.start = offset;
+    std::fseek(sIn.stream, offset, SEEK_SET);
+  }
+}
+
+int GcLex_Offset() { return sOffset; }
+
+void GcLex_Reset() {
+  sOffset = 0;
+  sCondition = SC_INITIAL;
+  sBlockStartPending = true;
+}
+
+int GcLex_BlockStartLine() { return sBlockStartLine; }
+int GcLex_BlockStartOffset() { return sBlockStartOffset; }
+uint32_t GcLex_SeekCount() { return sSeekCount; }

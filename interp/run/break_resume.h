@@ -1,0 +1,16 @@
+// Resuming an interrupted run from its breakpoint record: the tool check, the
+// return move to the block's start in today's offsets (with spindle, coolant
+// and clamp on again and backlash on reversing axes), then the interpreter
+// state and the run request; or, with parameter 76, a fresh run from the
+// record's line.
+#pragma once
+
+#include "interp/run/breakpoints.h"
+
+// Restores the interrupted block's state from the breakpoint record of the
+// slot and requests the run to continue (parameter 76 = 0), or requests a
+// fresh run from the record's line (76 >= 1). 0, or an error number (16, 25,
+// 51, 54, or the return move's result). Streaming thread (resume after a
+// pause) while the run is paused and no run request is pending; reads files,
+// blocks for the return move and a tool message box.
+int32_t Break_Resume(int32_t slot);

@@ -1,0 +1,301 @@
+// Scanner: the token rules with their tie-breaks, the block bookkeeping that
+// jumps and resumes rely on, the language sections, and the switch to
+// error.nc when the run's USB disk has gone.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/periph/usb_disk.h"
+#include "interp/exec/executor.h"
+#include "tests/fakes/fake_lang_file.h"
+#include "tests/interp/parse/gcode_fixture.h"
+
+// Found by argument-dependent lookup from the vector comparison.
+bool operator==(const LangCall& a, const LangCall& b) {
+  return a.directive == b.directive && a.number == b.number && a.text == b.text;
+}
+
+std::ostream& operator<<(std::ostream& os, const LangCall& c) {
+  return os << "{" << c.directive << ", " << c.number << ", \"" << c.text << "\"}";
+}
+
+namespace {
+
+std::string TokenName(int token, const LexValue& v) {
+  constexpr std::string_view letters = "XYZABCIJKRLHPQDFST";
+  switch (token) {
+    case TOK_EOL: return "EOL";
+    case TOK_O: return "O";
+    case TOK_N: return "N";
+    case TOK_G: return "G";
+    case TOK_M: return "M";
+    case TOK_PERCENT: return "%";
+    case TOK_WORD: return "WORD " + std::string(1, letters[static_cast<size_t>(v.integer)]);
+    case TOK_INT: return "INT " + std::to_string(v.integer);
+    case TOK_REAL: return "REAL " + std::to_string(v.real).substr(0, 4);
+    case TOK_HASH: return "#";
+    case TOK_COMMA: return ",";
+    case TOK_SIN: return "SIN";
+    case TOK_SQRT: return "SQRT";
+    case TOK_GOTO: return "GOTO";
+    case TOK_IF: return "IF";
+    case TOK_WHILE: return "WHILE";
+    case TOK_DO: return "DO";
+    case TOK_END: return "END";
+    case TOK_EQ: return "EQ";
+    case TOK_NE: return "NE";
+    case TOK_GT: return "GT";
+    case TOK_LT: return "LT";
+    case TOK_GE: return "GE";
+    case TOK_LE: return "LE";
+    case TOK_CALL: return "CALL";
+    case TOK_P: return "P " + std::to_string(v.integer);
+    case TOK_L: return "L " + std::to_string(v.integer);
+    case TOK_M99: return "M99";
+    default: return std::string(1, static_cast<char>(token));
+  }
+}
+
+class ScannerTest : public GcodeTest {
+ protected:
+  void SetUp() override {
+    GcodeTest::SetUp();
+    gLangCalls.clear();
+    gUsbProgramDisk = 0;
+  }
+
+  std::vector<std::string> Tokens() {
+    std::vector<std::string> out;
+    for (int t = GcLex_Scan(); t != TOK_EOF; t = GcLex_Scan()) out.push_back(TokenName(t, gLexValue));
+    return out;
+  }
+};
+
+struct TokenCase {
+  const char* text;
+  std::vector<std::string> tokens;
+  std::vector<int> alarms;  // message 21 per character no rule takes
+};
+
+TEST_F(ScannerTest, TokenTable) {
+  const std::vector<TokenCase> cases = {
+      {"G1(x)G2", {"G", "INT 1", "EOL", "G", "INT 2"}, {}},                    // the comment end is a block end
+      {"(a */ b)", {"EOL", "WORD B"}, {21}},                                  // either closer ends either comment
+      {"(a (b) c)", {"EOL", "WORD C"}, {21}},                                 // no nesting
+      {"M980", {"CALL", "INT 0"}, {}},
+      {"M990", {"M99", "INT 0"}, {}},
+      {"M 98", {"M", "INT 98"}, {}},
+      {"g65 m98 m99", {"CALL", "CALL", "M99"}, {}},
+      {"sin", {"WORD S", "WORD I"}, {21}},                                     // functions are upper case
+      {"1e5", {"INT 1", "INT 5"}, {21}},
+      {"12. .5 -5", {"REAL 12.0", "REAL 0.50", "-", "INT 5"}, {}},
+      {"GE LT DO IF GOTO END NE", {"GE", "LT", "DO", "IF", "GOTO", "END", "NE"}, {}},
+      {"GX LX DX", {"G", "WORD X", "L 10", "WORD X", "WORD D", "WORD X"}, {}},
+      {"== != >= <= > < =", {"EQ", "NE", "GE", "LE", "GT", "LT", "="}, {}},
+      {"#[1],*/+", {"#", "[", "INT 1", "]", ",", "*", "/", "+"}, {}},
+      {"p1 x2", {"P 12", "INT 1", "WORD X", "INT 2"}, {}},
+      {"N1 O2\n%\nO3 N4", {"N", "INT 1", "INT 2", "EOL", "%", "EOL", "O", "INT 3", "INT 4"}, {21, 21}},
+      {"G1\n N1", {"G", "INT 1", "EOL", "INT 1"}, {21}},                        // indented N: not at a line start
+      {"E U V W @", {}, {21, 21, 21, 21, 21}},
+      {"; note\nG0 // x\rY\n", {"EOL", "G", "INT 0", "EOL"}, {}},               // a lone CR stays in the comment
+      {"G1\rX1", {"G", "INT 1", "EOL", "WORD X", "INT 1"}, {}},
+      {"&&\n$$", {"EOL"}, {21, 21, 21, 21}},                                 // sections only in language files
+      {"", {}, {}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    gRaisedAlarms.clear();
+    Open(c.text);
+    EXPECT_EQ(Tokens(), c.tokens);
+    EXPECT_EQ(AlarmCodes(), c.alarms);
+  }
+}
+
+TEST_F(ScannerTest, BadCharacterNamesTheBlocksLineAndStart) {
+  Open("G0\n\nX1 Y2 E\n");
+  Tokens();
+  ASSERT_EQ(gRaisedAlarms.size(), 1u);
+  EXPECT_EQ(gRaisedAlarms[0].line, 2);
+  EXPECT_EQ(gRaisedAlarms[0].offset, 4);
+  EXPECT_EQ(gRaisedAlarms[0].path, TEST_PROGRAM);
+}
+
+TEST_F(ScannerTest, IntegersBeyondInt32KeepTheirExactValue) {
+  Open("4294967296");
+  ASSERT_EQ(GcLex_Scan(), TOK_INT);
+  EXPECT_EQ(gLexValue.real, 4294967296.0);
+  EXPECT_EQ(gLexValue.integer, INT32_MAX);
+}
+
+struct Bookkeeping {
+  int blockOffset, nextBlockOffset, lineCount, displayLine, blockLine;
+  bool operator==(const Bookkeeping&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Bookkeeping& b) {
+  return os << "{" << b.blockOffset << ", " << b.nextBlockOffset << ", " << b.lineCount << ", " << b.displayLine
+            << ", " << b.blockLine << "}";
+}
+
+Bookkeeping Now() { return {gBlockOffset, gNextBlockOffset, gLineCount, gDisplayLine, gBlockLine}; }
+
+// Blank lines, CRLF, a block ending in a two-line comment, no final line feed.
+constexpr std::string_view FIXTURE =
+    "G1 X1\r\n"              // 0..6, line 0
+    "\r\n"                   // 7..8, line 1
+    "N10 G0 (multi\r\nline)\n"  // 9..29, lines 2 and 3
+    "\n"                     // 30, line 4
+    "X2";                    // 31..32, line 5
+
+TEST_F(ScannerTest, BlockBookkeepingAfterEveryBlockEnd) {
+  Open(FIXTURE);
+  std::vector<Bookkeeping> seen;
+  for (int t = GcLex_Scan();; t = GcLex_Scan()) {
+    if (t == TOK_EOL || t == TOK_EOF) seen.push_back(Now());
+    if (t == TOK_EOF) break;
+  }
+  const std::vector<Bookkeeping> expected = {
+      {0, 9, 2, 2, 0},    // "\r\n\r\n" counted by its two line feeds
+      {9, 31, 5, 5, 2},   // the comment's CR LF counts once; the block stays on line 2
+      {31, -1, 5, 5, 5},  // end of input: the last block is named too
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ScannerTest, DisplayLinesStandStillOutsideTheRunFile) {
+  Open("G1\n(a\nb)\nG2\n");
+  gCountDisplayLines = 0;
+  gDisplayLine = 7;
+  gBlockLine = 7;
+  Tokens();
+  EXPECT_EQ(gLineCount, 4);
+  EXPECT_EQ(gDisplayLine, 7);
+  EXPECT_EQ(gBlockLine, 7);
+}
+
+TEST_F(ScannerTest, SeekingToARecordedBlockOffsetReadsTheSameTokensOn) {
+  Open(FIXTURE);
+  std::vector<std::string> all;
+  std::vector<std::pair<int, size_t>> blocks = {{0, 0}};  // block offset, index of its first token
+  for (int t = GcLex_Scan(); t != TOK_EOF; t = GcLex_Scan()) {
+    all.push_back(TokenName(t, gLexValue));
+    if (t == TOK_EOL) blocks.emplace_back(gNextBlockOffset, all.size());
+  }
+  for (auto [offset, first] : blocks) {
+    SCOPED_TRACE(offset);
+    GcLex_Reset();
+    GcLex_Seek(offset);
+    EXPECT_EQ(GcLex_Offset(), offset);
+    EXPECT_EQ(Tokens(), std::vector<std::string>(all.begin() + static_cast<long>(first), all.end()));
+  }
+}
+
+TEST_F(ScannerTest, SeekToTheEndEndsTheInput) {
+  Open("G1\nG2\n");
+  GcLex_Seek(-1);
+  GcLex_Reset();
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+  EXPECT_EQ(gNextBlockOffset, -1);
+}
+
+// ---- language sections -----------------------------------------------------------
+
+std::vector<LangCall> Calls(std::initializer_list<LangCall> list) { return list; }
+
+TEST_F(ScannerTest, LanguageSectionsReachTheLoaderAndStopAtTheFirstGcodeToken) {
+  Open(
+      "&&\n"
+      "#12 -t1 -p2 -a3 -m4 -min=-1.5 -max=2. =1. -s1\"Name\" -i3\"Opt\" -t7 -a6\n"
+      "\"dropped\"\n"
+      "#13 =-.5 x#14 -s2\"m\rm\n\"\n"
+      "&&\n"
+      "$$\n"
+      "#1000 -t1 =7 \"Msg/text\"\n"
+      "$$\n"
+      "G1 X2\n");
+  EXPECT_EQ(GcLex_ScanLanguage(), TOK_G);
+  EXPECT_EQ(gLangCalls, Calls({
+                            {LANG_PARAM_SELECT, 12, ""},
+                            {LANG_PARAM_KIND, 1, ""},
+                            {LANG_PARAM_LEVEL, 2, ""},
+                            {LANG_PARAM_AXIS, 3, ""},
+                            {LANG_PARAM_GROUP, 4, ""},
+                            {LANG_PARAM_MIN, -1.5, ""},
+                            {LANG_PARAM_MAX, 2, ""},  // "2." : the point is skipped
+                            {LANG_PARAM_VALUE, 1, ""},
+                            {LANG_PARAM_TARGET, LANG_TARGET_NAME, ""},
+                            {LANG_PARAM_TEXT, 0, "Name"},
+                            {LANG_PARAM_TARGET, 3, ""},
+                            {LANG_PARAM_TEXT, 0, "Opt"},  // -t7 and -a6 are skipped
+                            {LANG_PARAM_TARGET, LANG_TARGET_NONE, ""},
+                            {LANG_PARAM_TEXT, 0, "dropped"},
+                            {LANG_PARAM_SELECT, 13, ""},
+                            {LANG_PARAM_VALUE, -0.5, ""},  // "#14" not at a line start
+                            {LANG_PARAM_TARGET, LANG_TARGET_UNIT, ""},
+                            {LANG_PARAM_TEXT, 0, "m\rm"},  // line feeds are not part of a text
+                            {LANG_MSG_BEGIN, 0, ""},
+                            {LANG_MSG_SELECT, 1000, ""},
+                            {LANG_MSG_CLASS, 1, ""},
+                            {LANG_MSG_CODE, 7, ""},
+                            {LANG_MSG_TEXT, 0, "Msg/text"},
+                        }));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+TEST_F(ScannerTest, UnclosedTextRunsToTheEndAndIsNotStored) {
+  Open("$$\n#1000 \"never closed\n");
+  EXPECT_EQ(GcLex_ScanLanguage(), TOK_EOF);
+  EXPECT_EQ(gLangCalls, Calls({{LANG_MSG_BEGIN, 0, ""}, {LANG_MSG_SELECT, 1000, ""}}));
+}
+
+TEST_F(ScannerTest, RandomLanguageTextEndsCleanly) {
+  const std::vector<std::string> pieces = {"&&", "$$", "#", "12", "-t", "-min=", "-max=", "=", "-.", "+",
+                                           "-s", "1", "-i", "-m", "\"", "\n", "\r", " ", "G", "(", ")", "x"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (unsigned n = rng() % 60; n > 0; --n) text += pieces[rng() % pieces.size()];
+    Open(text);
+    int scans = 0;
+    while (GcLex_ScanLanguage() != TOK_EOF && ++scans < 1000) {
+    }
+    EXPECT_LT(scans, 1000) << testing::PrintToString(text);
+  }
+}
+
+// ---- the run's USB disk gone ----------------------------------------------------
+
+TEST_F(ScannerTest, GoneUsbDiskSwitchesToTheEndOfErrorNc) {
+  WriteFile("/mnt/nand1-1/error.nc", "G1 X1\n");
+  WriteFile("/udisk-sda1/p.nc", "G1 X1\nG2 X2\n");
+  ASSERT_EQ(GcLex_Open("/udisk-sda1/p.nc"), 1);
+  gUsbProgramDisk = -1;
+  GcLex_Reset();
+  GcLex_Seek(6);
+  EXPECT_STREQ(gLexFilePath, "/mnt/nand1-1/error.nc");
+  EXPECT_TRUE(GcLex_HasInput());
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+}
+
+TEST_F(ScannerTest, GoneUsbDiskWithoutErrorNcLeavesNoStream) {
+  WriteFile("/udisk-sda1/p.nc", "G1 X1\n");
+  ASSERT_EQ(GcLex_Open("/udisk-sda1/p.nc"), 1);
+  gUsbProgramDisk = -1;
+  GcLex_Seek(0);
+  EXPECT_FALSE(GcLex_HasInput());
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+  GcLex_Seek(0);  // later seeks stay harmless
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+}
+
+TEST_F(ScannerTest, NandProgramIgnoresTheUsbState) {
+  Open("G1\n");
+  gUsbProgramDisk = -1;
+  GcLex_Seek(0);
+  EXPECT_STREQ(gLexFilePath, TEST_PROGRAM);
+  EXPECT_EQ(GcLex_Scan(), TOK_G);
+}
+
+}  // namespace

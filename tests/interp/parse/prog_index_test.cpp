@@ -1,0 +1,435 @@
+// Program index: the record store (locals, frames, snapshot, table reset and
+// the label dump) and the two index passes run through the real scanner and
+// parser over files in a sandbox NAND.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "tests/fakes/fake_alarm.h"
+#include "tests/fakes/fake_plan_para.h"
+#include "tests/support/sandbox.h"
+
+// ---- allocation failure on demand --------------------------------------------
+// The store allocates with nothrow new only; these replacements fail once the
+// countdown reaches zero and otherwise take memory from the ordinary new, so
+// every delete still matches its allocation.
+namespace {
+int sNothrowLeft = -1;  // -1: never fail
+bool NothrowFails() {
+  if (sNothrowLeft < 0) return false;
+  if (sNothrowLeft == 0) return true;
+  --sNothrowLeft;
+  return false;
+}
+}  // namespace
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return NothrowFails() ? nullptr : ::operator new(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return NothrowFails() ? nullptr : ::operator new[](n);
+}
+
+namespace {
+
+constexpr const char* LIB_A = "/mnt/nand1-1/slib_a";
+constexpr const char* LIB_B = "/mnt/nand1-1/slib_b";
+constexpr const char* RUN = "/mnt/nand1-1/run.nc";
+
+class ProgIndexTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    GcProg_Clear();
+    GcProg_ClearSnapshot();
+    GcProg_IndexLibraries();  // empty NAND: publishes no library numbers
+    gRaisedAlarms.clear();
+    gFakePlanPara = PlanPara{};
+    gStopRequest = 0;
+    sNothrowLeft = -1;
+  }
+
+  void TearDown() override {
+    sNothrowLeft = -1;
+    GcProg_Clear();
+    GcProg_ClearSnapshot();
+    GcLex_Close();
+    SandboxTest::TearDown();
+  }
+
+  // Index pass of a run file that starts in program start (parameter 77).
+  int IndexRun(const char* path, int start) {
+    gFakePlanPara.startProg = start;
+    gCurrentProg = start;
+    return GcProg_IndexFile(path);
+  }
+
+  static std::vector<int> Numbers(const ProgList& list) {
+    std::vector<int> out;
+    for (const ProgRecord* r = list.head; r != nullptr; r = r->next) out.push_back(r->number);
+    return out;
+  }
+
+  static std::vector<int> Labels(int p) {
+    std::vector<int> out;
+    const ProgRecord* r = GcProg_Find(p);
+    for (const LabelEntry* l = r != nullptr ? r->firstLabel : nullptr; l != nullptr; l = l->next) {
+      out.push_back(l->number);
+    }
+    return out;
+  }
+
+  static std::string PathOf(int p) {
+    std::string path;
+    GcProg_HeaderOffset(p, &path);
+    return path;
+  }
+
+  static std::vector<int> AlarmCodes() {
+    std::vector<int> codes;
+    for (const RaisedAlarm& a : gRaisedAlarms) codes.push_back(a.code);
+    return codes;
+  }
+};
+
+// Offset and display line of the first occurrence of needle in text.
+struct Place {
+  int offset;
+  int line;
+};
+Place Find(const std::string& text, const std::string& needle) {
+  size_t at = text.find(needle);
+  EXPECT_NE(at, std::string::npos) << needle;
+  return Place{static_cast<int>(at), static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'))};
+}
+
+// ---- index passes through the parser ----------------------------------------------
+
+const std::string kLibrary =
+    "G0 X0\n"     // program 0: text before the first header
+    "O100\n"
+    "N10 G1 X1\n"
+    "M99\n";
+
+const std::string kRun =
+    "G0 X5\n"  // the start program's text
+    "O100\n"
+    "N20 G1 X2\n"
+    "N20 G1 X3\n"  // the same label again: the first one counts
+    "WHILE [1] DO1\n"
+    "G1 X4\n"
+    "END1\n"
+    "G0 X0\n"
+    "M99\n";
+
+TEST_F(ProgIndexTest, RunFileLabelsGoToTheLibraryRecordOnceAfterEveryPass) {
+  WriteFile(LIB_A, kLibrary);
+  WriteFile(RUN, kRun);
+  ASSERT_EQ(GcProg_IndexLibraries(), 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(IndexRun(RUN, 77), 1);
+    EXPECT_EQ(Numbers(gProgList), (std::vector<int>{0, 100, 77}));
+    EXPECT_EQ(PathOf(100), LIB_A);  // the library record wins
+    EXPECT_EQ(GcProg_HeaderOffset(100, nullptr), Find(kLibrary, "O100").offset);
+    // Its own label plus exactly one copy of the run file's labels.
+    EXPECT_EQ(Labels(100), (std::vector<int>{10, 20, 20, 100002, 100003}));
+    EXPECT_EQ(GcProg_LabelOffset(100, 20), Find(kRun, "N20 G1 X2").offset);
+    EXPECT_EQ(GcProg_LabelLine(100, 20), 2);
+    EXPECT_EQ(GcProg_LabelOffset(100, 100002), Find(kRun, "WHILE").offset);
+    EXPECT_EQ(GcProg_LabelLine(100, 100002), Find(kRun, "WHILE").line);
+    EXPECT_EQ(GcProg_LabelOffset(100, 100003), Find(kRun, "G0 X0").offset);  // the block after END
+    EXPECT_EQ(GcProg_LabelLine(100, 100003), Find(kRun, "G0 X0").line);
+    // Text before the first header: program 0 in the library, the start
+    // program in the run file.
+    EXPECT_EQ(PathOf(0), LIB_A);
+    EXPECT_EQ(PathOf(77), RUN);
+    EXPECT_EQ(GcProg_HeaderOffset(77, nullptr), 0);
+  }
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_FALSE(GcLex_HasInput());  // the pass closed its stream
+  EXPECT_EQ(GcProg_IsLibrary(100), 1);
+  EXPECT_EQ(GcProg_IsLibrary(0), 1);
+  EXPECT_EQ(GcProg_IsLibrary(77), 0);
+  EXPECT_EQ(GcProg_IsLibrary(555), 0);
+}
+
+TEST_F(ProgIndexTest, LibrariesAreTheRegularSlibFilesInNameOrder) {
+  WriteFile(LIB_B, "O300\nN2 X2\nM99\nO400\nM99\n");
+  WriteFile(LIB_A, "O300\nN1 X1\nM99\n");
+  WriteFile("/mnt/nand1-1/xslib", "O500\nM99\n");
+  WriteFile("/mnt/nand1-1/slibx/inner", "O600\nM99\n");  // a folder named slib...
+  WriteFile("/mnt/nand1-1/run.nc", "O700\nM99\n");
+  EXPECT_EQ(GcProg_IndexLibraries(), 2);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{300, 400}));
+  EXPECT_EQ(PathOf(300), LIB_A);  // slib_a before slib_b, whatever the directory order
+  EXPECT_EQ(Labels(300), (std::vector<int>{1, 2}));
+  EXPECT_EQ(GcProg_IsLibrary(400), 1);
+  EXPECT_EQ(GcProg_IsLibrary(500), 0);
+  EXPECT_EQ(GcProg_IsLibrary(600), 0);
+
+  // A run file's program is never a library program, also with the same
+  // number as none of them.
+  WriteFile(RUN, "O800\nM99\n");
+  ASSERT_EQ(IndexRun(RUN, 0), 1);
+  EXPECT_NE(GcProg_Find(800), nullptr);
+  EXPECT_EQ(GcProg_IsLibrary(800), 0);
+}
+
+// The parameter screen asks on the GUI thread while the run thread's index
+// passes free and rebuild the records (ThreadSanitizer build: no race).
+TEST_F(ProgIndexTest, IsLibraryAnswersWhileRunPassesRebuildTheIndex) {
+  WriteFile(LIB_A, kLibrary);
+  WriteFile(RUN, kRun);
+  ASSERT_EQ(GcProg_IndexLibraries(), 1);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread gui([&] {
+    while (!done.load()) {
+      if (GcProg_IsLibrary(100) != 1 || GcProg_IsLibrary(77) != 0) ++wrong;
+    }
+  });
+  for (int pass = 0; pass < 50; ++pass) IndexRun(RUN, 77);
+  done = true;
+  gui.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(ProgIndexTest, UnopenableOrOverlongRunFileIndexesNothing) {
+  GcProg_AddProgram(5, 0, 0, "/mnt/nand1-1/old.nc");
+  EXPECT_EQ(IndexRun("/mnt/nand1-1/missing.nc", 0), 0);
+  EXPECT_NE(GcProg_Find(5), nullptr);  // not even reset
+
+  // The scanner keeps 79 characters of a path: a longer one would open
+  // another file, so it is refused.
+  std::string longPath = "/mnt/nand1-1/" + std::string(70, 'p') + ".nc";
+  WriteFile(longPath, "O900\nM99\n");
+  WriteFile(longPath.substr(0, 79), "O901\nM99\n");
+  EXPECT_EQ(IndexRun(longPath.c_str(), 0), 0);
+  EXPECT_EQ(GcProg_Find(900), nullptr);
+  EXPECT_EQ(GcProg_Find(901), nullptr);
+
+  // The store itself keeps a path whole.
+  std::string deep = "/mnt/nand1-1/" + std::string(150, 'd');
+  GcProg_AddProgram(6, 0, 0, deep.c_str());
+  EXPECT_EQ(PathOf(6), deep);
+}
+
+TEST_F(ProgIndexTest, AllocationFailureIsErrorEightAndEndsThePass) {
+  const std::string text = "O100\nN10 X1\nN20 X2\nO200\nM99\n";
+  WriteFile(RUN, text);
+  sNothrowLeft = 3;  // record 100, its path, label 10; label 20 fails
+  ASSERT_EQ(IndexRun(RUN, 0), 1);
+  sNothrowLeft = -1;
+  EXPECT_EQ(AlarmCodes(), (std::vector<int>{8}));
+  EXPECT_EQ(gRaisedAlarms[0].line, Find(text, "N20").line);
+  EXPECT_EQ(Labels(100), (std::vector<int>{10}));
+  EXPECT_EQ(GcProg_Find(200), nullptr);  // the pass ended there
+  EXPECT_FALSE(GcLex_HasInput());
+
+  // The next pass has its memory again and indexes everything.
+  gRaisedAlarms.clear();
+  ASSERT_EQ(IndexRun(RUN, 0), 1);
+  EXPECT_EQ(Labels(100), (std::vector<int>{10, 20}));
+  EXPECT_NE(GcProg_Find(200), nullptr);
+  EXPECT_TRUE(gRaisedAlarms.empty());
+
+  // A snapshot that cannot be completed says so.
+  sNothrowLeft = 0;
+  EXPECT_EQ(GcProg_SaveSnapshot(), 0);
+  sNothrowLeft = -1;
+  EXPECT_EQ(GcProg_SaveSnapshot(), 1);
+}
+
+// ---- the store ---------------------------------------------------------------------
+
+TEST_F(ProgIndexTest, LocalsStayInsideTheirFiftySlots) {
+  GcProg_AddProgram(5, 0, 0, RUN);
+  std::vector<double> v(6, 0.0);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 1.5 + static_cast<double>(i);
+
+  GcProg_SetLocals(5, 45, v.data(), 5);  // 45..49: n + k = 50
+  for (int n = 45; n < 50; ++n) EXPECT_EQ(GcProg_GetLocal(5, n), v[static_cast<size_t>(n - 45)]) << n;
+  GcProg_SetLocals(5, 46, v.data() + 1, 5);  // n + k = 51: nothing at all
+  EXPECT_EQ(GcProg_GetLocal(5, 46), 2.5);
+  GcProg_SetLocals(5, -1, v.data(), 2);
+  EXPECT_EQ(GcProg_GetLocal(5, 0), 0.0);
+  GcProg_SetLocals(6, 0, v.data(), 1);  // unknown program: no record either
+  EXPECT_EQ(GcProg_Find(6), nullptr);
+
+  GcProg_SetLocal(5, -1, 9.0);
+  GcProg_SetLocal(5, 50, 9.0);
+  for (int n : {-1, 50, 1000, -1000}) EXPECT_EQ(GcProg_GetLocal(5, n), 0.0) << n;
+  for (int n = 0; n < 45; ++n) ASSERT_EQ(GcProg_GetLocal(5, n), 0.0) << n;
+
+  // SetLocal creates the record of an unknown program in the scanned file.
+  std::snprintf(gLexFilePath, sizeof gLexFilePath, "%s", RUN);
+  GcProg_SetLocal(7, 49, 3.0);
+  EXPECT_EQ(GcProg_GetLocal(7, 49), 3.0);
+  EXPECT_EQ(PathOf(7), RUN);
+}
+
+TEST_F(ProgIndexTest, UnknownProgramsAnswerMinusOneZeroOrNone) {
+  GcProg_AddProgram(1, 10, 2, RUN);
+  GcProg_AddLabel(1, 5, 20, 3, RUN);
+  std::string untouched = "keep";
+  std::array<int32_t, MODAL_G_GROUPS> g{};
+  std::array<double, WORD_COUNT> w{};
+  const std::vector<std::pair<const char*, std::function<int()>>> minusOne = {
+      {"LabelOffset", [] { return GcProg_LabelOffset(2, 5); }},
+      {"LabelOffset of a missing label", [] { return GcProg_LabelOffset(1, 6); }},
+      {"LabelLine", [] { return GcProg_LabelLine(2, 5); }},
+      {"HeaderOffset", [&] { return GcProg_HeaderOffset(2, &untouched); }},
+      {"HeaderLine", [] { return GcProg_HeaderLine(2); }},
+      {"Caller", [] { return GcProg_Caller(2); }},
+      {"CallerRepeatLimit", [] { return GcProg_CallerRepeatLimit(2); }},
+      {"CallerRepeatCount", [] { return GcProg_CallerRepeatCount(2); }},
+      {"CallerLine", [] { return GcProg_CallerLine(2); }},
+      {"ReturnOffset", [&] { return GcProg_ReturnOffset(2, &untouched); }},
+      {"RestoreModalG", [&] { return GcProg_RestoreModalG(2, g); }},
+      {"RestoreModalWords", [&] { return GcProg_RestoreModalWords(2, w); }},
+      {"SetFlag", [] { return GcProg_SetFlag(2); }},
+  };
+  for (const auto& [name, call] : minusOne) EXPECT_EQ(call(), -1) << name;
+  EXPECT_EQ(untouched, "keep");
+  EXPECT_EQ(GcProg_GetLocal(2, 0), 0.0);
+  EXPECT_EQ(GcProg_Find(2), nullptr);
+  EXPECT_EQ(GcProg_FindLabel(2, 5), nullptr);
+  EXPECT_EQ(GcProg_PushFrame(2, 1, 0, 0, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(GcProg_IsFlagged(2), 0);
+  EXPECT_EQ(GcProg_FlaggedNumber(), 0);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{1}));  // no getter created a record
+}
+
+TEST_F(ProgIndexTest, PushedFrameReadsBackAndRestoresAllButGroupsZeroAndSeven) {
+  GcProg_AddProgram(9001, 0, 0, LIB_A);
+  std::array<int32_t, MODAL_G_GROUPS> callerG{};
+  for (size_t i = 0; i < callerG.size(); ++i) callerG[i] = 100 + static_cast<int32_t>(i);
+  std::array<double, WORD_COUNT> callerW{};
+  for (size_t i = 0; i < callerW.size(); ++i) callerW[i] = 0.5 * static_cast<double>(i);
+  ASSERT_EQ(GcProg_PushFrame(9001, 7, 50000, 3, 1234, callerG.data(), callerW.data(), 41, RUN), 1);
+
+  EXPECT_EQ(GcProg_Caller(9001), 7);
+  EXPECT_EQ(GcProg_CallerRepeatLimit(9001), 50000);
+  EXPECT_EQ(GcProg_CallerRepeatCount(9001), 3);
+  EXPECT_EQ(GcProg_CallerLine(9001), 41);
+  std::string file;
+  EXPECT_EQ(GcProg_ReturnOffset(9001, &file), 1234);
+  EXPECT_EQ(file, RUN);
+  EXPECT_EQ(GcProg_ReturnOffset(9001, nullptr), 1234);
+
+  std::array<int32_t, MODAL_G_GROUPS> g{};
+  g.fill(-5);
+  ASSERT_EQ(GcProg_RestoreModalG(9001, g), 1);
+  for (size_t i = 0; i < g.size(); ++i) {
+    EXPECT_EQ(g[i], i == 0 || i == 7 ? -5 : callerG[i]) << "group " << i;
+  }
+  std::array<double, WORD_COUNT> w{};
+  ASSERT_EQ(GcProg_RestoreModalWords(9001, w), 1);
+  EXPECT_EQ(w, callerW);
+
+  // A frame without modal tables or file keeps the saved ones.
+  ASSERT_EQ(GcProg_PushFrame(9001, 8, 1, 1, 99, nullptr, nullptr, 2, nullptr), 1);
+  EXPECT_EQ(GcProg_Caller(9001), 8);
+  EXPECT_EQ(GcProg_ReturnOffset(9001, &file), 99);
+  EXPECT_EQ(file, RUN);
+  ASSERT_EQ(GcProg_RestoreModalWords(9001, w), 1);
+  EXPECT_EQ(w, callerW);
+}
+
+TEST_F(ProgIndexTest, SnapshotRestoreGivesTheSavedIndexBack) {
+  GcProg_AddProgram(1, 0, 0, RUN);
+  GcProg_AddLabel(1, 10, 5, 1, RUN);
+  GcProg_AddLabel(2, 20, 40, 4, LIB_A);
+  GcProg_SetLocal(2, 3, 7.0);
+  ASSERT_EQ(GcProg_SaveSnapshot(), 1);
+
+  GcProg_SetLocal(2, 3, -1.0);
+  GcProg_RemoveProgram(1);
+  GcProg_AddLabel(3, 30, 0, 0, RUN);
+  ASSERT_EQ(GcProg_RestoreSnapshot(), 1);
+
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{1, 2}));
+  EXPECT_EQ(gProgList.tail, GcProg_Find(2));
+  EXPECT_EQ(Labels(1), (std::vector<int>{10}));
+  EXPECT_EQ(GcProg_LabelOffset(2, 20), 40);
+  EXPECT_EQ(GcProg_HeaderOffset(2, nullptr), 40);  // first met at the label
+  EXPECT_EQ(PathOf(2), LIB_A);
+  EXPECT_EQ(GcProg_GetLocal(2, 3), 7.0);
+  // The snapshot is a copy: changing the index leaves it alone.
+  GcProg_SetLocal(2, 3, 1.0);
+  ASSERT_EQ(GcProg_RestoreSnapshot(), 1);
+  EXPECT_EQ(GcProg_GetLocal(2, 3), 7.0);
+}
+
+TEST_F(ProgIndexTest, ResetTableKeepsLibraryRecordsInOrderWithTheirOwnLabels) {
+  GcProg_AddLabel(100, 1, 0, 0, LIB_A);
+  GcProg_AddProgram(7, 0, 0, RUN);
+  GcProg_AddLabel(200, 2, 0, 0, LIB_B);
+  GcProg_AddProgram(8, 0, 0, RUN);
+  for (ProgRecord* r = gProgList.head; r != nullptr; r = r->next) r->ownLabels = 1;  // as the library pass leaves them
+  GcProg_AddLabel(100, 55, 90, 9, RUN);  // a run file's label
+  GcProg_AddProgram(300, 0, 0, LIB_B);
+  ASSERT_EQ(GcProg_SetFlag(300), 1);  // a flagged library record goes too
+  EXPECT_EQ(GcProg_FlaggedNumber(), 300);
+
+  GcProg_ResetTable();
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{100, 200}));
+  EXPECT_EQ(Labels(100), (std::vector<int>{1}));
+  GcProg_AddLabel(100, 56, 91, 9, RUN);  // the trimmed list appends at its new end
+  EXPECT_EQ(Labels(100), (std::vector<int>{1, 56}));
+  GcProg_AddProgram(9, 0, 0, RUN);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{100, 200, 9}));
+
+  GcProg_RemoveProgram(9);  // the tail
+  GcProg_AddProgram(10, 0, 0, RUN);
+  GcProg_RemoveProgram(100);  // the head
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{200, 10}));
+}
+
+TEST_F(ProgIndexTest, DumpTableWritesTheLabelFile) {
+  WriteFile(LIB_A, "O100\nN10 G1 X1\nM99\n");
+  WriteFile(RUN, "G0 X5\nN20 Y2\n");
+  GcProg_AddProgram(100, 0, 0, LIB_A);
+  GcProg_AddLabel(100, 10, 5, 1, LIB_A);
+  GcProg_AddProgram(7, 0, 0, RUN);
+  GcProg_AddLabel(7, 20, 6, 1, RUN);
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(Host("/mnt/nand1-1").c_str()), 0);  // the controller's working folder
+  int result = GcProg_DumpTable();
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadText("/mnt/nand1-1/jl.txt"),
+            "\n/mnt/nand1-1/slib_a[100block:filepos:0:lineno:0]\n"
+            "\tO100\n"
+            "\t10code:filepos:5:lineno:1\n"
+            "\t\tN10\n"
+            "\n/mnt/nand1-1/run.nc[7block:filepos:0:lineno:0]\n"
+            "\tG0\n"
+            "\t20code:filepos:6:lineno:1\n"
+            "\t\tN20\n");
+
+  // A program file that cannot be opened ends the dump there.
+  GcProg_AddProgram(8, 0, 0, "/mnt/nand1-1/gone.nc");
+  ASSERT_EQ(::chdir(Host("/mnt/nand1-1").c_str()), 0);
+  result = GcProg_DumpTable();
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(ReadText("/mnt/nand1-1/jl.txt").find("gone.nc[8block"), std::string::npos);
+}
+
+}  // namespace

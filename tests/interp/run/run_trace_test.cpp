@@ -1,0 +1,286 @@
+// Program runs through the real parser, index, jumps, calls and executor:
+// which blocks reach the pipeline, in which program and on which line, and
+// what the executor does with stop, pause and pipeline results.
+#include <fstream>
+#include <iterator>
+
+#include "interp/exec/modal_groups.h"
+#include "interp/run/run_file.h"
+#include "tests/interp/run/run_fixture.h"
+
+namespace {
+
+std::string ReadSource(const char* relative) {
+  std::ifstream in(std::string(CNC_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct TraceCase {
+  const char* name;
+  const char* library;  // "" none
+  const char* program;
+  std::vector<PipelineRow> rows;
+  std::vector<int> alarms;
+};
+
+class RunTraceTest : public RunTest {};
+
+TEST_F(RunTraceTest, BlocksRunInProgramOrder) {
+  const std::vector<TraceCase> cases = {
+      {"call three times, then the block after the call", "",
+       "G1 X1\nM98 P100 L3\nG1 X2\nM99\nO100\nG1 Y5\nM99\n",
+       {Row(1, 0, "X1"), Row(6, 100, "Y5"), Row(6, 100, "Y5"), Row(6, 100, "Y5"), Row(3, 0, "X2")},
+       {}},
+      {"while loop", "", "#1=0\nWHILE [#1 LT 3] DO1\n#1=#1+1\nG1 X#1\nEND1\nG0 X0\n",
+       {Row(4, 0, "X1"), Row(4, 0, "X2"), Row(4, 0, "X3"), Row(6, 0, "X0")},
+       {}},
+      {"goto forward and back, a false IF falls through", "",
+       "G1 X1\nGOTO 10\nG1 X99\nN20 G1 X3\nGOTO 30\nN10 G1 X2\nGOTO 20\nN30 IF [1 EQ 2] GOTO 10\nG1 X4\n",
+       {Row(1, 0, "X1"), Row(6, 0, "X2"), Row(4, 0, "X3"), Row(9, 0, "X4")},
+       {}},
+      {"missing label ends the run", "", "G1 X1\nGOTO 77\nG1 X2\n", {Row(1, 0, "X1")}, {ERR_GOTO_LABEL}},
+      // Inside the library the captured block keeps the caller's line.
+      {"library call", "O9001\nG1 Z1\nG1 Z2\nM99\n", "G1 X1\nM98 P9001\nG1 X2\n",
+       {Row(1, 0, "X1"), Row(2, 9001, "Z1"), Row(2, 9001, "Z2"), Row(3, 0, "X2")},
+       {}},
+      {"call of a program that is not indexed goes on once", "", "G1 X1\nG65 P9999 X1\nG1 X2\n",
+       {Row(1, 0, "X1"), Row(3, 0, "X2")},
+       {ERR_PROGRAM_NOT_INDEXED}},
+      {"a callee left in G28 returns to G0", "O9028\nM99\n", "G1 X1\nG28 X0\nX5\n",
+       {Row(1, 0, "X1"), Row(2, 0, "X0", STMT_MACRO_BLOCK), Row(3, 0, "X5")},
+       {}},
+      {"recursion into a called program", "",
+       "G1 X1\nM98 P100\nM99\nO100\nG1 Y1\nM98 P100\nG1 Y2\nM99\n",
+       {Row(1, 0, "X1"), Row(5, 100, "Y1")},
+       {ERR_RECURSIVE_CALL}},
+      {"recursion into the start program", "", "G1 X1\nM98 P0\nG1 X2\n", {Row(1, 0, "X1")}, {ERR_RECURSIVE_CALL}},
+  };
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (*c.library != '\0') Library("_t.nc", c.library);
+    RunMain(c.program);
+    EXPECT_EQ(gFakePipelineRows, c.rows);
+    EXPECT_EQ(AlarmCodes(), c.alarms);
+    EXPECT_EQ(gRunRequest.load(), 0);
+    EXPECT_FALSE(GcLex_HasInput());
+  }
+}
+
+TEST_F(RunTraceTest, RepeatCountAndLimitComeBackAfterTheCall) {
+  std::vector<std::pair<int, int>> repeats;
+  gFakePipelineHook = [&](const PipelineRow&) {
+    repeats.emplace_back(gRepeatCount, gRepeatLimit);
+    return 0;
+  };
+  RunMain("G1 X1\nM98 P100 L3\nG1 X2\nM99\nO100\nG1 Y5\nM99\n");
+  EXPECT_EQ(repeats, (std::vector<std::pair<int, int>>{{1, 50000}, {1, 3}, {2, 3}, {3, 3}, {1, 50000}}));
+}
+
+TEST_F(RunTraceTest, MissingLabelIsReportedOnTheGotoLine) {
+  const char* text = "G1 X1\nGOTO 77\nG1 X2\n";
+  RunMain(text);
+  ASSERT_EQ(gRaisedAlarms.size(), 1u);
+  EXPECT_EQ(gRaisedAlarms[0].line, 1);  // 0-based: the GOTO's line
+  EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
+  EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
+}
+
+// Display lines stop inside a library file and go on from the caller's line.
+TEST_F(RunTraceTest, LibraryCallFreezesDisplayLines) {
+  Library("_t.nc", "O9001\nG1 Z1\nG1 Z2\nGOTO 5\nN5 G1 Z3\nM99\n");
+  std::vector<std::pair<int, int>> seen;  // (display line, from called file)
+  gFakePipelineHook = [&](const PipelineRow&) {
+    seen.emplace_back(gDisplayLine, gBlockState.fromCalledFile);
+    return 0;
+  };
+  RunMain("G1 X1\nM98 P9001\nG1 X2\n");
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {2, 1}, {2, 1}, {3, 0}}));
+}
+
+TEST_F(RunTraceTest, G65ArgumentsLandInTheCalleesLocals) {
+  Library("_t.nc", "O9001\nM99\n");
+  GcProg_SetLocal(9001, 3, 7.5);
+  GcProg_SetLocal(9001, 1, -4);
+  RunMain("G65 P9001 X1 Y2 R5\nG65 P9999 X1\n");
+  EXPECT_EQ(GcProg_GetLocal(9001, 1), 1.0);
+  EXPECT_EQ(GcProg_GetLocal(9001, 2), 2.0);
+  EXPECT_EQ(GcProg_GetLocal(9001, 10), 5.0);
+  EXPECT_EQ(GcProg_GetLocal(9001, 3), 7.5);  // not given: kept
+  EXPECT_EQ(GcProg_Find(9999), nullptr);     // the unknown callee got no record
+  EXPECT_EQ(AlarmCodes(), std::vector<int>{ERR_PROGRAM_NOT_INDEXED});
+}
+
+TEST_F(RunTraceTest, CalleeInG28LeavesTheCallerInG0) {
+  Library("_t.nc", "O9028\nG1 Z1\nM99\n");
+  std::vector<int> motion;
+  gFakePipelineHook = [&](const PipelineRow&) {
+    motion.push_back(gModalG[G_GROUP_MOTION]);
+    return 0;
+  };
+  RunMain("G28 X0\nX5\n");
+  EXPECT_EQ(motion, (std::vector<int>{28, 1, 0}));
+}
+
+// M47 below the limit runs O10047, whose return reads the run file again from
+// byte 0 with one repetition more; at the limit the block is REPEAT_DONE and
+// the run reads on.
+TEST_F(RunTraceTest, M47RestartsTheRunFileUpToTheLimit) {
+  WriteFile("/mnt/nand1-1/slib0.nc", ReadSource("data/nand/slib0.nc"));
+  GcProg_IndexLibraries();
+  const char* text = "G1 X1\nM47\nG1 X2\n";
+  WriteFile(RUN_FILE, text);
+  // A resumed run keeps the state it is given: a limit of 3 repetitions.
+  gIndexRun = 1;
+  gSelectedProg = gCurrentProg = 0;
+  GcProg_IndexFile(RUN_FILE);
+  Interp_InitModalGroupTables();
+  gModalG = {-1, 1, 17, 90, -1, 94, 21, 40, 49, -1, 99, -1, 54};
+  gSelectedProg = gCurrentProg = 0;
+  gRepeatLimit = 3;
+  gRepeatCount = 1;
+  gLineCount = gDisplayLine = gBlockLine = gBlockOffset = gNextBlockOffset = 0;
+  gCountDisplayLines = 1;
+  gRunResume = 1;
+  std::vector<int> counts;
+  gFakePipelineHook = [&](const PipelineRow&) {
+    counts.push_back(gRepeatCount);
+    return 0;
+  };
+  GcProg_RunFile(RUN_FILE);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(1, 0, "X1"), Row(1, 0, "X1"),
+                                                         Row(3, 0, "X2")}));
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 3}));
+  EXPECT_EQ(AlarmCodes(), std::vector<int>{});
+}
+
+TEST_F(RunTraceTest, StarterLibraryEndsTheRunAtM2AndM30) {
+  WriteFile("/mnt/nand1-1/slib0.nc", ReadSource("data/nand/slib0.nc"));
+  GcProg_IndexLibraries();
+  for (const char* end : {"M2", "M30"}) {
+    SCOPED_TRACE(end);
+    gFakePipelineRows.clear();
+    RunMain(std::string("G1 X1\n") + end + "\nG1 X2\n");
+    EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+    EXPECT_TRUE(gRaisedAlarms.empty());
+    EXPECT_EQ(gRunRequest.load(), 0);
+  }
+}
+
+TEST_F(RunTraceTest, UnopenableCalleeFileIsError16AtTheCallLine) {
+  Library("_gone.nc", "O9500\nG1 Z1\nM99\n");
+  std::remove(Host("/mnt/nand1-1/slib_gone.nc").c_str());
+  const char* text = "G1 X1\nM98 P9500\nG1 X2\n";
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_OPEN_PROGRAM});
+  EXPECT_EQ(gRaisedAlarms[0].line, 1);
+  EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
+  EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
+  EXPECT_FALSE(GcLex_HasInput());
+}
+
+// A parse that ends inside a library file leaves that file to the run's
+// close (once: a second fclose would be caught by the sanitizer build).
+TEST_F(RunTraceTest, ParseEndingInALibraryClosesItOnce) {
+  Library("_t.nc", "O9001\nG1 Z1\nGOTO 99\nM99\n");
+  RunMain("G1 X1\nM98 P9001\nG1 X2\n");
+  EXPECT_EQ(AlarmCodes(), std::vector<int>{ERR_GOTO_LABEL});
+  EXPECT_EQ(gRaisedAlarms[0].path, "/mnt/nand1-1/slib_t.nc");
+  EXPECT_FALSE(GcLex_HasInput());
+  RunMain("G1 X3\n");  // the scanner opens the next run cleanly
+  EXPECT_EQ(gFakePipelineRows.back(), Row(1, 0, "X3"));
+}
+
+// ---- executor ---------------------------------------------------------------------
+
+TEST_F(RunTraceTest, StopIsReportedOnceAndNothingFollows) {
+  Library("_t.nc", "O9001\nG1 Z1\nM99\n");
+  gFakePipelineHook = [](const PipelineRow&) {
+    gStopRequest = 1;
+    return 0;
+  };
+  RunMain("G1 X1\nM98 P9001\nG1 X2\n");
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  EXPECT_EQ(AlarmCodes(), std::vector<int>{101});
+  EXPECT_EQ(gSelectedProg, 0);  // the call after the stopped statement was not made
+}
+
+TEST_F(RunTraceTest, PauseWithAnEmptyQueueEndsQuietly) {
+  gMachineModeAfterRun = 2;
+  gFakePipelineHook = [](const PipelineRow&) {
+    Run_SetPauseRequest(2);
+    return 0;
+  };
+  RunMain("G1 X1\nG1 X2\n");
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_EQ(gBreakSlot.load(), 1);
+  EXPECT_EQ(gMachineMode.load(), 2);
+  EXPECT_EQ(gBlockState.line, 2);  // the block the resume starts with
+}
+
+TEST_F(RunTraceTest, PauseWaitsForQueuedMotionFirst) {
+  FakeCalls_Script("Plan_SyncWait", {0, 101});
+  for (int wait : {0, 101}) {
+    SCOPED_TRACE(wait);
+    gRaisedAlarms.clear();
+    gFakePipelineRows.clear();
+    gBreakSlot = 0;
+    Run_SetPauseRequest(0);
+    gFakePipelineHook = [](const PipelineRow&) {
+      SegQueue_Append();
+      gRunPendingStart = 0;  // the planner took the first node
+      Run_SetPauseRequest(2);
+      return 0;
+    };
+    RunMain("G1 X1\nG1 X2\n");
+    EXPECT_EQ(gFakePipelineRows.size(), 1u);
+    EXPECT_EQ(gBreakSlot.load(), wait == 0 ? 1 : 0);
+    EXPECT_EQ(AlarmCodes(), wait == 0 ? std::vector<int>{} : std::vector<int>{101});
+  }
+  EXPECT_EQ(FakeCalls_Count("Plan_SyncWait"), 2);
+}
+
+// Paused two calls deep in library files: the breakpoint is the block after
+// the outer call in the run file.
+TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
+  Library("_t.nc", "O9100\nM98 P9101\nM99\nO9101\nG1 Z1\nG1 Z2\nM99\n");
+  gFakePipelineHook = [](const PipelineRow& row) {
+    if (row.prog == 9101) Run_SetPauseRequest(2);
+    return 0;
+  };
+  const char* text = "G1 X1\nM98 P9100\nG1 X2\n";
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 9101, "Z1")}));
+  EXPECT_EQ(gBlockState.offset, OffsetOfLine(text, 3));
+  EXPECT_EQ(gBlockState.line, 3);
+  EXPECT_EQ(gBreakSlot.load(), 1);
+}
+
+TEST_F(RunTraceTest, PausedRunStateEndsMainRunsOnly) {
+  gFakePipelineHook = [](const PipelineRow&) {
+    Run_SetState(1);
+    return 0;
+  };
+  RunMain("G1 X1\nG1 X2\n");
+  EXPECT_EQ(gFakePipelineRows.size(), 1u);
+  EXPECT_TRUE(gRaisedAlarms.empty());
+
+  gFakePipelineRows.clear();
+  RunAux("G1 X1\nG1 X2\n");
+  EXPECT_EQ(gFakePipelineRows.size(), 2u);
+}
+
+TEST_F(RunTraceTest, PipelineErrorIsReportedOnTheBlockLine) {
+  gFakePipelineHook = [](const PipelineRow& row) { return row.line == 2 ? 53 : 0; };
+  const char* text = "G1 X1\nG1 X2\nG1 X3\n";
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows.size(), 2u);
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{53});
+  EXPECT_EQ(gRaisedAlarms[0].line, 1);
+  EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
+}
+
+}  // namespace
