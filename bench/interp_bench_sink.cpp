@@ -27,24 +27,24 @@ void InterpBench_BeginRun() {
 int64_t InterpBench_EndRun() { return gSegments; }
 
 // Like the real planner, the first queued move of a run starts streaming.
-int32_t Plan_SubmitMoves() {
+StepResult Plan_SubmitMoves() {
   gSegments += gCompOutCount;
   if (gCompOutCount > 0) gStreamGo.store(1, std::memory_order_release);
-  return 0;
+  return STEP_DONE;
 }
-int32_t Plan_QueueMarker() {
+StepResult Plan_QueueMarker() {
   ++gSpecials;
-  return 0;
+  return STEP_DONE;
 }
-int32_t Plan_QueueDwell(int32_t) {
+StepResult Plan_QueueDwell(int32_t) {
   ++gSpecials;
-  return 0;
+  return STEP_DONE;
 }
-int32_t Plan_QueueOutputs(uint32_t, uint32_t, double) {
+StepResult Plan_QueueOutputs(uint32_t, uint32_t, double) {
   ++gSpecials;
-  return 0;
+  return STEP_DONE;
 }
-int32_t Plan_SyncWait() { return 0; }
+StepResult Plan_SyncWait() { return STEP_DONE; }
 void Plan_ResetLookAhead() {}
 void Plan_Advance(int32_t) {}
 void Plan_FinalFlush() {}

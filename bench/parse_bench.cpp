@@ -37,18 +37,18 @@ long sAlarms = 0;
 }  // namespace
 
 // Like the real executor after a finished statement: the block's marks go.
-int Interp_ExecStatement(StatementKind) {
+StepResult Interp_ExecStatement(StatementKind) {
   ++sStatements;
   gBlockWordSet.fill(0);
   gBlockM.fill(-1);
   gModalG[0] = -1;
-  return 0;
+  return STEP_DONE;
 }
 void Alarm_Raise(int, int, long, const char*) { ++sAlarms; }
 void Lang_SectionDirective(LangDirective, double, std::string_view) {}
-int32_t MacroVar_Read(int32_t n, double* value) {
+StepResult MacroVar_Read(int32_t n, double* value) {
   *value = n * 0.5;
-  return 0;
+  return STEP_DONE;
 }
 ProgRecord* GcProg_AddProgram(int, int, int, const char*) {
   ++sStatements;

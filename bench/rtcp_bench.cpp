@@ -57,9 +57,9 @@ RtcpGeometry Geometry(int32_t p30) {
 }  // namespace
 
 // Counts instead of queuing.
-int32_t Plan_EnqueueLine(int32_t, const AxisTable&, AxisTable&, int32_t, int32_t, double, double, const BlockState&) {
+StepResult Plan_EnqueueLine(int32_t, const AxisTable&, AxisTable&, int32_t, int32_t, double, double, const BlockState&) {
   ++gQueued;
-  return 0;
+  return STEP_DONE;
 }
 
 int main(int argc, char** argv) {

@@ -34,10 +34,10 @@ using Pulses = std::array<int64_t, AXIS_MAX>;
 
 int AxisCount() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
-int32_t Refuse(const CompSegment& seg, const char* what) {
+StepResult Refuse(const CompSegment& seg, const char* what) {
   std::printf("planner: line %d: %s; block not queued\n", seg.state.line, what);
   std::fflush(stdout);
-  return ERR_NO_ROOM;
+  return StepError(ERR_NO_ROOM);
 }
 
 bool Finite(std::span<const double> v) {
@@ -80,8 +80,8 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // An axis that moves without a pulse rate (its pulses per unit 0, from a
 // damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
 // message names the axis's parameter. 0 when every moving axis has one.
-int32_t MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
-  if (!Geo_PlaneValid(seg.plane) || !Finite(seg.start) || !Finite(seg.end)) return 0;
+StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
+  if (!Geo_PlaneValid(seg.plane) || !Finite(seg.start) || !Finite(seg.end)) return STEP_DONE;
   const AxisTable d = seg.kind == COMP_KIND_LINE ? LineTravel(seg) : AxisTable{};
   for (int k = 0; k < AxisCount(); ++k) {
     const int m = Geo_PlaneAxis(seg.plane, k);
@@ -91,9 +91,9 @@ int32_t MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
       moves = d[I(k)] != 0;
     else
       moves = k < 2 || seg.end[I(k)] != seg.start[I(k)];
-    if (moves && !(pp.pulsesPerUnit[I(m)] > 0)) return ERR_NO_PULSE_RATE + m;
+    if (moves && !(pp.pulsesPerUnit[I(m)] > 0)) return StepError(ERR_NO_PULSE_RATE + m);
   }
-  return 0;
+  return STEP_DONE;
 }
 
 bool SegmentSound(const CompSegment& seg, const PlanPara& pp) {
@@ -136,7 +136,7 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-int32_t QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, const CompSegment& seg) {
+StepResult QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, const CompSegment& seg) {
   int64_t count = 0;
   int dom = Dominant(p, count);
   return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
@@ -145,8 +145,8 @@ int32_t QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pul
 // The direct rapid: wait until the machine has arrived, take up backlash in
 // the jog move itself, start the jog and make the held marker at the tail
 // wait for idle axes before streaming goes on.
-int32_t DirectRapid(const CompSegment& seg, Pulses p, const PlanPara& pp) {
-  if (int32_t r = Plan_SyncWait(); r != 0) return r;
+StepResult DirectRapid(const CompSegment& seg, Pulses p, const PlanPara& pp) {
+  if (StepResult r = Plan_SyncWait(); r != STEP_DONE) return r;
   if (!Plan_DirectRapidTakeUp(p, pp)) return Refuse(seg, "direct rapid with backlash beyond 32-bit pulses");
   AxisTable dist{};
   for (int a = 0; a < AXIS_MAX; ++a) {
@@ -157,12 +157,12 @@ int32_t DirectRapid(const CompSegment& seg, Pulses p, const PlanPara& pp) {
   Jog_MoveToPositions(dist, speed);
   Plan_HoldTailForDirectRapid(speed);
   Io_PulseReg58();
-  return 0;
+  return STEP_DONE;
 }
 
 // The Z-split rapid: Z rises first and lowers last, so the tool never
 // crosses the work lower than where it starts and ends.
-int32_t ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d, const Pulses& p) {
+StepResult ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d, const Pulses& p) {
   AxisTable others = d;
   others[kZ] = 0;
   Pulses po = p;
@@ -175,22 +175,22 @@ int32_t ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d, co
   Dominant(po, otherCount);
 
   if (p[kZ] > 0) {
-    if (int32_t r = QueueLine(0, Sm, z, pz, seg); r != 0) return r;
-    if (otherCount == 0) return 0;
+    if (StepResult r = QueueLine(0, Sm, z, pz, seg); r != STEP_DONE) return r;
+    if (otherCount == 0) return STEP_DONE;
     Sm[kZ] += d[kZ];
     return QueueLine(0, Sm, others, po, seg);
   }
   if (otherCount > 0) {
-    if (int32_t r = QueueLine(0, Sm, others, po, seg); r != 0) return r;
+    if (StepResult r = QueueLine(0, Sm, others, po, seg); r != STEP_DONE) return r;
   }
-  if (p[kZ] == 0) return 0;
+  if (p[kZ] == 0) return STEP_DONE;
   for (int a = 0; a < AXIS_MAX; ++a) {
     if (a != kZ) Sm[I(a)] += d[I(a)];
   }
   return QueueLine(0, Sm, z, pz, seg);
 }
 
-int32_t SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp) {
+StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp) {
   AxisTable d{};
   Geo_PermuteByPlane(d, LineTravel(seg), seg.plane);
   Pulses p{};
@@ -204,41 +204,41 @@ int32_t SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& 
   }
   int64_t steps = 0;
   Dominant(p, steps);
-  if (steps == 0) return 0;  // the travel stays in the remainder
+  if (steps == 0) return STEP_DONE;  // the travel stays in the remainder
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
   if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
   return QueueLine(seg.motion, Sm, d, p, seg);
 }
 
-int32_t SubmitArc(const CompSegment& seg, AxisTable& Sm) {
+StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm) {
   ArcEnds a = ArcEndsOf(seg);
   int32_t chordMode = std::hypot(a.x0, a.y0) > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
   return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
 }
 
-int32_t SubmitOne(const CompSegment& seg, const PlanPara& pp) {
+StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp) {
   AxisTable Sm{};
-  if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return r;
+  if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return StepError(r);
   const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
   if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp);
-  int32_t r = SubmitArc(seg, Sm);
-  if (r == 0 && rtcp) Rtcp_FollowArc(seg);
+  StepResult r = SubmitArc(seg, Sm);
+  if (r == STEP_DONE && rtcp) Rtcp_FollowArc(seg);
   return r;
 }
 
 }  // namespace
 
-int32_t Plan_SubmitMoves() {
+StepResult Plan_SubmitMoves() {
   const PlanPara& pp = PlanPara_Current();
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
-    if (const int32_t r = MissingPulseRate(seg, pp); r != 0) return r;
+    if (const StepResult r = MissingPulseRate(seg, pp); r != STEP_DONE) return r;
     if (!SegmentSound(seg, pp)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {
-    if (int32_t r = SubmitOne(gCompOut[I(i)], pp); r != 0) return r;
+    if (StepResult r = SubmitOne(gCompOut[I(i)], pp); r != STEP_DONE) return r;
   }
-  return 0;
+  return STEP_DONE;
 }

@@ -15,7 +15,8 @@ inline constexpr double PLAN_CHORD_RADIUS = 100000.0;
 // pulses per unit is 0: nothing queued), 54 bad plane, 8 no node or bad
 // input (a non-finite move or one
 // beyond 32-bit pulses anywhere in the block: nothing of the block queued,
-// one line printed), 101 stop, -2 pause, -1 skipped direct rapid, or the
+// one line printed), ALARM_STOPPED, STEP_QUIET_END (pause), STEP_NOTHING
+// (skipped direct rapid), or the
 // tool-centre-point walk's result. Program-run thread; blocks while the
 // segment queue is full.
-int32_t Plan_SubmitMoves();
+StepResult Plan_SubmitMoves();

@@ -82,9 +82,9 @@ void StorePose(RtcpPose& dst, const RtcpPose& src) {
   dst.active.store(active);
 }
 
-int32_t Fail(const CompSegment& item, const char* cause) {
+StepResult Fail(const CompSegment& item, const char* cause) {
   std::printf("rtcp: line %d: tool-centre-point move cannot be computed: %s\n", item.state.line, cause);
-  return ERR_RTCP_NOT_COMPUTABLE;
+  return StepError(ERR_RTCP_NOT_COMPUTABLE);
 }
 
 // The transform succeeded with finite machine positions for X..B.
@@ -145,7 +145,7 @@ void Advance(const RtcpStep& step) {
 // Pickup: when the start pose's machine positions are a pulse or more from
 // where the walk left the axes (switch-on on a structure with offsets, a
 // parameter commit, an arc), one move there first.
-int32_t Pickup(const CompSegment& item) {
+StepResult Pickup(const CompSegment& item) {
   RtcpAxisPos r = Rtcp_Transform(gRtcp.startPose);
   if (!TransformOk(r)) return Fail(item, "start pose unreachable or not finite");
   RtcpStep step;
@@ -155,11 +155,11 @@ int32_t Pickup(const CompSegment& item) {
     std::printf("rtcp: line %d: pickup move of %lld pulses on axis %d to the start pose\n", item.state.line,
                 static_cast<long long>(step.pulses[static_cast<size_t>(step.lead)]), step.lead);
     step.toolDistance = 0;  // queued at F
-    int32_t res = Rtcp_QueueStep(item, step);
+    StepResult res = Rtcp_QueueStep(item, step);
     if (res != 0) return res;
   }
   Advance(step);
-  return 0;
+  return STEP_DONE;
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ RtcpAxisPos Rtcp_Transform(const RtcpPose& pose) {
 
 void Rtcp_TransformCurrent() { (void)Rtcp_Transform(gRtcp.pose); }
 
-int32_t Rtcp_QueueStep(const CompSegment& item, const RtcpStep& step) {
+StepResult Rtcp_QueueStep(const CompSegment& item, const RtcpStep& step) {
   AxisTable start{};
   AxisTable delta{};
   double len2 = 0;
@@ -246,14 +246,14 @@ int32_t Rtcp_QueueStep(const CompSegment& item, const RtcpStep& step) {
   return Plan_EnqueueLine(1, start, delta, steps, step.lead, speed, F, item.state);
 }
 
-int32_t Rtcp_StartLine(const CompSegment& item) {
+StepResult Rtcp_StartLine(const CompSegment& item) {
   Rtcp_UseGeometry();
   if (!(gRtcp.step > 0) || !std::isfinite(gRtcp.step)) return Fail(item, "step length (parameter 31) not above 0");
   RtcpFamily family = Rtcp_FamilyOf(gRtcp.machineType);
   if (family == RTCP_FAMILY_A || family == RTCP_FAMILY_B || family == RTCP_FAMILY_C) {
     if (!NormaliseAxisDirs()) return Fail(item, "A or B axis direction is not a unit vector");
   }
-  if (!Geo_PlaneValid(item.plane)) return ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(item.plane)) return StepError(ERR_BAD_PLANE);
 
   gLine.axisCount = AxisCount();
   const PlanPara& pp = PlanPara_Current();
@@ -286,16 +286,16 @@ int32_t Rtcp_StartLine(const CompSegment& item) {
   StorePose(gRtcp.pose, line);
   if (line.lineLength == 0) {
     gRtcpWalked = 0;
-    return 0;
+    return STEP_DONE;
   }
   double n = line.lineLength / gRtcp.step;
   if (!(n <= static_cast<double>(RTCP_MAX_STEPS))) return Fail(item, "more than 10^8 steps in one line");
 
-  if (int32_t r = Pickup(item); r != 0) return r;
+  if (StepResult r = Pickup(item); r != STEP_DONE) return r;
   return Rtcp_InterpolateLine(item);
 }
 
-int32_t Rtcp_InterpolateLine(const CompSegment& item) {
+StepResult Rtcp_InterpolateLine(const CompSegment& item) {
   const RtcpPose& s = gRtcp.startPose;
   const double L = gRtcp.pose.lineLength;
   const double p31 = gRtcp.step;
@@ -307,7 +307,7 @@ int32_t Rtcp_InterpolateLine(const CompSegment& item) {
   double handedOverAt = 0;
   RtcpPose pose = gRtcp.pose;
   for (int64_t k = 1; k <= n; ++k) {
-    if (gStopRequest.load(std::memory_order_relaxed) == 1) return ALARM_STOPPED;
+    if (gStopRequest.load(std::memory_order_relaxed) == 1) return StepError(ALARM_STOPPED);
     double w = k == n ? L : std::min(static_cast<double>(k) * p31, L);
     double f = w / L;
     pose.x = s.x + s.dir[0] * f;
@@ -327,11 +327,11 @@ int32_t Rtcp_InterpolateLine(const CompSegment& item) {
     if (moves) {
       step.toolDistance = w - handedOverAt;
       handedOverAt = w;
-      if (int32_t res = Rtcp_QueueStep(item, step); res != 0) return res;
+      if (StepResult res = Rtcp_QueueStep(item, step); res != 0) return res;
     }
     Advance(step);
   }
-  return 0;
+  return STEP_DONE;
 }
 
 void Rtcp_FollowArc(const CompSegment& item) {

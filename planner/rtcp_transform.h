@@ -57,10 +57,10 @@ extern double gRtcpWalked;
 // step, geometry or end point, the steps before a failing one stay queued);
 // 101 on a stop; else the first non-zero result of the queue.
 // Program-run thread; blocks while the queue is full; no allocation.
-int32_t Rtcp_StartLine(const CompSegment& item);
+StepResult Rtcp_StartLine(const CompSegment& item);
 
 // The walk of the line that Rtcp_StartLine set up (called only by it).
-int32_t Rtcp_InterpolateLine(const CompSegment& item);
+StepResult Rtcp_InterpolateLine(const CompSegment& item);
 
 // One walked step in machine terms, handed to the queue.
 struct RtcpStep {
@@ -75,7 +75,7 @@ struct RtcpStep {
 // F * |delta| / toolDistance, at most max(F, parameter 63) (F for a pickup).
 // Returns the queue's result. Program-run thread; blocks while the queue is
 // full; no allocation.
-int32_t Rtcp_QueueStep(const CompSegment& item, const RtcpStep& step);
+StepResult Rtcp_QueueStep(const CompSegment& item, const RtcpStep& step);
 
 // Keeps the pose and the walked axis positions with an arc that move
 // submission queued the ordinary way while the mode is on: the pose moves to

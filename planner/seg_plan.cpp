@@ -60,10 +60,10 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-int32_t Refuse(const BlockState& block, const char* what) {
+StepResult Refuse(const BlockState& block, const char* what) {
   std::printf("planner: line %d: %s; nothing queued\n", block.line, what);
   std::fflush(stdout);
-  return ERR_NO_ROOM;
+  return StepError(ERR_NO_ROOM);
 }
 
 bool IsPreview() { return gMachineMode.load(std::memory_order_acquire) == MODE_PREVIEW; }
@@ -130,7 +130,7 @@ AxisTable ToMachine(const std::array<double, AXIS_MAX>& planeOrder, int32_t plan
 
 // The take-up node in front of node when its direction differs from prev's
 // on an axis with backlash on. 0, or 8 when no node is free.
-int32_t InsertTakeUp(const PlanPara& pp, SegmentNode* node, const SegmentNode* prev, double targetBeforeLimits) {
+StepResult InsertTakeUp(const PlanPara& pp, SegmentNode* node, const SegmentNode* prev, double targetBeforeLimits) {
   AxisTable travel{};
   Pulses p{};
   for (int a = 0; a < AXIS_MAX; ++a) {
@@ -144,7 +144,7 @@ int32_t InsertTakeUp(const PlanPara& pp, SegmentNode* node, const SegmentNode* p
   }
   int64_t count = 0;
   int dom = Dominant(p, count);
-  if (count == 0) return 0;
+  if (count == 0) return STEP_DONE;
 
   SegmentNode* bl = SegQueue_InsertBefore(node);
   if (!bl) return Refuse(node->block, "no free segment node for a backlash take-up");
@@ -166,7 +166,7 @@ int32_t InsertTakeUp(const PlanPara& pp, SegmentNode* node, const SegmentNode* p
   std::copy(dir.begin(), dir.end(), bl->dirEnd.begin());
   bl->targetSpeed = LimitByAxes(bl->targetSpeed, travel, dir);
   // accel stays 0: the take-up runs at one speed without ramps.
-  return 0;
+  return STEP_DONE;
 }
 
 // A rapid's acceleration: parameter 282, lowered so that no moving axis
@@ -192,7 +192,7 @@ struct ArcMove {
 
 // The zero arc: the plane axes do not move; the other axes' whole pulses go
 // as one feed line, everything else into the remainder.
-int32_t ZeroArc(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
+StepResult ZeroArc(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   Pulses p{};
   AxisTable travel{};
   for (int k = 2; k < AXIS_MAX; ++k) {
@@ -212,15 +212,15 @@ int32_t ZeroArc(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   }
   const AxisTable queued = travel;
   if (count > 0) {
-    if (int32_t r = Plan_EnqueueLine(1, start, travel, static_cast<int32_t>(count), lead, m.feed, m.feed, *m.block);
-        r != 0) {
+    if (StepResult r = Plan_EnqueueLine(1, start, travel, static_cast<int32_t>(count), lead, m.feed, m.feed, *m.block);
+        r != STEP_DONE) {
       return r;
     }
   }
   gPlanResidual[I(m.axis[0])] += m.x1 - m.x0;
   gPlanResidual[I(m.axis[1])] += m.y1 - m.y0;
   for (int k = 2; k < AXIS_MAX; ++k) gPlanResidual[I(m.axis[k])] += m.others[I(k - 2)] - queued[I(m.axis[k])];
-  return 0;
+  return STEP_DONE;
 }
 
 // Chord tolerance: parameter 74, never below one pulse of the coarser plane
@@ -239,7 +239,7 @@ double ChordTolerance(const PlanPara& pp, const ArcMove& m) {
   return tol >= onePulse ? tol : onePulse;
 }
 
-int32_t ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
+StepResult ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   const double r = std::hypot(m.x0, m.y0);
   const double a0 = Geo_AngleDeg(m.x0, m.y0);
   const double sweep = Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir);
@@ -275,7 +275,7 @@ int32_t ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
     }
     if (count == 0) continue;
     AxisTable dm = ToMachine(d, m.plane);
-    if (int32_t res = Plan_EnqueueLine(1, start, dm, static_cast<int32_t>(count), lead, speed, m.feed, *m.block);
+    if (StepResult res = Plan_EnqueueLine(1, start, dm, static_cast<int32_t>(count), lead, speed, m.feed, *m.block);
         res != 0) {
       return res;
     }
@@ -298,8 +298,8 @@ int32_t ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   }
   int64_t count = 0;
   int lead = Dominant(p, count);
-  if (count == 0) return 0;
-  int32_t res = Plan_EnqueueLine(1, start, dm, static_cast<int32_t>(count), lead, speed, m.feed, *m.block);
+  if (count == 0) return STEP_DONE;
+  StepResult res = Plan_EnqueueLine(1, start, dm, static_cast<int32_t>(count), lead, speed, m.feed, *m.block);
   if (res == 0) {
     for (int a = 0; a < AXIS_MAX; ++a) start[I(a)] += dm[I(a)];
   }
@@ -356,7 +356,7 @@ void ArcEndSense(SegmentNode& n, const ArcMove& m, const SegmentNode* prev) {
   }
 }
 
-int32_t ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
+StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   const double u = pp.pulsesPerUnit[I(m.axis[0])];
   int32_t X0 = RoundHalfAwayI32(u * m.x0), Y0 = RoundHalfAwayI32(u * m.y0);
   int32_t X1 = RoundHalfAwayI32(u * m.x1), Y1 = RoundHalfAwayI32(u * m.y1);
@@ -369,8 +369,8 @@ int32_t ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   }
   if (zero) return ZeroArc(pp, start, m);
 
-  if (Plan_SkipBeforeStartLine()) return 0;
-  if (int32_t r = SegQueue_WaitForRoom(); r != 0) return r;
+  if (Plan_SkipBeforeStartLine()) return STEP_DONE;
+  if (StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
   SegmentNode* n = SegQueue_Append();
   if (!n) return Refuse(*m.block, "no free segment node");
 
@@ -429,7 +429,7 @@ int32_t ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   std::copy(te.begin(), te.end(), n->dirEnd.begin());
 
   Plan_Advance(0);
-  return 0;
+  return STEP_DONE;
 }
 
 }  // namespace
@@ -448,7 +448,7 @@ bool Plan_SkipBeforeStartLine() {
 
 void Plan_ResetRunNotes() { gChordToleranceNoted = false; }
 
-int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
+StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
                          int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
   const PlanPara& pp = PlanPara_Current();
   if (!AllFinite(start) || !AllFinite(delta) || !std::isfinite(targetSpeed) || !std::isfinite(feed)) {
@@ -482,8 +482,8 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
     tapping = false;
   }
 
-  if (Plan_SkipBeforeStartLine()) return 0;
-  if (int32_t r = SegQueue_WaitForRoom(); r != 0) return r;
+  if (Plan_SkipBeforeStartLine()) return STEP_DONE;
+  if (StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
   SegmentNode* node = SegQueue_Append();
   if (!node) return Refuse(block, "no free segment node");
   SegmentNode* prev = node->prev.load(std::memory_order_acquire);
@@ -507,7 +507,7 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
   if (IsPreview()) {
     SimView_DrawSegment(node);
     SegQueue_Remove(node);
-    return 0;
+    return STEP_DONE;
   }
 
   node->length = Length(delta);
@@ -524,20 +524,20 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
   }
   node->targetSpeed = LimitByAxes(target, delta, dir);
 
-  if (int32_t r = InsertTakeUp(pp, node, prev, target); r != 0) return r;
+  if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
 
   if (!feedMove && Param_Int(PARAM_RAPID_ACCEL) != 0 && std::isfinite(Param_Get(PARAM_RAPID_ACCEL))) {
     node->accel = RapidAccel(Param_Get(PARAM_RAPID_ACCEL), p, dir);
   }
 
   Plan_Advance(0);
-  return 0;
+  return STEP_DONE;
 }
 
-int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
+StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
-  if (!Geo_PlaneValid(plane)) return ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
   const PlanPara& pp = PlanPara_Current();
 
   ArcMove m;

@@ -19,11 +19,11 @@ struct PlanPara;
 // steps is the dominant axis's pulse count; motion 0 rapid, 1 feed.
 // Feed lines outside auxiliary runs widen the run's extents (gProgExtentMax,
 // gProgExtentMin, interp/run/run_thread.h); so do native arcs by their bounding box.
-// 0 (queued, skipped before the start line, or drawn in a preview run),
-// 8 (no node, or a non-finite move or one beyond 32-bit pulses: nothing
-// queued, one line printed), 101 or -2 (stop or pause while the queue is
-// full). Program-run thread; blocks while the queue is full.
-int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
+// STEP_DONE (queued, skipped before the start line, or drawn in a preview
+// run), ERR_NO_ROOM (no node, or a non-finite move or one beyond 32-bit pulses: nothing
+// queued, one line printed), ALARM_STOPPED or STEP_QUIET_END (stop or pause
+// while the queue is full). Program-run thread; blocks while the queue is full.
+StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
                          int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block);
 
 // Queues one arc from start (machine position, advanced in place by each
@@ -31,7 +31,7 @@ int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delt
 // coordinates, others the travel of the remaining axes in plane order;
 // direction 0 clockwise, 1 counter-clockwise; chordMode 1 forces chords.
 // The results of Plan_EnqueueLine, and 54 for a plane outside 0..2.
-int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
+StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode);
 

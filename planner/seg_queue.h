@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "interp/exec/block_state.h"
 
@@ -186,9 +187,9 @@ SegmentNode* SegQueue_InsertBefore(SegmentNode* node);
 void SegQueue_Clear();
 // The producers' full-queue wait, before every append: while the queue is
 // full (or the pool has fewer than 3 free nodes because a clear is still
-// retiring), 101 on a stop request, -2 while a main run is paused, else
-// sleep 10 ms and test again. 0 when there is room.
-int32_t SegQueue_WaitForRoom();
+// retiring), ALARM_STOPPED on a stop request, STEP_QUIET_END while a main
+// run is paused, else sleep 10 ms and test again. STEP_DONE when there is room.
+StepResult SegQueue_WaitForRoom();
 
 // ---- consumers and the preview run ---------------------------------------
 // Unlinks and frees the node (none or a node no longer queued: nothing). The

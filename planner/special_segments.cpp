@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int32_t RESULT_NO_NODE = 8;
-constexpr int32_t RESULT_HALT = -2;
-constexpr int32_t RESULT_SKIPPED = -1;
+constexpr StepResult RESULT_NO_NODE = StepError(ERR_NO_ROOM);
+constexpr StepResult RESULT_HALT = STEP_QUIET_END;
+constexpr StepResult RESULT_SKIPPED = STEP_NOTHING;
 constexpr int64_t SYNC_POLL_MS = 1;
 
 // Before the run-from-line start line, and in a preview run, nothing is
@@ -57,14 +57,14 @@ SegmentNode* AppendSpecial(const SegmentNode* copyFrom) {
 // Shared steps of the three queueing calls: skip, wait for room, append,
 // fill, plan. fill is applied to the new node before the planner sees it.
 template <class Fill>
-int32_t QueueSpecial(Fill fill) {
-  if (SkipSpecial()) return 0;
-  if (const int32_t r = SegQueue_WaitForRoom(); r != 0) return r;
+StepResult QueueSpecial(Fill fill) {
+  if (SkipSpecial()) return STEP_DONE;
+  if (const StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
   SegmentNode* n = AppendSpecial(nullptr);
   if (n == nullptr) return RESULT_NO_NODE;
   fill(*n);
   Plan_Advance(0);
-  return 0;
+  return STEP_DONE;
 }
 
 bool HasPredecessor(const SegmentNode* n) {
@@ -74,18 +74,18 @@ bool HasPredecessor(const SegmentNode* n) {
 
 }  // namespace
 
-int32_t Plan_QueueMarker() {
+StepResult Plan_QueueMarker() {
   return QueueSpecial([](SegmentNode&) {});
 }
 
-int32_t Plan_QueueDwell(int32_t milliseconds) {
+StepResult Plan_QueueDwell(int32_t milliseconds) {
   return QueueSpecial([milliseconds](SegmentNode& n) {
     n.waitFlags = static_cast<uint8_t>(n.waitFlags | SEG_DWELL);
     n.steps = milliseconds;
   });
 }
 
-int32_t Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
+StepResult Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
   return QueueSpecial([=](SegmentNode& n) {
     n.outputFlags = static_cast<uint8_t>(n.outputFlags | SEG_OUTPUTS);
     n.outMask = static_cast<int32_t>(mask);
@@ -94,11 +94,11 @@ int32_t Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
   });
 }
 
-int32_t Plan_SyncWait() {
+StepResult Plan_SyncWait() {
   if (SkipSpecial()) return RESULT_SKIPPED;
   // One wait for all three nodes: the pool keeps room for them past the
   // queue's capacity.
-  if (const int32_t r = SegQueue_WaitForRoom(); r != 0) return r;
+  if (const StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
 
   SegmentNode* m1 = AppendSpecial(nullptr);
   if (m1 == nullptr) return RESULT_NO_NODE;
@@ -122,11 +122,11 @@ int32_t Plan_SyncWait() {
   // The control loop frees the dwell's predecessor once the card has
   // executed everything up to the dwell.
   while (HasPredecessor(dwell)) {
-    if (gStopRequest.load(std::memory_order_acquire) == 1) return ALARM_STOPPED;
+    if (gStopRequest.load(std::memory_order_acquire) == 1) return StepError(ALARM_STOPPED);
     if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return RESULT_HALT;
     Clock_SleepMs(SYNC_POLL_MS);
   }
   Stream_ResetHistory();
   Stream_SetFirstBatchFlag(1);
-  return 0;
+  return STEP_DONE;
 }

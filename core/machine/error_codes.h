@@ -65,3 +65,5 @@ enum StepResult : int32_t {
   STEP_NOTHING = -1,    // done, nothing to do (a preview, a skipped block, no macro call)
   STEP_QUIET_END = -2,  // the run ends without a report (a pause took hold)
 };
+// An error or alarm number as a step result.
+constexpr StepResult StepError(int32_t code) { return static_cast<StepResult>(code); }

@@ -53,13 +53,13 @@ bool AppendOut(const CompSegment& seg) {
 
 // Result of a failed append: the ring could only hold more than it does if
 // it were fuller than five entries, which the push refuses with this code.
-int32_t Overflow() {
+StepResult Overflow() {
   gCompOutCount = 0;
-  return ERR_COMP_RING_FULL;
+  return StepError(ERR_COMP_RING_FULL);
 }
 
 // Compensation off: everything held goes out as programmed.
-int32_t EmitUnchanged() {
+StepResult EmitUnchanged() {
   const bool ownFile = gBlockState.fromCalledFile == 0;
   const int32_t n = gCompRingCount;
   for (int32_t i = 1; i <= n; ++i) {
@@ -73,7 +73,7 @@ int32_t EmitUnchanged() {
   const CompSegment& last = Entry(n).seg;
   gCompPos = {last.end[0], last.end[1]};
   CutComp_RingDrop(n);
-  return 0;
+  return STEP_DONE;
 }
 
 // A block without motion in the plane: its other axes move at `at`.
@@ -96,7 +96,7 @@ bool AppendCancel(CompRingEntry& e, CompPoint from) {
 
 // Turns a transition's points into segments: the oldest entry ends at the
 // first point, lines join the others, held pass entries move at the last.
-int32_t Emit(const CompPointList& p, int32_t m, bool cancel) {
+StepResult Emit(const CompPointList& p, int32_t m, bool cancel) {
   CompRingEntry& oldest = Entry(1);
   const CompPoint from{gCompPos[0], gCompPos[1]};
   const CompPoint last = p[static_cast<size_t>(m - 1)];
@@ -131,12 +131,12 @@ int32_t Emit(const CompPointList& p, int32_t m, bool cancel) {
     if (!AppendCancel(Entry(1), last)) return Overflow();
     CutComp_RingDrop(gCompRingCount);
   }
-  return 0;
+  return STEP_DONE;
 }
 
 enum class Transition { STARTUP, CORNER, END };
 
-int32_t RunTransition(Transition kind) {
+StepResult RunTransition(Transition kind) {
   const CompRingEntry& oldest = Entry(1);
   const CompRingEntry& newest = Entry(gCompRingCount);
   CompPointList points{};
@@ -147,16 +147,16 @@ int32_t RunTransition(Transition kind) {
     case Transition::CORNER: r = CutComp_Corner(oldest, newest, gCompRadius, gCompSide, points, m); break;
     case Transition::END: r = CutComp_EndCorner(oldest, newest, gCompRadius, gCompSide, points, m); break;
   }
-  if (r != 0) return r;
-  if (m < 1 || m > COMP_MAX_POINTS) return ERR_COMP_GEOMETRY;
+  if (r != 0) return StepError(r);
+  if (m < 1 || m > COMP_MAX_POINTS) return StepError(ERR_COMP_GEOMETRY);
   return Emit(points, m, kind == Transition::END);
 }
 
 }  // namespace
 
 // Program-run thread; does not block, no allocation.
-int32_t CutComp_Begin() {
-  if (gCompRingCount < 1) return 0;  // no motion block was pushed
+StepResult CutComp_Begin() {
+  if (gCompRingCount < 1) return STEP_DONE;  // no motion block was pushed
   CompRingEntry& e = Entry(gCompRingCount);
   e.seg.state = gBlockState;
   const int32_t cur = gModalG[COMP_GROUP];
@@ -166,13 +166,13 @@ int32_t CutComp_Begin() {
     e.state = COMP_NONE;
     gCompDNumber = 0;
     gCompRadius = 0;
-    return 0;
+    return STEP_DONE;
   }
 
   if (prev == 40) {  // start-up: G41 or G42 after G40
     const double d = gBlockWords[WORD_D];
-    if (gBlockWordSet[WORD_D] != 1 || !(d >= 1 && d <= TOOL_TABLE_SIZE)) return ERR_COMP_D_WORD;
-    if (e.seg.kind == COMP_KIND_ARC || !MovesInPlane(e.seg)) return ERR_COMP_SEQUENCE;
+    if (gBlockWordSet[WORD_D] != 1 || !(d >= 1 && d <= TOOL_TABLE_SIZE)) return StepError(ERR_COMP_D_WORD);
+    if (e.seg.kind == COMP_KIND_ARC || !MovesInPlane(e.seg)) return StepError(ERR_COMP_SEQUENCE);
     gCompDNumber = Conv_TruncI32(d);
     const double t = gToolRadii[static_cast<size_t>(gCompDNumber - 1)];
     gCompRadius = std::fabs(t);
@@ -181,11 +181,11 @@ int32_t CutComp_Begin() {
     e.state = COMP_STARTUP;
     SetElement(e);
     gCompPos = {e.seg.start[0], e.seg.start[1]};
-    return 0;
+    return STEP_DONE;
   }
 
   if (cur == 40) {  // cancel
-    if (e.seg.kind == COMP_KIND_ARC || !MovesInPlane(e.seg)) return ERR_COMP_SEQUENCE;
+    if (e.seg.kind == COMP_KIND_ARC || !MovesInPlane(e.seg)) return StepError(ERR_COMP_SEQUENCE);
     e.state = COMP_CANCEL;
   } else {
     // Radius and side stay as the start-up set them: a new D word or a
@@ -193,14 +193,14 @@ int32_t CutComp_Begin() {
     e.state = MovesInPlane(e.seg) ? COMP_ACTIVE : COMP_PASS;
   }
   if (e.state != COMP_PASS) SetElement(e);
-  return 0;
+  return STEP_DONE;
 }
 
 namespace {
 
-int32_t ProcessRing() {
+StepResult ProcessRing() {
   for (;;) {
-    if (gCompRingCount < 1) return 0;
+    if (gCompRingCount < 1) return STEP_DONE;
     CompRingEntry& oldest = Entry(1);
     const int32_t newestState = Entry(gCompRingCount).state;
     switch (oldest.state) {
@@ -208,15 +208,15 @@ int32_t ProcessRing() {
         return EmitUnchanged();
 
       case COMP_STARTUP:
-        if (gCompRingCount < 2 || newestState == COMP_PASS) return 0;  // held
-        if (newestState != COMP_ACTIVE) return ERR_COMP_SEQUENCE;
+        if (gCompRingCount < 2 || newestState == COMP_PASS) return STEP_DONE;  // held
+        if (newestState != COMP_ACTIVE) return StepError(ERR_COMP_SEQUENCE);
         return RunTransition(Transition::STARTUP);
 
       case COMP_ACTIVE:
-        if (gCompRingCount < 2 || newestState == COMP_PASS) return 0;  // held
+        if (gCompRingCount < 2 || newestState == COMP_PASS) return STEP_DONE;  // held
         if (newestState == COMP_ACTIVE) return RunTransition(Transition::CORNER);
         if (newestState == COMP_CANCEL) return RunTransition(Transition::END);
-        return ERR_COMP_SEQUENCE;
+        return StepError(ERR_COMP_SEQUENCE);
 
       case COMP_PASS: {
         // Only after a resume inside compensation: the ring starts empty,
@@ -236,7 +236,7 @@ int32_t ProcessRing() {
         break;
 
       default:
-        return ERR_COMP_SEQUENCE;
+        return StepError(ERR_COMP_SEQUENCE);
     }
   }
 }
@@ -244,9 +244,9 @@ int32_t ProcessRing() {
 }  // namespace
 
 // Program-run thread; does not block, no allocation.
-int32_t CutComp_Process() {
+StepResult CutComp_Process() {
   gCompOutCount = 0;
-  const int32_t r = ProcessRing();
-  if (r != 0) gCompOutCount = 0;  // nothing of a failed block reaches the planner
+  const StepResult r = ProcessRing();
+  if (r != STEP_DONE) gCompOutCount = 0;  // nothing of a failed block reaches the planner
   return r;
 }

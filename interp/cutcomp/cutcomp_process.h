@@ -4,6 +4,7 @@
 // plane is known, because its end is the corner between the two offset paths.
 #pragma once
 
+#include "core/machine/error_codes.h"
 #include "interp/cutcomp/cutcomp.h"
 
 // Both run after motion preparation has pushed the block's entry and set the
@@ -19,11 +20,11 @@
 // the block: 0; 52 start-up without a usable D word (1..16; the entry then
 // stays in the ring with no valid state and the context is unchanged);
 // 56 start-up or cancel on an arc or without motion in the plane.
-int32_t CutComp_Begin();
+StepResult CutComp_Begin();
 
 // Runs the state machine over the ring and writes the block's finished
 // segments into gCompOut (gCompOutCount of them); the rest stays held.
 // 0; 56 an entry of a state the held entry cannot be followed by (start-up
 // directly followed by cancel); 57 a transition without a usable point.
 // After an error the ring keeps its entries and gCompOutCount is 0.
-int32_t CutComp_Process();
+StepResult CutComp_Process();

@@ -134,19 +134,18 @@ void SetSwitchedFunction(OutputChange& out, double& delayMs, int group, int onCo
 
 // Spindle as a motion axis: wait for the machine, then command the axis. The
 // wait's -1 (skipping to a start line, preview) skips the command only.
-int32_t SpindleAxisPart(int32_t code, double s, bool& skipped) {
+StepResult SpindleAxisPart(int32_t code, double s, bool& skipped) {
   double speed = 0;
   if (s > 0) speed = Param_Get(PARAM_SPINDLE_FIXED) == 0 ? s : Param_Get(PARAM_SPINDLE_FIXED_SPEED);
-  const int32_t w = Plan_SyncWait();
-  if (w == -1) {
+  const StepResult w = Plan_SyncWait();
+  if (w == STEP_NOTHING) {
     skipped = true;
-    return 0;
+    return STEP_DONE;
   }
-  if (w != 0) return w;
-  const int32_t r = Io_SpindleAxisCommand(code, 1, speed, 1);
-  if (r != 0) return r;
+  if (w != STEP_DONE) return w;
+  if (const int32_t r = Io_SpindleAxisCommand(code, 1, speed, 1); r != 0) return StepError(r);
   Io_PulseReg58();
-  return 0;
+  return STEP_DONE;
 }
 
 // ---- positions and offsets ------------------------------------------------------
@@ -173,9 +172,9 @@ bool ToolNumberValid(int32_t h) { return h >= 1 && h <= TOOL_TABLE_SIZE; }
 // G92 in this block after another set: set 0 := machine - word - tool offset
 // for the given axes, the set in force before for the others. 0 when set, or
 // the wait's result (-1 skipped: nothing changes, not even the selection).
-int32_t SetWorkSet0() {
-  const int32_t w = Plan_SyncWait();
-  if (w != 0) return w;
+StepResult SetWorkSet0() {
+  const StepResult w = Plan_SyncWait();
+  if (w != STEP_DONE) return w;
   // A restored record can name anything here; outside G54..G59 the active
   // set stands in.
   const int32_t prevSet = gPrevModalG[12] - 53;
@@ -190,29 +189,29 @@ int32_t SetWorkSet0() {
     Param_SaveOne(PARAM_WORK_SETS + a);  // no file: the change stays in memory
   }
   Io_PulseReg58();
-  return 0;
+  return STEP_DONE;
 }
 
 // ---- non-modal codes --------------------------------------------------------------
 
-int32_t Dwell() {
-  if (!GivenNumber(WORD_P)) return -1;
+StepResult Dwell() {
+  if (!GivenNumber(WORD_P)) return STEP_NOTHING;
   const double p = gBlockWords[WORD_P];
   if (p > 0) {
-    const int32_t r = Plan_QueueDwell(Conv_TruncI32(p));
-    return r != 0 ? r : -1;
+    const StepResult r = Plan_QueueDwell(Conv_TruncI32(p));
+    return r != STEP_DONE ? r : STEP_NOTHING;
   }
-  if (gAuxRun.load(std::memory_order_relaxed) != 0) return ERR_DWELL_IN_AUX_RUN;
-  const int32_t w = Plan_SyncWait();
-  if (w != 0) return w;
+  if (gAuxRun.load(std::memory_order_relaxed) != 0) return StepError(ERR_DWELL_IN_AUX_RUN);
+  const StepResult w = Plan_SyncWait();
+  if (w != STEP_DONE) return w;
   if (p < 0) Run_SetPauseRequest(2.0);  // pause at the end of this block
   Io_PulseReg58();
-  return -1;
+  return STEP_NOTHING;
 }
 
-int32_t LocalShift() {
-  const int32_t w = Plan_SyncWait();
-  if (w != 0) return w;
+StepResult LocalShift() {
+  const StepResult w = Plan_SyncWait();
+  if (w != STEP_DONE) return w;
   for (int a = 0; a < AxisLimit(); ++a) {
     if (!Interp_AxisTakesPart(a) || !Given(a)) continue;
     gLocalShift[a] = gBlockWords[a];  // absolute, not added
@@ -220,18 +219,18 @@ int32_t LocalShift() {
     Param_SaveOne(PARAM_LOCAL_SHIFT + a);
   }
   Io_PulseReg58();
-  return -1;
+  return STEP_NOTHING;
 }
 
-int32_t CycleCancel() {
+StepResult CycleCancel() {
   if (gModalG[1] != 0 && gModalG[1] != 1) gModalG[1] = 1;
-  if (Param_Int(PARAM_SPINDLE_MODE) != 1 || gSpindleTapMode.load(std::memory_order_relaxed) != 1) return 0;
-  const int32_t w = Plan_SyncWait();
-  if (w != 0) return w;
+  if (Param_Int(PARAM_SPINDLE_MODE) != 1 || gSpindleTapMode.load(std::memory_order_relaxed) != 1) return STEP_DONE;
+  const StepResult w = Plan_SyncWait();
+  if (w != STEP_DONE) return w;
   gSpindleTapMode.store(0, std::memory_order_relaxed);
   Card_SetAxisIndependent(gSpindleAxis.load(std::memory_order_relaxed), 1);
   Io_PulseReg58();
-  return 0;
+  return STEP_DONE;
 }
 
 // ---- macro packing ------------------------------------------------------------------
@@ -297,13 +296,13 @@ void PackCannedCycle(MacroLocals& v) {
   MoveRotaryValues(v);
 }
 
-int32_t PackMotionMacro(int32_t r) {
+StepResult PackMotionMacro(StepResult r) {
   const int32_t g = gModalG[1];
   if (g == 102 || g == 103) return r;
   if (g == 12 || g == 13) {
     // The macro takes its radius from elsewhere: nothing is written for it.
     const bool radius = GivenNumber(WORD_I) && gBlockWords[WORD_I] != 0;
-    return radius ? r : -1;
+    return radius ? r : STEP_NOTHING;
   }
   MacroLocals v{};
   const int32_t program = MACRO_MOTION_BASE + g;
@@ -327,15 +326,15 @@ int32_t PackMotionMacro(int32_t r) {
 }
 
 // Steps 1 to 7, shared by both pipelines.
-int32_t RunModalSteps() {
-  int32_t r = Interp_ApplyMCodes();
-  if (r != 0 && r != -1) return r;  // -1: the spindle command was skipped, the block goes on
+StepResult RunModalSteps() {
+  StepResult r = Interp_ApplyMCodes();
+  if (r != STEP_DONE && r != STEP_NOTHING) return r;  // -1: the spindle command was skipped, the block goes on
   for (auto step : {Interp_ToolLength, Interp_WorkCoords, Interp_ToolLengthChange, Interp_DistanceMode,
                     Interp_Units, Interp_StepStubA, Interp_StepStubB}) {
     r = step();
-    if (r != 0) return r;
+    if (r != STEP_DONE) return r;
   }
-  return 0;
+  return STEP_DONE;
 }
 
 }  // namespace
@@ -343,7 +342,7 @@ int32_t RunModalSteps() {
 // ---- steps ----------------------------------------------------------------------
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_ApplyMCodes() {
+StepResult Interp_ApplyMCodes() {
   const int32_t code = gBlockM[M_GROUP_SPINDLE];
   const double s = gBlockWords[WORD_S];  // the last S of any block
   OutputChange out;
@@ -353,8 +352,8 @@ int32_t Interp_ApplyMCodes() {
 
   if (Given(WORD_S) || code != -1) {
     if (Param_Int(PARAM_SPINDLE_MODE) == 1) {
-      const int32_t r = SpindleAxisPart(code, s, skipped);
-      if (r != 0) return r;
+      const StepResult r = SpindleAxisPart(code, s, skipped);
+      if (r != STEP_DONE) return r;
     } else {
       out.any = true;
       out.mask = IO_SPINDLE_VALUE_BIT;
@@ -377,52 +376,52 @@ int32_t Interp_ApplyMCodes() {
     gProgOutputMask.fetch_or(out.mask, std::memory_order_relaxed);
     const uint32_t bits = gProgOutputBits.load(std::memory_order_relaxed);
     gProgOutputBits.store((bits & ~out.mask) | out.bits, std::memory_order_relaxed);
-    const int32_t r = Plan_QueueOutputs(out.mask, out.bits, speed);
-    if (r != 0) return r;
+    const StepResult r = Plan_QueueOutputs(out.mask, out.bits, speed);
+    if (r != STEP_DONE) return r;
   }
   if (delayMs > 0) {
-    const int32_t r = Plan_QueueDwell(Conv_TruncI32(delayMs));
-    if (r != 0) return r;
+    const StepResult r = Plan_QueueDwell(Conv_TruncI32(delayMs));
+    if (r != STEP_DONE) return r;
   }
-  return skipped ? -1 : 0;
+  return skipped ? STEP_NOTHING : STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_ToolLength() {
+StepResult Interp_ToolLength() {
   const int32_t g = gModalG[8];
   if (g == 49) {
     gHNumber = 0;
     for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
-    return 0;
+    return STEP_DONE;
   }
-  if (g != 43 && g != 44) return ERR_NOT_SUPPORTED;
+  if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
   gHNumber = HWord();
   const int axis = NormalAxis(gModalG[2]);
   // The other axes keep their offsets, also after a plane change.
-  if (axis < 0 || axis >= AxisLimit()) return 0;
+  if (axis < 0 || axis >= AxisLimit()) return STEP_DONE;
   const double sign = g == 43 ? 1.0 : -1.0;
   gToolLenOffset[axis] = ToolNumberValid(gHNumber) ? sign * gToolLengths[static_cast<size_t>(gHNumber - 1)] : 0.0;
-  return 0;
+  return STEP_DONE;
 }
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_WorkCoords() {
-  int32_t result = 0;
+StepResult Interp_WorkCoords() {
+  StepResult result = STEP_DONE;
   if (gModalG[12] == 92 && gPrevModalG[12] != 92) {
-    const int32_t r = SetWorkSet0();
-    if (r != 0) return r;
-    result = -1;  // a G92 block sets the coordinate system and does not move
+    const StepResult r = SetWorkSet0();
+    if (r != STEP_DONE) return r;
+    result = STEP_NOTHING;  // a G92 block sets the coordinate system and does not move
   }
   // A repeated G92 while G92 is in force only selects set 0; its words are
   // then a move target.
   const int32_t k = WorkSetOfGroup12(gModalG[12]);
-  if (k < 0) return ERR_NOT_SUPPORTED;
+  if (k < 0) return StepError(ERR_NOT_SUPPORTED);
   for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
   return result;
 }
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_ToolLengthChange() {
+StepResult Interp_ToolLengthChange() {
   const int32_t g = gModalG[8];
   if (g != gPrevModalG[8]) {
     if (g == 43 || g == 44) {
@@ -432,63 +431,63 @@ int32_t Interp_ToolLengthChange() {
       gHNumber = 0;
       gBlockState.hNumber = 0;
     } else {
-      return ERR_NOT_SUPPORTED;
+      return StepError(ERR_NOT_SUPPORTED);
     }
   }
   // The execution side sees the new tool length or work set at this point
   // of the stream.
   if (g != gPrevModalG[8] || gModalG[12] != gPrevModalG[12]) return Plan_QueueMarker();
-  return 0;
+  return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_DistanceMode() {
+StepResult Interp_DistanceMode() {
   switch (gModalG[3]) {
-    case 90: gAbsoluteMode = 1; return 0;
-    case 91: gAbsoluteMode = 0; return 0;
-    default: return ERR_NOT_SUPPORTED;
+    case 90: gAbsoluteMode = 1; return STEP_DONE;
+    case 91: gAbsoluteMode = 0; return STEP_DONE;
+    default: return StepError(ERR_NOT_SUPPORTED);
   }
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_Units() {
+StepResult Interp_Units() {
   switch (gModalG[6]) {
     case 20:
       // Only this block's given words; modal words, offsets and feeds stay.
       for (int i = 0; i < UNIT_SCALED_WORDS; ++i) {
         if (Given(i)) gBlockWords[i] *= INCH;
       }
-      return 0;
-    case 21: return 0;
-    default: return ERR_NOT_SUPPORTED;
+      return STEP_DONE;
+    case 21: return STEP_DONE;
+    default: return StepError(ERR_NOT_SUPPORTED);
   }
 }
 
 // Two steps that accept every block. Program-run thread; no blocking, no allocation.
-int32_t Interp_StepStubA() { return 0; }
-int32_t Interp_StepStubB() { return 0; }
+StepResult Interp_StepStubA() { return STEP_DONE; }
+StepResult Interp_StepStubB() { return STEP_DONE; }
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_NonModalG() {
+StepResult Interp_NonModalG() {
   switch (gModalG[0]) {
     case -1:
-    case 31: return 0;  // G31 moves in Interp_ProbeMove
+    case 31: return STEP_DONE;  // G31 moves in Interp_ProbeMove
     case 4: return Dwell();
     case 52: return LocalShift();
     case 80: return CycleCancel();
-    default: return -1;
+    default: return STEP_NOTHING;
   }
 }
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_ProbeMove() {
-  if (gModalG[0] != 31) return 0;
-  const int32_t w = Plan_SyncWait();
-  if (w != 0) return w;
+StepResult Interp_ProbeMove() {
+  if (gModalG[0] != 31) return STEP_DONE;
+  const StepResult w = Plan_SyncWait();
+  if (w != STEP_DONE) return w;
   const float feed = ToFloat(BlockOrModal(WORD_F));
-  if (!GivenNumber(WORD_P)) return ERR_PROBE_WITHOUT_P;
+  if (!GivenNumber(WORD_P)) return StepError(ERR_PROBE_WITHOUT_P);
   const int32_t input = Conv_TruncI32(gBlockWords[WORD_P]);
-  if (input < 1 || input > gInputCount.load(std::memory_order_relaxed)) return ERR_PROBE_INPUT;
+  if (input < 1 || input > gInputCount.load(std::memory_order_relaxed)) return StepError(ERR_PROBE_INPUT);
   const int32_t level = GivenNumber(WORD_L) && Conv_TruncI32(gBlockWords[WORD_L]) != 0 ? 1 : 0;
   const int32_t mode = GivenNumber(WORD_K) ? Conv_TruncI32(gBlockWords[WORD_K]) : 0;
   const int32_t option = GivenNumber(WORD_Q) ? Conv_TruncI32(gBlockWords[WORD_Q]) : 0;
@@ -499,21 +498,21 @@ int32_t Interp_ProbeMove() {
     if (Interp_AxisTakesPart(a)) distances[static_cast<size_t>(a)] = gTargetPos[a] - gProgramPos[a];
   }
   const int32_t r = Jog_InputStopMove(distances, feed, input, level, mode, option);
-  if (r != -1) return r;
+  if (r != STEP_NOTHING) return StepError(r);
   // The move left its stop point in parameters 380+.
   Offsets_LoadFromParams(0);
   Io_PulseReg58();
-  return -1;
+  return STEP_NOTHING;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_MotionDispatch() {
+StepResult Interp_MotionDispatch() {
   const int32_t g = gModalG[1];
   const bool line = g == 0 || g == 1;
   const bool arc = g == 2 || g == 3;
-  if (!line && !arc) return -1;
-  const int32_t check = line ? Interp_CheckLine() : Interp_CheckArc();
-  if (check != 0) return check;
+  if (!line && !arc) return STEP_NOTHING;
+  const StepResult check = line ? Interp_CheckLine() : Interp_CheckArc();
+  if (check != STEP_DONE) return check;
 
   CompRingEntry entry{};
   if (g == 0) {
@@ -521,39 +520,39 @@ int32_t Interp_MotionDispatch() {
   } else {
     entry.seg.feed = Param_Int(PARAM_FIXED_FEED_ON) == 0 ? BlockOrModal(WORD_F) : Param_Get(PARAM_FIXED_FEED);
   }
-  const int32_t r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
-  if (r != 0) return r;
+  const StepResult r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
+  if (r != STEP_DONE) return r;
   return Interp_PushCompEntry(entry);
 }
 
 // ---- pipelines ----------------------------------------------------------------------
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_RunBlock() {
-  int32_t r = RunModalSteps();
-  if (r != 0) return r;
+StepResult Interp_RunBlock() {
+  StepResult r = RunModalSteps();
+  if (r != STEP_DONE) return r;
   r = Interp_NonModalG();
-  if (r != 0) return r;
+  if (r != STEP_DONE) return r;
   Interp_ProgramPosition();
   Interp_TargetPosition();
   for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
                     CutComp_Process}) {
     r = step();
-    if (r != 0) return r;
+    if (r != STEP_DONE) return r;
   }
   return Plan_SubmitMoves();
 }
 
 // Program-run thread; may block in the planner's waits; no allocation.
-int32_t Interp_PrepMacroBlock() {
-  const int32_t modal = RunModalSteps();
-  if (modal != 0) return modal;
+StepResult Interp_PrepMacroBlock() {
+  const StepResult modal = RunModalSteps();
+  if (modal != STEP_DONE) return modal;
   Interp_ProgramPosition();
-  const int32_t r = Interp_TargetPosition();
+  const StepResult r = Interp_TargetPosition();
 
   if (Given(WORD_T)) {
     // No tool change while skipping to a start line or previewing.
-    if (BeforeStartLineOrPreview()) return -1;
+    if (BeforeStartLineOrPreview()) return STEP_NOTHING;
     const double t = gBlockWords[WORD_T];
     GcProg_SetLocals(MACRO_TOOL_CHANGE, 1, &t, 1);
     return r;

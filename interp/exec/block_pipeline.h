@@ -37,20 +37,20 @@ extern int32_t gHNumber;
 // Ordinary blocks (statement kinds 3 and 13): M/S codes, tool length, work
 // coordinates, distance mode, units, non-modal codes, positions, probing,
 // motion, compensation and submission, in that order.
-int32_t Interp_RunBlock();
+StepResult Interp_RunBlock();
 // Macro blocks (statement kind 4): the modal steps, then the block's words
 // into the macro's locals. 0 call the macro; -1 skip the call.
-int32_t Interp_PrepMacroBlock();
+StepResult Interp_PrepMacroBlock();
 
 // Steps, in pipeline order.
-int32_t Interp_ApplyMCodes();
-int32_t Interp_ToolLength();
-int32_t Interp_WorkCoords();
-int32_t Interp_ToolLengthChange();
-int32_t Interp_DistanceMode();
-int32_t Interp_Units();
-int32_t Interp_StepStubA();
-int32_t Interp_StepStubB();
-int32_t Interp_NonModalG();
-int32_t Interp_ProbeMove();
-int32_t Interp_MotionDispatch();
+StepResult Interp_ApplyMCodes();
+StepResult Interp_ToolLength();
+StepResult Interp_WorkCoords();
+StepResult Interp_ToolLengthChange();
+StepResult Interp_DistanceMode();
+StepResult Interp_Units();
+StepResult Interp_StepStubA();
+StepResult Interp_StepStubB();
+StepResult Interp_NonModalG();
+StepResult Interp_ProbeMove();
+StepResult Interp_MotionDispatch();

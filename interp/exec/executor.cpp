@@ -77,13 +77,13 @@ void PointBreakIntoRunFile() {
 // Pause request 2 takes hold at a block end once the queued motion has been
 // executed. STEP_QUIET_END when the pause holds; STEP_DONE when it does not
 // apply; else the wait's failure (ERR_NO_ROOM, ALARM_STOPPED), which is reported.
-int PauseAtBlockEnd() {
+StepResult PauseAtBlockEnd() {
   if (Conv_TruncI32(Run_PauseRequest()) != PAUSE_AT_BLOCK_END ||
       Conv_TruncI32(Run_State()) != RUN_STATE_RUNNING) {
-    return 0;
+    return STEP_DONE;
   }
   if (gBlockState.fromCalledFile == 1) PointBreakIntoRunFile();
-  int32_t wait = 0;
+  StepResult wait = STEP_DONE;
   if (SegQueue_Tail() != nullptr) wait = Plan_SyncWait();
   // STEP_NOTHING (a preview or a skipped block: nothing to wait for) holds
   // like STEP_DONE; a pause that the wait itself met ends quietly too.
@@ -95,7 +95,7 @@ int PauseAtBlockEnd() {
   return wait;
 }
 
-int RunPipeline(StatementKind kind) {
+StepResult RunPipeline(StatementKind kind) {
   switch (kind) {
     case STMT_BLOCK:
     case STMT_MCODE_MACRO:
@@ -107,17 +107,17 @@ int RunPipeline(StatementKind kind) {
     default:
       // Headers, jumps, calls, returns and the program-control codes (M2,
       // M30, M47) move nothing themselves.
-      return 0;
+      return STEP_DONE;
   }
 }
 
-int ReportAndEnd(int result) {
+StepResult ReportAndEnd(StepResult result) {
   Interp_ReportError(result, gBlockLine, gBlockOffset, gLexFilePath);
   EndParse();
   return result;
 }
 
-int QuietEnd() {
+StepResult QuietEnd() {
   EndParse();
   return STEP_QUIET_END;
 }
@@ -126,13 +126,13 @@ int QuietEnd() {
 
 // Program-run thread; blocks in the pipeline's waits (full queue, motion
 // sync, message boxes); allocates only the caller-file copies of a pause walk.
-int Interp_ExecStatement(StatementKind kind) {
+StepResult Interp_ExecStatement(StatementKind kind) {
   YieldWhilePlanningAhead();
-  if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(ALARM_STOPPED);
+  if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(StepError(ALARM_STOPPED));
 
   Interp_CaptureBlockState();
 
-  const int pause = PauseAtBlockEnd();
+  const StepResult pause = PauseAtBlockEnd();
   if (pause == STEP_QUIET_END) return QuietEnd();
   if (pause != STEP_DONE) return ReportAndEnd(pause);
 
@@ -140,7 +140,7 @@ int Interp_ExecStatement(StatementKind kind) {
     return QuietEnd();
   }
 
-  const int result = RunPipeline(kind);
+  const StepResult result = RunPipeline(kind);
   if (result == STEP_DONE || result == STEP_NOTHING) {
     Interp_ResetBlockWords();
     return result;

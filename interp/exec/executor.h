@@ -21,7 +21,7 @@ extern std::array<int32_t, MODAL_M_GROUPS> gModalM;      // M per M group, -1 no
 // done, nothing to do (for STMT_MACRO_BLOCK: do not call the macro); any
 // other value means the parse has been ended (ALARM_STOPPED, STEP_QUIET_END,
 // else the reported error).
-int Interp_ExecStatement(StatementKind kind);
+StepResult Interp_ExecStatement(StatementKind kind);
 
 // ---- modal groups (the tables and switches: interp/exec/modal_groups.h) ------------
 

@@ -78,13 +78,13 @@ bool AxisEnabled(int a) { return Axis_Valid(a) && gAxisEnabled[static_cast<size_
 // The wait before a machine access: all queued motion executed, then one
 // fresh status poll; the access; a pulse of register 58 after it.
 template <class Access>
-int32_t Waited(Access access) {
-  const int32_t r = Plan_SyncWait();
-  if (r != 0) return r;
+StepResult Waited(Access access) {
+  const StepResult r = Plan_SyncWait();
+  if (r != STEP_DONE) return r;
   Jog_WaitControlTick();
   access();
   Io_PulseReg58();
-  return 0;
+  return STEP_DONE;
 }
 
 // ---- comments, messages and labels ------------------------------------------------
@@ -326,7 +326,7 @@ void WriteParameter(int32_t p, double v) {
 
 // ---- system variables ---------------------------------------------------------------
 
-int32_t WriteOutput(int32_t n, double v) {
+StepResult WriteOutput(int32_t n, double v) {
   if (n == VAR_ALL_OUTPUTS) {
     // All 24 outputs at once; neither stored nor counted as commanded.
     const uint32_t bits = static_cast<uint32_t>(Conv_TruncI32(v)) & ALL_OUTPUTS_MASK;
@@ -400,9 +400,9 @@ double ReadInput(int32_t n) {
 bool IsInput(int32_t n) { return n >= VAR_INPUTS && n < VAR_INPUTS + gInputCount.load(); }
 
 // After a skipped wait the parser still uses the value: give it the stored one.
-int32_t ReadWaited(double* value, double (*get)(int), int index) {
-  const int32_t r = Waited([&] { *value = get(index); });
-  if (r == -1) *value = get(index);
+StepResult ReadWaited(double* value, double (*get)(int), int index) {
+  const StepResult r = Waited([&] { *value = get(index); });
+  if (r == STEP_NOTHING) *value = get(index);
   return r;
 }
 
@@ -445,11 +445,11 @@ void MacroVar_SetOutputBit(int32_t bit, int32_t on) {
   }
 }
 
-int32_t MacroVar_Read(int32_t n, double* value) {
-  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return ERR_VAR_WRITE;
+StepResult MacroVar_Read(int32_t n, double* value) {
+  if (n < COMMON_VAR_FIRST || n >= VAR_LIMIT) return StepError(ERR_VAR_WRITE);
   if (n < PARAM_VAR_FIRST) {
     *value = CommonVar(n);
-    return 0;
+    return STEP_DONE;
   }
   if (n < SYSVAR_FIRST) {
     const int32_t p = n - PARAM_VAR_FIRST;
@@ -457,31 +457,31 @@ int32_t MacroVar_Read(int32_t n, double* value) {
     // poll; they are only valid with the machine standing.
     if (p >= PARAM_WORK_POS && p < PARAM_G92_POS + AXIS_MAX) return ReadWaited(value, Param_Get, p);
     *value = Param_Get(p);
-    return 0;
+    return STEP_DONE;
   }
   if (IsInput(n)) {
     *value = ReadInput(n);
-    return 0;
+    return STEP_DONE;
   }
   return ReadWaited(value, SysVar_Get, n);
 }
 
-int32_t MacroVar_Write() {
+StepResult MacroVar_Write() {
   const int32_t n = gAssignVar;
   const double v = gAssignValue;
-  if (n < COMMON_VAR_FIRST) return 0;  // locals never come here
+  if (n < COMMON_VAR_FIRST) return STEP_DONE;  // locals never come here
   if (n < PARAM_VAR_FIRST) {
     CommonVar(n) = v;
-    return 0;
+    return STEP_DONE;
   }
   if (n < SYSVAR_FIRST) return Waited([&] { WriteParameter(n - PARAM_VAR_FIRST, v); });
-  if (n >= VAR_LIMIT) return ERR_VAR_WRITE;
+  if (n >= VAR_LIMIT) return StepError(ERR_VAR_WRITE);
   // Outputs change in stream order, and the input-stop options are plain
   // settings: neither waits for the machine.
   if (n >= VAR_OUTPUTS && n <= VAR_ALL_OUTPUTS) return WriteOutput(n, v);
   if (n >= VAR_STOP_MOVE_FIRST && n <= VAR_STOP_MOVE_LAST) {
     SysVar_Set(n, v);
-    return 0;
+    return STEP_DONE;
   }
   return Waited([&] { WriteSystem(n, v); });
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
+
 inline constexpr int32_t COMMON_VAR_FIRST = 50;
 inline constexpr int32_t COMMON_VAR_COUNT = 450;  // #50..#499
 inline constexpr int32_t PARAM_VAR_FIRST = 500;   // #500 + p is parameter p
@@ -27,17 +29,17 @@ void MacroVar_SetMsgText(const char* text);  // cut to 79 characters
 void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]);
 void MacroVar_CopyLabelText(char (&out)[LABEL_TEXT_SIZE]);
 
-// Reads #n (n >= 50) into *value: 0 read; -1 the wait was skipped (before the
-// start line, preview) and *value holds the stored value; 101 stop; -2 halt;
-// 9 n >= 2500. Program-run thread; may block until queued motion has been
+// Reads #n (n >= 50) into *value: STEP_DONE read; STEP_NOTHING the wait was
+// skipped (before the start line, preview) and *value holds the stored value;
+// ALARM_STOPPED; STEP_QUIET_END halt; ERR_VAR_WRITE n >= 2500. Program-run thread; may block until queued motion has been
 // executed; no allocation.
-int32_t MacroVar_Read(int32_t n, double* value);
+StepResult MacroVar_Read(int32_t n, double* value);
 
 // Performs the parser's pending assignment #gAssignVar := gAssignValue;
 // results as for the read (a skipped wait loses the write). Numbers below 50
 // are ignored. Program-run thread; may block for the motion wait and for an
 // operator message box (#1505); no allocation.
-int32_t MacroVar_Write();
+StepResult MacroVar_Write();
 
 // gProgOutputMask |= 1 << bit; bit of gProgOutputBits := on. Bits 0..24.
 void MacroVar_SetOutputBit(int32_t bit, int32_t on);

@@ -52,24 +52,24 @@ double ArcTolerance(double radius) { return ARC_TOLERANCE_ABS + ARC_TOLERANCE_RE
 // other recomputed with its sign. The caller has checked that the end lies
 // within the tolerance of the circle. 0, or 53 when the kept coordinate lies
 // outside the circle.
-int32_t SnapEnd(double a, double b, double& c, double& d, double radius) {
-  if (a == c && b == d) return 0;  // full circle
+StepResult SnapEnd(double a, double b, double& c, double& d, double radius) {
+  if (a == c && b == d) return STEP_DONE;  // full circle
   if (a == c) {
     // Same side as the start: the end is the start, a full circle.
     d = b * d > 0 ? b : -b;
-    return 0;
+    return STEP_DONE;
   }
   if (b == d) {
     c = a * c > 0 ? a : -a;
-    return 0;
+    return STEP_DONE;
   }
   const bool keepC = std::fabs(c) <= std::fabs(d);
   const double kept = keepC ? c : d;
   const double rest = radius * radius - kept * kept;
-  if (!(rest >= 0)) return ERR_BAD_ARC;
+  if (!(rest >= 0)) return StepError(ERR_BAD_ARC);
   double& other = keepC ? d : c;
   other = other > 0 ? std::sqrt(rest) : -std::sqrt(rest);  // 0 counts as negative
-  return 0;
+  return STEP_DONE;
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void Interp_ProgramPosition() {
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_TargetPosition() {
+StepResult Interp_TargetPosition() {
   // Axis a's word is word index a: the A/B/C letters were stored in slots 3
   // and 4 by the word store.
   for (int a = 0; a < AXIS_MAX; ++a) {
@@ -98,41 +98,41 @@ int32_t Interp_TargetPosition() {
       gTargetPos[a] = gAbsoluteMode == 1 ? gBlockWords[a] : gBlockWords[a] + gProgramPos[a];
     }
   }
-  return 0;
+  return STEP_DONE;
 }
 
-int32_t Interp_CheckLine() { return 0; }
+StepResult Interp_CheckLine() { return STEP_DONE; }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_CheckArc() {
+StepResult Interp_CheckArc() {
   const int32_t plane = PlaneOfBlock();
-  if (!Geo_PlaneValid(plane)) return 0;  // the builder reports 54
+  if (!Geo_PlaneValid(plane)) return STEP_DONE;  // the builder reports 54
   const CentreWords w = kCentreWords[plane];
   const bool offsetWord = Given(w.first) || Given(w.second);
-  if (offsetWord && Given(WORD_R)) return ERR_BAD_ARC;
-  if (!offsetWord && !Given(WORD_R)) return -1;
-  return 0;
+  if (offsetWord && Given(WORD_R)) return StepError(ERR_BAD_ARC);
+  if (!offsetWord && !Given(WORD_R)) return STEP_NOTHING;
+  return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_LineEntry(CompRingEntry& entry) {
+StepResult Interp_LineEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
   seg.kind = COMP_KIND_LINE;
   seg.motion = gModalG[1];
   seg.plane = PlaneOfBlock();
-  if (!Geo_PlaneValid(seg.plane)) return ERR_BAD_PLANE;
+  if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
   FillStartEnd(seg);
-  return 0;
+  return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_ArcEntry(CompRingEntry& entry) {
+StepResult Interp_ArcEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
   seg.kind = COMP_KIND_ARC;
   seg.plane = PlaneOfBlock();
   const int32_t g = gModalG[1];
-  if (g != 2 && g != 3) return ERR_NOT_SUPPORTED;
-  if (!Geo_PlaneValid(seg.plane)) return ERR_BAD_PLANE;
+  if (g != 2 && g != 3) return StepError(ERR_NOT_SUPPORTED);
+  if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
   // G2 is clockwise in the plane's own axes, except in G18, whose plane order
   // (X, Z) looks at the plane from the other side.
   const bool clockwise = (g == 2) != (seg.plane == PLANE_XZ);
@@ -142,54 +142,54 @@ int32_t Interp_ArcEntry(CompRingEntry& entry) {
   const double x1 = seg.start[0], y1 = seg.start[1];
   if (Given(WORD_R)) {
     const double R = gBlockWords[WORD_R];
-    if (std::isnan(R)) return ERR_BAD_ARC;
-    if (std::fabs(R) < MIN_RADIUS) return -1;
+    if (std::isnan(R)) return StepError(ERR_BAD_ARC);
+    if (std::fabs(R) < MIN_RADIUS) return STEP_NOTHING;
     // Back to the start point: R leaves the circle open (any centre at
     // distance R would do), so there is no arc to cut.
-    if (seg.end[0] == x1 && seg.end[1] == y1) return ERR_BAD_ARC;
+    if (seg.end[0] == x1 && seg.end[1] == y1) return StepError(ERR_BAD_ARC);
     const int32_t r = Geo_ArcCentreFromRadius(x1, y1, seg.end[0], seg.end[1], R, seg.motion, seg.centre[0],
                                               seg.centre[1]);
-    if (r != 0) return r;
+    if (r != 0) return StepError(r);
     // A chord longer than 2|R| puts the centre on its midpoint: the circle
     // actually cut has half the chord as radius, and compensation must offset
     // that circle. Only rounding may do that; a shorter R is a wrong program.
     const double halfChord = std::hypot(seg.end[0] - x1, seg.end[1] - y1) / 2;
-    if (halfChord - std::fabs(R) > ArcTolerance(std::fabs(R))) return ERR_BAD_ARC;
+    if (halfChord - std::fabs(R) > ArcTolerance(std::fabs(R))) return StepError(ERR_BAD_ARC);
     entry.radius = std::max(std::fabs(R), halfChord);
   } else {
     const CentreWords w = kCentreWords[seg.plane];
     const double i = Given(w.first) ? gBlockWords[w.first] : 0.0;
     const double j = Given(w.second) ? gBlockWords[w.second] : 0.0;
-    if (std::isnan(i) || std::isnan(j)) return ERR_BAD_ARC;
+    if (std::isnan(i) || std::isnan(j)) return StepError(ERR_BAD_ARC);
     seg.centre = {x1 + i, y1 + j};
     entry.radius = std::hypot(i, j);
-    if (entry.radius < MIN_RADIUS) return -1;
+    if (entry.radius < MIN_RADIUS) return STEP_NOTHING;
     // An end off the circle would be moved onto it: a different part.
     const double endRadius = std::hypot(seg.end[0] - seg.centre[0], seg.end[1] - seg.centre[1]);
-    if (!(std::fabs(endRadius - entry.radius) <= ArcTolerance(entry.radius))) return ERR_BAD_ARC;
+    if (!(std::fabs(endRadius - entry.radius) <= ArcTolerance(entry.radius))) return StepError(ERR_BAD_ARC);
   }
 
   double c = seg.end[0] - seg.centre[0];
   double d = seg.end[1] - seg.centre[1];
-  const int32_t r = SnapEnd(x1 - seg.centre[0], y1 - seg.centre[1], c, d, entry.radius);
-  if (r != 0) return r;
+  const StepResult r = SnapEnd(x1 - seg.centre[0], y1 - seg.centre[1], c, d, entry.radius);
+  if (r != STEP_DONE) return r;
   // The normal axis and axes 3, 4 keep their ends: a helix when they move.
   seg.end[0] = seg.centre[0] + c;
   seg.end[1] = seg.centre[1] + d;
-  return 0;
+  return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_PushCompEntry(const CompRingEntry& entry) {
-  if (gCompRingCount >= COMP_RING_SIZE) return ERR_COMP_RING_FULL;
+StepResult Interp_PushCompEntry(const CompRingEntry& entry) {
+  if (gCompRingCount >= COMP_RING_SIZE) return StepError(ERR_COMP_RING_FULL);
   gCompRingCount = std::max(gCompRingCount, 0) + 1;
   gCompRing[CutComp_RingIndex(gCompRingCount)] = entry;
-  return 0;
+  return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
-int32_t Interp_UpdateMachinePos() {
-  if (gCompRingCount < 1) return 0;  // nothing pushed: the position stands
+StepResult Interp_UpdateMachinePos() {
+  if (gCompRingCount < 1) return STEP_DONE;  // nothing pushed: the position stands
   const CompSegment& seg = gCompRing[CutComp_RingIndex(gCompRingCount)].seg;
-  return Geo_PermuteByPlane(gMachinePos, seg.end, seg.plane);
+  return StepError(Geo_PermuteByPlane(gMachinePos, seg.end, seg.plane));
 }

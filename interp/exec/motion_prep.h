@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/machine/error_codes.h"
 #include "interp/cutcomp/cutcomp.h"
 #include "interp/exec/block_state.h"
 
@@ -26,17 +27,17 @@ inline constexpr double ARC_TOLERANCE_REL = 0.001;  // of the radius
 // the offsets after the block's own offset steps in gBlockState.
 void Interp_ProgramPosition();
 // Target of the block from its axis words; always 0.
-int32_t Interp_TargetPosition();
+StepResult Interp_TargetPosition();
 // A line needs no word; always 0.
-int32_t Interp_CheckLine();
+StepResult Interp_CheckLine();
 // 0 build the arc, -1 no centre word (no move), 53 centre offset with R.
-int32_t Interp_CheckArc();
+StepResult Interp_CheckArc();
 // Builds the line entry of the block: 0, or 54 for a bad plane.
-int32_t Interp_LineEntry(CompRingEntry& entry);
+StepResult Interp_LineEntry(CompRingEntry& entry);
 // Builds the arc entry: 0, -1 (no move), 51, 53 (also an arc that misses
 // its circle beyond the tolerance) or 54.
-int32_t Interp_ArcEntry(CompRingEntry& entry);
+StepResult Interp_ArcEntry(CompRingEntry& entry);
 // Appends the entry as the newest of the ring: 0, or 55 when it is full.
-int32_t Interp_PushCompEntry(const CompRingEntry& entry);
+StepResult Interp_PushCompEntry(const CompRingEntry& entry);
 // Machine position := end of the newest entry in machine order: 0 or 54.
-int32_t Interp_UpdateMachinePos();
+StepResult Interp_UpdateMachinePos();

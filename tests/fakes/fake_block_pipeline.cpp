@@ -44,5 +44,5 @@ int32_t Record(int kind) {
 bool IsMCodeMacroBlock() { return gBlockM[M_GROUP_MACRO] != -1 || gBlockM[M_GROUP_SPINDLE] == 19; }
 }  // namespace
 
-int32_t Interp_RunBlock() { return Record(IsMCodeMacroBlock() ? STMT_MCODE_MACRO : STMT_BLOCK); }
-int32_t Interp_PrepMacroBlock() { return Record(STMT_MACRO_BLOCK); }
+StepResult Interp_RunBlock() { return StepError(Record(IsMCodeMacroBlock() ? STMT_MCODE_MACRO : STMT_BLOCK)); }
+StepResult Interp_PrepMacroBlock() { return StepError(Record(STMT_MACRO_BLOCK)); }

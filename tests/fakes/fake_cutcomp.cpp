@@ -31,17 +31,17 @@ void CutComp_RingDrop(int32_t n) {
   gCompRingCount -= n;
 }
 
-int32_t CutComp_Begin() {
+StepResult CutComp_Begin() {
   FakeCalls_Record("CutComp_Begin");
   CompRingEntry& e = gCompRing[static_cast<size_t>(CutComp_RingIndex(gCompRingCount))];
   e.seg.state = gBlockState;
   e.state = COMP_NONE;
   gCompDNumber = 0;
   gCompRadius = 0;
-  return FakeCalls_Result("CutComp_Begin");
+  return StepError(FakeCalls_Result("CutComp_Begin"));
 }
 
-int32_t CutComp_Process() {
+StepResult CutComp_Process() {
   FakeCalls_Record("CutComp_Process");
   gCompOutCount = 0;
   for (int n = 1; n <= gCompRingCount; ++n) {
@@ -55,7 +55,7 @@ int32_t CutComp_Process() {
     gCompPos = {seg.end[0], seg.end[1]};
   }
   CutComp_RingDrop(gCompRingCount);
-  return FakeCalls_Result("CutComp_Process");
+  return StepError(FakeCalls_Result("CutComp_Process"));
 }
 
 int32_t CutComp_DroppedCount() { return gCompRingCount > 0 ? gCompRingCount : 0; }

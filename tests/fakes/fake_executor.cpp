@@ -15,7 +15,7 @@ std::array<int32_t, MODAL_M_GROUPS> gModalM{-1, -1, -1, -1, -1};
 
 std::function<int(StatementKind)> gFakeExecHook;
 
-int Interp_ExecStatement(StatementKind kind) {
+StepResult Interp_ExecStatement(StatementKind kind) {
   FakeCalls_Record("Interp_ExecStatement", {static_cast<double>(kind)});
-  return gFakeExecHook ? gFakeExecHook(kind) : FakeCalls_Result("Interp_ExecStatement", 0);
+  return StepError(gFakeExecHook ? gFakeExecHook(kind) : FakeCalls_Result("Interp_ExecStatement", 0));
 }

@@ -10,11 +10,11 @@
 
 std::function<int32_t(int32_t, double*)> gFakeVarReadHook;
 
-int32_t MacroVar_Read(int32_t n, double* value) {
+StepResult MacroVar_Read(int32_t n, double* value) {
   FakeCalls_Record("MacroVar_Read", {static_cast<double>(n)});
-  if (gFakeVarReadHook) return gFakeVarReadHook(n, value);
+  if (gFakeVarReadHook) return StepError(gFakeVarReadHook(n, value));
   *value = 0.0;
-  return 0;
+  return STEP_DONE;
 }
 
 // The operator message text, plain (tests read it on their own thread).
@@ -26,7 +26,7 @@ void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) { std::snprintf(out, s
 
 // Logged as ("MacroVar_Write", {gAssignVar, gAssignValue}); answers its
 // scripted result (0 when none).
-int32_t MacroVar_Write() {
+StepResult MacroVar_Write() {
   FakeCalls_Record("MacroVar_Write", {static_cast<double>(gAssignVar), gAssignValue});
-  return FakeCalls_Result("MacroVar_Write");
+  return StepError(FakeCalls_Result("MacroVar_Write"));
 }

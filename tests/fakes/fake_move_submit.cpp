@@ -6,8 +6,8 @@
 
 std::vector<CompSegment> gFakeSubmittedSegments;
 
-int32_t Plan_SubmitMoves() {
+StepResult Plan_SubmitMoves() {
   FakeCalls_Record("Plan_SubmitMoves", {static_cast<double>(gCompOutCount)});
   for (int i = 0; i < gCompOutCount && i < COMP_OUT_SIZE; ++i) gFakeSubmittedSegments.push_back(gCompOut[static_cast<size_t>(i)]);
-  return FakeCalls_Result("Plan_SubmitMoves");
+  return StepError(FakeCalls_Result("Plan_SubmitMoves"));
 }

@@ -4,9 +4,9 @@
 #include "planner/rtcp_transform.h"
 #include "tests/fakes/call_log.h"
 
-int32_t Rtcp_StartLine(const CompSegment& item) {
+StepResult Rtcp_StartLine(const CompSegment& item) {
   FakeCalls_Record("Rtcp_StartLine", {item.end[0], item.end[1], item.end[2]});
-  return FakeCalls_Result("Rtcp_StartLine");
+  return StepError(FakeCalls_Result("Rtcp_StartLine"));
 }
 
 void Rtcp_FollowArc(const CompSegment& item) {

@@ -25,20 +25,20 @@ void FakeSegPlan_Reset() {
   gLineCallIndex = 0;
 }
 
-int32_t Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
+StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
                          int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
   int index = gLineCallIndex++;
   if (gFakeLineHook) gFakeLineHook(index);
-  if (index == gFakeLineFailAt) return gFakeLineResult;
+  if (index == gFakeLineFailAt) return StepError(gFakeLineResult);
   gFakeLineCalls.push_back({motion, start, delta, steps, dominantAxis, targetSpeed, feed, block.line});
-  return 0;
+  return STEP_DONE;
 }
 
-int32_t Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
+StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
   gFakeArcCalls.push_back({start, x0, y0, x1, y1, others, plane, direction, feed, block.line, chordMode});
-  return 0;
+  return STEP_DONE;
 }
 
 // The rest of the module: the direct rapid's queue hand-over is logged in the

@@ -3,22 +3,22 @@
 #include "planner/special_segments.h"
 #include "tests/fakes/call_log.h"
 
-int32_t Plan_QueueMarker() {
+StepResult Plan_QueueMarker() {
   FakeCalls_Record("Plan_QueueMarker");
-  return FakeCalls_Result("Plan_QueueMarker");
+  return StepError(FakeCalls_Result("Plan_QueueMarker"));
 }
 
-int32_t Plan_QueueDwell(int32_t milliseconds) {
+StepResult Plan_QueueDwell(int32_t milliseconds) {
   FakeCalls_Record("Plan_QueueDwell", {static_cast<double>(milliseconds)});
-  return FakeCalls_Result("Plan_QueueDwell");
+  return StepError(FakeCalls_Result("Plan_QueueDwell"));
 }
 
-int32_t Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
+StepResult Plan_QueueOutputs(uint32_t mask, uint32_t values, double spindleSpeed) {
   FakeCalls_Record("Plan_QueueOutputs", {static_cast<double>(mask), static_cast<double>(values), spindleSpeed});
-  return FakeCalls_Result("Plan_QueueOutputs");
+  return StepError(FakeCalls_Result("Plan_QueueOutputs"));
 }
 
-int32_t Plan_SyncWait() {
+StepResult Plan_SyncWait() {
   FakeCalls_Record("Plan_SyncWait");
-  return FakeCalls_Result("Plan_SyncWait");
+  return StepError(FakeCalls_Result("Plan_SyncWait"));
 }
