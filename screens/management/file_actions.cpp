@@ -13,7 +13,7 @@
 #include "core/machine/run_log.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/file_ops.h"

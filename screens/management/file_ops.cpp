@@ -8,7 +8,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/periph/net_status.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"

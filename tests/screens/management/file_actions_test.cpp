@@ -8,7 +8,7 @@
 #include "core/machine/param_table.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "screens/management/file_actions.h"
 #include "screens/management/file_manager.h"
 #include "tests/fakes/call_log.h"
@@ -39,7 +39,7 @@ class FileActionsTest : public SandboxTest {
     gProgramPath[0] = '\0';
     gWorkListPick = 0;
     gScreenIndex = SCREEN_FILES;
-    gRunRequest = 0;
+    Run_ClearRequest();
     gMachineMode = 0;
     gPosFileWanted = 0;
     gSerialLineReady = 0;

@@ -11,7 +11,7 @@
 
 #include "core/machine/machine_state.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/shell.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/file_ops.h"
