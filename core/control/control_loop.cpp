@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -291,8 +292,12 @@ void Pause(ControlLoopState& st) {
 }
 
 void StartNextWorkListProgram() {
-  char next[PATH_TEXT_SIZE] = {};
+  char next[WORKLIST_PATH_BUFFER_SIZE] = {};
   if (WorkList_Next(next, 1) != 1) return;
+  if (std::strlen(next) >= sizeof gProgramPath) {  // never run a cut name: it may be another file
+    std::printf("work list: program path too long: %.60s...\n", next);
+    return;
+  }
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, next);
   const std::string name = ProgramFileName();
   if (GcProg_PathStorage() == 1 && gUsbCount.load() < 1) {

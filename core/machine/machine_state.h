@@ -24,6 +24,7 @@ void SysVar_Set(int n, double v);
 
 inline constexpr int SYSVAR_MESSAGE = 1503;
 inline constexpr int SYSVAR_PAUSE_REQUEST = 1620;  // gPauseRequest
+inline constexpr int SYSVAR_AXIS_REFERENCED = 1515;  // + axis: not 0 once homing referenced it
 inline constexpr int SYSVAR_RUN_STATE = 1630;      // gRunState: -1 idle, 0 running, 1 paused
 inline constexpr int SYSVAR_AUX_INPUTS = 1711;     // #1711..#1718: auxiliary (external key) inputs 1..8
 inline constexpr int SYSVAR_AXIS_ENABLE = 1800;    // #1800 + axis

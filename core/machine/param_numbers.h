@@ -92,6 +92,10 @@ inline constexpr int PARAM_COUNTER_201 = 201;           // piece counter, kept i
 inline constexpr int PARAM_PIECES = 202;                // pieces of the job, kept in the EEPROM image
 inline constexpr int PARAM_PIECE_TARGET = 203;
 
+// ---- operator keys and start guards ---------------------------------------------------
+inline constexpr int PARAM_USER_KEY = 210;              // + n - 1: what user key n (1..8) does
+inline constexpr int PARAM_HOMING_BEFORE_START = 220;   // 1: axes marked below must be referenced to start
+
 // ---- more axes, overrides and display ---------------------------------------------------
 inline constexpr int PARAM_ARC_SPEED_FACTOR = 221;
 inline constexpr int PARAM_LIMIT_AXIS4 = 222;
@@ -151,6 +155,8 @@ inline constexpr std::array<int, 3> PARAM_RTCP_AXIS_DIR{470, 476, 482};  // + re
 inline constexpr int PARAM_AXIS_INPUT1 = 500;           // + 3a
 inline constexpr int PARAM_AXIS_INPUT2 = 515;           // + 3a
 inline constexpr int PARAM_AXIS_INPUT3 = 530;           // + 3a
+inline constexpr int PARAM_AXIS_INPUT4 = 545;           // + 3a; its enable (+ 1) also marks the axes that
+                                                        // must be referenced to start (parameter 220)
 inline constexpr int PARAM_M19_ENABLED = 555;
 inline constexpr int PARAM_AXIS45_OPTION = 558;         // fourth and fifth axis option
 inline constexpr int PARAM_CARD_TRIPLES = 581;          // + 3i, i = 0..7

@@ -10,6 +10,10 @@ extern std::atomic<int> gEditorSidePanel;
 
 // Line and column texts, refreshed only while the editor is open.
 void Editor_ShowLineCol();
+// Shift text for the shift state (1 shifted). GUI thread.
+void Editor_ShowShift(int on);
+// INS/OVR text after the edit toggled its mode. GUI thread.
+void Editor_ShowInsertMode();
 // Stores the edited block, writes the file and closes the editor. GUI thread.
 void Editor_SaveQuit();
 // Closes the editor without saving. GUI thread.

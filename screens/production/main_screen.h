@@ -135,6 +135,21 @@ void MainScr_Reset();
 void MainScr_SwitchPanel(int menu);
 // Letters, colours and visibility of the position rows. GUI thread.
 void MainScr_AxisRows();
+
+// Choice set of the start-line choice that MainScr_OpenChoice opens.
+inline constexpr int MAIN_CHOICE_START_LINE = 5;
+// Opens choice list `set` on the next update. GUI thread.
+void MainScr_OpenChoice(int set);
+
+// Kind of the I/O page (1: station programs). GUI thread.
+inline constexpr int MAIN_PAGE_STATION = 1;
+int MainScr_GetPageKind();
+void MainScr_SetPageKind(int kind);
+
+// Overrides from the override keys, clamped by the screen (feed 0..120 %,
+// spindle 0..150 %); the card ramps to the new feed. GUI thread.
+void MainScr_SetFeedOverride(int percent);
+void MainScr_SetSpindleOverride(int percent);
 // Softkeys of the start-from-line, work-coordinate, MDI and teach-panel
 // menus, each with its cell index. GUI thread.
 void MainScr_StartLineKey(int index);

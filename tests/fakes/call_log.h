@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -12,13 +13,24 @@
 struct FakeCall {
   std::string name;
   std::vector<double> args;
+  std::string text;      // a text argument (paths, texts), where the fake logs one
+  std::string snapshot;  // gFakeCallSnapshot() at the call, when a test set it
 };
 
 inline std::vector<FakeCall> gFakeCalls;
 inline std::map<std::string, std::deque<int>> gFakeScripts;
+// Set by a test to capture the state it cares about (run words, modes) with
+// every logged call; FakeCalls_Reset leaves it.
+inline std::function<std::string()> gFakeCallSnapshot;
+
+inline void FakeCalls_RecordText(const std::string& name, const std::string& text,
+                                 std::initializer_list<double> args = {}) {
+  gFakeCalls.push_back(FakeCall{name, std::vector<double>(args), text,
+                                gFakeCallSnapshot ? gFakeCallSnapshot() : std::string()});
+}
 
 inline void FakeCalls_Record(const std::string& name, std::initializer_list<double> args = {}) {
-  gFakeCalls.push_back(FakeCall{name, std::vector<double>(args)});
+  FakeCalls_RecordText(name, std::string(), args);
 }
 
 // The next scripted result of name, or fallback when none is left.

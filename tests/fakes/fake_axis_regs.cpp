@@ -18,3 +18,14 @@ void Card_PresetAxisPosition(int a, int32_t pulses) {
 }
 void Card_PulseClear() { FakeCalls_Record("Card_PulseClear"); }
 void Card_ApplyAxisAccel(int k) { FakeCalls_Record("Card_ApplyAxisAccel", {static_cast<double>(k)}); }
+
+std::atomic<uint32_t> gProgramFeedPeriod{CARD_FULL_PERIOD};
+std::atomic<uint32_t> gAxisFeedPeriod{CARD_FULL_PERIOD};
+
+// Logged in the shared call log (the stop bit also as above).
+void Card_RampOverride(int from, int to, int from2, int to2, int mode, int slow) {
+  FakeCalls_Record("Card_RampOverride", {static_cast<double>(from), static_cast<double>(to), static_cast<double>(from2),
+                                         static_cast<double>(to2), static_cast<double>(mode), static_cast<double>(slow)});
+}
+void Card_WrapRotaryAxes() { FakeCalls_Record("Card_WrapRotaryAxes"); }
+void Card_ApplyJogSpeeds(int set) { FakeCalls_Record("Card_ApplyJogSpeeds", {static_cast<double>(set)}); }

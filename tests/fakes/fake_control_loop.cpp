@@ -9,3 +9,5 @@ uint32_t gExecSnapshotRun = 0;
 std::atomic<int> gExecNodeCount{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
+
+std::atomic<int> gWorkListRunning{0};

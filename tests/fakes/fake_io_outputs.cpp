@@ -29,3 +29,16 @@ std::atomic<double> gSpindleTapSpeed{0.0};
 
 // Status flags: logged with the flag and its state.
 void Status_SetBit(int n, int on) { FakeCalls_Record("Status_SetBit", {static_cast<double>(n), static_cast<double>(on)}); }
+
+std::atomic<int> gSpindleStateText{SPINDLE_TEXT_M5};
+
+// Outputs 1..gOutputCount as plain state; a write is logged.
+namespace {
+std::array<std::atomic<int>, 64> gFakeOutputs{};
+}
+
+int Io_GetOutput(int n) { return n >= 1 && n < 64 ? gFakeOutputs[static_cast<size_t>(n)].load() : -1; }
+void Io_SetOutput(int n, int on) {
+  if (n >= 1 && n < 64) gFakeOutputs[static_cast<size_t>(n)] = on;
+  FakeCalls_Record("Io_SetOutput", {static_cast<double>(n), static_cast<double>(on)});
+}

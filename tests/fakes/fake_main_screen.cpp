@@ -27,3 +27,19 @@ void MainScr_ClearFields() { FakeCalls_Record("MainScr_ClearFields"); }
 // Step jog choice as the test sets it.
 std::atomic<int> gJogStepIndex{0};
 std::atomic<float> gJogCustomStep{1.0f};
+
+std::atomic<int> gFakeMainPageKind{0};
+
+int MainScr_GetPageKind() { return gFakeMainPageKind.load(); }
+void MainScr_SetPageKind(int kind) {
+  gFakeMainPageKind = kind;
+  FakeCalls_Record("MainScr_SetPageKind", {static_cast<double>(kind)});
+}
+void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
+void MainScr_OpenChoice(int set) { FakeCalls_Record("MainScr_OpenChoice", {static_cast<double>(set)}); }
+void MainScr_SetFeedOverride(int percent) {
+  FakeCalls_Record("MainScr_SetFeedOverride", {static_cast<double>(percent)});
+}
+void MainScr_SetSpindleOverride(int percent) {
+  FakeCalls_Record("MainScr_SetSpindleOverride", {static_cast<double>(percent)});
+}

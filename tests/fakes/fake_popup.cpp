@@ -18,7 +18,10 @@ int Popup_MessageBox(int n, int withCancel) {
 
 std::vector<std::string> gFakeSetTexts;
 
-void Popup_SetText(const char* text) { gFakeSetTexts.emplace_back(text ? text : "(null)"); }
+void Popup_SetText(const char* text) {
+  gFakeSetTexts.emplace_back(text ? text : "(null)");
+  FakeCalls_RecordText("Popup_SetText", text ? text : "(null)");
+}
 
 std::atomic<int> gPopupKind{POPUP_NONE};
 

@@ -29,11 +29,11 @@ std::vector<std::string> gFakeSelectedPrograms;
 
 int RunLog_SelectProgram(const char* path) {
   gFakeSelectedPrograms.emplace_back(path ? path : "");
-  FakeCalls_Record("RunLog_SelectProgram");
+  FakeCalls_RecordText("RunLog_SelectProgram", path ? path : "(null)");
   return FakeCalls_Result("RunLog_SelectProgram", 1);
 }
 
-void RunLog_RunAuxFile(const char*) { FakeCalls_Record("RunLog_RunAuxFile"); }
+void RunLog_RunAuxFile(const char* path) { FakeCalls_RecordText("RunLog_RunAuxFile", path ? path : "(null)"); }
 
 int Util_FileExists(const char* path) {
   return path != nullptr && ::access(Path_Map(path).c_str(), F_OK) == 0 ? 0 : -1;

@@ -26,7 +26,6 @@ void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(
 void MainScr_Update() { Rec("MainScr_Update"); }
 void MainScr_Reset() { Rec("MainScr_Reset"); }
 void MainScr_SwitchPanel(int m) { Rec("MainScr_SwitchPanel", m); }
-void MainScr_AxisRows() { Rec("MainScr_AxisRows"); }
 void MainScr_StartLineKey(int i) { Rec("MainScr_StartLineKey", i); }
 void MainScr_SetWorkZero(int i) { Rec("MainScr_SetWorkZero", i); }
 void MainScr_RunMdiLine(int i) { Rec("MainScr_RunMdiLine", i); }

@@ -1,15 +1,23 @@
 // Fake of the softkey bar: the shown menu is whatever the test sets.
 #include <atomic>
 
+#include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_softkeys.h"
 #include "ui/softkeys.h"
-#include "tests/fakes/call_log.h"
 
 std::atomic<int> gFakeSoftkeyMenu{0};
 
 int Softkey_GetMenu() { return gFakeSoftkeyMenu.load(); }
 
-// Logged with the menu and the lit key.
+std::atomic<int> gFakeSoftkeySelected{-1};
+
+int Softkey_GetSelected() { return gFakeSoftkeySelected.load(); }
+
+// Logged in the shared call log.
 void Softkey_SetMenu(int menu, int selected) {
   FakeCalls_Record("Softkey_SetMenu", {static_cast<double>(menu), static_cast<double>(selected)});
 }
+void Softkey_Dispatch(int n, int state) {
+  FakeCalls_Record("Softkey_Dispatch", {static_cast<double>(n), static_cast<double>(state)});
+}
+void Softkey_TogglePage(int flag) { FakeCalls_Record("Softkey_TogglePage", {static_cast<double>(flag)}); }

@@ -36,6 +36,7 @@ extern std::vector<int> gFakeFontItems;   // MainScr_ReapplyItemFont arguments
 extern std::vector<int> gFakeSpindleModes;  // MainScr_ShowSpindleMode arguments
 extern std::atomic<int> gFakeFieldTextCalls;        // MainScr_ApplyFieldTexts calls
 extern std::atomic<int> gFakeJogOverrideTextCalls;  // MainScr_JogOverrideText calls
+extern std::atomic<int> gFakeMainPageKind;          // MainScr_GetPageKind answers, MainScr_SetPageKind sets
 
 // fake_param_screen.cpp: tests point gParamRows at their own rows.
 extern std::vector<std::pair<int, std::string>> gFakeValueTexts;  // (row, text)

@@ -21,7 +21,7 @@ int WorkList_Next(char* path, int mode) {
   std::lock_guard lock(gLock);
   gModes.push_back(mode);
   if (gNext.empty()) return 0;
-  Fmt_CopyTo(path, PATH_TEXT_SIZE, gNext.front());
+  Fmt_CopyTo(path, WORKLIST_PATH_BUFFER_SIZE, gNext.front());
   gNext.pop_front();
   return 1;
 }

@@ -104,3 +104,55 @@ if(TARGET fbview)
   set_tests_properties(key_viewer_xvfb_test PROPERTIES LABELS viewer SKIP_RETURN_CODE 77 TIMEOUT 120
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endif()
+# The key handler against recording fakes of every neighbour; the run words,
+# the message ring and the language texts are the real ones.
+cnc_test(NAME key_commands_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_test.cpp
+  MODULES ui_key_commands ui_machine_keys machine_machine_state machine_msg_ring interp_lang_texts
+          platform_fmt platform_paths platform_shell
+  FAKES fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
+        fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kit_keys fake_kitport
+        fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog fake_jog_moves
+        fake_manual_move fake_run_log fake_axis_regs fake_motion_device fake_io_outputs fake_stream_thread
+        fake_usb_disk fake_breakpoints fake_param_push fake_param_exchange fake_param_table fake_plan_para
+        fake_code_reader fake_control_loop)
+
+# The run keys on the simulated machine: the motion run harness's real
+# threads and time with the real run bookkeeping; the screens are fakes.
+set(CNC_KEY_RUN_FAKES ${CNC_MOTION_RUN_FAKES})
+list(REMOVE_ITEM CNC_KEY_RUN_FAKES fake_run_log)
+cnc_test(NAME key_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_run_test.cpp
+  OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
+  MODULES ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys machine_run_log uihl_file_manager
+          uihl_param_screen uihl_port_screen uihl_trail_screen uihl_message_screen uihl_system_screen uihl_homing
+  FAKES ${CNC_KEY_RUN_FAKES} fake_softkeys fake_softkey_actions fake_program_editor fake_keypad fake_key_map_words
+        fake_kit_keys fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_code_reader
+        fake_param_exchange
+  LABELS threaded)
+target_compile_definitions(key_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Keys through the window kit (GUI_StoreKeyMsg, GUI_Exec, a desktop procedure
+# that hands them to the key handler) and the real screenshot.
+cnc_test(NAME key_commands_kit_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_kit_test.cpp
+  MODULES ui_key_commands ui_machine_keys ui_screenshot machine_machine_state machine_msg_ring interp_lang_texts
+          platform_lcd platform_files platform_fmt platform_paths platform_shell ${CNC_KIT_MODULES}
+  FAKES fake_fb_port fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
+        fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kitport fake_station_program
+        fake_mdi_slots fake_work_list fake_jog fake_jog_moves fake_manual_move fake_run_log fake_axis_regs
+        fake_motion_device fake_io_outputs fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push
+        fake_param_exchange fake_param_table fake_plan_para fake_code_reader fake_control_loop
+  LIBS kittest)
+
+
+# Raw panel keys through the key thread's periods to the key handler.
+cnc_test(NAME key_panel_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_panel_test.cpp
+  MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys
+          machine_msg_ring interp_lang_texts platform_fmt platform_paths platform_shell platform_threads
+          ${CNC_PANEL_TEST_MODULES}
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_softkeys
+        fake_softkey_actions fake_main_screen fake_file_manager fake_screen_services fake_program_editor fake_keypad
+        fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog_moves
+        fake_manual_move fake_run_log fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push fake_param_exchange)

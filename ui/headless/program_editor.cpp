@@ -25,3 +25,16 @@ void Editor_SetSidePanel(int n) {
   std::printf("[headless] editor: side panel %d\n", n);
   std::fflush(stdout);
 }
+
+// Status texts of the key handler: nothing to refresh without the editor.
+void Editor_ShowLineCol() {}
+
+void Editor_ShowShift(int on) {
+  std::printf("[headless] editor: shift %d\n", on);
+  std::fflush(stdout);
+}
+
+void Editor_ShowInsertMode() {
+  std::printf("[headless] editor: insert mode text\n");
+  std::fflush(stdout);
+}

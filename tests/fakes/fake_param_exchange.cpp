@@ -1,0 +1,5 @@
+// Recording fake of the parameter exchange: the commit is logged.
+#include "core/machine/param_exchange.h"
+#include "tests/fakes/call_log.h"
+
+void Param_CommitEdits() { FakeCalls_Record("Param_CommitEdits"); }

@@ -1,0 +1,449 @@
+// The machine keys of the key handler (see machine_keys.h): each key turns
+// into run words, a card request or a screen request.
+#include "ui/machine_keys.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/control/jog_moves.h"
+#include "core/control/manual_move.h"
+#include "core/control/control_loop.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
+#include "core/machine/run_log.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/stream_thread.h"
+#include "core/periph/code_reader.h"
+#include "core/periph/usb_disk.h"
+#include "interp/breakpoints.h"
+#include "interp/lang_texts.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "screens/management/file_manager.h"
+#include "screens/production/homing.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/mdi_slots.h"
+#include "screens/production/station_program.h"
+#include "screens/production/work_list.h"
+#include "ui/KeyCodes.h"
+#include "ui/app_main.h"
+#include "ui/key_maps.h"
+#include "ui/keypad.h"
+#include "ui/kit_keys.h"
+#include "ui/kitport.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+namespace {
+
+constexpr const char* PROGRAM_START_PATH = "/mnt/nand1-1/program_start.nc";
+constexpr const char* M3_PATH = "/mnt/nand1-1/M3.nc";
+constexpr const char* M4_PATH = "/mnt/nand1-1/M4.nc";
+constexpr const char* M5_PATH = "/mnt/nand1-1/M5.nc";
+
+constexpr int TEXT_HALF_SHIFTED = 109;
+constexpr int TEXT_RUN_STARTED = 112;
+constexpr int MSG_NOT_REFERENCED = 868;
+constexpr int MSG_SLOT_EMPTY = 859;
+
+constexpr int MODE_HALF_SHIFT = 7;
+constexpr int MODE_RUN_KEPT = 10;  // a run mode a start keeps
+constexpr int STATUS_FLAG_USER_KEY = 91;  // + n: lamp of user key n
+constexpr int USER_KEY_POSTS = 1000;      // parameter values from here post value - 1000
+constexpr int OVERRIDE_STEP = 10;
+constexpr int CODE_READER_SETTLE = 10;  // 100 us units: let the text input show empty
+constexpr double FULL_PERIOD = 25000000.0;
+constexpr uint32_t CARD_STATUS_INTERPOLATING = 1u;  // bit 0 of register 0
+
+// A parameter as an integer; NaN gives a value that matches no rule.
+int ParamAsInt(int n) { return Conv_TruncI32(Param_Get(n), INT_MIN); }
+
+bool Pressed(int state) { return state == KEY_STATE_PRESS; }
+bool Busy() { return Machine_IsBusy() != 0; }
+bool OnMain() { return gScreenIndex.load() == SCREEN_MAIN; }
+bool Stopping() { return gStopRequest.load() == 1; }
+int Mode() { return gMachineMode.load(); }
+// Axes beyond gAxisCount do not exist: keys for them do nothing.
+bool AxisExists(int a) { return Axis_Valid(a); }
+// The current program lies on a USB disk that is not there.
+bool UsbProgramMissing() { return GcProg_PathStorage() == 1 && gUsbCount.load() < 1; }
+char AxisLetter(int a) { return "XYZAB"[a]; }
+// A timed ring line, cut to what the ring takes.
+void LogLine(std::string line) {
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+  Msg_Append(1, line.c_str());
+}
+
+// ---- cycle start ------------------------------------------------------------
+
+// The first enabled axis that must be referenced before a start and is not.
+bool HomingMissing() {
+  if (ParamAsInt(PARAM_HOMING_BEFORE_START) != 1) return false;
+  for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a) {
+    if (gAxisEnabled[static_cast<size_t>(a)].load() == 0) continue;
+    if (ParamAsInt(PARAM_AXIS_INPUT4 + 3 * a + 1) != 1) continue;
+    if (SysVar_Get(SYSVAR_AXIS_REFERENCED + a) == 0.0) return true;
+  }
+  return false;
+}
+
+// A chosen path that gProgramPath cannot hold whole is refused, never cut.
+bool Fits(const char* path, size_t bufferSize) {
+  if (strnlen(path, bufferSize) < PATH_TEXT_SIZE) return true;
+  std::printf("cycle start: program path too long: %.60s...\n", path);
+  std::fflush(stdout);
+  return false;
+}
+
+// The program to start into chosen; false when the start stops here.
+bool ChooseProgram(char (&chosen)[WORKLIST_PATH_BUFFER_SIZE]) {
+  static_assert(WORKLIST_PATH_BUFFER_SIZE >= STATION_PATH_BUFFER_SIZE);
+  Fmt_CopyTo(chosen, sizeof chosen, gProgramPath);
+  const int menu = Softkey_GetMenu();
+  char buffer[WORKLIST_PATH_BUFFER_SIZE] = {};
+  if (menu == SOFTKEY_MENU_WORKLIST) {
+    if (WorkList_Next(buffer, 0) != 1) return true;  // no runnable row: the selected program
+    buffer[sizeof buffer - 1] = '\0';
+    if (!Fits(buffer, sizeof buffer)) return false;
+    Fmt_CopyTo(chosen, sizeof chosen, buffer);
+    gWorkListRunning = 1;
+    return true;
+  }
+  if (menu == SOFTKEY_MENU_IO && Softkey_GetSelected() == 2 && MainScr_GetPageKind() == MAIN_PAGE_STATION) {
+    if (Station_Compose(buffer) != 0) return false;
+    buffer[STATION_PATH_BUFFER_SIZE - 1] = '\0';
+    if (!Fits(buffer, STATION_PATH_BUFFER_SIZE)) return false;
+    Fmt_CopyTo(chosen, sizeof chosen, buffer);
+    return true;
+  }
+  gWorkListRunning = 0;
+  if (Util_FileExists(PROGRAM_START_PATH) == 0) Fmt_CopyTo(chosen, sizeof chosen, PROGRAM_START_PATH);
+  return true;
+}
+
+// Starts the chosen program; false when nothing started.
+bool StartRun() {
+  char chosen[WORKLIST_PATH_BUFFER_SIZE] = {};
+  if (!ChooseProgram(chosen)) return false;
+  if (Util_FileExists(chosen) == -1) return false;
+  const char* slash = std::strrchr(chosen, '/');
+  const char* name = slash ? slash + 1 : chosen;
+  if (*name == '\0') return false;
+  const int mode = Mode() == MODE_RUN_KEPT ? MODE_RUN_KEPT : MODE_RUN;
+  KeyCmd_RequestRun({.path = chosen,
+                     .resetRunState = true,
+                     .resume = 0,
+                     .startLine = 0,
+                     .posFileUpdate = 1,
+                     .posFileWanted = 1,
+                     .mode = mode});
+  if (Util_FileExists(PROGRAM_START_PATH) != 0) LogLine(std::string(name) + " " + Lang_Text(TEXT_RUN_STARTED));
+  return true;
+}
+
+// A paused program goes on: the control loop ramps the feed back.
+void Resume() {
+  gPosFileWanted = 0;
+  Run_SetPauseRequest(0.0);
+  if (Mode() != MODE_RUN_KEPT) gMachineMode = MODE_RUN;
+}
+
+// ---- pause, stop and reset ---------------------------------------------------
+
+void Pause(int state) {
+  if (!Pressed(state) || Stopping() || !OnMain() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
+  if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
+  gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
+  Run_SetPauseRequest(1.0);
+}
+
+void Stop(int state) {
+  if (!Pressed(state)) return;
+  const int popup = gPopupKind.load();
+  if (popup == POPUP_EDITOR || popup == POPUP_TEXT) {
+    Keypad_NextLayout();
+    return;
+  }
+  if (Stopping()) {  // reset: clear the stop bit, restore the rotary flags
+    Card_SetControlBit2(0);
+    for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a)
+      gPlanRotary[static_cast<size_t>(a)] = Param_Int(PARAM_ROTARY + a);
+    return;
+  }
+  if (Busy()) {  // bring the feed down before the stop bit; blocks for the ramp
+    const int feed = KeyCmd_PeriodPercent(gProgramFeedPeriod.load());
+    const int axes = KeyCmd_PeriodPercent(gAxisFeedPeriod.load());
+    Io_SetDriverSwitch(0);
+    Card_RampOverride(feed, 0, axes, 0, 2, 1);
+  }
+  Card_SetControlBit2(1);
+}
+
+// ---- jog and modes -----------------------------------------------------------
+
+void JogKey(int code, int state) {
+  const int axis = Key_JogAxis(code) - 1;
+  if (!AxisExists(axis)) return;
+  const int mode = Mode();
+  if (mode == MODE_JOG || mode == MODE_STEP) {
+    Jog_Move(axis, Key_JogDirection(code) > 0 ? 1 : 0, state);
+    return;
+  }
+  if (mode != MODE_HALF_SHIFT || !Pressed(state) || Busy()) return;
+  if (axis == gSpindleAxis.load() && ParamAsInt(PARAM_SPINDLE_MODE) == 1) return;
+  Jog_ShiftWorkZeroHalf(axis);
+  gMachineMode = gMachineModeAfterRun.load();
+  LogLine(AxisLetter(axis) + std::string(Lang_Text(TEXT_HALF_SHIFTED)));
+}
+
+// Continuous, step, handwheel, continuous again; any other mode back to
+// the manual mode.
+void JogModeKey() {
+  const int mode = Mode();
+  if (mode >= 3) {
+    gMachineMode = gMachineModeAfterRun.load();
+    return;
+  }
+  const int next = mode == MODE_HANDWHEEL ? MODE_JOG : mode + 1;
+  gMachineMode = next;
+  gMachineModeAfterRun = next;
+  MainScr_JogOverrideText();
+}
+
+bool ModeKey(int code, int state) {
+  switch (code) {
+    case KEY_JOG_MODE:
+      if (Pressed(state) && !Busy()) JogModeKey();
+      return true;
+    case KEY_HALF_SHIFT_MODE:
+      if (Pressed(state) && !Busy()) gMachineMode = Mode() != MODE_HALF_SHIFT ? MODE_HALF_SHIFT : gMachineModeAfterRun.load();
+      return true;
+    case KEY_JOG_SPEED:
+      if (!Pressed(state) || Busy() || !(OnMain() || gEditorSidePanel.load() == 1)) return true;
+      gJogSpeedSelect = 1 - gJogSpeedSelect.load();
+      Card_ApplyJogSpeeds(gJogSpeedSelect.load());
+      return true;
+    case KEY_HANDWHEEL_RUN:
+      if (!Pressed(state) || Stopping() || Mode() == MODE_PREVIEW || UsbProgramMissing()) return true;
+      if (Jog_HandwheelRunActive() != 0) {
+        Jog_StopHandwheelRun();
+      } else {
+        Jog_StartHandwheelRun();
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// ---- overrides and macro keys ---------------------------------------------------
+
+bool OverrideKey(int code, int state) {
+  const bool again = state == KEY_STATE_PRESS || state == KEY_STATE_REPEAT;
+  switch (code) {
+    case KEY_FEED_100:
+      if (OnMain() && Pressed(state)) MainScr_SetFeedOverride(100);
+      return true;
+    case KEY_FEED_UP:
+    case KEY_FEED_DOWN:
+      if (OnMain() && again)
+        MainScr_SetFeedOverride(gFeedOverride.load() + (code == KEY_FEED_UP ? OVERRIDE_STEP : -OVERRIDE_STEP));
+      return true;
+    case KEY_SPINDLE_100:
+      if (OnMain() && Pressed(state)) MainScr_SetSpindleOverride(100);
+      return true;
+    case KEY_SPINDLE_UP:
+    case KEY_SPINDLE_DOWN:
+      if (OnMain() && again)
+        MainScr_SetSpindleOverride(gSpindleOverride.load() + (code == KEY_SPINDLE_UP ? OVERRIDE_STEP : -OVERRIDE_STEP));
+      return true;
+    default: return false;
+  }
+}
+
+bool SpindleKey(int code, int state) {
+  const char* path = nullptr;
+  switch (code) {
+    case KEY_M3: path = M3_PATH; break;
+    case KEY_M4: path = M4_PATH; break;
+    case KEY_M5: path = M5_PATH; break;
+    case KEY_SPINDLE_TOGGLE: path = gSpindleStateText.load() == SPINDLE_TEXT_M5 ? M3_PATH : M5_PATH; break;
+    default: return false;
+  }
+  if (Pressed(state)) KeyCmd_MacroStart(path);
+  return true;
+}
+
+// External inputs 1..6: one macro file per input and state; 7 and 8 are
+// cycle start and pause.
+void ExternalKey(int n, int state) {
+  if (n == 7) {
+    KeyCmd_CycleStart(state);
+    return;
+  }
+  if (n == 8) {
+    Pause(state);
+    return;
+  }
+  const int kind = state == KEY_STATE_RELEASE ? 0 : state == KEY_STATE_PRESS ? 1 : 2;
+  char path[PATH_TEXT_SIZE];
+  std::snprintf(path, sizeof path, "/mnt/nand1-1/extnc%d-%d.nc", kind, n);
+  KeyCmd_MacroStart(path);
+}
+
+// User key n (1..8) by its parameter 209 + n: a macro file, an output, or
+// another key code. A value that stands for a user key would post itself
+// on every delivery, so it does nothing.
+void UserKey(int n, int state) {
+  const int v = ParamAsInt(PARAM_USER_KEY + n - 1);
+  if (v >= USER_KEY_POSTS) {
+    const int code = v - USER_KEY_POSTS;
+    if (code >= KEY_USER1 && code <= KEY_USER8) return;
+    if (state == KEY_STATE_PRESS || state == KEY_STATE_RELEASE) GUI_StoreKeyMsg(code, state);
+    return;
+  }
+  if (!Pressed(state)) return;
+  if (v == 0) {
+    char path[PATH_TEXT_SIZE];
+    std::snprintf(path, sizeof path, "/mnt/nand1-1/key-%d.nc", n);
+    if (Util_FileExists(path) == 0) KeyCmd_MacroStart(path);
+    return;
+  }
+  if (v < 1 || v >= gOutputCount.load()) return;
+  const int on = Io_GetOutput(v) == 0 ? 1 : 0;
+  Io_SetOutput(v, on);
+  Status_SetBit(STATUS_FLAG_USER_KEY + n, on);
+}
+
+// ---- posted keys ------------------------------------------------------------------
+
+void SlotKey(int slot, int state) {
+  if (Busy()) return;
+  char path[QUICK_SLOT_SIZE];
+  Fmt_CopyTo(path, sizeof path, gQuickSlots[slot]);
+  if (RunLog_SelectProgram(path) == 1) {
+    KeyCmd_CycleStart(state);
+  } else {
+    Popup_MessageBox(MSG_SLOT_EMPTY, 0);
+  }
+}
+
+void ReadCode(int state) {
+  if (!Pressed(state) || Busy()) return;
+  Popup_SetText("");
+  GUI_X_Delay(CODE_READER_SETTLE);
+  CodeReader_ReadLine();
+}
+
+// Homing, go-to-zero, offset moves and work zeros; single-axis keys for a
+// missing axis do nothing (homing axis gAxisCount would mean all axes).
+bool PostedAxisKey(int code) {
+  if (code == KEY_HOME_ALL) {
+    Homing_RunAxis(gAxisCount.load());
+    return true;
+  }
+  if (code >= KEY_HOME_AXIS1 && code <= KEY_HOME_AXIS5) {
+    if (AxisExists(code - KEY_HOME_AXIS1)) Homing_RunAxis(code - KEY_HOME_AXIS1);
+    return true;
+  }
+  const bool busy = Busy();
+  if (code == KEY_GOTO_ZERO) {
+    if (!busy) Homing_GoToZero(gAxisCount.load());
+    return true;
+  }
+  if (code >= KEY_OFFSET_MOVE1 && code <= KEY_OFFSET_MOVE5) {
+    if (!busy && AxisExists(code - KEY_OFFSET_MOVE1)) Jog_RequestAxisMove(code - KEY_OFFSET_MOVE1, 0.0, 1);
+    return true;
+  }
+  if (code == KEY_SETZERO_ALL) {
+    if (!busy) Homing_SetWorkZeroAll(gAxisCount.load());
+    return true;
+  }
+  if (code >= KEY_SETZERO_AXIS1 && code <= KEY_SETZERO_AXIS5) {
+    if (!busy && AxisExists(code - KEY_SETZERO_AXIS1)) Jog_SetAxisWorkZero(code - KEY_SETZERO_AXIS1, 0.0, 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int KeyCmd_PeriodPercent(uint32_t period) {
+  if (period == 0 || period == CARD_HOLD_PERIOD) return 0;
+  return Conv_TruncI32(FULL_PERIOD / period * 100.0);
+}
+
+void KeyCmd_RequestAuxRun(const char* path) { RunLog_RunAuxFile(path); }
+
+void KeyCmd_RequestRun(const RunRequest& words) {
+  Jog_CoupleAxes();
+  Run_Request(words);
+}
+
+int KeyCmd_MacroStart(const char* path) {
+  if (Busy() || Run_State() == 0.0 || (gCardStatus.load() & CARD_STATUS_INTERPOLATING) != 0) return 0;
+  // The run-log request drops a missing file; check first so that mode 11
+  // is never left behind without a run to end it.
+  if (Util_FileExists(path) != 0) {
+    std::printf("macro file missing: %s\n", path);
+    std::fflush(stdout);
+    return 0;
+  }
+  gMachineMode = MODE_AUX_RUN;
+  KeyCmd_RequestAuxRun(path);
+  return 1;
+}
+
+void KeyCmd_CycleStart(int state) {
+  if (!Pressed(state) || Stopping()) return;
+  Card_WrapRotaryAxes();
+  if (HomingMissing()) {
+    Popup_MessageBox(MSG_NOT_REFERENCED, 0);
+    return;
+  }
+  if ((!OnMain() && gPopupKind.load() != POPUP_EDITOR) || gAuxRun.load() != 0) {
+    if (gScreenIndex.load() == SCREEN_FILES) FileMgr_SetSubState(FILES_SUB_OPEN_PREPARE);
+    return;
+  }
+  if (UsbProgramMissing()) return;
+  const bool busy = Busy();
+  if (Run_State() == -1.0 && !busy) {
+    if (!StartRun()) return;
+  } else if (!busy) {
+    Resume();
+  }
+  RunLog_Timer(1);
+}
+
+bool KeyCmd_MachineKey(int code, int state) {
+  if (Key_IsJog(code)) {
+    JogKey(code, state);
+    return true;
+  }
+  if (code >= KEY_EXT1 && code <= KEY_EXT8) {
+    ExternalKey(code - KEY_EXT1 + 1, state);
+    return true;
+  }
+  if (code >= KEY_USER1 && code <= KEY_USER8) {
+    UserKey(code - KEY_USER1 + 1, state);
+    return true;
+  }
+  if (code >= KEY_SLOT1 && code <= KEY_SLOT4) {
+    SlotKey(code - KEY_SLOT1, state);
+    return true;
+  }
+  switch (code) {
+    case KEY_CYCLE_START: KeyCmd_CycleStart(state); return true;
+    case KEY_PAUSE: Pause(state); return true;
+    case KEY_STOP: Stop(state); return true;
+    case KEY_CODE_READER: ReadCode(state); return true;
+    default: break;
+  }
+  return ModeKey(code, state) || OverrideKey(code, state) || SpindleKey(code, state) || PostedAxisKey(code);
+}
