@@ -1,5 +1,5 @@
-// Recording fake of the card's feed periods, override ramp and outputs as
-// the production screen's overrides write them. The period of a percentage
+// Recording fake of the card's feed periods and outputs as the production
+// screen's overrides write them (the override ramp is fake_axis_regs'). The period of a percentage
 // is 1000 + percent here, so a test sees which percentage reached the card
 // (the real mapping is the axis registers' own test).
 #include "core/control/io_outputs.h"
@@ -10,11 +10,6 @@ uint32_t Card_PeriodOfPercent(double percent) { return static_cast<uint32_t>(100
 void Card_SetFeedPeriod(uint32_t v) { FakeCalls_Record("Card_SetFeedPeriod", {static_cast<double>(v)}); }
 void Card_SetAxisFeedPeriod(int a, uint32_t v) {
   FakeCalls_Record("Card_SetAxisFeedPeriod", {static_cast<double>(a), static_cast<double>(v)});
-}
-void Card_RampOverride(int from, int to, int from2, int to2, int mode, int slow) {
-  FakeCalls_Record("Card_RampOverride", {static_cast<double>(from), static_cast<double>(to),
-                                         static_cast<double>(from2), static_cast<double>(to2),
-                                         static_cast<double>(mode), static_cast<double>(slow)});
 }
 void Io_WriteOutputs(uint32_t mask, uint32_t levels, double s) {
   FakeCalls_Record("Io_WriteOutputs", {static_cast<double>(mask), static_cast<double>(levels), s});
