@@ -20,7 +20,7 @@
 #include "core/machine/plan_para.h"
 #include "core/motion/axis_regs.h"
 #include "core/periph/usb_disk.h"
-#include "interp/lang_texts.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
