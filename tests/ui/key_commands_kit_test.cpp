@@ -54,7 +54,7 @@ class KeyCmdKitTest : public KitSession {
     gFakeMachineBusy = 0;
     gMachineMode = MODE_JOG;
     Run_SetState(-1.0);
-    gRunRequest = 0;
+    Run_ClearRequest();
     gStopRequest = 0;
     gUsbCount = 0;
     for (auto& p : gParamTable) p.value = 0.0;

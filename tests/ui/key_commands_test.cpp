@@ -96,7 +96,7 @@ class KeyCmdTest : public SandboxTest {
     gMachineModeAfterRun = MODE_JOG;
     Run_SetState(-1.0);
     Run_SetPauseRequest(0.0);
-    gRunRequest = 0;
+    Run_ClearRequest();
     gAuxRun = 0;
     gStopRequest = 0;
     gRunResume = 1;
@@ -871,7 +871,7 @@ TEST_F(KeyCmdTest, SlotKeyPostedByAUserKey) {
   Key(KEY_SLOT1, 0);
   EXPECT_EQ(Calls(), Log{});
   gFakeMachineBusy = 0;
-  gRunRequest = 0;
+  Run_ClearRequest();
   Run_SetState(-1.0);
   Key(KEY_SLOT1, 0);
   EXPECT_EQ(Calls(), (Log{"RunLog_SelectProgram(\"/local/a.nc\")"}));
