@@ -561,9 +561,13 @@ TEST_F(SimViewTest, DrawingThreadsNeverWaitForTheKitLock) {
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   long copies = 0;
+  // One copy per millisecond, like the main loop's paint (every 40 ms) but
+  // denser: a copy in a tight loop re-takes the device mutex at once and can
+  // starve the drawers under ThreadSanitizer's unfair mutexes.
   while (done.load() < 2 && std::chrono::steady_clock::now() < deadline) {
     GUI_MEMDEV_WriteAt(gSimMemDev, 0, 49);
     ++copies;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const bool finished = done.load() == 2;
   GUI_Unlock();
