@@ -43,8 +43,6 @@ bool Busy() { return Machine_IsBusy() != 0; }
 
 constexpr int kTextNoTool = 858;
 constexpr int kTextUpdateAsk = 901;
-constexpr const char* kNetworkConf = "/mnt/nand1-1/network.conf";
-constexpr int kShareHostLine = 4;
 
 void SetDir(const char* dir, int storage) {
   Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
@@ -68,9 +66,7 @@ void ChooseFilesDir() {
       SetDir(gLocalRoot, STORAGE_LOCAL);
       return;
     }
-    char host[NET_LINE_MAX + 1] = "";
-    Net_ReadFileLine(host, sizeof host, kNetworkConf, kShareHostLine);
-    FileMgr_MountShare(host);
+    FileMgr_MountConfiguredShare();
     SetDir(dir.c_str(), STORAGE_SHARE);
   } else if (gUsbCount.load() == 0) {
     SetDir(gLocalRoot, STORAGE_LOCAL);

@@ -31,8 +31,6 @@ constexpr int TEXT_NC_IMPORTED = 841;
 constexpr int TEXT_CLEAR_ASK = 846;
 constexpr size_t kClipNameMax = 119;
 constexpr int kNewFileMax = 10000;
-constexpr const char* kNetworkConf = "/mnt/nand1-1/network.conf";
-constexpr int kNetworkConfHostLine = 4;
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
@@ -296,9 +294,7 @@ void FileMgr_UseShare() {
     FileMgr_SetSubState(FILES_SUB_IDLE);
     return;
   }
-  char host[NET_LINE_MAX + 1] = {};
-  Net_ReadFileLine(host, sizeof host, kNetworkConf, kNetworkConfHostLine);
-  if (!FileMgr_MountShare(host)) {
+  if (!FileMgr_MountConfiguredShare()) {
     FileMgr_SetSubState(FILES_SUB_IDLE);
     return;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <string>
 
+#include "core/periph/net_status.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -47,4 +48,12 @@ bool FileMgr_MountShare(const char* host) {
   Shell_Run("mount -t cifs //{}/{} /share -o credentials=/etc/share-credentials,iocharset=cp936 &",
             {ShArg(host), ShArg(Lang_Text(kShareNameText))});
   return true;
+}
+
+bool FileMgr_MountConfiguredShare() {
+  constexpr const char* kNetworkConf = "/mnt/nand1-1/network.conf";
+  constexpr int kShareHostLine = 4;
+  char host[NET_LINE_MAX + 1] = {};
+  Net_ReadFileLine(host, sizeof host, kNetworkConf, kShareHostLine);
+  return FileMgr_MountShare(host);
 }
