@@ -20,3 +20,9 @@ cnc_test(NAME file_actions_test
           machine_machine_state periph_serial
   FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status fake_run_log
         fake_work_list fake_softkeys fake_main_screen fake_param_table)
+
+cnc_test(NAME list_select_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_select_test.cpp
+  MODULES scrmgmt_list_select platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES}
+  FAKES fake_fb_port fake_encoder_count
+  LIBS kittest)
