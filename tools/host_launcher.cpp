@@ -61,6 +61,7 @@
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/host_devices.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/pty_ports.h"
 #include "platform/shell.h"
@@ -161,6 +162,9 @@ bool OpenSandbox(const LaunchOptions& opt) {
     return false;
   }
   Path_SetRoot(root);
+  // Before anything is written: a second controller on this sandbox ends
+  // here and leaves the first one's log alone.
+  if (!InstanceLock_Take("/parse.lock")) return false;
   const std::string log = Path_Map(kLogFile);
   const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int report = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
