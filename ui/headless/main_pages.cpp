@@ -1,7 +1,7 @@
 // Headless stand-ins for the production screen's request handlers and page
 // builders that are not built yet: each request is printed and returns the
 // screen to idle, so a stored request is not repeated every pass. The idle
-// pass and the teach reset stay quiet.
+// pass stays quiet.
 #include <cstdio>
 
 #include "screens/production/main_screen.h"
@@ -18,7 +18,6 @@ void Performed(const char* name) {
 }  // namespace
 
 void MainScr_TrackFocus() {}
-void Teach_ResetProgram() {}
 void MainScr_Activate() { Performed("MainScr_Activate"); }
 void MainScr_FocusUp() { Performed("MainScr_FocusUp"); }
 void MainScr_FocusDown() { Performed("MainScr_FocusDown"); }

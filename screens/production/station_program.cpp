@@ -1,0 +1,96 @@
+// The station program composer: the tool-1 and tool-2 programs of the local
+// storage repeated at up to six stations along X, composed into
+// "cam<n>.nc" for the cycle start of the station page. The composed file is
+// written whole, so a refusal leaves the previous one as it was.
+#include "screens/production/station_program.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/machine/param_table.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "screens/management/file_manager.h"
+#include "ui/popup.h"
+
+namespace {
+
+constexpr int kToolOne = 950, kToolTwo = 951, kSafeZ = 952, kStationY = 953, kStartZ = 954, kStationX = 955;
+constexpr int kStopBetween = 965, kSpeedOne = 966, kSpeedTwo = 967, kProgramNumber = 968;
+constexpr int kStations = 6;
+constexpr int kRefusedStation = 9999;
+
+constexpr int kBoxToolTwoMissing = 809, kBoxToolOneMissing = 810, kBoxStationRefused = 811, kBoxNoTool = 812;
+constexpr int kBoxCannotCreate = 842;
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void Put(std::string& out, const char* format, ...) {
+  char line[256];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+}
+
+int Refuse(int box) {
+  Popup_MessageBox(box, 0);
+  return 1;
+}
+
+// Reads a tool program byte for byte (NUL bytes and long lines included).
+bool ReadTool(int tool, int number, std::vector<uint8_t>& bytes) {
+  char path[STATION_PATH_BUFFER_SIZE];
+  std::snprintf(path, sizeof path, "%s/T%d%02d.nc", gLocalRoot, tool, number);
+  return File_ReadAll(path, bytes);
+}
+
+void ToolSection(std::string& out, int tool, int speedParam, const std::vector<uint8_t>& program) {
+  Put(out, "\r\nT%d\r\n", tool);
+  Put(out, "M03 S%d\r\n", Param_Int(speedParam));
+  for (int j = 0; j < kStations && Param_Int(kStationX + j) != 0; ++j) {
+    Put(out, "\r\nG90\r\n");
+    Put(out, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
+    Put(out, "G00 X%.3f Y%.3f\r\n", Param_Get(kStationX + j), Param_Get(kStationY));
+    Put(out, "G00 Z%.3f\r\n", Param_Get(kStartZ));
+    Put(out, "\r\n");
+    out.append(reinterpret_cast<const char*>(program.data()), program.size());
+  }
+  Put(out, "\r\nM05\r\n");
+}
+
+}  // namespace
+
+int Station_Compose(char* out) {
+  const int toolOne = Param_Int(kToolOne);
+  const int toolTwo = Param_Int(kToolTwo);
+  if (toolOne == 0 && toolTwo == 0) return Refuse(kBoxNoTool);
+  if (Param_Int(kStationX) == kRefusedStation) return Refuse(kBoxStationRefused);
+  char path[STATION_PATH_BUFFER_SIZE];
+  std::snprintf(path, sizeof path, "%s/cam%d.nc", gLocalRoot, Param_Int(kProgramNumber));
+  if (out) Fmt_CopyTo(out, STATION_PATH_BUFFER_SIZE, path);
+  std::vector<uint8_t> one, two;
+  if (toolOne != 0 && !ReadTool(1, toolOne, one)) return Refuse(kBoxToolOneMissing);
+  if (toolTwo != 0 && !ReadTool(2, toolTwo, two)) return Refuse(kBoxToolTwoMissing);
+
+  std::string text;
+  Put(text, "\r\n");
+  if (toolOne != 0) ToolSection(text, 1, kSpeedOne, one);
+  if (Param_Int(kStopBetween) != 0) {
+    Put(text, "\r\nG90\r\n");
+    Put(text, "G53 Z#1306 F#1312\r\n");
+    Put(text, "\r\nM00\r\n");
+  }
+  if (toolTwo != 0) ToolSection(text, 2, kSpeedTwo, two);
+  Put(text, "\r\n");
+  Put(text, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
+  Put(text, "M30\r\n");
+  Put(text, "\r\n");
+  if (!File_WriteWhole(path, text.data(), text.size())) return Refuse(kBoxCannotCreate);
+  return 0;
+}
