@@ -1,8 +1,24 @@
-// The trail teach screen (screen 4): the requests the key commands make of it.
+// The trail-teach window (screen 4): built hidden at start-up; only its
+// entry request shows it, and no key or softkey of this system makes that
+// request. GUI thread only.
 #pragma once
 
-inline constexpr int TRAIL_SUB_ENTER = 5;
+#include <atomic>
+
+#include "platform/kit/WM.h"
+
+inline constexpr int TRAIL_SUB_ENTER = 5;  // the only request with an action
+inline constexpr int TRAIL_KIND_LIST_ID = 2112;
+inline constexpr int TRAIL_KIND_COUNT = 8;
+
+extern std::atomic<int> gTrailSubState;
+extern WM_HWIN gTrailScrWindow;
+
+// Makes the window once at start-up (hidden). Returns its handle.
+WM_HWIN TrailScr_Create();
+void TrailScr_DialogProc(WM_MESSAGE* msg);
 // Request s of the screen, acted on in its next update (the arrows
-// request 1..4). GUI thread.
+// request 1..4, which have no handler).
 void TrailScr_SetSubState(int s);
+// Sub-state 5 shows screen 4 and focuses its window; nothing else acts.
 void TrailScr_Update();
