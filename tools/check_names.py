@@ -116,8 +116,8 @@ def check_codes(findings):
 TEXT_HEADER = "core/machine/text_numbers.h"
 TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^kText\w+$")
 NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS)$|^CLEAR_TEXT_VALUE$")
-# The machine half; the screens and ui/ name their texts as they land.
-TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/")
+# The machine half and ui/; the screens name their texts as they land.
+TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/", "ui/")
 TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox)\(\s*(\d+)")
 
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
@@ -111,6 +112,6 @@ void StatusBar_Create() {
     WM_DisableWindow(h);
     gStatusBar[static_cast<size_t>(i)] = h;
   }
-  EDIT_SetText(gStatusBar[STATUS_MODE], Lang_Text(0));
-  EDIT_SetText(gStatusBar[STATUS_RUN], Lang_Text(20));
+  EDIT_SetText(gStatusBar[STATUS_MODE], Lang_Text(TEXT_MODE_FIRST));
+  EDIT_SetText(gStatusBar[STATUS_RUN], Lang_Text(TEXT_RUN_STATE_FIRST));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/machine/text_numbers.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/DIALOG.h"
@@ -79,7 +80,7 @@ void Keypad_Proc(WM_MESSAGE* msg) {
         TEXT_SetFont(hint, &FontGb24);
         TEXT_SetBkColor(hint, GUI_BLACK);
         TEXT_SetTextColor(hint, GUI_GREEN);
-        TEXT_SetText(hint, Lang_Text(807));
+        TEXT_SetText(hint, Lang_Text(TEXT_KEYPAD_HINT));
       }
       break;
     case WM_PAINT: break;
@@ -90,7 +91,7 @@ void Keypad_Proc(WM_MESSAGE* msg) {
 void Keypad_Show() {
   if (gKeypadPresent.load() == 0) return;
   WM_MoveTo(gKeypad, kShownX, kShownY);
-  FRAMEWIN_SetText(gKeypad, Lang_Text(808));
+  FRAMEWIN_SetText(gKeypad, Lang_Text(TEXT_KEYPAD_TITLE));
   WM_ShowWindow(gKeypad);
   WM_EnableWindow(gKeypad);
   gKeyShift = 0;

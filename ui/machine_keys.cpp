@@ -17,6 +17,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/stream_thread.h"
@@ -48,8 +49,6 @@ constexpr const char* M3_PATH = "/mnt/nand1-1/M3.nc";
 constexpr const char* M4_PATH = "/mnt/nand1-1/M4.nc";
 constexpr const char* M5_PATH = "/mnt/nand1-1/M5.nc";
 
-constexpr int TEXT_HALF_SHIFTED = 109;
-constexpr int TEXT_RUN_STARTED = 112;
 constexpr int MSG_NOT_REFERENCED = 868;
 constexpr int MSG_SLOT_EMPTY = 859;
 

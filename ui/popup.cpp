@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/exec/macro_vars.h"
@@ -102,7 +103,7 @@ std::string MessageText(int n) {
 }
 
 void InitMessageBox(WM_HWIN box) {
-  FRAMEWIN_SetText(box, Lang_Text(990));
+  FRAMEWIN_SetText(box, Lang_Text(TEXT_MESSAGE_BOX_TITLE));
   FRAMEWIN_SetFont(box, &FontGb24);
   for (int i = 0; i < kMsgLines; ++i) TEXT_SetFont(WM_GetDialogItem(box, kMsgLine0 + i), &FontGb24);
   GUI_SetFont(&FontGb24);
@@ -114,10 +115,10 @@ void InitMessageBox(WM_HWIN box) {
   const WM_HWIN cancel = WM_GetDialogItem(box, kMsgCancel);
   BUTTON_SetFont(ok, &FontGb18);
   BUTTON_SetFont(cancel, &FontGb18);
-  BUTTON_SetText(ok, Lang_Text(989));
+  BUTTON_SetText(ok, Lang_Text(TEXT_OK));
   if (gMsgBoxWithCancel == 1) {
     WM_MoveTo(ok, 384, 318);
-    BUTTON_SetText(cancel, Lang_Text(988));
+    BUTTON_SetText(cancel, Lang_Text(TEXT_CANCEL));
     WM_MoveTo(cancel, 533, 318);
   } else {
     WM_MoveTo(ok, 458, 318);
@@ -274,8 +275,8 @@ void Popup_TextFrameProc(WM_MESSAGE* msg) {
       BUTTON_SetFont(no, &FontGb18);
       BUTTON_SetFont(yes, &FontGb18);
       TEXT_SetFont(WM_GetDialogItem(frame, 2258), &FontGb18);
-      BUTTON_SetText(no, Lang_Text(939));
-      BUTTON_SetText(yes, Lang_Text(938));
+      BUTTON_SetText(no, Lang_Text(TEXT_NO));
+      BUTTON_SetText(yes, Lang_Text(TEXT_YES));
       break;
     }
     case WM_PAINT: break;

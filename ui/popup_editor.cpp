@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/control/status_poll.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/MULTIEDIT.h"
@@ -21,7 +22,6 @@ constexpr int kGridW = 480;
 constexpr int kGridH = 272;
 constexpr int kParkedX = 1280;
 constexpr int kParkedY = 1323;
-constexpr int kTextSaveAsk = 893;
 
 // Openings so far: a finish callback that reopens the editor keeps it open.
 int gEditorOpenings = 0;
@@ -105,5 +105,5 @@ void Popup_EditorCancel() {
     cb(0);
     return;
   }
-  cb(Popup_MessageBox(kTextSaveAsk, 1) == 0 ? 1 : 0);
+  cb(Popup_MessageBox(TEXT_SAVE_ASK, 1) == 0 ? 1 : 0);
 }

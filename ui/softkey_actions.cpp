@@ -12,6 +12,7 @@
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/net_status.h"
 #include "core/periph/usb_disk.h"
@@ -41,8 +42,6 @@ namespace {
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
-constexpr int kTextNoTool = 858;
-constexpr int kTextUpdateAsk = 901;
 
 void SetDir(const char* dir, int storage) {
   Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
@@ -206,7 +205,7 @@ void Softkey_HomeAxis(int index) {
 void Softkey_SetZeroAxis(int index) {
   if (Busy()) return;
   if (Param_Int(PARAM_TOOL) < 1) {
-    Popup_MessageBox(kTextNoTool, 0);
+    Popup_MessageBox(TEXT_NO_TOOL, 0);
     return;
   }
   Homing_SetWorkZeroAll(Softkey_AxisOf(index));
@@ -381,7 +380,7 @@ void CopyUpdateFolder(const std::string& dir) {
 void Softkey_InstallUpdate(int) {
   // Ending the process mid-run would lose the run and its breakpoint.
   if (Busy()) return;
-  if (Popup_MessageBox(kTextUpdateAsk, 1) != 0) return;
+  if (Popup_MessageBox(TEXT_UPDATE_ASK, 1) != 0) return;
   Io_SetDriverSwitch(0);
   char mount[USB_MOUNT_TEXT_SIZE] = "";
   if (gUsbCount.load() == 0 || !Usb_CopyMount(0, mount)) return;

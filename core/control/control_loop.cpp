@@ -312,7 +312,7 @@ void StartNextWorkListProgram() {
                .posFileUpdate = 1,
                .posFileWanted = 1,
                .mode = MODE_RUN});
-  LogNameAndText(name, TEXT_WORK_LIST_NEXT);
+  LogNameAndText(name, TEXT_RUN_STARTED);
 }
 
 void EndOfRun(ControlLoopState& st) {

@@ -14,7 +14,7 @@ inline constexpr int SPINDLE_TEXT_M19 = 45;
 inline constexpr int MSG_UNTIMED_SOURCE_TEXT = 61;  // source column of an entry without a time
 inline constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
 inline constexpr int TEXT_PROGRAM_SELECTED = 110;
-inline constexpr int TEXT_WORK_LIST_NEXT = 112;
+inline constexpr int TEXT_RUN_STARTED = 112;      // after the program name: cycle start, work list
 inline constexpr int TEXT_RESUMED_PAUSE = 113;
 inline constexpr int TEXT_PAUSED = 114;
 inline constexpr int TEXT_POWER_FAILS = 121;        // start-up line: power failures so far
@@ -35,3 +35,18 @@ inline constexpr int TEXT_NO_USB_DISK = 956;
 
 // ---- resume and run from a line -------------------------------------------------
 inline constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (expected tool, current tool)
+
+// ---- operator interface -----------------------------------------------------------
+inline constexpr int TEXT_MODE_FIRST = 0;        // machine mode names, by mode
+inline constexpr int TEXT_RUN_STATE_FIRST = 20;  // run-state names
+inline constexpr int TEXT_HALF_SHIFTED = 109;    // after the axis letter
+inline constexpr int TEXT_KEYPAD_HINT = 807;
+inline constexpr int TEXT_KEYPAD_TITLE = 808;
+inline constexpr int TEXT_NO_TOOL = 858;
+inline constexpr int TEXT_SAVE_ASK = 893;
+inline constexpr int TEXT_UPDATE_ASK = 901;
+inline constexpr int TEXT_YES = 938;
+inline constexpr int TEXT_NO = 939;
+inline constexpr int TEXT_CANCEL = 988;
+inline constexpr int TEXT_OK = 989;
+inline constexpr int TEXT_MESSAGE_BOX_TITLE = 990;

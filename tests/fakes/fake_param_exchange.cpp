@@ -3,3 +3,4 @@
 #include "tests/fakes/call_log.h"
 
 void Param_CommitEdits() { FakeCalls_Record("Param_CommitEdits"); }
+void Param_ExportSettingFile() { FakeCalls_Record("Param_ExportSettingFile"); }

@@ -156,3 +156,17 @@ cnc_test(NAME key_panel_test
         fake_softkey_actions fake_main_screen fake_file_manager fake_screen_services fake_program_editor fake_keypad
         fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog_moves
         fake_manual_move fake_run_log fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push fake_param_exchange)
+
+# Raw panel keys through the key thread, the kit, the desktop, the real
+# dispatcher, the softkey bar and its actions to the main loop's pass.
+cnc_test(NAME key_road_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_road_test.cpp
+  MODULES ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport ui_desktop
+          ui_key_commands ui_machine_keys ui_app_main ui_softkeys ui_softkey_actions ui_main_loop
+          scrmgmt_share_mount machine_msg_ring interp_lang_texts platform_lcd platform_files platform_fmt
+          platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_fb_port fake_popup fake_screen_services fake_main_screen fake_file_manager
+        fake_param_screen fake_key_map_words fake_screenshot fake_program_editor fake_keypad fake_station_program
+        fake_mdi_slots fake_work_list fake_jog_moves fake_manual_move fake_run_log fake_stream_thread fake_usb_disk
+        fake_breakpoints fake_param_push fake_param_exchange fake_net_status
+  LIBS kittest)
