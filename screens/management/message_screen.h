@@ -1,8 +1,34 @@
-// The message screen (screen 5): the requests the key commands make of it.
+// The message screen (screen 5): the operator message ring as a two-column
+// list (source, text), alarm lines coloured by kind, rebuilt on every entry.
+// GUI thread only.
 #pragma once
 
+#include <atomic>
+
+#include "platform/kit/WM.h"
+
+inline constexpr int MESSAGES_SUB_IDLE = 0;   // the selection follows the encoder count
+inline constexpr int MESSAGES_SUB_UP = 3;
+inline constexpr int MESSAGES_SUB_DOWN = 4;
 inline constexpr int MESSAGES_SUB_ENTER = 5;
+inline constexpr int MESSAGES_SUB_NONE = 6;   // requested by nobody; does nothing
+
+inline constexpr int MSG_SCREEN_LIST_ID = 2305;
+
+// The requested action; Left and Right (1, 2) have no handler and stay set,
+// so the selection stops following the encoder until Up, Down or an entry.
+extern std::atomic<int> gMessagesSubState;
+// Slot of the newest message as found by the last refill, -1 for none.
+extern int gMsgNewestSlot;
+extern WM_HWIN gMsgScrWindow;
+
+// Makes the window once at start-up (hidden). Returns its handle.
+WM_HWIN MsgScr_Create();
+void MsgScr_DialogProc(WM_MESSAGE* msg);
 // Request s of the screen, acted on in its next update (the arrows
-// request 1..4). GUI thread.
+// request 1..4).
 void MsgScr_SetSubState(int s);
+// Once per main-loop pass while screen 5 is shown and no pop-up is open.
 void MsgScr_Update();
+// Rebuilds the rows from a copy of the ring, in slot order.
+void MsgScr_Refill();
