@@ -16,7 +16,9 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_menu.h"
 #include "screens/management/file_ops.h"
+#include "screens/management/list_select.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/work_list.h"
 #include "ui/app_main.h"
@@ -69,13 +71,7 @@ int PickForWorkList(const std::string& path) {
 
 }  // namespace
 
-void FileMgr_TrackSelection() {
-  const int rows = FileMgr_RowCount();
-  if (rows == 0) return;
-  const int count = gDriverEncoderCount.load();
-  const int row = std::clamp(count, 0, rows - 1);
-  if (row != FileMgr_SelectedRow() || row != count) FileMgr_SelectRow(row);
-}
+void FileMgr_TrackSelection() { FileMgr_NoteSelection(ListSel_Follow(gFileMgrList, FileMgr_RowCount())); }
 
 void FileMgr_PageUp() { MoveSelection(-FILES_PAGE_ROWS); }
 void FileMgr_PageDown() { MoveSelection(FILES_PAGE_ROWS); }
@@ -157,6 +153,7 @@ void FileMgr_Update() {
     case FILES_SUB_OPEN: FileMgr_OpenSelected(); break;
     case FILES_SUB_ENTER: FileMgr_Enter(); break;
     case FILES_SUB_OPEN_PREPARE: FileMgr_OpenAndPrepare(); break;
+    case FILES_SUB_MENU: FileMgr_OpenMenu(); break;
     case FILES_SUB_LOCAL: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseLocal(0); return;
     case FILES_SUB_USB: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseUsb(); return;
     case FILES_SUB_SHARE: FileMgr_SetSubState(FILES_SUB_IDLE); FileMgr_UseShare(); return;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/machine/machine_state.h"
+#include "platform/kit/WM.h"
 
 // Storage kinds, numbered like the storage of a program path
 // (GcProg_PathStorage: 0 "/local", 1 USB disk, 2 "/share").
@@ -52,13 +53,22 @@ void FileMgr_SoftkeyAction(int index);
 // Labels the storage key of softkey menu 2 or 3 for the storage shown.
 void FileMgr_LabelStorageKey(int menu);
 
+// Screen 1's window and its file list (0 until FileMgr_Create): the rows
+// below are mirrored into the list, the directory and its free space into
+// the path items. GUI thread.
+extern WM_HWIN gFileMgrDialog;
+extern WM_HWIN gFileMgrList;
+
 // ---- the listing shown (GUI thread) -------------------------------------------------------
 // Rebuilds the list for gCurrentDir (falls back to gLocalRoot).
 void FileMgr_Refresh();
 // Selects the first file row named exactly name; no change when absent.
 void FileMgr_SelectFile(const char* name);
-// Selects row (clamped to the rows) and sets the encoder count to it.
+// Selects row (clamped to the rows), sets the encoder count to it and
+// focuses the list.
 void FileMgr_SelectRow(int row);
+// The list's selection followed the encoder count to row.
+void FileMgr_NoteSelection(int row);
 // The selected row, -1 without one; the entry of a row, null outside.
 int FileMgr_SelectedRow();
 const FileEntry* FileMgr_Entry(int row);

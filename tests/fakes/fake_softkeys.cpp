@@ -21,3 +21,6 @@ void Softkey_Dispatch(int n, int state) {
   FakeCalls_Record("Softkey_Dispatch", {static_cast<double>(n), static_cast<double>(state)});
 }
 void Softkey_TogglePage(int flag) { FakeCalls_Record("Softkey_TogglePage", {static_cast<double>(flag)}); }
+void Softkey_SetText(int n, const char* text) {
+  FakeCalls_RecordText("Softkey_SetText", text ? text : "(null)", {static_cast<double>(n)});
+}

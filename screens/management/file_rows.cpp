@@ -1,0 +1,109 @@
+// The rows of the file manager's listing and the selected row, mirrored into
+// the window's list and path items when the window exists.
+#include <algorithm>
+#include <vector>
+
+#include "core/motion/motion_device.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/TEXT.h"
+#include "screens/management/file_manager.h"
+
+WM_HWIN gFileMgrDialog = 0;
+WM_HWIN gFileMgrList = 0;
+
+namespace {
+
+constexpr GUI_COLOR kRowText = 0x29E339;
+constexpr GUI_COLOR kDirRowBk = 0x191919;
+constexpr int kColumns = 3;
+constexpr int kIdPath = 2086;
+constexpr int kIdFree = 2088;
+
+std::vector<FileEntry> gFileEntries;
+int gSelectedRow = -1;
+
+void CopyDir(char (&dst)[PATH_TEXT_SIZE], const char* src) {
+  size_t i = 0;
+  for (; src[i] != '\0' && i + 1 < sizeof dst; ++i) dst[i] = src[i];
+  dst[i] = '\0';
+}
+
+void ClearList() {
+  for (unsigned n = LISTVIEW_GetNumRows(gFileMgrList); n > 0; --n) LISTVIEW_DeleteRow(gFileMgrList, n - 1);
+}
+
+void AddListRow(const FileEntry& e) {
+  const char* cells[kColumns] = {e.name.c_str(), e.sizeText.c_str(), e.dateText.c_str()};
+  LISTVIEW_AddRow(gFileMgrList, cells);
+  const unsigned row = LISTVIEW_GetNumRows(gFileMgrList) - 1;
+  for (unsigned col = 0; col < kColumns; ++col) {
+    LISTVIEW_SetItemTextColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, kRowText);
+    LISTVIEW_SetItemBkColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, e.isDir ? kDirRowBk : GUI_BLACK);
+  }
+}
+
+// The directory and the space left for ordinary users beside the list.
+void ShowPathAndFree() {
+  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, kIdFree), FileMgr_FreeText(FileMgr_FreeBytes(gCurrentDir)).c_str());
+  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, kIdPath), gCurrentDir);
+}
+
+}  // namespace
+
+void FileMgr_Refresh() {
+  FileMgr_ClearRows();
+  int count = FileMgr_CountEntries(gCurrentDir);
+  if (count < 0) {
+    CopyDir(gCurrentDir, gLocalRoot);
+    count = FileMgr_CountEntries(gCurrentDir);
+  }
+  // An empty folder still shows its own path, not the one left before.
+  ShowPathAndFree();
+  if (count <= 0) return;
+  if (FileMgr_ReadDir(gCurrentDir, gFileEntries, count) <= 0) {
+    gFileEntries.clear();
+    return;
+  }
+  for (const FileEntry& e : gFileEntries) AddListRow(e);
+  FileMgr_SelectRow(0);
+}
+
+void FileMgr_SelectRow(int row) {
+  if (gFileEntries.empty()) {
+    gSelectedRow = -1;
+    return;
+  }
+  gSelectedRow = std::clamp(row, 0, static_cast<int>(gFileEntries.size()) - 1);
+  LISTVIEW_SetSel(gFileMgrList, gSelectedRow);
+  Io_SetEncoderCount(gSelectedRow);
+  WM_SetFocus(gFileMgrList);
+}
+
+void FileMgr_NoteSelection(int row) {
+  if (row >= 0 && row < static_cast<int>(gFileEntries.size())) gSelectedRow = row;
+}
+
+void FileMgr_SelectFile(const char* name) {
+  if (name == nullptr) return;
+  for (size_t i = 0; i < gFileEntries.size(); ++i) {
+    if (!gFileEntries[i].isDir && gFileEntries[i].name == name) {
+      FileMgr_SelectRow(static_cast<int>(i));
+      return;
+    }
+  }
+}
+
+int FileMgr_SelectedRow() { return gSelectedRow; }
+
+const FileEntry* FileMgr_Entry(int row) {
+  if (row < 0 || row >= static_cast<int>(gFileEntries.size())) return nullptr;
+  return &gFileEntries[static_cast<size_t>(row)];
+}
+
+void FileMgr_ClearRows() {
+  gFileEntries.clear();
+  gSelectedRow = -1;
+  ClearList();
+}
+
+int FileMgr_RowCount() { return static_cast<int>(gFileEntries.size()); }

@@ -1,0 +1,182 @@
+// Screen 1's window (see file_window.h): the dialog table, the initial look
+// of every item, and the storage panel that softkey menus 2 and 3 show or
+// hide.
+#include "screens/management/file_window.h"
+
+#include "core/machine/machine_state.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/HEADER.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/SCROLLBAR.h"
+#include "platform/kit/TEXT.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/program_editor.h"
+#include "ui/softkeys.h"
+
+// clang-format off
+const std::array<GUI_WIDGET_CREATE_INFO, FILES_DIALOG_ROWS> gFileMgrDialogRes = {{
+    {WINDOW_CreateIndirect, "Window", 2048, 0, 46, 1024, 509, 16, 0},  // 0
+    {LISTVIEW_CreateIndirect, "Settingview", 2049, 184, 0, 840, 463, 13, 0},  // 1
+    {TEXT_CreateIndirect, "Line 9999999", 2051, 2, 480, 256, 28, 0, 0},  // 2
+    {TEXT_CreateIndirect, "Col 888", 2050, 260, 480, 90, 28, 0, 0},  // 3
+    {TEXT_CreateIndirect, "Col 888", 2054, 352, 480, 391, 28, 0, 0},  // 4
+    {TEXT_CreateIndirect, "INS", 2052, 745, 480, 138, 28, 0, 0},  // 5
+    {TEXT_CreateIndirect, "SHIFT", 2053, 885, 480, 138, 28, 0, 0},  // 6
+    {TEXT_CreateIndirect, "Relative pos.", 2058, 746, 0, 277, 35, 0, 0},  // 7
+    {TEXT_CreateIndirect, "X", 2070, 746, 35, 42, 48, 0, 0},  // 8
+    {TEXT_CreateIndirect, "Y", 2071, 746, 83, 42, 48, 0, 0},  // 9
+    {TEXT_CreateIndirect, "Z", 2072, 746, 132, 42, 48, 0, 0},  // 10
+    {TEXT_CreateIndirect, "A", 2073, 746, 180, 42, 48, 0, 0},  // 11
+    {TEXT_CreateIndirect, "B", 2074, 746, 180, 42, 48, 0, 0},  // 12
+    {TEXT_CreateIndirect, "0.000", 2060, 789, 35, 234, 48, 0, 0},  // 13
+    {TEXT_CreateIndirect, "0.000", 2061, 789, 83, 234, 48, 0, 0},  // 14
+    {TEXT_CreateIndirect, "0.000", 2062, 789, 132, 234, 48, 0, 0},  // 15
+    {TEXT_CreateIndirect, "0.000", 2063, 789, 180, 234, 48, 0, 0},  // 16
+    {TEXT_CreateIndirect, "0.000", 2064, 789, 180, 234, 48, 0, 0},  // 17
+    {TEXT_CreateIndirect, "Absolute pos.", 2059, 746, 236, 277, 35, 0, 0},  // 18
+    {TEXT_CreateIndirect, "X", 2075, 746, 271, 42, 48, 0, 0},  // 19
+    {TEXT_CreateIndirect, "Y", 2076, 746, 319, 42, 48, 0, 0},  // 20
+    {TEXT_CreateIndirect, "Z", 2077, 746, 368, 42, 48, 0, 0},  // 21
+    {TEXT_CreateIndirect, "A", 2078, 746, 416, 42, 48, 0, 0},  // 22
+    {TEXT_CreateIndirect, "B", 2079, 746, 416, 42, 48, 0, 0},  // 23
+    {TEXT_CreateIndirect, "0.000", 2065, 789, 271, 234, 48, 0, 0},  // 24
+    {TEXT_CreateIndirect, "0.000", 2066, 789, 319, 234, 48, 0, 0},  // 25
+    {TEXT_CreateIndirect, "0.000", 2067, 789, 368, 234, 48, 0, 0},  // 26
+    {TEXT_CreateIndirect, "0.000", 2068, 789, 416, 234, 48, 0, 0},  // 27
+    {TEXT_CreateIndirect, "0.000", 2069, 789, 416, 234, 48, 0, 0},  // 28
+    {TEXT_CreateIndirect, "", 2080, 182, 0, 2, 463, 0, 0},  // 29
+    {TEXT_CreateIndirect, "", 2081, 0, 463, 1024, 2, 0, 0},  // 30
+    {BUTTON_CreateIndirect, "BUTTON0", 2082, 10, 10, 160, 45, 0, 0},  // 31
+    {BUTTON_CreateIndirect, "BUTTON0", 2083, 10, 61, 160, 45, 0, 0},  // 32
+    {BUTTON_CreateIndirect, "BUTTON0", 2084, 10, 112, 160, 45, 0, 0},  // 33
+    {TEXT_CreateIndirect, "Path:", 2085, 10, 474, 110, 28, 0, 0},  // 34
+    {TEXT_CreateIndirect, " ", 2086, 125, 474, 130, 28, 0, 0},  // 35
+    {TEXT_CreateIndirect, "Free space:", 2087, 300, 474, 160, 28, 0, 0},  // 36
+    {TEXT_CreateIndirect, "", 2088, 465, 474, 130, 28, 0, 0},  // 37
+}};
+// clang-format on
+
+namespace {
+
+constexpr GUI_COLOR kHeaderBk = 0xF0F0F0;
+constexpr GUI_COLOR kButtonPressedBk = 0x004080;
+constexpr GUI_COLOR kButtonBk = 0xF0F0F0;
+constexpr GUI_COLOR kStatusBk = 0xB0E4EF;
+constexpr GUI_COLOR kHeadingBk = 0x004080;
+constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
+constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
+constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
+constexpr int kStorageButtons = 3;
+constexpr int kTextSendToUsb = 327;
+constexpr int kTextSendToLocal = 958;
+
+void StyleText(int id, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR bk = GUI_INVALID_COLOR) {
+  const WM_HWIN h = FileMgr_Item(id);
+  TEXT_SetFont(h, font);
+  TEXT_SetTextAlign(h, align);
+  TEXT_SetTextColor(h, text);
+  TEXT_SetBkColor(h, bk);
+}
+
+void InitList() {
+  const WM_HWIN lv = gFileMgrList;
+  WM_SetFocus(lv);
+  LISTVIEW_AddColumn(lv, 504, Lang_Text(80), kLeft);
+  LISTVIEW_AddColumn(lv, 119, Lang_Text(81), kLeft);
+  LISTVIEW_AddColumn(lv, 201, Lang_Text(82), kCentre);
+  SCROLLBAR_CreateAttached(lv, 1);
+  LISTVIEW_SetFont(lv, &FontGb24);
+  LISTVIEW_SetGridVis(lv, 0);
+  LISTVIEW_SetBkColor(lv, LISTVIEW_CI_UNSEL, GUI_BLACK);
+  const WM_HWIN header = LISTVIEW_GetHeader(lv);
+  HEADER_SetFont(header, &FontGb24);
+  HEADER_SetHeight(header, 30);
+  WM_SetSize(header, 840, 30);
+  HEADER_SetBkColor(header, kHeaderBk);
+  HEADER_SetTextAlign(header, 0, kLeft);
+  HEADER_SetTextAlign(header, 1, kLeft);
+  HEADER_SetTextAlign(header, 2, kCentre);
+}
+
+void InitStoragePanel() {
+  StyleText(FILES_ID_PATH_LABEL, &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
+  TEXT_SetText(FileMgr_Item(FILES_ID_PATH_LABEL), Lang_Text(952));
+  StyleText(FILES_ID_FREE_LABEL, &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
+  TEXT_SetText(FileMgr_Item(FILES_ID_FREE_LABEL), Lang_Text(951));
+  StyleText(FILES_ID_PATH, &GUI_Font24_ASCII, kLeft, GUI_WHITE);
+  StyleText(FILES_ID_FREE, &GUI_Font24_ASCII, kLeft, GUI_WHITE);
+  TEXT_SetBkColor(FileMgr_Item(FILES_ID_VSEP), GUI_WHITE);
+  TEXT_SetBkColor(FileMgr_Item(FILES_ID_HSEP), GUI_WHITE);
+  for (int k = 0; k < kStorageButtons; ++k) {
+    const WM_HWIN b = FileMgr_Item(FILES_ID_BUTTON_LOCAL + k);
+    BUTTON_SetFont(b, &FontGb24);
+    BUTTON_SetText(b, Lang_Text(959 + k));
+    BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
+    BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, GUI_BLACK);
+    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kButtonPressedBk);
+    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kButtonBk);
+  }
+}
+
+void InitEditorItems() {
+  for (int id : {FILES_ID_LINE, FILES_ID_COL, FILES_ID_NAME}) StyleText(id, &FontGb24, kLeft, GUI_BLACK, kStatusBk);
+  for (int id : {FILES_ID_INSERT, FILES_ID_SHIFT}) StyleText(id, &FontGb24, kCentre, GUI_BLACK, kStatusBk);
+  StyleText(FILES_ID_HEAD_REL, &FontGb24, kLeft, GUI_WHITE, kHeadingBk);
+  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_REL), Lang_Text(35));
+  StyleText(FILES_ID_HEAD_ABS, &FontGb24, kLeft, GUI_WHITE, kHeadingBk);
+  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_ABS), Lang_Text(34));
+  Editor_PlaceSidePanel();
+}
+
+// Everything but the list starts hidden; the softkey menu shows the panel.
+void HideItems() {
+  for (const GUI_WIDGET_CREATE_INFO& row : gFileMgrDialogRes) {
+    if (row.Id != FILES_ID_WINDOW && row.Id != FILES_ID_LIST) WM_HideWindow(FileMgr_Item(row.Id));
+  }
+}
+
+}  // namespace
+
+WM_HWIN FileMgr_Item(int id) { return WM_GetDialogItem(gFileMgrDialog, id); }
+
+void FileMgr_DialogProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_INIT_DIALOG:
+      gFileMgrDialog = msg->hWin;
+      gFileMgrList = FileMgr_Item(FILES_ID_LIST);
+      InitList();
+      InitStoragePanel();
+      InitEditorItems();
+      HideItems();
+      break;
+    case WM_PAINT: break;
+    default: WM_DefaultProc(msg);
+  }
+}
+
+WM_HWIN FileMgr_Create() {
+  const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,
+                                        WM_GetDesktopWindow(), 0, 0);
+  WM_HideWindow(h);
+  KitPatch_SetPagingHooks(Editor_PrevBlock, Editor_NextBlock);
+  return h;
+}
+
+void FileMgr_LabelStorageKey(int menu) {
+  const int panel[] = {FILES_ID_VSEP, FILES_ID_HSEP, FILES_ID_PATH_LABEL, FILES_ID_PATH, FILES_ID_FREE_LABEL,
+                       FILES_ID_FREE};
+  if (menu == SOFTKEY_MENU_FILES) {
+    for (int id : panel) WM_ShowWindow(FileMgr_Item(id));
+    const int storage = gStorage.load();
+    for (int k = 0; k < kStorageButtons; ++k) {
+      const WM_HWIN b = FileMgr_Item(FILES_ID_BUTTON_LOCAL + k);
+      BUTTON_SetPressed(b, k == storage ? 1 : 0);
+      WM_ShowWindow(b);
+    }
+    Softkey_SetText(3, Lang_Text(storage == STORAGE_LOCAL ? kTextSendToUsb : kTextSendToLocal));
+  } else if (menu == SOFTKEY_MENU_FILES + 1) {
+    for (int id : panel) WM_HideWindow(FileMgr_Item(id));
+  }
+}

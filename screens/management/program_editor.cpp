@@ -1,0 +1,271 @@
+// The program editor's window side (see program_editor.h): loading a program
+// into the block store and the editor pop-up, paging between blocks at the
+// ends of the shown one, saving on close, the status row and the side panel.
+// The block store itself is editor_store.
+#include "screens/management/program_editor.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/usb_disk.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/fmt.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/MULTIEDIT.h"
+#include "platform/kit/TEXT.h"
+#include "screens/management/editor_store.h"
+#include "screens/management/file_listing.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
+#include "screens/management/file_window.h"
+#include "ui/app_main.h"
+#include "ui/keypad.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+std::atomic<int> gEditorSidePanel{0};
+
+namespace {
+
+constexpr int kGridW = 480;
+constexpr int kGridH = 272;
+constexpr int kEditorX = 0;
+constexpr int kEditorY = 21;
+constexpr int kEditorH = 218;
+constexpr int kSideColumn = 130;  // grid units the side panel takes
+constexpr int kResizedHeight = 480;
+constexpr int kEditorMenu = 3;
+constexpr int kTextFileLabel = 953;
+constexpr int kTextUsbGone = 139;
+constexpr int kModeRunFollow = 10;
+constexpr GUI_COLOR kStatusBk = 0xB0E4EF;
+constexpr GUI_COLOR kMarkedBk = 0x004080;
+
+char gEditorPath[PATH_TEXT_SIZE] = "";
+
+WM_HWIN Item(int id) { return FileMgr_Item(id); }
+
+int Scale(int v, int screen, int grid) { return static_cast<int>(std::floor(static_cast<double>(v) * screen / grid)); }
+
+// Side-panel columns the text gives up: the keypad's when one is fitted
+// (mode 0), the position panel's in mode 1.
+int SideColumns() { return gEditorSidePanel.load() == 0 ? (gKeypadPresent.load() != 0 ? 1 : 0) : 1; }
+int EditorGridWidth() { return kGridW - kSideColumn * SideColumns(); }
+
+// Paging and following a run are refused while a program runs.
+bool RunBusy() {
+  const int mode = gMachineMode.load();
+  return (mode == MODE_RUN || mode == MODE_PREVIEW || mode == kModeRunFollow) && Machine_IsBusy() != 0;
+}
+
+// The widget's text and line count replace the shown block; an editor that
+// never held a text empties it.
+void StoreShownBlock() {
+  const int size = MULTIEDIT_GetTextSize(gEditorWidget);
+  if (size < 1) {
+    Editor_SetBlockText(gEditorBlockIndex, nullptr, 0);
+    return;
+  }
+  std::vector<char> text(static_cast<size_t>(size), '\0');
+  MULTIEDIT_GetText(gEditorWidget, text.data(), size);
+  Editor_SetBlockText(gEditorBlockIndex, text.data(), KitPatch_MultiEditGetNumLines(gEditorWidget));
+}
+
+// Character offset of byte `byte` of text (a double-byte character is one).
+int CharOffset(const std::string& text, int byte) {
+  return GUI_DB_NumChars(text.substr(0, static_cast<size_t>(byte)).c_str());
+}
+
+void ReopenWith(const EditorBlock& b, int toLastLine) {
+  Popup_OpenEditor(b.text.c_str(), kEditorX, kEditorY, EditorGridWidth(), kEditorH, Editor_CloseCb);
+  if (toLastLine) KitPatch_MultiEditSetColLine(gEditorWidget, 0, b.lines > 0 ? b.lines - 1 : 0);
+}
+
+void ShowItems(int first, int last, bool show) {
+  for (int id = first; id <= last; ++id) {
+    if (show) {
+      WM_ShowWindow(Item(id));
+    } else {
+      WM_HideWindow(Item(id));
+    }
+  }
+}
+
+void ColourStatus(int id, bool marked) {
+  TEXT_SetTextColor(Item(id), marked ? GUI_WHITE : GUI_BLACK);
+  TEXT_SetBkColor(Item(id), marked ? kMarkedBk : kStatusBk);
+}
+
+}  // namespace
+
+const char* Editor_Path() { return gEditorPath; }
+
+int Editor_OpenFile(const char* path, int line) {
+  if (path == nullptr || std::strlen(path) > FILE_PATH_MAX) return 0;
+  // Out of memory leaves an empty store: the editor does not open then, so
+  // no save can overwrite the file with nothing.
+  if (!Editor_LoadBlocks(path)) return 0;
+  if (std::strcmp(path, gProgramPath) != 0) RunLog_AppendHistory(1);
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
+  Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
+  Param_Set(PARAM_PIECES, 0.0);
+  Param_SaveOne(PARAM_PIECES);
+  WM_HideWindow(gFileMgrList);
+  const std::string name = std::string(Lang_Text(kTextFileLabel)) + " " + std::string(FileMgr_BaseName(path));
+  TEXT_SetText(Item(FILES_ID_NAME), name.c_str());
+  ShowItems(FILES_ID_COL, FILES_ID_NAME, true);
+  Popup_OpenEditor("", kEditorX, kEditorY, EditorGridWidth(), kEditorH, Editor_CloseCb);
+  Editor_GotoLine(line, 0);
+  gFilesSubState.store(FILES_SUB_IDLE);
+  Softkey_SetMenu(kEditorMenu, SOFTKEY_KEY_NONE);
+  return 1;
+}
+
+void Editor_GotoLine(int line, int storeFirst) {
+  if (storeFirst) StoreShownBlock();
+  int inFile = 0;
+  const EditorBlock* b = Editor_FindBlockOfLine(line, &inFile);
+  if (b == nullptr) return;
+  Popup_PlaceEditor(b->text.c_str(), kEditorX, kEditorY, EditorGridWidth(), kEditorH);
+  const int k = inFile ? line - gEditorLinesBefore : b->lines;
+  MULTIEDIT_SetCursorOffset(gEditorWidget, CharOffset(b->text, Editor_LineOffset(b->text, k)));
+  Editor_ShowLineCol();
+}
+
+void Editor_PrevBlock(int toLastLine) {
+  if (gEditorBlockIndex <= 0 || RunBusy()) return;
+  StoreShownBlock();
+  const EditorBlock* b = Editor_GetBlock(--gEditorBlockIndex);
+  if (b == nullptr) return;
+  ReopenWith(*b, toLastLine);
+  Editor_ShowLineCol();
+}
+
+void Editor_NextBlock(int flag) {
+  if (RunBusy()) return;
+  StoreShownBlock();
+  if (gEditorBlockIndex < gEditorBlockCount - 1) {
+    if (const EditorBlock* b = Editor_GetBlock(++gEditorBlockIndex)) ReopenWith(*b, flag);
+  }
+  Editor_ShowLineCol();
+}
+
+void Editor_CloseCb(int ok) {
+  WM_ShowWindow(gFileMgrList);
+  WM_SetFocus(gFileMgrList);
+  if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && gEditorHead) {
+    StoreShownBlock();
+    // To the path opened: the USB check may have moved the current program.
+    if (!Editor_SaveBlocks(gEditorPath)) FileOps_ReportFailure(TEXT_EDIT_SAVE_FAILED, gEditorPath);
+  }
+  Io_SetEncoderCount(FileMgr_SelectedRow() < 0 ? 0 : FileMgr_SelectedRow());
+  ShowItems(FILES_ID_COL, FILES_ID_NAME, false);
+  Editor_SetSidePanel(0);
+  Keypad_Hide();
+  Editor_FreeBlocks();
+  gEditorPath[0] = '\0';
+  if (gStorage.load() == STORAGE_USB && gUsbCount.load() == 0) {
+    App_ShowScreen(SCREEN_MAIN);
+    gPopupKind.store(POPUP_NONE);
+    Popup_MessageBox(kTextUsbGone, 0);
+  } else {
+    Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
+  }
+}
+
+namespace {
+
+void LeaveEditor(int popupState, int subState) {
+  gEditorSidePanel.store(0);
+  ShowItems(FILES_ID_HEAD_REL, FILES_ID_ABS_LETTER_0 + FILES_SIDE_AXES - 1, false);
+  Popup_SetEditorState(popupState);
+  gFilesSubState.store(subState);
+}
+
+}  // namespace
+
+void Editor_Quit() { LeaveEditor(POPUP_CANCEL, FILES_SUB_IDLE); }
+void Editor_SaveQuit() { LeaveEditor(POPUP_FINISH, FILES_SUB_ENTER); }
+
+void Editor_SetSidePanel(int panel) {
+  if (panel == gEditorSidePanel.load()) return;
+  gEditorSidePanel.store(panel);
+  if (panel == 0) {
+    Keypad_Show();
+  } else {
+    Keypad_Hide();
+  }
+  WM_SetSize(gEditorWidget, EditorGridWidth() * 32 / 15, kResizedHeight);
+  if (panel == 0) {
+    ShowItems(FILES_ID_HEAD_REL, FILES_ID_ABS_LETTER_0 + FILES_SIDE_AXES - 1, false);
+    return;
+  }
+  WM_ShowWindow(Item(FILES_ID_HEAD_REL));
+  WM_ShowWindow(Item(FILES_ID_HEAD_ABS));
+  const int axes = gAxisCount.load();
+  const bool spindleAxis = Param_Int(PARAM_SPINDLE_MODE) == 1;
+  for (int a = 0; a < FILES_SIDE_AXES; ++a) {
+    const bool show = a < axes && !(spindleAxis && a == gSpindleAxis.load());
+    for (int base : {FILES_ID_REL_VALUE_0, FILES_ID_REL_LETTER_0, FILES_ID_ABS_VALUE_0, FILES_ID_ABS_LETTER_0}) {
+      if (show) {
+        WM_ShowWindow(Item(base + a));
+      } else {
+        WM_HideWindow(Item(base + a));
+      }
+    }
+  }
+}
+
+void Editor_PlaceSidePanel() {
+  const int axes = gAxisCount.load();
+  const int pitch = axes > 4 ? 18 : 22;  // grid units
+  const int height = Scale(pitch, LCD_YSIZE, kGridH);
+  constexpr int kRelTop = 37;
+  constexpr int kAbsTop = 144;
+  for (int a = 0; a < FILES_SIDE_AXES; ++a) {
+    struct Row {
+      int letter, value, top;
+    };
+    for (const Row r : {Row{FILES_ID_REL_LETTER_0, FILES_ID_REL_VALUE_0, kRelTop},
+                        Row{FILES_ID_ABS_LETTER_0, FILES_ID_ABS_VALUE_0, kAbsTop}}) {
+      const int y = Scale(r.top + a * pitch, LCD_YSIZE, kGridH);
+      const WM_HWIN letter = Item(r.letter + a);
+      WM_MoveTo(letter, 746, y);
+      WM_SetSize(letter, 42, height);
+      TEXT_SetFont(letter, &GUI_Font24B_ASCII);
+      TEXT_SetTextAlign(letter, GUI_TA_RIGHT | GUI_TA_VCENTER);
+      TEXT_SetTextColor(letter, GUI_GREEN);
+      const WM_HWIN value = Item(r.value + a);
+      WM_MoveTo(value, 789, y);
+      WM_SetSize(value, 234, height);
+      TEXT_SetFont(value, &GUI_Font24B_ASCII);
+      TEXT_SetTextAlign(value, GUI_TA_RIGHT | GUI_TA_VCENTER);
+      TEXT_SetTextColor(value, GUI_WHITE);
+    }
+  }
+}
+
+void Editor_ShowLineCol() {
+  if (gPopupKind.load() != POPUP_EDITOR) return;
+  int col = 0;
+  int line = 0;
+  KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+  TEXT_SetText(Item(FILES_ID_LINE), Fmt_Checked("Line %d", gEditorLinesBefore + line + 1).c_str());
+  TEXT_SetText(Item(FILES_ID_COL), Fmt_Checked("Col %d", col + 1).c_str());
+}
+
+void Editor_ShowInsertMode() {
+  const bool inserting = KitPatch_MultiEditGetInsertMode(gEditorWidget) != 0;
+  TEXT_SetText(Item(FILES_ID_INSERT), inserting ? "INS" : "OVR");
+  ColourStatus(FILES_ID_INSERT, !inserting);
+}
+
+void Editor_ShowShift(int on) { ColourStatus(FILES_ID_SHIFT, on != 0); }
