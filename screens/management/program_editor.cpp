@@ -116,8 +116,7 @@ int Editor_OpenFile(const char* path, int line) {
   if (std::strcmp(path, gProgramPath) != 0) RunLog_AppendHistory(1);
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
   Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
-  Param_Set(PARAM_PIECES, 0.0);
-  Param_SaveOne(PARAM_PIECES);
+  Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, as a selection does
   WM_HideWindow(gFileMgrList);
   const std::string name = std::string(Lang_Text(kTextFileLabel)) + " " + std::string(FileMgr_BaseName(path));
   TEXT_SetText(Item(FILES_ID_NAME), name.c_str());

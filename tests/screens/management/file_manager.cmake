@@ -26,3 +26,13 @@ cnc_test(NAME list_select_test
   MODULES scrmgmt_list_select platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_encoder_count
   LIBS kittest)
+
+# Screen 1 by keys: the whole program's modules but the display port, which
+# the kit session's heap framebuffer replaces.
+set(CNC_FILE_SCREEN_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_FILE_SCREEN_MODULES platform_fb_port_host)
+cnc_test(NAME file_screen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_screen_test.cpp
+  MODULES ${CNC_FILE_SCREEN_MODULES}
+  FAKES fake_fb_port
+  LIBS kittest)

@@ -1,0 +1,609 @@
+// Screen 1 driven by keys: keys are stored in the kit and delivered by
+// GUI_Exec to the desktop, which hands them to the key handler; the main
+// loop's pass runs the file manager's update or the open pop-up's poll.
+// Everything is read back from the kit and the sandbox.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_table.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/usb_disk.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/fmt.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/KitTest.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/MULTIEDIT.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/WINDOW.h"
+#include "platform/paths.h"
+#include "screens/management/editor_store.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
+#include "screens/management/file_window.h"
+#include "screens/management/program_editor.h"
+#include "tests/support/kit_session.h"
+#include "ui/KeyCodes.h"
+#include "ui/app_main.h"
+#include "ui/keypad.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+// The update passes of the screens not built yet: the main loop calls them
+// only while their screen is shown.
+void ParamScr_Update() {}
+void PortScr_Update() {}
+void PortScr_PollLamps() {}
+void TrailScr_Update() {}
+void MsgScr_Update() {}
+void SysScr_Update() {}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::deque<std::string> gTextStore;
+
+class FileScreenTest : public KitSession {
+ protected:
+  void SetUp() override {
+    KitSession::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    gTextStore.clear();
+    for (int n = 0; n < 1000; ++n) {
+      // Empty texts give the menus no second page.
+      const bool empty = n % 12 == 6 && n >= 300 && n < 700;
+      gTextStore.push_back(empty ? std::string() : "T" + std::to_string(n));
+      gLangTexts[static_cast<size_t>(n)].text = gTextStore.back().data();
+    }
+    for (auto& p : gParamTable) p.value = 0.0;
+    gAxisCount = 3;
+    gPanelType = 0;
+    gMachineMode = MODE_JOG;
+    gProgramRunning = 0;
+    gCardStatus = 0;
+    Run_SetState(-1.0);
+    Run_ClearRequest();
+    gPosFileWanted = 0;
+    gUsbCount = 0;
+    gUsbMounts[0][0] = '\0';
+    gStorage = STORAGE_LOCAL;
+    gWorkListPick = 0;
+    gKeypadPresent = 0;
+    gKeyShift = 0;
+    gEditorSidePanel = 0;
+    gPopupKind = POPUP_NONE;
+    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    gEditorCallback = nullptr;
+    gEditorCursor = 0;
+    gClipName.clear();
+    gClipDir.clear();
+    gFilesSubState = 0;
+    std::strcpy(gLocalRoot, "/local");
+    std::strcpy(gCurrentDir, "/local");
+    gProgramPath[0] = '\0';
+    Io_SetEncoderCount(0);
+    KIT_SetEncoderHook(Io_SetEncoderCount);
+    // Start-up's kit defaults, then its widgets in its order.
+    WM_SetCallback(WM_GetDesktopWindow(), App_DesktopProc);
+    TEXT_SetDefaultFont(&FontGb24);
+    EDIT_SetDefaultFont(&FontGb24);
+    WINDOW_SetDefaultBkColor(GUI_BLACK);
+    StatusBar_Create();
+    Softkey_CreateBar();
+    Softkey_SetTextBase(2, 324);
+    for (int s = 0; s < SCREEN_COUNT; ++s) {
+      gScreenWindow[static_cast<size_t>(s)] =
+          s == SCREEN_FILES ? FileMgr_Create() : WM_CreateWindow(0, 46, 1024, 509, WM_CF_HIDE, nullptr, 0);
+    }
+    Popup_CreateTextFrame();
+    Keypad_Create();
+    Popup_CreateWidgets();
+    gScreenIndex = -1;
+    gSoftkeyMenu = -1;
+    App_ShowScreen(SCREEN_MAIN);
+    MainLoop_Reset();
+    fs::create_directories(Host("/local"));
+  }
+  void TearDown() override {
+    KIT_SetEncoderHook(nullptr);
+    for (auto& t : gLangTexts) t.text = nullptr;
+    gFileMgrDialog = 0;
+    gFileMgrList = 0;
+    Editor_FreeBlocks();
+    KitSession::TearDown();
+  }
+
+  static std::string Host(const std::string& target) { return Path_Map(target); }
+  static void Write(const std::string& target, const std::string& text) {
+    fs::create_directories(fs::path(Host(target)).parent_path());
+    std::ofstream(Host(target), std::ios::binary) << text;
+  }
+  static std::string Read(const std::string& target) {
+    std::ifstream in(Host(target), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // One key: press and release through the kit, then one main-loop pass.
+  static void Key(int code) {
+    GUI_StoreKeyMsg(code, 1);
+    GUI_StoreKeyMsg(code, 0);
+    while (GUI_Exec() != 0) {
+    }
+    MainLoop_Pass();
+  }
+  static void Pass() { MainLoop_Pass(); }
+  static void Turn(int count) {
+    gDriverEncoderCount = count;
+    Pass();
+  }
+  // Screen 1 entered as the next-screen key does from the production screen.
+  static void EnterFiles() {
+    Key(KEY_NEXT_SCREEN);
+    ASSERT_EQ(gScreenIndex.load(), SCREEN_FILES);
+  }
+
+  static KitWinInfo List() { return KitTest_Window(gFileMgrList); }
+  static int Sel() { return static_cast<int>(List().values["sel"]); }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> v;
+    for (const auto& r : List().rows) v.push_back(r.empty() ? "" : r[0]);
+    return v;
+  }
+  static int RowOf(const std::string& name) {
+    const auto names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+  // Selects a row by the handwheel, as the operator would.
+  static void SelectByWheel(const std::string& name) {
+    const int row = RowOf(name);
+    ASSERT_GE(row, 0) << name;
+    Turn(row);
+    ASSERT_EQ(Sel(), row);
+  }
+  static std::string ItemText(int id) { return KitTest_Window(FileMgr_Item(id)).text; }
+  static bool Shown(int id) { return KitTest_Window(FileMgr_Item(id)).shown; }
+  static std::string EditorText() {
+    std::vector<char> buf(static_cast<size_t>(MULTIEDIT_GetTextSize(gEditorWidget)) + 1, '\0');
+    MULTIEDIT_GetText(gEditorWidget, buf.data(), static_cast<int>(buf.size()));
+    return buf.data();
+  }
+  static int CursorLine() {
+    int col = 0;
+    int line = 0;
+    KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+    return line;
+  }
+  static int CursorCol() {
+    int col = 0;
+    int line = 0;
+    KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+    return col;
+  }
+  // Lines "N1\n" .. "Nn\n".
+  static std::string Lines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "N" + std::to_string(i) + "\n";
+    return s;
+  }
+  // Opens name in /local through the edit softkey (key 1 on this panel).
+  void OpenInEditor(const std::string& name) {
+    if (gScreenIndex.load() != SCREEN_FILES) EnterFiles();
+    SelectByWheel(name);
+    Key(Key_Soft(1));
+    ASSERT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  }
+  // Answers the next message box with key (Enter OK, Escape Cancel).
+  static void AnswerBoxWith(int key) {
+    SetIdleHook([key] {
+      if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) GUI_StoreKeyMsg(key, 1);
+    });
+  }
+};
+
+// Ten rows in /local: "..", the folder "a" and eight files.
+void MakeTenRows() {
+  fs::create_directories(Path_Map("/local/a/b"));
+  for (int i = 0; i < 8; ++i) std::ofstream(Path_Map("/local/f" + std::to_string(i) + ".nc")) << "G0 X1\n";
+}
+
+TEST_F(FileScreenTest, ArrowsHandwheelAndEnterWalkTheList) {
+  MakeTenRows();
+  EnterFiles();
+  ASSERT_EQ(Names().size(), 10u);
+  EXPECT_EQ(Sel(), 0);
+  EXPECT_TRUE(List().focused);
+  EXPECT_EQ(ItemText(FILES_ID_PATH), "/local");
+  struct Step {
+    int key, sel;
+  };
+  for (const Step s : {Step{GUI_KEY_DOWN, 1}, Step{GUI_KEY_DOWN, 2}, Step{GUI_KEY_DOWN, 3}, Step{GUI_KEY_RIGHT, 9},
+                       Step{GUI_KEY_LEFT, 0}, Step{GUI_KEY_UP, 0}}) {
+    Key(s.key);
+    EXPECT_EQ(Sel(), s.sel) << s.key;
+    EXPECT_EQ(gDriverEncoderCount.load(), s.sel);
+  }
+  Turn(-4);
+  EXPECT_EQ(Sel(), 0);
+  EXPECT_EQ(gDriverEncoderCount.load(), 0);
+  Turn(40);
+  EXPECT_EQ(Sel(), 9);
+  EXPECT_EQ(gDriverEncoderCount.load(), 9);
+
+  // Enter walks into "a", then "b"; ".." climbs one level, never above a root.
+  SelectByWheel("a");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/local/a");
+  SelectByWheel("b");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/local/a/b");
+  EXPECT_EQ(ItemText(FILES_ID_PATH), "/local/a/b");
+  SelectByWheel("..");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/local/a");
+  SelectByWheel("..");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/local");
+  SelectByWheel("..");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_EQ(Names().size(), 10u);
+}
+
+TEST_F(FileScreenTest, DotDotKeepsAUsbRootAndTheStorageKeyShowsTheDisk) {
+  fs::create_directories(Host("/udisk-sda1/sub"));
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  gUsbCount = 1;
+  EnterFiles();
+  Key(KEY_FILES_USB);  // the request, then the switch's own enter pass
+  Pass();
+  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  EXPECT_EQ(gStorage.load(), STORAGE_USB);
+  EXPECT_TRUE(BUTTON_IsPressed(FileMgr_Item(FILES_ID_BUTTON_LOCAL + 1)));
+  EXPECT_FALSE(BUTTON_IsPressed(FileMgr_Item(FILES_ID_BUTTON_LOCAL)));
+  EXPECT_EQ(KitTest_Window(gSoftkeyButtons[3]).text, "T958");
+  SelectByWheel("..");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  EXPECT_EQ(ItemText(FILES_ID_PATH), "/udisk-sda1");
+}
+
+TEST_F(FileScreenTest, EnterOpensAFileAndCycleStartStartsItsPreview) {
+  MakeTenRows();
+  EnterFiles();
+  SelectByWheel("f3.nc");
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gProgramPath, "/local/f3.nc");
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+  EXPECT_EQ(Run_State(), -1.0);
+  std::array<MsgEntry, MSG_RING_SIZE> ring{};
+  const int lines = Msg_Snapshot(ring);
+  bool logged = false;
+  for (int i = 0; i < lines && i < MSG_RING_SIZE; ++i) {
+    logged = logged || std::string(ring[static_cast<size_t>(i)].text) == "T110/local/f3.nc";
+  }
+  EXPECT_TRUE(logged);
+
+  EnterFiles();
+  EXPECT_EQ(Names()[static_cast<size_t>(Sel())], "f3.nc");  // the current program is selected
+  SelectByWheel("f5.nc");
+  Key(KEY_CYCLE_START);
+  EXPECT_STREQ(gProgramPath, "/local/f5.nc");
+  EXPECT_EQ(gMachineMode.load(), MODE_PREVIEW);
+  EXPECT_EQ(gPosFileWanted.load(), 1);
+  EXPECT_EQ(gRunRequest.load(), 1);
+  EXPECT_EQ(Param_Get(242), 1.0);
+}
+
+TEST_F(FileScreenTest, NothingOpensOrChangesWhileBusy) {
+  MakeTenRows();
+  EnterFiles();
+  SelectByWheel("f3.nc");
+  gMachineMode = MODE_RUN;
+  Key(GUI_KEY_ENTER);
+  Key(Key_Soft(1));  // edit
+  Key(Key_Soft(2));  // delete
+  Key(KEY_OPTIONS);  // the menu opens, its items do nothing
+  if (gPopupKind.load() == POPUP_CHOICE) {
+    Key(GUI_KEY_ENTER);  // open and prepare
+  }
+  EXPECT_EQ(gProgramPath[0], '\0');
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_TRUE(fs::exists(Host("/local/f3.nc")));
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_FILES);
+}
+
+TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
+  MakeTenRows();
+  EnterFiles();
+  SelectByWheel("a");
+  Key(KEY_OPTIONS);
+  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  const std::vector<int> dirEnabled(gChoiceList.enabled, gChoiceList.enabled + 7);
+  EXPECT_EQ(dirEnabled, (std::vector<int>{0, 0, 0, 1, 1, 0, 0}));
+  EXPECT_STREQ(gChoiceList.text[4], "T154");
+  Key(GUI_KEY_ESCAPE);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+
+  SelectByWheel("..");
+  Key(KEY_OPTIONS);
+  EXPECT_EQ(gChoiceList.enabled[4], 0);  // renaming ".." would move the parent
+  Key(GUI_KEY_ESCAPE);
+
+  // Copy f2.nc through the menu, then paste it beside itself.
+  SelectByWheel("f2.nc");
+  Key(KEY_OPTIONS);
+  Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(gClipName, "f2.nc");
+  EXPECT_TRUE(List().focused);
+  Key(KEY_OPTIONS);
+  EXPECT_EQ(gChoiceList.enabled[2], 1);
+  Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_ENTER);
+  EXPECT_TRUE(fs::exists(Host("/local/f2-cp.nc")));
+  EXPECT_EQ(Names()[static_cast<size_t>(Sel())], "f2-cp.nc");
+}
+
+TEST_F(FileScreenTest, RenameInputOverTheRow) {
+  MakeTenRows();
+  EnterFiles();
+  SelectByWheel("f1.nc");
+  const int row = Sel();
+  Key(Key_Soft(3));  // rename
+  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  const KitWinInfo edit = KitTest_Window(gTextEdit);
+  EXPECT_EQ(edit.text, "f1.nc");
+  EXPECT_EQ(edit.rect.y0, row * 24 + 75);  // on the row (none scrolled away)
+  for (int i = 0; i < 5; ++i) Key(GUI_KEY_BACKSPACE);
+  for (char c : std::string("g1.nc")) Key(c);
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_TRUE(fs::exists(Host("/local/g1.nc")));
+  EXPECT_FALSE(fs::exists(Host("/local/f1.nc")));
+  EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
+  EXPECT_TRUE(List().focused);
+}
+
+TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
+  fs::create_directories(Host("/udisk-sda1"));
+  Write("/udisk-sda1/p.nc", "G0\n");
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  gUsbCount = 1;
+  EnterFiles();
+  Key(KEY_FILES_USB);
+  Pass();
+  ASSERT_STREQ(gCurrentDir, "/udisk-sda1");
+  SelectByWheel("p.nc");
+  gUsbCount = 0;  // pulled while the menu is open
+  Key(KEY_OPTIONS);
+  int boxText = 0;
+  SetIdleHook([&boxText] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      boxText = gMsgBoxText;
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_ENTER);  // copy
+  EXPECT_EQ(boxText, 139);
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+}
+
+TEST_F(FileScreenTest, EditRefusesAFileOverTheLimitWith137) {
+  Write("/local/big.nc", "");
+  fs::resize_file(Host("/local/big.nc"), 10000001);
+  Write("/local/ok.nc", "G0\n");
+  fs::resize_file(Host("/local/ok.nc"), 10000000);
+  EnterFiles();
+  int boxText = 0;
+  SetIdleHook([&boxText] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      boxText = gMsgBoxText;
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  SelectByWheel("big.nc");
+  Key(Key_Soft(1));
+  EXPECT_EQ(boxText, 137);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
+  SetIdleHook(nullptr);
+  SelectByWheel("ok.nc");
+  Key(Key_Soft(1));
+  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+}
+
+TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
+  Write("/local/p.nc", Lines(40));
+  OpenInEditor("p.nc");
+  EXPECT_EQ(Softkey_GetMenu(), 3);
+  EXPECT_FALSE(List().visible);
+  EXPECT_EQ(ItemText(FILES_ID_NAME), "T953 p.nc");
+  EXPECT_TRUE(Shown(FILES_ID_LINE));
+  EXPECT_FALSE(Shown(FILES_ID_PATH));
+  EXPECT_EQ(EditorText(), Lines(19).substr(0, Lines(19).size() - 1));
+  // An edit on block 0, then Down past its last line shows block 1.
+  Key('Q');
+  for (int i = 0; i < 18; ++i) Key(GUI_KEY_DOWN);
+  EXPECT_EQ(CursorLine(), 18);
+  Key(GUI_KEY_DOWN);
+  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(EditorText().substr(0, 4), "N20\n");
+  EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
+  Key('R');
+  // Up on block 1's first line: block 0, column 0 of its last line.
+  Key(GUI_KEY_UP);
+  EXPECT_EQ(gEditorBlockIndex, 0);
+  EXPECT_EQ(CursorLine(), 18);
+  EXPECT_EQ(CursorCol(), 0);
+  EXPECT_EQ(EditorText().substr(0, 3), "QN1");
+  EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 19");
+  // A jog key's code types nothing.
+  Key(Key_JogPlus(1));
+  EXPECT_EQ(EditorText().substr(0, 3), "QN1");
+  // Save and quit through the editor menu's first key.
+  Key(Key_Soft(1));
+  Pass();
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  std::string want = Lines(40);
+  want.insert(0, "Q");
+  want.insert(want.find("N20"), "R");
+  EXPECT_EQ(Read("/local/p.nc"), want);
+  EXPECT_TRUE(List().visible);
+  EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
+  EXPECT_FALSE(Shown(FILES_ID_LINE));
+  EXPECT_TRUE(Shown(FILES_ID_PATH));
+}
+
+TEST_F(FileScreenTest, EditorPagingIsRefusedWhileAProgramRuns) {
+  Write("/local/p.nc", Lines(40));
+  OpenInEditor("p.nc");
+  for (int i = 0; i < 18; ++i) Key(GUI_KEY_DOWN);
+  gMachineMode = MODE_RUN;
+  Key(GUI_KEY_DOWN);
+  EXPECT_EQ(gEditorBlockIndex, 0);
+  gMachineMode = MODE_JOG;
+  Key(GUI_KEY_DOWN);
+  EXPECT_EQ(gEditorBlockIndex, 1);
+}
+
+TEST_F(FileScreenTest, EditorSavesOnlyWritableAndToThePathOpened) {
+  const std::string original = "G0 X1\r\nG1 Y2\r\n";
+  Write("/local/p.nc", original);
+  // Read-only: the save path writes nothing.
+  OpenInEditor("p.nc");
+  Key('Z');
+  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  Key(Key_Soft(1));
+  Pass();
+  EXPECT_EQ(Read("/local/p.nc"), original);
+
+  // The current program moved meanwhile (as the USB check may): the save
+  // still goes to the file opened.
+  OpenInEditor("p.nc");
+  Key('Z');
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/other.nc");
+  Key(Key_Soft(1));
+  Pass();
+  EXPECT_EQ(Read("/local/p.nc"), "Z" + original);
+  EXPECT_FALSE(fs::exists(Host("/local/other.nc")));
+}
+
+TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
+  const std::string original = Lines(3);
+  Write("/local/p.nc", original);
+  OpenInEditor("p.nc");
+  Key('Z');
+  // The writer's temporary name is taken by a folder: the write fails even
+  // for root.
+  fs::create_directories(Host("/local/p.nc.tmp"));
+  int boxText = 0;
+  SetIdleHook([&boxText] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      boxText = gMsgBoxText;
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  Key(Key_Soft(1));
+  Pass();
+  EXPECT_EQ(boxText, TEXT_EDIT_SAVE_FAILED);
+  EXPECT_EQ(Read("/local/p.nc"), original);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+}
+
+TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
+  Write("/local/p.nc", Lines(40));
+  OpenInEditor("p.nc");
+  Editor_GotoLine(20, 1);
+  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(CursorLine(), 0);
+  EXPECT_EQ(MULTIEDIT_GetCursorCharPos(gEditorWidget), 3);  // end of "N20"
+  EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
+  Key('Z');
+  gStorage = STORAGE_USB;  // Escape on a USB file closes without asking
+  gUsbCount = 1;
+  Key(GUI_KEY_ESCAPE);
+  Pass();
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Read("/local/p.nc"), Lines(40));
+  EXPECT_EQ(gEditorHead, nullptr);
+}
+
+std::string Fonts() {
+  return KitTest_FontFingerprint({&FontGb24, &GUI_Font24_ASCII, &GUI_Font24B_ASCII});
+}
+
+void ExpectGolden(const std::string& name) {
+  const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 509), name, Fonts());
+  if (r.rfind("skip:", 0) == 0) {
+    GTEST_LOG_(INFO) << r;
+  } else {
+    EXPECT_EQ(r, "") << name;
+  }
+}
+
+void SetMtime(const std::string& host, std::time_t t) {
+  const timeval tv[2] = {{t, 0}, {t, 0}};
+  ::utimes(host.c_str(), tv);
+}
+
+TEST_F(FileScreenTest, GoldenUsbListingWithTheStoragePanel) {
+  constexpr std::time_t kMtime = 1709324100;  // 2024-03-01 20:15 UTC
+  // One folder row ("..") and one file: the order within each pass is the
+  // file system's, so the picture holds no two rows of one kind.
+  Write("/udisk-sda1/part.nc", std::string(1023, 'x'));
+  SetMtime(Host("/udisk-sda1/part.nc"), kMtime);
+  SetMtime(Host("/"), kMtime);  // the parent that ".." shows
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  gUsbCount = 1;
+  EnterFiles();
+  Key(KEY_FILES_USB);
+  Pass();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"..", "part.nc"}));
+  EXPECT_EQ(List().rows[1][1], "1023 B");
+  EXPECT_EQ(List().rows[1][2], "2024/03/02 04:15");
+  // A fixed free space (the sandbox's own changes from run to run).
+  TEXT_SetText(FileMgr_Item(FILES_ID_FREE), "1.00 GB");
+  Pass();
+  ExpectGolden("files_usb_listing");
+}
+
+TEST_F(FileScreenTest, GoldenEditorWithTheAxisSidePanel) {
+  Write("/local/p.nc", "G0 X10 Y20\nG1 Z-1 F300\nM30\n");
+  OpenInEditor("p.nc");
+  Key(Key_Soft(6));  // teach-in: the axis side panel
+  EXPECT_EQ(gEditorSidePanel.load(), 1);
+  EXPECT_TRUE(Shown(FILES_ID_REL_VALUE_0 + 2));
+  EXPECT_FALSE(Shown(FILES_ID_REL_VALUE_0 + 3));
+  EXPECT_EQ(KitTest_Window(FileMgr_Item(FILES_ID_ABS_LETTER_0)).rect.y0, 317);
+  Pass();
+  ExpectGolden("files_editor_side_panel");
+}
+
+}  // namespace
