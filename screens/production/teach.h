@@ -85,9 +85,11 @@ struct TeachFileEntry {
   char name[TEACH_NAME_SIZE];
   int isDir;
 };
+inline constexpr int TEACH_PATH_SIZE = 256;
 inline constexpr const char* TEACH_DIR = "/local";
+inline constexpr uint32_t kTeachRowText = 0x29E339;  // file and step rows, on black
 extern char gTeachDir[TEACH_NAME_SIZE];
-extern char gTeachPath[256];
+extern char gTeachPath[TEACH_PATH_SIZE];
 extern std::vector<TeachFileEntry> gTeachFiles;
 extern int gTeachFileCount;
 
@@ -110,7 +112,6 @@ int Teach_ValidateInstr(const TeachStep& step);
 int Teach_CheckArc(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
 // Column 1 of a step row.
 std::string Teach_StepText(const TeachStep& step);
-void Teach_ShowStepRows(int row);
 
 // ---- G-code generator -----------------------------------------------------------------
 
@@ -126,6 +127,14 @@ struct TeachArcTexts {
 int Teach_FormatArc(const float p1[3], const float p2[3], const float p3[3], TeachArcTexts& out, int& direction);
 int Teach_ArcCentre(int x1, int y1, int x2, int y2, int x3, int y3, int& cx, int& cy);
 int Teach_ArcDirection(int x1, int y1, int x2, int y2, int x3, int y3);
+
+// ---- Teach-in into the editor ------------------------------------------------------------
+
+// X, Y, Z, A, B of the last end point, the arc's middle and end points.
+inline constexpr int TEACH_IN_AXES = 5;
+extern std::array<double, TEACH_IN_AXES> gTeachInStart;
+extern std::array<double, TEACH_IN_AXES> gTeachInMid;
+extern std::array<double, TEACH_IN_AXES> gTeachInEnd;
 
 // ---- Softkeys of the teach menus, each with its cell index. GUI thread. ---------------
 void Teach_FileCommand(int index);

@@ -18,8 +18,3 @@ void Teach_EditCommand(int n) {
   std::printf("[headless] teach instruction: key %d\n", n);
   std::fflush(stdout);
 }
-
-void Teach_InKey(int n) {
-  std::printf("[headless] teach-in: key %d\n", n);
-  std::fflush(stdout);
-}

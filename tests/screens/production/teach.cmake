@@ -12,3 +12,15 @@ cnc_test(NAME station_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/station_program_test.cpp
   MODULES scrprod_station_program platform_files platform_paths platform_shell
   FAKES fake_param_table fake_popup)
+
+# The pop-up kit on the test fonts (as the pop-up tests link it).
+set(TEACH_POPUP_KIT_MODULES ${CNC_KIT_MODULES})
+list(REMOVE_ITEM TEACH_POPUP_KIT_MODULES kit_fonts)
+
+cnc_test(NAME teach_in_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_in_test.cpp
+  MODULES scrprod_teach_in ui_popup ui_popup_choice ui_popup_input ui_popup_editor ui_keypad planner_geometry
+          machine_machine_state platform_lcd platform_paths platform_shell ${TEACH_POPUP_KIT_MODULES} kit_test_fonts
+  FAKES fake_core_popups fake_kit_fonts fake_app_main fake_file_manager fake_fb_port fake_param_table fake_softkeys
+        fake_usb_disk
+  LIBS kittest)
