@@ -281,7 +281,7 @@ int Teach_FormatArc(const float p1[3], const float p2[3], const float p3[3], Tea
 int Teach_ArcCentre(int x1, int y1, int x2, int y2, int x3, int y3, int& cx, int& cy) {
   const auto unit = [](int v) { return static_cast<float>(v) / 10000.0f; };
   float fx = 0.0f, fy = 0.0f;
-  if (Probe_CircleCentre(unit(x1), unit(y1), unit(x2), unit(y2), unit(x3), unit(y3), &fx, &fy) == 0) return 0;
+  if (Probe_CircleCentre(unit(x1), unit(y1), unit(x2), unit(y2), unit(x3), unit(y3), fx, fy) == 0) return 0;
   cx = Conv_TruncI32(W(fx * 10000.0f));
   cy = Conv_TruncI32(W(fy * 10000.0f));
   return 1;
