@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/control/jog.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
@@ -35,8 +36,10 @@
 #include "platform/kit/TEXT.h"
 #include "platform/kit/WINDOW.h"
 #include "platform/paths.h"
+#include "platform/storage_devices.h"
 #include "screens/management/editor_store.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_menu.h"
 #include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
 #include "screens/management/program_editor.h"
@@ -317,6 +320,50 @@ TEST_F(FileScreenTest, EnterOpensAFileAndCycleStartStartsItsPreview) {
   EXPECT_EQ(Param_Get(242), 1.0);
 }
 
+TEST_F(FileScreenTest, OpeningStoresThePathOnceAndAlwaysResetsAndLogs) {
+  MakeTenRows();
+  const std::string eeprom = Host(std::string(EEPROM_DEVICE_PATH));
+  fs::create_directories(fs::path(eeprom).parent_path());
+  std::ofstream(eeprom, std::ios::binary) << std::string(EEPROM_IMAGE_SIZE, '\xFF');
+  ASSERT_GE(Eeprom_Open(), 0);
+  const int field = 4 * (gAxisCount.load() + 2);
+  auto stored = [&] {
+    const std::string image = Read(std::string(EEPROM_DEVICE_PATH));
+    return std::string(image.c_str() + field);
+  };
+  auto logged = [](const std::string& text) {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int n = std::min(Msg_Snapshot(ring), MSG_RING_SIZE);
+    int count = 0;
+    for (int i = 0; i < n; ++i) count += text == ring[static_cast<size_t>(i)].text ? 1 : 0;
+    return count;
+  };
+  const bool hadSetting = fs::exists(Host("/mnt/nand1-1/setting"));
+  const int before = logged("T110/local/f3.nc");  // the ring outlives a test
+  EnterFiles();
+  SelectByWheel("f3.nc");
+  Run_SetPauseRequest(1.0);
+  Key(GUI_KEY_ENTER);
+  EXPECT_STREQ(gProgramPath, "/local/f3.nc");
+  EXPECT_EQ(stored(), "/local/f3.nc");
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+  EXPECT_EQ(Run_State(), -1.0);
+  EXPECT_EQ(Run_PauseRequest(), 0.0);
+  EXPECT_EQ(logged("T110/local/f3.nc"), before + 1);
+  EXPECT_EQ(fs::exists(Host("/mnt/nand1-1/setting")), hadSetting);
+
+  // The same file again: the EEPROM field is not written, the rest is.
+  std::fstream(eeprom, std::ios::in | std::ios::out | std::ios::binary).seekp(field) << "mark";
+  Run_SetPauseRequest(1.0);
+  EnterFiles();
+  ASSERT_EQ(Names()[static_cast<size_t>(Sel())], "f3.nc");
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(stored().substr(0, 4), "mark");
+  EXPECT_EQ(Run_PauseRequest(), 0.0);
+  EXPECT_EQ(logged("T110/local/f3.nc"), before + 2);
+  Eeprom_Close();
+}
+
 TEST_F(FileScreenTest, NothingOpensOrChangesWhileBusy) {
   MakeTenRows();
   EnterFiles();
@@ -387,6 +434,64 @@ TEST_F(FileScreenTest, RenameInputOverTheRow) {
   EXPECT_FALSE(fs::exists(Host("/local/f1.nc")));
   EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
   EXPECT_TRUE(List().focused);
+}
+
+TEST(FileSoftkeys, MapByPanelType) {
+  const std::vector<int> driver = {11, 6, 4, 10, 3, 5, 1, 2, 0, 12, 13, -1};
+  const std::vector<int> other = {5, 6, 4, 10, 3, 0, 1, 2, -1, 12, 13, -1};
+  for (int i = 0; i < SOFTKEY_CELLS; ++i) {
+    EXPECT_EQ(FileMgr_SoftkeyActionOf(i, 3), driver[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(FileMgr_SoftkeyActionOf(i, 0), other[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(FileMgr_SoftkeyActionOf(12, 0), -1);
+  EXPECT_EQ(FileMgr_SoftkeyActionOf(-1, 3), -1);
+}
+
+TEST_F(FileScreenTest, DotDotIsNeverCopiedRenamedDeletedOrSentBySoftkeys) {
+  MakeTenRows();
+  fs::create_directories(Host("/udisk-sda1"));
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  gUsbCount = 1;
+  EnterFiles();
+  SelectByWheel("..");
+  int boxes = 0;
+  SetIdleHook([&boxes] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      ++boxes;
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  for (int panel : {0, 3}) {
+    gPanelType = panel;
+    for (int action : {1, 4, 6, 10}) {  // copy, rename, delete, send
+      for (int cell = 0; cell < SOFTKEY_CELLS; ++cell) {
+        if (FileMgr_SoftkeyActionOf(cell, panel) == action) FileMgr_SoftkeyAction(cell);
+      }
+      Pass();
+      EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << panel << " " << action;
+    }
+  }
+  EXPECT_EQ(boxes, 0);
+  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(fs::exists(Host("/local/a")));
+  EXPECT_TRUE(fs::is_empty(Host("/udisk-sda1")));
+  EXPECT_STREQ(gCurrentDir, "/local");
+}
+
+TEST_F(FileScreenTest, InsertAndShiftKeysColourTheirItems) {
+  Write("/local/p.nc", Lines(2));
+  OpenInEditor("p.nc");
+  EXPECT_EQ(ItemText(FILES_ID_INSERT), "INS");
+  Key(GUI_KEY_INSERT);
+  KitWinInfo ins = KitTest_Window(FileMgr_Item(FILES_ID_INSERT));
+  EXPECT_EQ(ins.text, "OVR");
+  EXPECT_EQ(ins.colors["bk"], 0x004080u);
+  Key(GUI_KEY_INSERT);
+  EXPECT_EQ(ItemText(FILES_ID_INSERT), "INS");
+  Key(GUI_KEY_SHIFT);
+  EXPECT_EQ(KitTest_Window(FileMgr_Item(FILES_ID_SHIFT)).colors["bk"], 0x004080u);
+  Key(GUI_KEY_SHIFT);
+  EXPECT_EQ(KitTest_Window(FileMgr_Item(FILES_ID_SHIFT)).colors["bk"], 0xB0E4EFu);
 }
 
 TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
