@@ -3,7 +3,6 @@
 // hide.
 #include "screens/management/file_window.h"
 
-#include "core/machine/machine_state.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/HEADER.h"

@@ -414,6 +414,17 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   Key(GUI_KEY_ENTER);
   EXPECT_TRUE(fs::exists(Host("/local/f2-cp.nc")));
   EXPECT_EQ(Names()[static_cast<size_t>(Sel())], "f2-cp.nc");
+
+  // Item 5 opens the file in the editor, inserting and writable.
+  MULTIEDIT_SetInsertMode(gEditorWidget, 0);
+  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  Key(KEY_OPTIONS);
+  for (int i = 0; i < 5; ++i) Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_STREQ(Editor_Path(), "/local/f2-cp.nc");
+  EXPECT_EQ(KitPatch_MultiEditGetInsertMode(gEditorWidget), 1);
+  EXPECT_EQ(KitPatch_MultiEditGetReadOnly(gEditorWidget), 0);
 }
 
 TEST_F(FileScreenTest, RenameInputOverTheRow) {
