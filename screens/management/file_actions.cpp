@@ -1,7 +1,6 @@
 // The file manager screen's per-pass actions (see file_actions.h).
 #include "screens/management/file_actions.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -11,7 +10,6 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
-#include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"

@@ -45,19 +45,10 @@ bool Busy() { return Machine_IsBusy() != 0; }
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
-// The storage is a USB disk that has gone: back to the production screen.
-bool UsbGone() {
-  if (gStorage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
-  App_ShowScreen(SCREEN_MAIN);
-  gPopupKind.store(POPUP_NONE);
-  Popup_MessageBox(kTextUsbGone, 0);
-  return true;
-}
-
 void BackToList() {
   WM_SetFocus(gFileMgrList);
   FileMgr_SetSubState(FILES_SUB_IDLE);
-  UsbGone();
+  FileMgr_UsbGone();
 }
 
 long long FileSize(const std::string& path) {
@@ -67,6 +58,14 @@ long long FileSize(const std::string& path) {
 }
 
 }  // namespace
+
+bool FileMgr_UsbGone() {
+  if (gStorage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
+  App_ShowScreen(SCREEN_MAIN);
+  gPopupKind.store(POPUP_NONE);
+  Popup_MessageBox(kTextUsbGone, 0);
+  return true;
+}
 
 void FileMgr_OpenMenu() {
   const FileEntry* e = FileMgr_Entry(FileMgr_SelectedRow());
@@ -166,7 +165,7 @@ void FileMgr_RenameCb(int ok, const char* text) {
   WM_SetFocus(gFileMgrList);
   const int row = FileMgr_SelectedRow();
   if (ok && row >= 0 && text != nullptr && text[0] != '\0') FileMgr_RenameTo(text);
-  if (!UsbGone()) {
+  if (!FileMgr_UsbGone()) {
     Io_SetEncoderCount(FileMgr_SelectedRow() < 0 ? 0 : FileMgr_SelectedRow());
     Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
   }

@@ -31,6 +31,9 @@ int FileMgr_SoftkeyActionOf(int index, int panelType);
 // Opens the rename input over the selected row.
 void FileMgr_Rename();
 void FileMgr_RenameCb(int ok, const char* text);
+// The storage is a USB disk that has gone: shows the production screen with
+// message 139 (no pop-up left open) and gives true.
+bool FileMgr_UsbGone();
 // Opens the selected file in the editor: files over EDITOR_MAX_FILE_BYTES get
 // message 137, an unreadable one its failure text.
 void FileMgr_EditSelected();

@@ -15,7 +15,6 @@
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
 #include "core/motion/motion_device.h"
-#include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/kit/KitPatch.h"
@@ -24,9 +23,9 @@
 #include "screens/management/editor_store.h"
 #include "screens/management/file_listing.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_menu.h"
 #include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
-#include "ui/app_main.h"
 #include "ui/keypad.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
@@ -44,7 +43,6 @@ constexpr int kSideColumn = 130;  // grid units the side panel takes
 constexpr int kResizedHeight = 480;
 constexpr int kEditorMenu = 3;
 constexpr int kTextFileLabel = 953;
-constexpr int kTextUsbGone = 139;
 constexpr int kModeRunFollow = 10;
 constexpr GUI_COLOR kStatusBk = 0xB0E4EF;
 constexpr GUI_COLOR kMarkedBk = 0x004080;
@@ -171,13 +169,7 @@ void Editor_CloseCb(int ok) {
   Keypad_Hide();
   Editor_FreeBlocks();
   gEditorPath[0] = '\0';
-  if (gStorage.load() == STORAGE_USB && gUsbCount.load() == 0) {
-    App_ShowScreen(SCREEN_MAIN);
-    gPopupKind.store(POPUP_NONE);
-    Popup_MessageBox(kTextUsbGone, 0);
-  } else {
-    Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
-  }
+  if (!FileMgr_UsbGone()) Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
 }
 
 namespace {

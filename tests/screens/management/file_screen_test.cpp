@@ -670,6 +670,30 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   EXPECT_EQ(gEditorHead, nullptr);
 }
 
+TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
+  Write("/udisk-sda1/p.nc", Lines(2));
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  gUsbCount = 1;
+  EnterFiles();
+  Key(KEY_FILES_USB);
+  Pass();
+  OpenInEditor("p.nc");
+  int boxText = 0;
+  SetIdleHook([&boxText] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      boxText = gMsgBoxText;
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  gUsbCount = 0;
+  Key(GUI_KEY_ESCAPE);
+  Pass();
+  EXPECT_EQ(boxText, 139);
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Read("/udisk-sda1/p.nc"), Lines(2));
+}
+
 std::string Fonts() {
   return KitTest_FontFingerprint({&FontGb24, &GUI_Font24_ASCII, &GUI_Font24B_ASCII});
 }
