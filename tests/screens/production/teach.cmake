@@ -24,3 +24,14 @@ cnc_test(NAME teach_in_test
   FAKES fake_core_popups fake_kit_fonts fake_app_main fake_file_manager fake_fb_port fake_param_table fake_softkeys
         fake_usb_disk
   LIBS kittest)
+
+# Generated programs on the run harness (virtual time): interpreter,
+# planner, streaming, control loop and simulated card are real.
+cnc_test(NAME teach_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_run_test.cpp
+  OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
+  MODULES scrprod_teach_gcode scrprod_teach_program scrprod_station_program machine_list_util machine_list_alloc
+          ${CNC_RUN_HARNESS_MODULES}
+  FAKES ${CNC_RUN_HARNESS_FAKES} fake_probing
+  LABELS threaded)
+target_compile_definitions(teach_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
