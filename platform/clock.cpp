@@ -31,3 +31,15 @@ void Clock_SleepUs(int64_t us) {
 void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }
 
 void Clock_WaitWhile(const std::atomic<int>& word, int value) { word.wait(value); }
+
+// Polled: an atomic wait has no timeout. The step keeps the delay after a
+// change small against the waits this serves (a 10 ms control tick).
+bool Clock_WaitWhileFor(const std::atomic<int>& word, int value, int64_t timeoutUs) {
+  constexpr int64_t kStepUs = 200;
+  const int64_t deadline = Clock_MonoUs() + timeoutUs;
+  while (word.load() == value) {
+    if (Clock_MonoUs() >= deadline) return false;
+    Clock_SleepUs(kStepUs);
+  }
+  return true;
+}

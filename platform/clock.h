@@ -18,3 +18,6 @@ void Clock_SleepMs(int64_t ms);
 // word.notify_all(). Here a wait on the atomic itself; the test clocks poll
 // the word between their own sleeps, so virtual time moves on meanwhile.
 void Clock_WaitWhile(const std::atomic<int>& word, int value);
+// As Clock_WaitWhile, but gives up after timeoutUs; true when the word
+// changed. For callers that must not hang when the writer has stopped.
+bool Clock_WaitWhileFor(const std::atomic<int>& word, int value, int64_t timeoutUs);

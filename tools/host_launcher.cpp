@@ -37,6 +37,7 @@
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
+#include "core/machine/factory_passwords.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_exchange.h"
@@ -249,6 +250,7 @@ void StartMachine() {
   Param_LoadSettingFile();
   Lang_LoadStartupFiles();
   GcProg_IndexLibraries();
+  Param_Set(PARAM_SERVICE_CODE, Build_ServiceCode());  // no setting file holds it
   Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
   Param_LoadCoordinateFile();
   Param_CheckLimits();

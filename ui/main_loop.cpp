@@ -1,6 +1,8 @@
-// The GUI main loop's pass: the title of the shown screen, the shown screen's
-// update (or the open pop-up's poll), the clock and program path, then one
-// run of the window kit and the pause that paces the loop.
+// The GUI main loop's pass: the title of the shown screen, the access level
+// held, the shown screen's update (or the open pop-up's poll), the clock and
+// program path, then one run of the window kit and the pause that paces the
+// loop.
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
+#include "screens/management/access_levels.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/param_screen.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr int kTitleText = 300;
 constexpr int kPassDelay = 400;  // one kit run, then 40 ms
 int gTitleShown = -1;
+constexpr int kAccessUnshown = -2;
+int gAccessShown = kAccessUnshown;
 
 bool Every(int n) { return gMainLoopPass % n == 0; }
 
@@ -38,6 +43,15 @@ void ShowTitle() {
   if (s < SCREEN_MAIN || s > SCREEN_SYSTEM || s == SCREEN_TRAIL) return;
   const int k = s == SCREEN_MESSAGES ? 4 : s == SCREEN_SYSTEM ? 5 : s;
   EDIT_SetText(gStatusBar[STATUS_TITLE], Lang_Text(kTitleText + k));
+}
+
+// The level held, redrawn only when it changed.
+void ShowAccessLevel() {
+  const int level = gAccessLevel.load();
+  if (level == gAccessShown) return;
+  gAccessShown = level;
+  const int text = level < 0 ? TEXT_LEVEL_NONE : TEXT_LEVEL_NAME + std::min(level, ACCESS_TOP);
+  EDIT_SetText(gStatusBar[STATUS_ACCESS], Lang_Text(text));
 }
 
 void RunScreenUpdate(int s) {
@@ -80,10 +94,12 @@ void ShowClockAndProgram() {
 void MainLoop_Reset() {
   gMainLoopPass = 0;
   gTitleShown = -1;
+  gAccessShown = kAccessUnshown;
 }
 
 void MainLoop_Pass() {
   ShowTitle();
+  ShowAccessLevel();
   ScreenWork();
   if (Every(10)) ShowClockAndProgram();
   GUI_X_Delay(kPassDelay);

@@ -58,6 +58,11 @@ void Jog_WaitControlTick() {
   Clock_WaitWhile(gControlTick, 0);
 }
 
+int Jog_WaitControlTickBounded() {
+  gControlTick = 0;
+  return Clock_WaitWhileFor(gControlTick, 0, JOG_TICK_WAIT_BOUND_US) ? 1 : 0;
+}
+
 void Jog_StartHandwheelRun() {
   if (gCardStatus.load() & 1u) {
     Card_SetReg54();

@@ -48,6 +48,11 @@ void Jog_SetAxisCoupling(int axis);
 // (and notifies), so one fresh status poll lies behind the caller. Program-run,
 // streaming, worker and GUI threads; blocks for up to one control tick.
 void Jog_WaitControlTick();
+// As Jog_WaitControlTick, but returns after JOG_TICK_WAIT_BOUND_US at the
+// latest (the control loop may be stopped): the GUI thread must not hang.
+// 1 when a tick came.
+inline constexpr int64_t JOG_TICK_WAIT_BOUND_US = 50'000;
+int Jog_WaitControlTickBounded();
 
 // Handwheel-guided running. Start: with the interpolator running, both feed
 // periods ramp to a hold first (the wheel drives the feed from then on).

@@ -72,6 +72,7 @@ std::vector<uint8_t> PackSetting() {
     double v = Param_Get(n);
     std::memcpy(out.data() + static_cast<size_t>(n) * 8, &v, sizeof v);
   }
+  std::memset(out.data() + 8 * PARAM_SERVICE_CODE, 0, 8);  // never stored
   return out;
 }
 
@@ -80,6 +81,10 @@ bool IsParamRow(const ParamListRow& row) { return row.isParam != 0 && row.param 
 }  // namespace
 
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) {
+  if (n == PARAM_SERVICE_CODE) {
+    Fmt_CopyTo(out, sizeof out, PARAM_MASKED_VALUE_TEXT);
+    return;
+  }
   int32_t kind = (n >= 0 && n < PARAM_COUNT) ? gParamTable[static_cast<size_t>(n)].kind : PARAM_KIND_REAL;
   int32_t iv = Conv_TruncI32(v);
   if (kind == PARAM_KIND_OPTION && iv >= 0 && iv < PARAM_OPTION_COUNT) {
@@ -142,6 +147,7 @@ int Param_ImportSettingFile(const char* path) {
   report.wrongSize = bytes.size() != SETTING_FILE_SIZE;
   int available = static_cast<int>(std::min<size_t>(bytes.size(), SETTING_FILE_SIZE) / 8);
   for (int n = 0; n < available; ++n) {
+    if (n == PARAM_SERVICE_CODE) continue;  // the stored slot is 0; the code stays
     double v;
     std::memcpy(&v, bytes.data() + static_cast<size_t>(n) * 8, sizeof v);
     // A damaged entry keeps the old value.
@@ -155,6 +161,7 @@ int Param_ImportSettingFile(const char* path) {
     ParamListRow& row = gParamRows[r];
     if (!IsParamRow(row)) continue;
     row.edit = Param_Get(row.param);
+    row.changed = 0;
     char text[PARAM_VALUE_TEXT_SIZE];
     Param_FormatValueText(row.param, row.edit, text);
     Fmt_CopyTo(row.value, sizeof row.value, text);
@@ -165,9 +172,12 @@ int Param_ImportSettingFile(const char* path) {
 }
 
 void Param_CommitEdits() {
+  // Only rows the operator changed: the others may be stale copies of values
+  // that runs and other screens changed since the screen was entered.
   for (int r = 0; gParamRows && r < gParamRowCount; ++r) {
-    const ParamListRow& row = gParamRows[r];
-    if (IsParamRow(row) && std::isfinite(row.edit)) Param_Set(row.param, row.edit);
+    ParamListRow& row = gParamRows[r];
+    if (IsParamRow(row) && row.changed != 0 && std::isfinite(row.edit)) Param_Set(row.param, row.edit);
+    row.changed = 0;
   }
   if (Param_Int(PARAM_TOOL_CHECK) == 0) Param_Set(PARAM_TOOL, 1.0);  // no tool management: tool 1
   Param_SaveSettingFile();

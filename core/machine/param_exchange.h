@@ -9,20 +9,23 @@
 // Writes "<first USB mount>/setting". No USB disk: message box 956.
 void Param_ExportSettingFile();
 
-// Reads up to 1000 values from path into 0..999 (non-finite entries and
+// Reads up to 1000 values from path into 0..999 but the service code 270
+// (which no file holds) (non-finite entries and
 // values outside the parameter's limits keep the old value; such entries and
 // a file of the wrong size give the messages of Param_CheckLimits), refreshes
 // the parameter screen's rows and pushes the parameters to the card. 1 when
 // the file cannot be opened (nothing changed), else 0.
 int Param_ImportSettingFile(const char* path);
 
-// Takes the parameter screen's edited values, saves the setting file and
+// Takes the parameter screen's changed rows (and clears their marks), saves the setting file and
 // recomputes everything derived from the table.
 void Param_CommitEdits();
 
 // The list's value text of parameter n showing v: "%d" of the truncated value
 // for integers, the option label for options (values outside 0..7 show "%d"),
-// "%.3f" otherwise, "%g" where "%.3f" would not fit the 20-byte field.
+// "%.3f" otherwise, "%g" where "%.3f" would not fit the 20-byte field; the
+// service code (270) is never shown, only PARAM_MASKED_VALUE_TEXT.
+inline constexpr const char* PARAM_MASKED_VALUE_TEXT = "******";
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]);
 
 // Start-up, after the language files (which carry the limits) and the

@@ -174,6 +174,7 @@ int Param_LoadCoordinateFile() {
 
 int Param_SaveSettingFile() {
   std::vector<uint8_t> bytes = PackValues(0, PARAM_STORED_COUNT);
+  std::memset(bytes.data() + 8 * PARAM_SERVICE_CODE, 0, 8);  // never stored; set at every start
   return File_WriteWhole(SETTING_FILE_PATH, bytes.data(), bytes.size()) ? 0 : -1;
 }
 
@@ -185,7 +186,7 @@ int Param_SaveCoordinateFile() {
 int Param_SaveOne(int n) {
   if (n < 0 || n >= PARAM_STORED_COUNT) return -1;
   if (n == 201 || n == 202) return -1;  // kept in the EEPROM image
-  double v = Param_Get(n);
+  double v = n == PARAM_SERVICE_CODE ? 0.0 : Param_Get(n);  // never stored
   bool coord = n >= PARAM_COORD_FIRST && n < PARAM_COORD_FIRST + PARAM_COORD_COUNT;
   const char* path = coord ? COORDINATE_FILE_PATH : SETTING_FILE_PATH;
   long at = 8L * (coord ? n - PARAM_COORD_FIRST : n);

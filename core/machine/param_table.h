@@ -91,6 +91,8 @@ int Param_LoadCoordinateFile();
 bool Param_FactoryValue(const std::vector<uint8_t>& factory, int n, double& v);
 
 // Whole rewrites of the two files from the table. 0, or -1 when not written.
+// The service code (parameter 270) is never stored: its slot holds 0 in
+// every setting file written, here, by Param_SaveOne and by the export.
 int Param_SaveSettingFile();
 int Param_SaveCoordinateFile();
 

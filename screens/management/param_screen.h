@@ -1,8 +1,14 @@
-// The parameter screen (screen 2): its list rows, which the parameter commit
-// and import read and write, and the list refresh they call.
+// The parameter screen (screen 2): the stored parameters as one list grouped
+// under header rows, a detail panel and group buttons; moving by handwheel,
+// arrows, group list and go-to prompt; changing a value under its access
+// level and importing setting files. The commit and import of the parameter
+// exchange read and write its rows. GUI thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "platform/kit/WM.h"
 
 inline constexpr int PARAM_ROW_VALUE_SIZE = 20;
 
@@ -15,23 +21,91 @@ struct ParamListRow {
   int32_t prevGroupRow;  // row selected by Left
   int32_t nextGroupRow;  // row selected by Right
   int32_t param;         // parameter number (parameter rows)
+  int32_t changed;       // 1 once the operator set edit; the commit takes and clears it
   double edit;           // the value the commit takes into the table
 };
 
 // Built once, the first time the screen is entered; null/0 before that.
-// GUI thread only.
 extern ParamListRow* gParamRows;
 extern int gParamRowCount;
 
-// Shows text in the value column (column 2) of list line `row`. GUI thread.
+// Shows text in the value column (column 2) of list line `row`.
 void ParamScr_SetValueText(int row, const char* text);
 
-// Requests of the parameter screen, acted on in its next update.
-inline constexpr int PARAMS_SUB_ENTER = 5;
-inline constexpr int PARAMS_SUB_EDIT = 6;
-inline constexpr int PARAMS_SUB_GROUP_LIST = 7;
-inline constexpr int PARAMS_SUB_IMPORT_MENU = 8;
+// ---- requests (acted on by the next ParamScr_Update) ----------------------------------------
+enum ParamsSubState : int {
+  PARAMS_SUB_IDLE = 0,
+  PARAMS_SUB_PREV_GROUP = 1,
+  PARAMS_SUB_NEXT_GROUP = 2,
+  PARAMS_SUB_UP = 3,
+  PARAMS_SUB_DOWN = 4,
+  PARAMS_SUB_ENTER = 5,
+  PARAMS_SUB_EDIT = 6,
+  PARAMS_SUB_GROUP_LIST = 7,
+  PARAMS_SUB_IMPORT_MENU = 8,
+};
+extern std::atomic<int> gParamsSubState;
 void ParamScr_SetSubState(int s);
 void ParamScr_Update();
-// Asks for a parameter number and shows its row. GUI thread.
+
+// ---- window ------------------------------------------------------------------------------
+inline constexpr int PARAM_GROUPS = 15;        // listed groups 1..15
+inline constexpr int PARAM_GROUP_BUTTONS = 13;
+inline constexpr int PARAM_GROUP_NAME_SIZE = 30;
+inline constexpr int PARAM_ID_LIST = 2049;
+inline constexpr int PARAM_ID_RANGE = 2069;
+inline constexpr int PARAM_ID_EFFECT = 2071;
+inline constexpr int PARAM_ID_LEVEL = 2097;
+inline constexpr int PARAM_ID_DESC_0 = 2073;   // three lines
+inline constexpr int PARAM_ID_BUTTON_0 = 2076;  // 13 group buttons
+inline constexpr int PARAM_DIALOG_ROWS = 28;
+extern WM_HWIN gParamScrWindow;
+// Builds screen 2, hidden (start-up).
+WM_HWIN ParamScr_Create();
+void ParamScr_DialogProc(WM_MESSAGE* msg);
+WM_HWIN ParamScr_List();
+
+// ---- rows and groups ---------------------------------------------------------------------
+extern int gParamGroupCount;  // non-empty groups
+extern char gParamGroupNames[PARAM_GROUPS][PARAM_GROUP_NAME_SIZE];
+extern int gParamGroupFirstRow[PARAM_GROUPS];  // their header rows
+extern int gParamCursorRow;                    // kept across visits
+extern int gParamListBuilt;
+extern int gParamDetailRow;
+// Listed parameters plus one header per non-empty group; a parameter of an
+// axis beyond gAxisCount first loses its group for good.
+int ParamScr_CountRows();
+void ParamScr_BuildRows(ParamListRow* rows);
+void ParamScr_BuildList();
+
+// ---- movement and detail -----------------------------------------------------------------
+void ParamScr_Enter();
+void ParamScr_ShowDetail();
+void ParamScr_TrackSelection();
+void ParamScr_RowUp();
+void ParamScr_RowDown();
+void ParamScr_PrevGroup();
+void ParamScr_NextGroup();
+// which: -1 the group list, -2 the import menu, else a row's option list.
+inline constexpr int PARAM_CHOICE_GROUPS = -1;
+inline constexpr int PARAM_CHOICE_IMPORT = -2;
+void ParamScr_OpenChoice(int which, int y);
+void ParamScr_GroupCb(int ok, int item);
+// Asks for a parameter number and shows its row (softkey 1 of menu 7).
 void ParamScr_AskGotoNumber();
+void ParamScr_GotoNumberCb(int ok, const char* text);
+
+// ---- changes and import (param_edit.cpp) -------------------------------------------------
+void ParamScr_Edit();
+// Option list of a row's option parameter, below or above its line at y.
+void ParamScr_OpenEditChoice(int row, int y);
+// Sub-state PARAMS_SUB_IMPORT_MENU: factory copy or USB disk.
+void ParamScr_OpenImportMenu();
+void ParamScr_ChoiceCb(int ok, int item);
+void ParamScr_ValueCb(int ok, const char* text);
+void ParamScr_PasswordCb(int ok, const char* text);
+void ParamScr_ImportCb(int ok, int item);
+// The screen y of list row r (for placing a pop-up beside it).
+int ParamScr_RowY(int row);
+// Texts read as a parameter value: the whole text a finite decimal number.
+bool ParamScr_ReadNumber(const char* text, double& v);

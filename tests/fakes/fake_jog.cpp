@@ -21,6 +21,15 @@ void Jog_WaitControlTick() {
   gControlTick = 1;
 }
 
+// Logged; a tick comes unless the test stopped the loop.
+std::atomic<int> gFakeControlLoopStopped{0};
+int Jog_WaitControlTickBounded() {
+  FakeCalls_Record("Jog_WaitControlTickBounded");
+  if (gFakeControlLoopStopped.load() != 0) return 0;
+  Jog_WaitControlTick();
+  return 1;
+}
+
 void Jog_SetAxisCoupling(int axis) { FakeCalls_Record("Jog_SetAxisCoupling", {static_cast<double>(axis)}); }
 
 void Jog_CoupleAxes() { FakeCalls_Record("Jog_CoupleAxes"); }

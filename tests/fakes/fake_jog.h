@@ -12,3 +12,5 @@ extern std::deque<uint32_t> gFakeTickInputWords;
 extern std::atomic<int> gFakeHandwheelRunActive;
 // What Machine_IsBusy answers (0 unless a test sets it).
 extern std::atomic<int> gFakeMachineBusy;
+// 1: Jog_WaitControlTickBounded finds no tick (the control loop stopped).
+extern std::atomic<int> gFakeControlLoopStopped;

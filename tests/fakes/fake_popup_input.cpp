@@ -6,6 +6,7 @@
 
 std::vector<FakeTitledText> gFakeTitledTexts;
 int gFakeTextMasked = 0;
+char gPopupPrompt[POPUP_PROMPT_SIZE] = {};
 
 void Popup_SetTextMasked(int on) { gFakeTextMasked = on; }
 

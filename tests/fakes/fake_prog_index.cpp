@@ -59,3 +59,6 @@ void GcProg_SetLocal(int p, int n, double v) {
   locals.resize(50, 0.0);
   if (n >= 0 && n < 50) locals[static_cast<size_t>(n)] = v;
 }
+
+std::set<int> gFakeLibraryPrograms;
+int GcProg_IsLibrary(int p) { return gFakeLibraryPrograms.count(p) != 0 ? 1 : 0; }

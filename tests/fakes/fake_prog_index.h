@@ -13,3 +13,6 @@ extern std::map<int, std::vector<double>> gFakeLocals;
 // GcProg_AddProgram, GcProg_AddLabel and GcProg_SetLocal mark their program as
 // indexed; GcProg_PushFrame stores the caller of an indexed program.
 extern std::map<int, int> gFakeCallers;
+
+// Program numbers GcProg_IsLibrary reports as library programs.
+extern std::set<int> gFakeLibraryPrograms;

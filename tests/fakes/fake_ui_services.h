@@ -30,6 +30,15 @@ struct FakeTitledText {
 extern std::vector<FakeTitledText> gFakeTitledTexts;
 extern int gFakeTextMasked;  // the last Popup_SetTextMasked argument
 
+// fake_popup_choice.cpp: the choice lists opened, in call order.
+struct FakeChoice {
+  std::vector<std::string> items;
+  int selected = -1;
+  int x = 0, y = 0, width = 0, itemHeight = 0;
+  ChoiceCallback cb = nullptr;
+};
+extern std::vector<FakeChoice> gFakeChoices;
+
 // fake_main_screen.cpp
 extern std::vector<int> gFakeCoordModes;  // MainScr_SetCoordMode arguments
 extern std::vector<int> gFakeFontItems;   // MainScr_ReapplyItemFont arguments

@@ -68,3 +68,12 @@ void Clock_SleepMs(int64_t ms) { Clock_SleepUs(ms * 1000); }
 void Clock_WaitWhile(const std::atomic<int>& word, int value) {
   while (word.load() == value) Clock_SleepUs(1);
 }
+
+bool Clock_WaitWhileFor(const std::atomic<int>& word, int value, int64_t timeoutUs) {
+  const int64_t deadline = Clock_MonoUs() + timeoutUs;
+  while (word.load() == value) {
+    if (Clock_MonoUs() >= deadline) return false;
+    Clock_SleepUs(1);
+  }
+  return true;
+}

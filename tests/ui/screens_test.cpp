@@ -572,6 +572,21 @@ TEST_F(ScreensTest, PassTitleFollowsTheScreen) {
   EXPECT_EQ(Text(gStatusBar[STATUS_TITLE]), "x");
 }
 
+TEST_F(ScreensTest, PassShowsTheAccessLevelWhenItChanges) {
+  gAccessLevel = -1;
+  MainLoop_Pass();
+  EXPECT_EQ(Text(gStatusBar[STATUS_ACCESS]), "T942");
+  for (int level : {2, 0, 1}) {
+    gAccessLevel = level;
+    MainLoop_Pass();
+    EXPECT_EQ(Text(gStatusBar[STATUS_ACCESS]), "T" + std::to_string(943 + level));
+  }
+  EDIT_SetText(gStatusBar[STATUS_ACCESS], "x");  // unchanged level: not rewritten
+  MainLoop_Pass();
+  EXPECT_EQ(Text(gStatusBar[STATUS_ACCESS]), "x");
+  gAccessLevel = -1;
+}
+
 TEST_F(ScreensTest, PassRunsTheShownScreensUpdateOrThePopupPoll) {
   const char* updates[SCREEN_COUNT] = {"MainScr_Update", "FileMgr_Update", "ParamScr_Update", "PortScr_Update",
                                        "TrailScr_Update", "MsgScr_Update", "SysScr_Update"};

@@ -4,6 +4,7 @@
 
 #include "core/control/jog.h"
 #include "core/control/panel_keys.h"
+#include "platform/clock.h"
 #include "tests/core/card_fixture.h"
 
 namespace {
@@ -82,6 +83,21 @@ TEST_F(JogCouplingTest, WaitControlTickReturnsOnceTheLoopTicked) {
   Jog_WaitControlTick();
   EXPECT_EQ(sleeps, 250);
   EXPECT_EQ(VirtualClock_SleptUs(), 250);
+}
+
+TEST_F(JogCouplingTest, BoundedTickWaitGivesUpWhenTheLoopStands) {
+  int sleeps = 0;
+  VirtualClock_SetSleepHook([&sleeps](int64_t) {
+    if (++sleeps == 250) gControlTick = 1;
+  });
+  gControlTick = 1;
+  EXPECT_EQ(Jog_WaitControlTickBounded(), 1);
+  EXPECT_EQ(sleeps, 250);
+
+  VirtualClock_SetSleepHook([](int64_t) {});  // no tick comes
+  const int64_t before = Clock_MonoUs();
+  EXPECT_EQ(Jog_WaitControlTickBounded(), 0);
+  EXPECT_EQ(Clock_MonoUs() - before, JOG_TICK_WAIT_BOUND_US);
 }
 
 TEST_F(JogCouplingTest, HandwheelRunRampsToHoldAndBack) {

@@ -84,6 +84,7 @@ class ParamTest : public SandboxTest {
     r.isParam = isParam;
     r.param = param;
     r.edit = edit;
+    r.changed = isParam;  // as the screen marks a row the operator changed
     return r;
   }
 
@@ -100,7 +101,8 @@ TEST_F(ParamTest, WholeSavesWriteValueNAtByte8N) {
 
   std::vector<uint8_t> setting = ReadBytes(SETTING_FILE_PATH);
   ASSERT_EQ(setting.size(), 8000u);
-  for (size_t n = 0; n < 1000; ++n) ASSERT_EQ(DoubleAt(setting, n), n * 1.5 + 0.25) << n;
+  for (size_t n = 0; n < 1000; ++n)
+    ASSERT_EQ(DoubleAt(setting, n), n == PARAM_SERVICE_CODE ? 0.0 : n * 1.5 + 0.25) << n;
 
   std::vector<uint8_t> coord = ReadBytes(COORDINATE_FILE_PATH);
   ASSERT_EQ(coord.size(), 360u);
@@ -302,6 +304,54 @@ TEST_F(ParamTest, CommitTakesRowsSavesAndRefreshesMainScreen) {
   Param_Set(800, 5.0);
   Param_CommitEdits();
   EXPECT_EQ(Param_Get(800), 5.0);
+}
+
+// A row the operator did not change is a stale copy: values changed since
+// the screen was entered (a piece count, a work offset) survive the commit.
+TEST_F(ParamTest, CommitTakesOnlyChangedRowsAndClearsTheirMarks) {
+  std::vector<ParamListRow> rows = {Row(202, 1.0), Row(305, 2.0), Row(10, 7.0)};
+  rows[0].changed = rows[1].changed = 0;
+  UseRows(rows);
+  Param_Set(202, 40.0);  // changed elsewhere after the screen's entry
+  Param_Set(305, 3.5);
+  Param_CommitEdits();
+  EXPECT_EQ(Param_Get(202), 40.0);
+  EXPECT_EQ(Param_Get(305), 3.5);
+  EXPECT_EQ(Param_Get(10), 7.0);
+  EXPECT_EQ(rows[2].changed, 0);
+  Param_Set(10, 8.0);
+  Param_CommitEdits();  // the mark is gone: the row is not taken again
+  EXPECT_EQ(Param_Get(10), 8.0);
+}
+
+// The service code is set at every start and lives in no file: every writer
+// puts 0 in its slot, an import keeps the code, and its text is masked.
+TEST_F(ParamTest, ServiceCodeNeverReachesAFile) {
+  gUsbCount = 1;
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  WriteFile("/udisk-sda1/keep", "");
+  Param_Set(PARAM_SERVICE_CODE, 123456);
+  Param_Set(269, 5.0);
+  ASSERT_EQ(Param_SaveSettingFile(), 0);
+  EXPECT_EQ(DoubleAt(ReadBytes(SETTING_FILE_PATH), PARAM_SERVICE_CODE), 0.0);
+  EXPECT_EQ(DoubleAt(ReadBytes(SETTING_FILE_PATH), 269), 5.0);
+  WriteBytes(SETTING_FILE_PATH, Doubles(std::vector<double>(1000, 9.0)));
+  ASSERT_EQ(Param_SaveOne(PARAM_SERVICE_CODE), 0);
+  EXPECT_EQ(DoubleAt(ReadBytes(SETTING_FILE_PATH), PARAM_SERVICE_CODE), 0.0);
+  Param_ExportSettingFile();
+  EXPECT_EQ(DoubleAt(ReadBytes("/udisk-sda1/setting"), PARAM_SERVICE_CODE), 0.0);
+  EXPECT_EQ(Param_Get(PARAM_SERVICE_CODE), 123456.0);
+
+  std::vector<double> file(1000, 0.0);
+  file[PARAM_SERVICE_CODE] = 42.0;
+  WriteBytes(FACTORY_SETTING_PATH, Doubles(file));
+  std::vector<ParamListRow> rows = {Row(PARAM_SERVICE_CODE, 0.0)};
+  UseRows(rows);
+  ASSERT_EQ(Param_ImportSettingFile(FACTORY_SETTING_PATH), 0);
+  EXPECT_EQ(Param_Get(PARAM_SERVICE_CODE), 123456.0);
+  EXPECT_EQ(rows[0].edit, 123456.0);
+  EXPECT_EQ(rows[0].changed, 0);
+  EXPECT_STREQ(rows[0].value, "******");
 }
 
 TEST_F(ParamTest, ExportNeedsUsbDisk) {

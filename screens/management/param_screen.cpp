@@ -1,0 +1,502 @@
+// The parameter screen's window and list: the rows built once from the
+// parameter table by group, the detail panel of the selected row, movement by
+// handwheel, arrows, group list and go-to prompt, and the per-pass dispatch.
+#include "screens/management/param_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/machine/factory_passwords.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_exchange.h"
+#include "core/machine/param_table.h"
+#include "core/motion/motion_device.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/DIALOG.h"
+#include "platform/kit/HEADER.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/SCROLLBAR.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/kit_font.h"
+#include "screens/management/list_select.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+ParamListRow* gParamRows = nullptr;
+int gParamRowCount = 0;
+std::atomic<int> gParamsSubState{PARAMS_SUB_IDLE};
+WM_HWIN gParamScrWindow = 0;
+int gParamGroupCount = 0;
+char gParamGroupNames[PARAM_GROUPS][PARAM_GROUP_NAME_SIZE] = {};
+int gParamGroupFirstRow[PARAM_GROUPS] = {};
+int gParamCursorRow = 0;
+int gParamListBuilt = 0;
+int gParamDetailRow = -1;
+
+namespace {
+
+constexpr int kMenuParams = 7;
+constexpr int kTextGroupTitle = 63;  // + group
+constexpr int kTextColumn0 = 83;     // four column captions
+constexpr int kTextEffect = 913;
+constexpr int kTextLevel = 943;  // + level
+constexpr int kTextGotoTitle = 937;
+constexpr int kTextGotoPrompt = 935;
+constexpr int kGotoChars = 3;
+constexpr int kGroupListY = 167;
+constexpr int kGroupListWidth = 273;
+constexpr int kChoiceItemHeight = 48;
+constexpr GUI_COLOR kHeaderRowBk = 0xC0C0C0;
+constexpr GUI_COLOR kButtonPressedBk = 0x004080;
+constexpr GUI_COLOR kButtonReleasedBk = 0xC0C0C0;
+constexpr GUI_COLOR kListHeaderBk = 0xF0F0F0;
+constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
+constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
+constexpr const char kDashes[] = "-------------------";  // 19
+
+// clang-format off
+constexpr GUI_WIDGET_CREATE_INFO Button(int i) {
+  return {BUTTON_CreateIndirect, "BUTTON0", PARAM_ID_BUTTON_0 + i, 1, 30 + 33 * i, 181, 33, 0, 0};
+}
+const std::array<GUI_WIDGET_CREATE_INFO, PARAM_DIALOG_ROWS> kDialog = {{
+    {WINDOW_CreateIndirect, "Window", 2048, 0, 46, 1024, 509, 0, 0},
+    {LISTVIEW_CreateIndirect, "Settingview", PARAM_ID_LIST, 184, 0, 840, 370, 0, 0},
+    {TEXT_CreateIndirect, "", 2064, 182, 0, 2, 510, 0, 0},
+    {TEXT_CreateIndirect, "", 2065, 182, 370, 842, 2, 0, 0},
+    {TEXT_CreateIndirect, "Groups:", 2060, 5, 3, 160, 30, 0, 0},
+    Button(0), Button(1), Button(2), Button(3), Button(4), Button(5), Button(6),
+    Button(7), Button(8), Button(9), Button(10), Button(11), Button(12),
+    {TEXT_CreateIndirect, "Range:", 2068, 192, 378, 90, 42, 0, 0},
+    {TEXT_CreateIndirect, " ", PARAM_ID_RANGE, 292, 378, 288, 42, 0, 0},
+    {TEXT_CreateIndirect, "Effect:", 2070, 586, 378, 90, 42, 0, 0},
+    {TEXT_CreateIndirect, "", PARAM_ID_EFFECT, 677, 378, 120, 42, 0, 0},
+    {TEXT_CreateIndirect, "Level:", 2096, 812, 378, 90, 42, 0, 0},
+    {TEXT_CreateIndirect, "", PARAM_ID_LEVEL, 903, 378, 100, 42, 0, 0},
+    {TEXT_CreateIndirect, "Help:", 2072, 192, 418, 115, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc1", PARAM_ID_DESC_0, 292, 418, 840, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc2", PARAM_ID_DESC_0 + 1, 292, 446, 840, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc3", PARAM_ID_DESC_0 + 2, 292, 474, 840, 28, 0, 0},
+}};
+// clang-format on
+
+WM_HWIN Item(int id) { return WM_GetDialogItem(gParamScrWindow, id); }
+
+void StyleText(int id, GUI_COLOR text, int langText) {
+  const WM_HWIN h = Item(id);
+  TEXT_SetFont(h, &FontGb18);
+  TEXT_SetTextColor(h, text);
+  TEXT_SetBkColor(h, GUI_BLACK);
+  if (langText >= 0) TEXT_SetText(h, Lang_Text(langText));
+  WM_ShowWindow(h);
+}
+
+void InitList() {
+  const WM_HWIN lv = Item(PARAM_ID_LIST);
+  LISTVIEW_SetGridVis(lv, 0);
+  LISTVIEW_SetBkColor(lv, LISTVIEW_CI_UNSEL, GUI_BLACK);
+  WM_SetFocus(lv);
+  struct Column {
+    int width, align;
+  };
+  constexpr Column kColumns[] = {{104, kCentre}, {558, kLeft}, {162, kLeft}, {1, kLeft}};
+  for (int k = 0; k < 4; ++k) LISTVIEW_AddColumn(lv, kColumns[k].width, Lang_Text(kTextColumn0 + k), kColumns[k].align);
+  SCROLLBAR_CreateAttached(lv, 1);
+  LISTVIEW_SetFont(lv, &FontGb24);
+  const WM_HWIN header = LISTVIEW_GetHeader(lv);
+  HEADER_SetFont(header, &FontGb24);
+  HEADER_SetHeight(header, 30);
+  HEADER_SetBkColor(header, kListHeaderBk);
+  for (unsigned k = 0; k < 4; ++k) HEADER_SetTextAlign(header, k, k == 0 || k == 3 ? kCentre : kLeft);
+}
+
+void InitDialog() {
+  InitList();
+  for (int id : {2064, 2065}) {
+    TEXT_SetBkColor(Item(id), GUI_WHITE);
+    WM_ShowWindow(Item(id));
+  }
+  StyleText(2060, GUI_GREEN, 941);
+  StyleText(2068, GUI_GREEN, 948);
+  StyleText(2070, GUI_GREEN, 947);
+  StyleText(2096, GUI_GREEN, 940);
+  StyleText(2072, GUI_GREEN, 946);
+  for (int id : {PARAM_ID_RANGE, PARAM_ID_EFFECT, PARAM_ID_LEVEL}) StyleText(id, GUI_WHITE, -1);
+  for (int k = 0; k < 3; ++k) StyleText(PARAM_ID_DESC_0 + k, GUI_GREEN, -1);
+  for (int i = 0; i < PARAM_GROUP_BUTTONS; ++i) {
+    const WM_HWIN b = Item(PARAM_ID_BUTTON_0 + i);
+    BUTTON_SetFont(b, &FontGb18);
+    BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
+    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kButtonPressedBk);
+    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kButtonReleasedBk);
+    BUTTON_SetPressed(b, 0);
+    WM_HideWindow(b);
+  }
+}
+
+bool Listed(const ParamRecord& r) { return r.group >= 1 && r.group <= PARAM_GROUPS; }
+
+const char* OrEmpty(const char* s) { return s != nullptr ? s : ""; }
+
+void SetDetail(const char* d0, const char* d1, const char* d2, const char* range, const char* effect,
+               const char* level) {
+  const char* desc[3] = {d0, d1, d2};
+  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAM_ID_DESC_0 + k), desc[k]);
+  TEXT_SetText(Item(PARAM_ID_RANGE), range);
+  TEXT_SetText(Item(PARAM_ID_EFFECT), effect);
+  TEXT_SetText(Item(PARAM_ID_LEVEL), level);
+}
+
+void ClearDetail() { SetDetail("---", " ", " ", "--", "--", "--"); }
+
+// The group whose rows hold r: the last one whose header is at or before r.
+int GroupOfRow(int r) {
+  int g = -1;
+  for (int i = 0; i < gParamGroupCount; ++i)
+    if (gParamGroupFirstRow[i] <= r) g = i;
+  return g;
+}
+
+void PressGroupButton(int r) {
+  const int g = GroupOfRow(r);
+  for (int i = 0; i < PARAM_GROUP_BUTTONS; ++i) BUTTON_SetPressed(Item(PARAM_ID_BUTTON_0 + i), i == g ? 1 : 0);
+}
+
+// The description's first three "/"-separated pieces on the three lines.
+void ShowDescription(const char* desc) {
+  char lines[3][PARAM_ROW_VALUE_SIZE * 8] = {"---", " ", " "};
+  if (desc != nullptr && desc[0] != '\0') {
+    const char* p = desc;
+    for (int k = 0; k < 3 && p != nullptr; ++k) {
+      const char* slash = std::strchr(p, '/');
+      const size_t n = slash != nullptr ? static_cast<size_t>(slash - p) : std::strlen(p);
+      GUI_DB_CopyWhole(lines[k], sizeof lines[k], std::string(p, n).c_str());
+      p = slash != nullptr ? slash + 1 : nullptr;
+    }
+  }
+  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAM_ID_DESC_0 + k), lines[k]);
+}
+
+void ShowParamDetail(int p) {
+  const ParamRecord& rec = gParamTable[static_cast<size_t>(p)];
+  ShowDescription(rec.desc);
+  std::string range = rec.kind == PARAM_KIND_REAL
+                          ? Fmt_Checked("[%.3f~%.3f]", rec.min, rec.max)
+                          : Fmt_Checked("[%d~%d]", Conv_TruncI32(rec.min), Conv_TruncI32(rec.max));
+  if (rec.unit != nullptr && rec.unit[0] != '\0') range = Fmt_Checked("%s %s", range.c_str(), rec.unit);
+  TEXT_SetText(Item(PARAM_ID_RANGE), range.c_str());
+  TEXT_SetText(Item(PARAM_ID_EFFECT), Lang_Text(kTextEffect));
+  TEXT_SetText(Item(PARAM_ID_LEVEL), Lang_Text(kTextLevel + std::clamp(rec.level, 0, 2)));
+}
+
+void AddListRow(int r) {
+  const WM_HWIN lv = Item(PARAM_ID_LIST);
+  const ParamListRow& row = gParamRows[r];
+  const char* texts[4] = {row.number, row.name, row.value, row.unit};
+  LISTVIEW_AddRow(lv, texts);
+  const unsigned line = static_cast<unsigned>(r);
+  for (unsigned c = 0; c < 4; ++c) {
+    if (row.isParam == 0) {
+      LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
+      LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, kHeaderRowBk);
+    } else {
+      LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, c == 2 ? GUI_WHITE : GUI_GREEN);
+      LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
+    }
+  }
+}
+
+void RecordGroup(int r) {
+  if (gParamGroupCount >= PARAM_GROUPS) return;
+  const int g = gParamGroupCount++;
+  GUI_DB_CopyWhole(gParamGroupNames[g], PARAM_GROUP_NAME_SIZE, gParamRows[r].name);
+  gParamGroupFirstRow[g] = r;
+  if (g >= PARAM_GROUP_BUTTONS) return;
+  const WM_HWIN b = Item(PARAM_ID_BUTTON_0 + g);
+  BUTTON_SetText(b, gParamGroupNames[g]);
+  BUTTON_SetPressed(b, 0);
+  WM_ShowWindow(b);
+}
+
+// Selects the last row, then `before` and then `row`, so the list scrolls
+// the group's header to the top.
+void ScrollToTop(int before, int row) {
+  const WM_HWIN lv = ParamScr_List();
+  LISTVIEW_SetSel(lv, gParamRowCount - 1);
+  LISTVIEW_SetSel(lv, before);
+  LISTVIEW_SetSel(lv, row);
+}
+
+void FocusAt(int row) {
+  WM_SetFocus(ParamScr_List());
+  Io_SetEncoderCount(row);
+}
+
+void JumpToGroupOf(int target) {
+  const int sel = LISTVIEW_GetSel(ParamScr_List());
+  if (sel < 0 || sel >= gParamRowCount || target < 1 || target >= gParamRowCount) return;
+  ScrollToTop(target - 1, target);
+  gParamCursorRow = target;
+  FocusAt(target);
+}
+
+}  // namespace
+
+void ParamScr_DialogProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_INIT_DIALOG:
+      gParamScrWindow = msg->hWin;
+      InitDialog();
+      break;
+    case WM_PAINT:
+      break;
+    default:
+      WM_DefaultProc(msg);
+  }
+}
+
+WM_HWIN ParamScr_Create() {
+  gParamScrWindow = GUI_CreateDialogBox(kDialog.data(), PARAM_DIALOG_ROWS, ParamScr_DialogProc,
+                                        WM_GetDesktopWindow(), 0, 0);
+  WM_HideWindow(gParamScrWindow);
+  return gParamScrWindow;
+}
+
+WM_HWIN ParamScr_List() { return Item(PARAM_ID_LIST); }
+
+void ParamScr_SetSubState(int s) { gParamsSubState.store(s); }
+
+void ParamScr_SetValueText(int row, const char* text) {
+  if (row < 0 || row >= gParamRowCount) return;
+  LISTVIEW_SetItemText(ParamScr_List(), 2, static_cast<unsigned>(row), text != nullptr ? text : "");
+}
+
+int ParamScr_CountRows() {
+  const int axes = gAxisCount.load();
+  std::array<int, PARAM_GROUPS + 1> perGroup{};
+  int listed = 0;
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
+    ParamRecord& r = gParamTable[static_cast<size_t>(n)];
+    if (r.axis > axes) r.group = 0;  // never listed for the rest of the run
+    if (!Listed(r)) continue;
+    ++listed;
+    ++perGroup[static_cast<size_t>(r.group)];
+  }
+  int groups = 0;
+  for (int g = 1; g <= PARAM_GROUPS; ++g) groups += perGroup[static_cast<size_t>(g)] > 0 ? 1 : 0;
+  return listed + groups;
+}
+
+void ParamScr_BuildRows(ParamListRow* rows) {
+  int r = 0;
+  std::array<int, PARAM_GROUPS> firstParamRow{};
+  std::array<int, PARAM_GROUPS> lastRow{};
+  int groups = 0;
+  for (int g = 1; g <= PARAM_GROUPS; ++g) {
+    const int header = r;
+    for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
+      const ParamRecord& rec = gParamTable[static_cast<size_t>(n)];
+      if (rec.group != g) continue;
+      if (r == header) {
+        ParamListRow& h = rows[r++];
+        h = ParamListRow{};
+        Fmt_CopyTo(h.number, sizeof h.number, "---");
+        GUI_DB_CopyWhole(h.name, sizeof h.name, Lang_Text(kTextGroupTitle + g));
+        Fmt_CopyTo(h.value, sizeof h.value, kDashes);
+        Fmt_CopyTo(h.unit, sizeof h.unit, kDashes);
+      }
+      ParamListRow& row = rows[r++];
+      row = ParamListRow{};
+      std::snprintf(row.number, sizeof row.number, "%04d", n);
+      GUI_DB_CopyWhole(row.name, sizeof row.name, OrEmpty(rec.name));
+      GUI_DB_CopyWhole(row.unit, sizeof row.unit, OrEmpty(rec.unit));
+      row.isParam = 1;
+      row.param = n;
+      row.edit = rec.value;
+      Param_FormatValueText(n, row.edit, row.value);
+    }
+    if (r == header) continue;
+    firstParamRow[static_cast<size_t>(groups)] = header + 1;
+    lastRow[static_cast<size_t>(groups)] = r;
+    ++groups;
+  }
+  // Every row of group i leads to the first parameter rows of its neighbours;
+  // the ends wrap around.
+  int from = 0;
+  for (int i = 0; i < groups; ++i) {
+    const int prev = firstParamRow[static_cast<size_t>((i + groups - 1) % groups)];
+    const int next = firstParamRow[static_cast<size_t>((i + 1) % groups)];
+    for (int k = from; k < lastRow[static_cast<size_t>(i)]; ++k) {
+      rows[k].prevGroupRow = prev;
+      rows[k].nextGroupRow = next;
+    }
+    from = lastRow[static_cast<size_t>(i)];
+  }
+}
+
+void ParamScr_BuildList() {
+  if (gParamListBuilt != 0) return;
+  gParamListBuilt = 1;
+  const int count = ParamScr_CountRows();
+  if (count <= 0) return;
+  auto* rows = new (std::nothrow) ParamListRow[static_cast<size_t>(count)];
+  if (rows == nullptr) return;
+  ParamScr_BuildRows(rows);
+  gParamRows = rows;
+  gParamRowCount = count;
+  for (int r = 0; r < count; ++r) {
+    AddListRow(r);
+    if (rows[r].isParam == 0) RecordGroup(r);
+  }
+}
+
+void ParamScr_Enter() {
+  ParamScr_BuildList();
+  ClearDetail();
+  for (int r = 0; r < gParamRowCount; ++r) {
+    ParamListRow& row = gParamRows[r];
+    if (row.isParam == 0) continue;
+    row.edit = Param_Get(row.param);
+    row.changed = 0;
+    Param_FormatValueText(row.param, row.edit, row.value);
+    ParamScr_SetValueText(r, row.value);
+  }
+  const WM_HWIN lv = ParamScr_List();
+  if (gParamRowCount > 0) gParamCursorRow = std::clamp(gParamCursorRow, 0, gParamRowCount - 1);
+  if (Param_Int(PARAM_SERVICE_CODE) == Build_ServiceCode()) {
+    LISTVIEW_SetSel(lv, gParamRowCount > 0 ? gParamCursorRow : -1);
+    gParamsSubState = PARAMS_SUB_IDLE;
+    gParamDetailRow = gParamCursorRow;
+    if (gParamRowCount > 0) ParamScr_ShowDetail();
+  } else {
+    // Without the service code the last row's change opens at once.
+    LISTVIEW_SetSel(lv, gParamRowCount - 1);
+    gParamsSubState = PARAMS_SUB_EDIT;
+  }
+  Io_SetEncoderCount(gParamCursorRow);
+  App_ShowScreen(SCREEN_PARAMS);
+  WM_SetFocus(lv);
+}
+
+void ParamScr_ShowDetail() {
+  const int r = LISTVIEW_GetSel(ParamScr_List());
+  if (r < 0 || r >= gParamRowCount) return;
+  PressGroupButton(r);
+  const ParamListRow& row = gParamRows[r];
+  if (row.isParam == 0) {
+    ClearDetail();
+    return;
+  }
+  ShowParamDetail(row.param);
+}
+
+void ParamScr_TrackSelection() {
+  const int row = ListSel_Follow(ParamScr_List(), gParamRowCount);
+  if (row < 0) return;
+  gParamCursorRow = row;
+  if (row == gParamDetailRow) return;
+  gParamDetailRow = row;
+  ParamScr_ShowDetail();
+}
+
+void ParamScr_RowUp() {
+  const int row = ListSel_Step(ParamScr_List(), gParamRowCount, -1);
+  if (row >= 0) gParamCursorRow = row;
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_RowDown() {
+  const int row = ListSel_Step(ParamScr_List(), gParamRowCount, 1);
+  if (row >= 0) gParamCursorRow = row;
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_PrevGroup() {
+  const int sel = LISTVIEW_GetSel(ParamScr_List());
+  if (sel >= 0 && sel < gParamRowCount) JumpToGroupOf(gParamRows[sel].prevGroupRow);
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_NextGroup() {
+  const int sel = LISTVIEW_GetSel(ParamScr_List());
+  if (sel >= 0 && sel < gParamRowCount) JumpToGroupOf(gParamRows[sel].nextGroupRow);
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_GroupCb(int ok, int item) {
+  if (ok != 0 && item >= 0 && item < gParamGroupCount) {
+    const int header = gParamGroupFirstRow[item];
+    if (header + 1 < gParamRowCount) {
+      ScrollToTop(header, header + 1);
+      gParamCursorRow = header + 1;
+      FocusAt(header + 1);
+    }
+  }
+  WM_SetFocus(ParamScr_List());
+  Softkey_SetMenu(kMenuParams, SOFTKEY_KEY_NONE);
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_AskGotoNumber() {
+  Popup_OpenTitledText(kTextGotoTitle, kTextGotoPrompt, 0, "", kGotoChars, ParamScr_GotoNumberCb);
+  gParamsSubState = PARAMS_SUB_IDLE;
+}
+
+void ParamScr_GotoNumberCb(int ok, const char* text) {
+  const WM_HWIN lv = ParamScr_List();
+  double v = 0;
+  if (ok != 0 && ParamScr_ReadNumber(text, v)) {
+    const int n = Conv_TruncI32(v);
+    for (int r = 0; r < gParamRowCount; ++r) {
+      if (gParamRows[r].isParam != 0 && gParamRows[r].param == n) {
+        LISTVIEW_SetSel(lv, r);
+        gParamCursorRow = r;
+        break;
+      }
+    }
+  }
+  WM_SetFocus(lv);
+  Io_SetEncoderCount(std::max(LISTVIEW_GetSel(lv), 0));
+  gParamsSubState = PARAMS_SUB_IDLE;
+  Softkey_SetMenu(kMenuParams, SOFTKEY_KEY_NONE);
+}
+
+void ParamScr_OpenChoice(int which, int y) {
+  if (which == PARAM_CHOICE_GROUPS) {
+    if (gParamGroupCount < 1) return;
+    for (int i = 0; i < gParamGroupCount; ++i) {
+      Popup_SetChoiceText(i, gParamGroupNames[i]);
+      Popup_EnableChoice(i, 1);
+    }
+    Popup_OpenChoice(gParamGroupCount, 0, 0, y, kGroupListWidth, kChoiceItemHeight, ParamScr_GroupCb);
+    return;
+  }
+  ParamScr_OpenEditChoice(which, y);
+}
+
+void ParamScr_Update() {
+  const int s = gParamsSubState.load();
+  switch (s) {
+    case PARAMS_SUB_IDLE: ParamScr_TrackSelection(); break;
+    case PARAMS_SUB_PREV_GROUP: ParamScr_PrevGroup(); break;
+    case PARAMS_SUB_NEXT_GROUP: ParamScr_NextGroup(); break;
+    case PARAMS_SUB_UP: ParamScr_RowUp(); break;
+    case PARAMS_SUB_DOWN: ParamScr_RowDown(); break;
+    case PARAMS_SUB_ENTER: ParamScr_Enter(); break;
+    case PARAMS_SUB_EDIT: ParamScr_Edit(); break;
+    case PARAMS_SUB_GROUP_LIST:
+      ParamScr_OpenChoice(PARAM_CHOICE_GROUPS, kGroupListY);
+      gParamsSubState = PARAMS_SUB_IDLE;
+      break;
+    case PARAMS_SUB_IMPORT_MENU: ParamScr_OpenImportMenu(); break;
+    default: gParamsSubState = PARAMS_SUB_IDLE; break;
+  }
+}
