@@ -109,6 +109,17 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
     for (const ListviewCell& cell : row) texts.push_back(cell.text);
     info.rows.push_back(std::move(texts));
   }
+  // A cell's own colours as "cell <row> <column> text.<state>" (and bk.).
+  for (size_t r = 0; r < d.rows.rows.size(); ++r) {
+    for (size_t c = 0; c < d.rows.rows[r].size(); ++c) {
+      const ListviewCell& cell = d.rows.rows[r][c];
+      const std::string at = "cell " + std::to_string(r) + " " + std::to_string(c) + " ";
+      for (size_t i = 0; i < cell.textColor.size() && i < std::size(kStates); ++i) {
+        if (cell.ownText[i]) info.colors[at + "text." + kStates[i]] = cell.textColor[i];
+        if (cell.ownBk[i]) info.colors[at + "bk." + kStates[i]] = cell.bkColor[i];
+      }
+    }
+  }
 }
 
 template <class Fn>

@@ -36,8 +36,8 @@ int gParamRowCount = 0;
 std::atomic<int> gParamsSubState{PARAMS_SUB_IDLE};
 WM_HWIN gParamScrWindow = 0;
 int gParamGroupCount = 0;
-char gParamGroupNames[PARAM_GROUPS][PARAM_GROUP_NAME_SIZE] = {};
-int gParamGroupFirstRow[PARAM_GROUPS] = {};
+char gParamGroupNames[PARAMSCR_GROUPS][PARAMSCR_GROUP_NAME_SIZE] = {};
+int gParamGroupFirstRow[PARAMSCR_GROUPS] = {};
 int gParamCursorRow = 0;
 int gParamListBuilt = 0;
 int gParamDetailRow = -1;
@@ -65,26 +65,26 @@ constexpr const char kDashes[] = "-------------------";  // 19
 
 // clang-format off
 constexpr GUI_WIDGET_CREATE_INFO Button(int i) {
-  return {BUTTON_CreateIndirect, "BUTTON0", PARAM_ID_BUTTON_0 + i, 1, 30 + 33 * i, 181, 33, 0, 0};
+  return {BUTTON_CreateIndirect, "BUTTON0", PARAMSCR_ID_BUTTON_0 + i, 1, 30 + 33 * i, 181, 33, 0, 0};
 }
-const std::array<GUI_WIDGET_CREATE_INFO, PARAM_DIALOG_ROWS> kDialog = {{
+const std::array<GUI_WIDGET_CREATE_INFO, PARAMSCR_DIALOG_ROWS> kDialog = {{
     {WINDOW_CreateIndirect, "Window", 2048, 0, 46, 1024, 509, 0, 0},
-    {LISTVIEW_CreateIndirect, "Settingview", PARAM_ID_LIST, 184, 0, 840, 370, 0, 0},
+    {LISTVIEW_CreateIndirect, "Settingview", PARAMSCR_ID_LIST, 184, 0, 840, 370, 0, 0},
     {TEXT_CreateIndirect, "", 2064, 182, 0, 2, 510, 0, 0},
     {TEXT_CreateIndirect, "", 2065, 182, 370, 842, 2, 0, 0},
     {TEXT_CreateIndirect, "Groups:", 2060, 5, 3, 160, 30, 0, 0},
     Button(0), Button(1), Button(2), Button(3), Button(4), Button(5), Button(6),
     Button(7), Button(8), Button(9), Button(10), Button(11), Button(12),
     {TEXT_CreateIndirect, "Range:", 2068, 192, 378, 90, 42, 0, 0},
-    {TEXT_CreateIndirect, " ", PARAM_ID_RANGE, 292, 378, 288, 42, 0, 0},
+    {TEXT_CreateIndirect, " ", PARAMSCR_ID_RANGE, 292, 378, 288, 42, 0, 0},
     {TEXT_CreateIndirect, "Effect:", 2070, 586, 378, 90, 42, 0, 0},
-    {TEXT_CreateIndirect, "", PARAM_ID_EFFECT, 677, 378, 120, 42, 0, 0},
+    {TEXT_CreateIndirect, "", PARAMSCR_ID_EFFECT, 677, 378, 120, 42, 0, 0},
     {TEXT_CreateIndirect, "Level:", 2096, 812, 378, 90, 42, 0, 0},
-    {TEXT_CreateIndirect, "", PARAM_ID_LEVEL, 903, 378, 100, 42, 0, 0},
+    {TEXT_CreateIndirect, "", PARAMSCR_ID_LEVEL, 903, 378, 100, 42, 0, 0},
     {TEXT_CreateIndirect, "Help:", 2072, 192, 418, 115, 28, 0, 0},
-    {TEXT_CreateIndirect, "Desc1", PARAM_ID_DESC_0, 292, 418, 840, 28, 0, 0},
-    {TEXT_CreateIndirect, "Desc2", PARAM_ID_DESC_0 + 1, 292, 446, 840, 28, 0, 0},
-    {TEXT_CreateIndirect, "Desc3", PARAM_ID_DESC_0 + 2, 292, 474, 840, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc1", PARAMSCR_ID_DESC_0, 292, 418, 840, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc2", PARAMSCR_ID_DESC_0 + 1, 292, 446, 840, 28, 0, 0},
+    {TEXT_CreateIndirect, "Desc3", PARAMSCR_ID_DESC_0 + 2, 292, 474, 840, 28, 0, 0},
 }};
 // clang-format on
 
@@ -100,7 +100,7 @@ void StyleText(int id, GUI_COLOR text, int langText) {
 }
 
 void InitList() {
-  const WM_HWIN lv = Item(PARAM_ID_LIST);
+  const WM_HWIN lv = Item(PARAMSCR_ID_LIST);
   LISTVIEW_SetGridVis(lv, 0);
   LISTVIEW_SetBkColor(lv, LISTVIEW_CI_UNSEL, GUI_BLACK);
   WM_SetFocus(lv);
@@ -129,10 +129,10 @@ void InitDialog() {
   StyleText(2070, GUI_GREEN, 947);
   StyleText(2096, GUI_GREEN, 940);
   StyleText(2072, GUI_GREEN, 946);
-  for (int id : {PARAM_ID_RANGE, PARAM_ID_EFFECT, PARAM_ID_LEVEL}) StyleText(id, GUI_WHITE, -1);
-  for (int k = 0; k < 3; ++k) StyleText(PARAM_ID_DESC_0 + k, GUI_GREEN, -1);
-  for (int i = 0; i < PARAM_GROUP_BUTTONS; ++i) {
-    const WM_HWIN b = Item(PARAM_ID_BUTTON_0 + i);
+  for (int id : {PARAMSCR_ID_RANGE, PARAMSCR_ID_EFFECT, PARAMSCR_ID_LEVEL}) StyleText(id, GUI_WHITE, -1);
+  for (int k = 0; k < 3; ++k) StyleText(PARAMSCR_ID_DESC_0 + k, GUI_GREEN, -1);
+  for (int i = 0; i < PARAMSCR_GROUP_BUTTONS; ++i) {
+    const WM_HWIN b = Item(PARAMSCR_ID_BUTTON_0 + i);
     BUTTON_SetFont(b, &FontGb18);
     BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
     BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kButtonPressedBk);
@@ -142,17 +142,17 @@ void InitDialog() {
   }
 }
 
-bool Listed(const ParamRecord& r) { return r.group >= 1 && r.group <= PARAM_GROUPS; }
+bool Listed(const ParamRecord& r) { return r.group >= 1 && r.group <= PARAMSCR_GROUPS; }
 
 const char* OrEmpty(const char* s) { return s != nullptr ? s : ""; }
 
 void SetDetail(const char* d0, const char* d1, const char* d2, const char* range, const char* effect,
                const char* level) {
   const char* desc[3] = {d0, d1, d2};
-  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAM_ID_DESC_0 + k), desc[k]);
-  TEXT_SetText(Item(PARAM_ID_RANGE), range);
-  TEXT_SetText(Item(PARAM_ID_EFFECT), effect);
-  TEXT_SetText(Item(PARAM_ID_LEVEL), level);
+  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAMSCR_ID_DESC_0 + k), desc[k]);
+  TEXT_SetText(Item(PARAMSCR_ID_RANGE), range);
+  TEXT_SetText(Item(PARAMSCR_ID_EFFECT), effect);
+  TEXT_SetText(Item(PARAMSCR_ID_LEVEL), level);
 }
 
 void ClearDetail() { SetDetail("---", " ", " ", "--", "--", "--"); }
@@ -167,7 +167,7 @@ int GroupOfRow(int r) {
 
 void PressGroupButton(int r) {
   const int g = GroupOfRow(r);
-  for (int i = 0; i < PARAM_GROUP_BUTTONS; ++i) BUTTON_SetPressed(Item(PARAM_ID_BUTTON_0 + i), i == g ? 1 : 0);
+  for (int i = 0; i < PARAMSCR_GROUP_BUTTONS; ++i) BUTTON_SetPressed(Item(PARAMSCR_ID_BUTTON_0 + i), i == g ? 1 : 0);
 }
 
 // The description's first three "/"-separated pieces on the three lines.
@@ -182,7 +182,7 @@ void ShowDescription(const char* desc) {
       p = slash != nullptr ? slash + 1 : nullptr;
     }
   }
-  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAM_ID_DESC_0 + k), lines[k]);
+  for (int k = 0; k < 3; ++k) TEXT_SetText(Item(PARAMSCR_ID_DESC_0 + k), lines[k]);
 }
 
 void ShowParamDetail(int p) {
@@ -192,13 +192,13 @@ void ShowParamDetail(int p) {
                           ? Fmt_Checked("[%.3f~%.3f]", rec.min, rec.max)
                           : Fmt_Checked("[%d~%d]", Conv_TruncI32(rec.min), Conv_TruncI32(rec.max));
   if (rec.unit != nullptr && rec.unit[0] != '\0') range = Fmt_Checked("%s %s", range.c_str(), rec.unit);
-  TEXT_SetText(Item(PARAM_ID_RANGE), range.c_str());
-  TEXT_SetText(Item(PARAM_ID_EFFECT), Lang_Text(kTextEffect));
-  TEXT_SetText(Item(PARAM_ID_LEVEL), Lang_Text(kTextLevel + std::clamp(rec.level, 0, 2)));
+  TEXT_SetText(Item(PARAMSCR_ID_RANGE), range.c_str());
+  TEXT_SetText(Item(PARAMSCR_ID_EFFECT), Lang_Text(kTextEffect));
+  TEXT_SetText(Item(PARAMSCR_ID_LEVEL), Lang_Text(kTextLevel + std::clamp(rec.level, 0, 2)));
 }
 
 void AddListRow(int r) {
-  const WM_HWIN lv = Item(PARAM_ID_LIST);
+  const WM_HWIN lv = Item(PARAMSCR_ID_LIST);
   const ParamListRow& row = gParamRows[r];
   const char* texts[4] = {row.number, row.name, row.value, row.unit};
   LISTVIEW_AddRow(lv, texts);
@@ -215,12 +215,12 @@ void AddListRow(int r) {
 }
 
 void RecordGroup(int r) {
-  if (gParamGroupCount >= PARAM_GROUPS) return;
+  if (gParamGroupCount >= PARAMSCR_GROUPS) return;
   const int g = gParamGroupCount++;
-  GUI_DB_CopyWhole(gParamGroupNames[g], PARAM_GROUP_NAME_SIZE, gParamRows[r].name);
+  GUI_DB_CopyWhole(gParamGroupNames[g], PARAMSCR_GROUP_NAME_SIZE, gParamRows[r].name);
   gParamGroupFirstRow[g] = r;
-  if (g >= PARAM_GROUP_BUTTONS) return;
-  const WM_HWIN b = Item(PARAM_ID_BUTTON_0 + g);
+  if (g >= PARAMSCR_GROUP_BUTTONS) return;
+  const WM_HWIN b = Item(PARAMSCR_ID_BUTTON_0 + g);
   BUTTON_SetText(b, gParamGroupNames[g]);
   BUTTON_SetPressed(b, 0);
   WM_ShowWindow(b);
@@ -264,13 +264,13 @@ void ParamScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN ParamScr_Create() {
-  gParamScrWindow = GUI_CreateDialogBox(kDialog.data(), PARAM_DIALOG_ROWS, ParamScr_DialogProc,
+  gParamScrWindow = GUI_CreateDialogBox(kDialog.data(), PARAMSCR_DIALOG_ROWS, ParamScr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gParamScrWindow);
   return gParamScrWindow;
 }
 
-WM_HWIN ParamScr_List() { return Item(PARAM_ID_LIST); }
+WM_HWIN ParamScr_List() { return Item(PARAMSCR_ID_LIST); }
 
 void ParamScr_SetSubState(int s) { gParamsSubState.store(s); }
 
@@ -281,7 +281,7 @@ void ParamScr_SetValueText(int row, const char* text) {
 
 int ParamScr_CountRows() {
   const int axes = gAxisCount.load();
-  std::array<int, PARAM_GROUPS + 1> perGroup{};
+  std::array<int, PARAMSCR_GROUPS + 1> perGroup{};
   int listed = 0;
   for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
     ParamRecord& r = gParamTable[static_cast<size_t>(n)];
@@ -291,16 +291,16 @@ int ParamScr_CountRows() {
     ++perGroup[static_cast<size_t>(r.group)];
   }
   int groups = 0;
-  for (int g = 1; g <= PARAM_GROUPS; ++g) groups += perGroup[static_cast<size_t>(g)] > 0 ? 1 : 0;
+  for (int g = 1; g <= PARAMSCR_GROUPS; ++g) groups += perGroup[static_cast<size_t>(g)] > 0 ? 1 : 0;
   return listed + groups;
 }
 
 void ParamScr_BuildRows(ParamListRow* rows) {
   int r = 0;
-  std::array<int, PARAM_GROUPS> firstParamRow{};
-  std::array<int, PARAM_GROUPS> lastRow{};
+  std::array<int, PARAMSCR_GROUPS> firstParamRow{};
+  std::array<int, PARAMSCR_GROUPS> lastRow{};
   int groups = 0;
-  for (int g = 1; g <= PARAM_GROUPS; ++g) {
+  for (int g = 1; g <= PARAMSCR_GROUPS; ++g) {
     const int header = r;
     for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
       const ParamRecord& rec = gParamTable[static_cast<size_t>(n)];
@@ -315,7 +315,7 @@ void ParamScr_BuildRows(ParamListRow* rows) {
       }
       ParamListRow& row = rows[r++];
       row = ParamListRow{};
-      std::snprintf(row.number, sizeof row.number, "%04d", n);
+      Fmt_CopyTo(row.number, sizeof row.number, Fmt_Checked("%04d", n));
       GUI_DB_CopyWhole(row.name, sizeof row.name, OrEmpty(rec.name));
       GUI_DB_CopyWhole(row.unit, sizeof row.unit, OrEmpty(rec.unit));
       row.isParam = 1;
@@ -470,7 +470,7 @@ void ParamScr_GotoNumberCb(int ok, const char* text) {
 }
 
 void ParamScr_OpenChoice(int which, int y) {
-  if (which == PARAM_CHOICE_GROUPS) {
+  if (which == PARAMSCR_CHOICE_GROUPS) {
     if (gParamGroupCount < 1) return;
     for (int i = 0; i < gParamGroupCount; ++i) {
       Popup_SetChoiceText(i, gParamGroupNames[i]);
@@ -493,7 +493,7 @@ void ParamScr_Update() {
     case PARAMS_SUB_ENTER: ParamScr_Enter(); break;
     case PARAMS_SUB_EDIT: ParamScr_Edit(); break;
     case PARAMS_SUB_GROUP_LIST:
-      ParamScr_OpenChoice(PARAM_CHOICE_GROUPS, kGroupListY);
+      ParamScr_OpenChoice(PARAMSCR_CHOICE_GROUPS, kGroupListY);
       gParamsSubState = PARAMS_SUB_IDLE;
       break;
     case PARAMS_SUB_IMPORT_MENU: ParamScr_OpenImportMenu(); break;

@@ -49,16 +49,16 @@ void ParamScr_SetSubState(int s);
 void ParamScr_Update();
 
 // ---- window ------------------------------------------------------------------------------
-inline constexpr int PARAM_GROUPS = 15;        // listed groups 1..15
-inline constexpr int PARAM_GROUP_BUTTONS = 13;
-inline constexpr int PARAM_GROUP_NAME_SIZE = 30;
-inline constexpr int PARAM_ID_LIST = 2049;
-inline constexpr int PARAM_ID_RANGE = 2069;
-inline constexpr int PARAM_ID_EFFECT = 2071;
-inline constexpr int PARAM_ID_LEVEL = 2097;
-inline constexpr int PARAM_ID_DESC_0 = 2073;   // three lines
-inline constexpr int PARAM_ID_BUTTON_0 = 2076;  // 13 group buttons
-inline constexpr int PARAM_DIALOG_ROWS = 28;
+inline constexpr int PARAMSCR_GROUPS = 15;        // listed groups 1..15
+inline constexpr int PARAMSCR_GROUP_BUTTONS = 13;
+inline constexpr int PARAMSCR_GROUP_NAME_SIZE = 30;
+inline constexpr int PARAMSCR_ID_LIST = 2049;
+inline constexpr int PARAMSCR_ID_RANGE = 2069;
+inline constexpr int PARAMSCR_ID_EFFECT = 2071;
+inline constexpr int PARAMSCR_ID_LEVEL = 2097;
+inline constexpr int PARAMSCR_ID_DESC_0 = 2073;   // three lines
+inline constexpr int PARAMSCR_ID_BUTTON_0 = 2076;  // 13 group buttons
+inline constexpr int PARAMSCR_DIALOG_ROWS = 28;
 extern WM_HWIN gParamScrWindow;
 // Builds screen 2, hidden (start-up).
 WM_HWIN ParamScr_Create();
@@ -67,8 +67,8 @@ WM_HWIN ParamScr_List();
 
 // ---- rows and groups ---------------------------------------------------------------------
 extern int gParamGroupCount;  // non-empty groups
-extern char gParamGroupNames[PARAM_GROUPS][PARAM_GROUP_NAME_SIZE];
-extern int gParamGroupFirstRow[PARAM_GROUPS];  // their header rows
+extern char gParamGroupNames[PARAMSCR_GROUPS][PARAMSCR_GROUP_NAME_SIZE];
+extern int gParamGroupFirstRow[PARAMSCR_GROUPS];  // their header rows
 extern int gParamCursorRow;                    // kept across visits
 extern int gParamListBuilt;
 extern int gParamDetailRow;
@@ -87,8 +87,8 @@ void ParamScr_RowDown();
 void ParamScr_PrevGroup();
 void ParamScr_NextGroup();
 // which: -1 the group list, -2 the import menu, else a row's option list.
-inline constexpr int PARAM_CHOICE_GROUPS = -1;
-inline constexpr int PARAM_CHOICE_IMPORT = -2;
+inline constexpr int PARAMSCR_CHOICE_GROUPS = -1;
+inline constexpr int PARAMSCR_CHOICE_IMPORT = -2;
 void ParamScr_OpenChoice(int which, int y);
 void ParamScr_GroupCb(int ok, int item);
 // Asks for a parameter number and shows its row (softkey 1 of menu 7).

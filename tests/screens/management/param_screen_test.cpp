@@ -168,8 +168,8 @@ TEST_F(ParamScreenTest, RowsHeadersButtonsAndGroupList) {
   EXPECT_EQ(list.rows[1], (std::vector<std::string>{"0001", "Feed", "12.500", "mm"}));
   EXPECT_EQ(list.rows[14][0], "0401");
   const char* titles[] = {"T64", "T66", "T70"};
-  for (int i = 0; i < PARAM_GROUP_BUTTONS; ++i) {
-    const KitWinInfo b = KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAM_ID_BUTTON_0 + i));
+  for (int i = 0; i < PARAMSCR_GROUP_BUTTONS; ++i) {
+    const KitWinInfo b = KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAMSCR_ID_BUTTON_0 + i));
     EXPECT_EQ(b.visible, i < 3) << i;
     if (i < 3) {
       EXPECT_EQ(b.text, titles[i]);
@@ -238,29 +238,29 @@ TEST_F(ParamScreenTest, ValueAndDetailTexts) {
   EXPECT_EQ(Cell(12, 2), "1.500");   // real
   EXPECT_EQ(Cell(11, 2), "******");  // the service code is never shown
   Select(1);
-  EXPECT_EQ(Text(PARAM_ID_RANGE), "[0.000~100.000] mm");
-  EXPECT_EQ(Text(PARAM_ID_DESC_0), "one");
-  EXPECT_EQ(Text(PARAM_ID_DESC_0 + 1), "two");
-  EXPECT_EQ(Text(PARAM_ID_DESC_0 + 2), "three");
-  EXPECT_EQ(Text(PARAM_ID_EFFECT), "T913");
-  EXPECT_EQ(Text(PARAM_ID_LEVEL), "T943");
+  EXPECT_EQ(Text(PARAMSCR_ID_RANGE), "[0.000~100.000] mm");
+  EXPECT_EQ(Text(PARAMSCR_ID_DESC_0), "one");
+  EXPECT_EQ(Text(PARAMSCR_ID_DESC_0 + 1), "two");
+  EXPECT_EQ(Text(PARAMSCR_ID_DESC_0 + 2), "three");
+  EXPECT_EQ(Text(PARAMSCR_ID_EFFECT), "T913");
+  EXPECT_EQ(Text(PARAMSCR_ID_LEVEL), "T943");
   Select(2);
-  EXPECT_EQ(Text(PARAM_ID_RANGE), "[0~100]");
-  EXPECT_EQ(Text(PARAM_ID_DESC_0), "---");
+  EXPECT_EQ(Text(PARAMSCR_ID_RANGE), "[0~100]");
+  EXPECT_EQ(Text(PARAMSCR_ID_DESC_0), "---");
   Select(4);
-  EXPECT_EQ(Text(PARAM_ID_LEVEL), "T945");
+  EXPECT_EQ(Text(PARAMSCR_ID_LEVEL), "T945");
   struct Pressed {
     int row, button;
   } pressed[] = {{0, 0}, {2, 0}, {3, 1}, {7, 1}, {8, 2}, {14, 2}};
   for (const Pressed& p : pressed) {
     Select(p.row);
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAM_ID_BUTTON_0 + i)).values["pressed"],
+      EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAMSCR_ID_BUTTON_0 + i)).values["pressed"],
                 i == p.button)
           << p.row << " " << i;
   }
   Select(3);
-  EXPECT_EQ(Text(PARAM_ID_RANGE), "--");
+  EXPECT_EQ(Text(PARAMSCR_ID_RANGE), "--");
 }
 
 TEST_F(ParamScreenTest, EnteringWithoutTheServiceCodeOpensTheLastRowsChange) {

@@ -1,0 +1,274 @@
+// What the operator does on the I/O port screen: entering it, the cell
+// cursor and the selection that follows the handwheel, switching, assigning
+// and reversing a port function under its access level (saved and pushed at
+// once), forcing outputs under the service code, and the per-pass dispatch.
+#include <algorithm>
+
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/param_push.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/LISTVIEW.h"
+#include "screens/management/access_levels.h"
+#include "screens/management/port_screen.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+
+namespace {
+
+constexpr GUI_COLOR kBlue = 0xFF0000;
+constexpr GUI_COLOR kSelectedRowBk = 0xD0D0D0;
+constexpr int kRowHeight = 24;
+constexpr int kListTop = 79;  // screen y of the list's first row
+constexpr int kChoiceBottom = 555;
+constexpr double kChoiceTop = 808.0 / 17.0;
+constexpr int kChoiceVisible = 8;
+constexpr int kChoiceX = 652;
+constexpr int kChoiceWidth = 206;
+constexpr int kItemHeight = 48;
+constexpr int kTextOutputPort = 134;
+constexpr int kTextInputPort = 135;
+constexpr int kTextNoInput = 136;
+
+int CursorRow() { return gPortCursor / PORT_CELLS; }
+int CursorCell() { return gPortCursor % PORT_CELLS; }
+bool OnPortRow() { return gPortSelectedRow >= 0 && gPortSelectedRow < gPortRowCount; }
+
+// The cursor's cell in the list's focused-selection colours.
+void DrawCell(int cursor, bool on) {
+  const int row = cursor / PORT_CELLS;
+  if (row < 0 || row >= gPortRowCount) return;
+  const WM_HWIN lv = PortScr_List();
+  const unsigned col = static_cast<unsigned>(2 + cursor % PORT_CELLS);
+  const unsigned line = static_cast<unsigned>(row);
+  LISTVIEW_SetSel(lv, row);
+  LISTVIEW_SetItemTextColor(lv, col, line, LISTVIEW_CI_SELFOCUS, on ? GUI_WHITE : GUI_BLACK);
+  LISTVIEW_SetItemBkColor(lv, col, line, LISTVIEW_CI_SELFOCUS, on ? kBlue : kSelectedRowBk);
+  WM_SetFocus(lv);
+}
+
+void ShowRowCells(int r) {
+  const WM_HWIN lv = PortScr_List();
+  const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  const unsigned line = static_cast<unsigned>(r);
+  LISTVIEW_SetItemText(lv, 2, line, row.enableGlyph);
+  LISTVIEW_SetItemText(lv, 3, line, row.portText);
+  LISTVIEW_SetItemText(lv, 4, line, row.polarityGlyph);
+}
+
+// A changed triple: texts, list cells, setting file, card.
+void Apply(int r) {
+  PortScr_SetRowTexts(gPortRows[static_cast<size_t>(r)]);
+  ShowRowCells(r);
+  PortScr_SaveToSetting();
+  Card_ApplyParameters();
+}
+
+void Done() {
+  PortScr_RequestFullRedraw();
+  gPortsSubState = PORTS_SUB_IDLE;
+}
+
+bool LevelHeld(int r) {
+  const int level = gParamTable[static_cast<size_t>(gPortRows[static_cast<size_t>(r)].param)].level;
+  return Access_Require(level, PortScr_PasswordCb) != 0;
+}
+
+void MoveCursor(int to) {
+  const int from = gPortCursor;
+  gPortCursor = to;
+  DrawCell(from, false);
+  DrawCell(to, true);
+  Io_SetEncoderCount(CursorRow());
+  // The next idle pass reads the count the card already polled; the wait is
+  // bounded so a stopped control loop cannot hang the screen.
+  Jog_WaitControlTickBounded();
+}
+
+void CursorKey(int s) {
+  if (OnPortRow()) {
+    const int cell = CursorCell();
+    int to = gPortCursor;
+    if (s == PORTS_SUB_LEFT && cell != 0) to = gPortCursor - 1;
+    if (s == PORTS_SUB_RIGHT && cell != PORT_CELLS - 1) to = gPortCursor + 1;
+    if (s == PORTS_SUB_UP && gPortCursor >= PORT_CELLS) to = gPortCursor - PORT_CELLS;
+    if (s == PORTS_SUB_DOWN && gPortCursor + PORT_CELLS < gPortRowCount * PORT_CELLS) to = gPortCursor + PORT_CELLS;
+    MoveCursor(to);
+  }
+  gPortsSubState = PORTS_SUB_IDLE;
+}
+
+void Enter() {
+  PortScr_BuildRows();
+  const WM_HWIN lv = PortScr_List();
+  LISTVIEW_SetSel(lv, gPortRowCount > 0 ? 0 : -1);
+  Io_SetEncoderCount(0);
+  App_ShowScreen(SCREEN_PORTS);
+  WM_SetFocus(lv);
+  // The parameter screen may have changed the triples since the last visit.
+  for (int r = 0; r < gPortRowCount; ++r) {
+    PortScr_LoadRow(gPortRows[static_cast<size_t>(r)]);
+    ShowRowCells(r);
+  }
+  Done();
+}
+
+void TrackSelection() {
+  if (gPortSelectionRange <= 0) return;
+  const int count = gDriverEncoderCount.load();
+  const int v = std::clamp(count, 0, gPortSelectionRange - 1);
+  if (v != count) Io_SetEncoderCount(v);
+  if (v < gPortRowCount) {
+    if (v == gPortSelectedRow && gPortCursor == gPortLastCursor) return;
+    gPortSelectedRow = v;
+    const int cell = CursorCell();
+    DrawCell(gPortCursor, false);
+    gPortCursor = v * PORT_CELLS + cell;
+    DrawCell(gPortCursor, true);
+    gPortLastCursor = gPortCursor;
+    return;
+  }
+  if (v == gPortSelectedRow) return;
+  gPortSelectedRow = v;  // an output lamp: the lamp refresh shows it
+  const WM_HWIN lv = PortScr_List();
+  LISTVIEW_SetSel(lv, -1);
+  if (!gPortOutputLamps.empty()) WM_SetFocus(gPortOutputLamps[0]);
+}
+
+void OpenPortChoice(int r) {
+  const ParamRecord& rec = gParamTable[static_cast<size_t>(gPortRows[static_cast<size_t>(r)].param)];
+  const int min = Conv_TruncI32(rec.min);
+  const long n = std::min<long>(static_cast<long>(Conv_TruncI32(rec.max)) - min + 1, PORT_CHOICE_MAX);
+  if (n < 1) return;
+  const int count = static_cast<int>(n);
+  const bool input = gPortRows[static_cast<size_t>(r)].isInput != 0;
+  for (int i = 0; i < count; ++i) {
+    const int port = min + i;
+    if (!input)
+      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(kTextOutputPort), port + 1).c_str());
+    else if (port < 1)
+      Popup_SetChoiceText(i, Lang_Text(kTextNoInput));
+    else
+      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(kTextInputPort), port).c_str());
+    Popup_EnableChoice(i, 1);
+  }
+  const int y0 = (r - LISTVIEW_GetFirstVisibleRow(PortScr_List())) * kRowHeight + kListTop;
+  const double h = std::min(count, kChoiceVisible) * 22.0 * 600.0 / 272.0;
+  int y = kListTop;
+  if (y0 + kRowHeight + h < kChoiceBottom)
+    y = y0 + kRowHeight;
+  else if (y0 - h > kChoiceTop)
+    y = static_cast<int>(y0 - h);
+  Popup_OpenChoice(count, 0, kChoiceX, y, kChoiceWidth, kItemHeight, PortScr_PortChoiceCb);
+}
+
+void Toggle(int& flag) { flag = flag == 0 ? 1 : 0; }
+
+// Switches general output o; forcing needs the service code.
+void ToggleOutputLamp(int o) {
+  if (o < 0 || o >= gOutputCount.load() || o >= 32) return;
+  if (Access_ServiceCodeOk() == 0) return;
+  const uint32_t bit = 1u << o;
+  const bool on = (gOutputWord.load() & bit) == 0;
+  Io_WriteOutputs(bit, on ? bit : 0u, 0.0);
+}
+
+void CellAction() {
+  if (OnPortRow()) {
+    const int r = CursorRow();
+    if (LevelHeld(r)) {
+      PortRow& row = gPortRows[static_cast<size_t>(r)];
+      switch (CursorCell()) {
+        case 1: OpenPortChoice(r); break;
+        case 0:
+          Toggle(row.enabled);
+          Apply(r);
+          break;
+        default:
+          Toggle(row.polarity);
+          Apply(r);
+          break;
+      }
+    }
+  } else if (gPortSelectedRow >= gPortRowCount && gPortSelectedRow < gPortSelectionRange) {
+    ToggleOutputLamp(gPortSelectedRow - gPortRowCount);
+  }
+  Done();
+}
+
+// Forces the output of an output function; its port must be an output.
+void Force(bool on) {
+  if (OnPortRow() && Access_ServiceCodeOk() != 0) {
+    const PortRow& row = gPortRows[static_cast<size_t>(CursorRow())];
+    if (row.isInput == 0 && row.port >= 0 && row.port < gOutputCount.load() && row.port < 32) {
+      const uint32_t bit = 1u << row.port;
+      Io_WriteOutputs(bit, on ? bit : 0u, 0.0);
+    }
+  }
+  Done();
+}
+
+void TogglePolarity() {
+  if (OnPortRow()) {
+    const int r = CursorRow();
+    if (LevelHeld(r)) {
+      Toggle(gPortRows[static_cast<size_t>(r)].polarity);
+      Apply(r);
+    }
+  }
+  Done();
+}
+
+}  // namespace
+
+void PortScr_SaveToSetting() {
+  for (const PortRow& row : gPortRows) {
+    Param_Set(row.param, row.port);
+    Param_Set(row.param + 1, row.enabled);
+    Param_Set(row.param + 2, row.polarity);
+  }
+  // A write that fails leaves the old file; the table and card keep the
+  // change until the next start.
+  Param_SaveSettingFile();
+}
+
+void PortScr_PortChoiceCb(int ok, int index) {
+  WM_SetFocus(PortScr_List());
+  const int r = CursorRow();
+  if (ok != 0 && r >= 0 && r < gPortRowCount) {
+    PortRow& row = gPortRows[static_cast<size_t>(r)];
+    row.port = Conv_TruncI32(gParamTable[static_cast<size_t>(row.param)].min) + index;
+    Apply(r);
+  }
+  Done();
+}
+
+void PortScr_PasswordCb(int ok, const char* text) {
+  if (ok != 0) Access_Login(text);
+  WM_SetFocus(PortScr_List());
+  gPortsSubState = PORTS_SUB_IDLE;
+}
+
+void PortScr_Update() {
+  const int s = gPortsSubState.load();
+  if (s >= PORTS_SUB_ACTION && Machine_IsBusy() != 0) return;  // pending until idle
+  switch (s) {
+    case PORTS_SUB_IDLE: TrackSelection(); break;
+    case PORTS_SUB_LEFT:
+    case PORTS_SUB_RIGHT:
+    case PORTS_SUB_UP:
+    case PORTS_SUB_DOWN: CursorKey(s); break;
+    case PORTS_SUB_ENTER: Enter(); break;
+    case PORTS_SUB_ACTION: CellAction(); break;
+    case PORTS_SUB_FORCE_ON: Force(true); break;
+    case PORTS_SUB_FORCE_OFF: Force(false); break;
+    case PORTS_SUB_TOGGLE_POLARITY: TogglePolarity(); break;
+    default: break;
+  }
+}

@@ -1,0 +1,325 @@
+// The I/O port screen's window: the list of port functions built once from
+// the parameter table, the lamps of inputs, handwheel selector and outputs,
+// and their per-pass refresh from the polled machine words.
+#include "screens/management/port_screen.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/control/status_poll.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
+#include "core/motion/motion_device.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/kit/DIALOG.h"
+#include "platform/kit/HEADER.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/SCROLLBAR.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/kit_font.h"
+
+std::atomic<int> gPortsSubState{PORTS_SUB_IDLE};
+std::vector<PortRow> gPortRows;
+int gPortRowCount = 0;
+int gPortRowsBuilt = 0;
+int gPortCursor = 0;
+int gPortSelectedRow = -1;
+int gPortLastCursor = -1;
+int gPortSelectionRange = 0;
+WM_HWIN gPortScrWindow = 0;
+std::vector<WM_HWIN> gPortInputLamps;
+std::vector<WM_HWIN> gPortAuxLamps;
+std::vector<WM_HWIN> gPortOutputLamps;
+WM_HWIN gPortPulsesText = 0;
+WM_HWIN gPortEncoderText = 0;
+
+namespace {
+
+constexpr int kWindowY = 46;  // lamps are placed by screen position
+constexpr int kLampHeight = 28;
+constexpr int kLampWidth = 70;
+constexpr int kLampsPerLine = 13;
+constexpr int kAuxLamps = 8;
+constexpr GUI_COLOR kLampOff = 0x191919;
+constexpr GUI_COLOR kRed = 0x0000FF;
+constexpr GUI_COLOR kBlue = 0xFF0000;
+constexpr GUI_COLOR kDarkGreen = 0x008000;
+constexpr GUI_COLOR kSelectedRowBk = 0xD0D0D0;
+constexpr GUI_COLOR kHeaderBk = 0xF0F0F0;
+constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
+constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
+constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
+constexpr int kGroupInputs = 16;
+constexpr int kGroupOutputs = 17;
+constexpr int kTextOutputPort = 134;
+constexpr int kTextInputPort = 135;
+constexpr int kTextNoInput = 136;
+
+const std::array<GUI_WIDGET_CREATE_INFO, 2> kDialog = {{
+    {WINDOW_CreateIndirect, "Window", 2048, 0, kWindowY, 1024, 509, 0, 0},
+    {LISTVIEW_CreateIndirect, "Portview", PORT_ID_LIST, 0, 0, 1024, 323, 0, 0},
+}};
+
+// Redraw caches; `gLampsDirty` forces rows and lamps on the next pass.
+bool gLampsDirty = true;
+bool gAuxDrawn = false;
+uint32_t gInputCache = 0;
+uint32_t gOutputCache = 0;
+uint32_t gSelectCache = 0;
+int gPulsesCache = 0;
+int gCountCache = 0;
+int gSelectedDrawn = -1;
+
+void SetGlyph(char (&out)[10], unsigned code) {
+  out[0] = static_cast<char>(code >> 8);
+  out[1] = static_cast<char>(code & 0xFF);
+  out[2] = '\0';
+}
+
+void InitList(WM_HWIN lv) {
+  WM_SetFocus(lv);
+  LISTVIEW_SetFont(lv, &FontGb24);
+  struct Column {
+    int width, text, align;
+  };
+  constexpr Column kColumns[] = {{50, 493, kRight}, {502, 130, kLeft}, {123, 131, kCentre},
+                                 {187, 132, kCentre}, {148, 133, kCentre}};
+  for (const Column& c : kColumns) LISTVIEW_AddColumn(lv, c.width, Lang_Text(c.text), c.align);
+  SCROLLBAR_CreateAttached(lv, 1);
+  LISTVIEW_SetGridVis(lv, 0);
+  LISTVIEW_SetBkColor(lv, LISTVIEW_CI_UNSEL, GUI_BLACK);
+  const WM_HWIN header = LISTVIEW_GetHeader(lv);
+  HEADER_SetFont(header, &FontGb24);
+  HEADER_SetHeight(header, 30);
+  for (unsigned k = 0; k < 5; ++k) HEADER_SetTextAlign(header, k, k == 1 ? kLeft : kCentre);
+  HEADER_SetBkColor(header, kHeaderBk);
+}
+
+WM_HWIN Lamp(const char* text, int x, int y, int width, GUI_COLOR textColour, GUI_COLOR bk) {
+  const WM_HWIN h = TEXT_CreateEx(x, y - kWindowY, width, kLampHeight, gPortScrWindow, WM_CF_SHOW, kCentre, 0, text);
+  TEXT_SetFont(h, &FontGb18);
+  TEXT_SetTextColor(h, textColour);
+  TEXT_SetBkColor(h, bk);
+  return h;
+}
+
+void CreateLamps() {
+  const int inputs = gInputCount.load();
+  const int outputs = gOutputCount.load();
+  gPortInputLamps.clear();
+  gPortAuxLamps.clear();
+  gPortOutputLamps.clear();
+  for (int i = 0; i < inputs; ++i)
+    gPortInputLamps.push_back(Lamp(Lang_Text(700 + i), 52 + 75 * (i % kLampsPerLine), 375 + 33 * (i / kLampsPerLine),
+                                   kLampWidth, GUI_WHITE, kLampOff));
+  for (int i = 0; i < kAuxLamps; ++i)
+    gPortAuxLamps.push_back(Lamp(Lang_Text(740 + i), 52 + 75 * i, 441, kLampWidth, GUI_WHITE, kLampOff));
+  for (int i = 0; i < outputs; ++i)
+    gPortOutputLamps.push_back(Lamp(Lang_Text(760 + i), 52 + 75 * (i % kLampsPerLine),
+                                    488 + 33 * (i / kLampsPerLine), kLampWidth, GUI_WHITE, kLampOff));
+  gPortPulsesText = Lamp("0", 727, 441, 145, GUI_WHITE, kLampOff);
+  gPortEncoderText = Lamp("0", 877, 441, 145, GUI_WHITE, kLampOff);
+  Lamp(Lang_Text(829), 2, 375, 50, GUI_GREEN, GUI_BLACK);
+  Lamp(Lang_Text(830), 2, 441, 50, GUI_GREEN, GUI_BLACK);
+  Lamp(Lang_Text(831), 2, 488, 50, GUI_GREEN, GUI_BLACK);
+}
+
+void AddListRow(WM_HWIN lv, int r) {
+  const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  const char* texts[5] = {row.kindGlyph, row.name, row.enableGlyph, row.portText, row.polarityGlyph};
+  LISTVIEW_AddRow(lv, texts);
+  const unsigned line = static_cast<unsigned>(r);
+  for (unsigned c = 0; c < 5; ++c) {
+    const GUI_COLOR text = c == 0 ? kDarkGreen : c == 1 ? GUI_GREEN : GUI_WHITE;
+    LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, text);
+    LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
+    LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_SELFOCUS, GUI_BLACK);
+    LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_SELFOCUS, kSelectedRowBk);
+  }
+}
+
+bool Bit(uint32_t word, int bit) { return bit >= 0 && bit < 32 && ((word >> bit) & 1u) != 0; }
+
+void ColourKindCell(unsigned row, bool active) {
+  const WM_HWIN lv = PortScr_List();
+  const GUI_COLOR c = active ? kRed : kDarkGreen;
+  LISTVIEW_SetItemTextColor(lv, 0, row, LISTVIEW_CI_UNSEL, c);
+  LISTVIEW_SetItemTextColor(lv, 0, row, LISTVIEW_CI_SELFOCUS, c);
+}
+
+void RefreshPolarity(unsigned row) {
+  LISTVIEW_SetItemText(PortScr_List(), 4, row, gPortRows[row].polarityGlyph);
+}
+
+// An input function is active when its input (1..gInputCount) reads its
+// polarity and it is enabled; an input outside the inputs never is.
+void DrawInputs(uint32_t word) {
+  const int inputs = gInputCount.load();
+  for (int r = 0; r < gPortRowCount; ++r) {
+    const PortRow& row = gPortRows[static_cast<size_t>(r)];
+    if (row.isInput == 0) continue;
+    RefreshPolarity(static_cast<unsigned>(r));
+    const bool inRange = row.port >= 1 && row.port <= inputs;
+    ColourKindCell(static_cast<unsigned>(r),
+                   inRange && Bit(word, row.port - 1) == (row.polarity != 0) && row.enabled != 0);
+  }
+  for (size_t i = 0; i < gPortInputLamps.size(); ++i)
+    TEXT_SetBkColor(gPortInputLamps[i], Bit(word, static_cast<int>(i)) ? kLampOff : kRed);
+}
+
+void DrawOutputLamps(uint32_t word) {
+  for (size_t i = 0; i < gPortOutputLamps.size(); ++i) {
+    GUI_COLOR bk = Bit(word, static_cast<int>(i)) ? kRed : kLampOff;
+    if (gPortSelectedRow == gPortRowCount + static_cast<int>(i)) bk = kBlue;
+    TEXT_SetBkColor(gPortOutputLamps[i], bk);
+  }
+}
+
+// An output function is active when its output (0..gOutputCount-1) reads
+// its polarity and it is enabled.
+void DrawOutputs(uint32_t word) {
+  const int outputs = gOutputCount.load();
+  for (int r = 0; r < gPortRowCount; ++r) {
+    const PortRow& row = gPortRows[static_cast<size_t>(r)];
+    if (row.isInput != 0) continue;
+    const bool inRange = row.port >= 0 && row.port < outputs;
+    if (inRange) RefreshPolarity(static_cast<unsigned>(r));
+    ColourKindCell(static_cast<unsigned>(r),
+                   inRange && Bit(word, row.port) == (row.polarity != 0) && row.enabled != 0);
+  }
+  DrawOutputLamps(word);
+}
+
+void DrawAux(uint32_t select) {
+  for (size_t i = 0; i < gPortAuxLamps.size(); ++i)
+    TEXT_SetBkColor(gPortAuxLamps[i], Bit(select, static_cast<int>(i)) ? kLampOff : kRed);
+}
+
+}  // namespace
+
+void PortScr_DialogProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_INIT_DIALOG:
+      gPortScrWindow = msg->hWin;
+      InitList(WM_GetDialogItem(msg->hWin, PORT_ID_LIST));
+      break;
+    case WM_PAINT:
+      break;
+    default:
+      WM_DefaultProc(msg);
+  }
+}
+
+WM_HWIN PortScr_Create() {
+  gPortScrWindow = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
+                                       WM_GetDesktopWindow(), 0, 0);
+  if (gPortScrWindow == 0) return 0;
+  CreateLamps();
+  WM_HideWindow(gPortScrWindow);
+  PortScr_RequestFullRedraw();
+  gAuxDrawn = false;
+  gSelectedDrawn = -1;
+  return gPortScrWindow;
+}
+
+WM_HWIN PortScr_List() { return WM_GetDialogItem(gPortScrWindow, PORT_ID_LIST); }
+
+void PortScr_SetSubState(int s) { gPortsSubState.store(s); }
+
+void PortScr_RequestFullRedraw() { gLampsDirty = true; }
+
+int PortScr_CountPortParams() {
+  const int axes = gAxisCount.load();
+  int n = 0;
+  for (int k = 0; k < PARAM_STORED_COUNT; ++k) {
+    ParamRecord& r = gParamTable[static_cast<size_t>(k)];
+    if (r.axis > axes) r.group = 0;
+    if (r.group == kGroupInputs || r.group == kGroupOutputs) ++n;
+  }
+  return n;
+}
+
+void PortScr_SetRowTexts(PortRow& row) {
+  SetGlyph(row.kindGlyph, row.isInput != 0 ? 0xD1BD : 0xC5B6);
+  SetGlyph(row.enableGlyph, row.enabled != 0 ? 0xB0A1 : 0xB0A2);
+  const bool zeroGlyph = (row.polarity == 0) == (row.isInput == 0);
+  SetGlyph(row.polarityGlyph, zeroGlyph ? 0xBAD9 : 0xBAC7);
+  if (row.isInput == 0)
+    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(kTextOutputPort), row.port + 1));
+  else if (row.port < 1)
+    Fmt_CopyTo(row.portText, sizeof row.portText, Lang_Text(kTextNoInput));
+  else
+    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(kTextInputPort), row.port));
+}
+
+void PortScr_LoadRow(PortRow& row) {
+  row.port = Param_Int(row.param);
+  row.enabled = Param_Int(row.param + 1);
+  row.polarity = Param_Int(row.param + 2);
+  PortScr_SetRowTexts(row);
+}
+
+void PortScr_FillRows() {
+  size_t r = 0;
+  for (int k = 0; k < PARAM_STORED_COUNT && r < gPortRows.size(); ++k) {
+    const ParamRecord& rec = gParamTable[static_cast<size_t>(k)];
+    if (rec.group != kGroupInputs && rec.group != kGroupOutputs) continue;
+    PortRow& row = gPortRows[r++];
+    row = PortRow{};
+    row.param = k;
+    row.isInput = kGroupOutputs - rec.group;
+    GUI_DB_CopyWhole(row.name, sizeof row.name, rec.name != nullptr ? rec.name : "");
+    PortScr_LoadRow(row);
+  }
+}
+
+void PortScr_BuildRows() {
+  if (gPortRowsBuilt != 0) return;
+  gPortRowsBuilt = 1;
+  const int n = PortScr_CountPortParams();
+  gPortRowCount = 0;
+  gPortSelectionRange = 0;
+  if (n <= 0) return;
+  gPortRows.assign(static_cast<size_t>(n), PortRow{});
+  gPortRowCount = n;
+  gPortSelectionRange = gOutputCount.load() + n;
+  PortScr_FillRows();
+  const WM_HWIN lv = PortScr_List();
+  for (int r = 0; r < n; ++r) AddListRow(lv, r);
+  gPortCursor = 0;
+}
+
+void PortScr_PollLamps() {
+  const uint32_t in = gInputWord.load();
+  const uint32_t out = gOutputWord.load();
+  const bool dirty = gLampsDirty;
+  gLampsDirty = false;
+  if (dirty || in != gInputCache) {
+    DrawInputs(in);
+    gInputCache = in;
+  }
+  if (dirty || out != gOutputCache) {
+    DrawOutputs(out);
+    gOutputCache = out;
+  }
+  if (gPortSelectedRow != gSelectedDrawn) {
+    DrawOutputLamps(out);
+    gSelectedDrawn = gPortSelectedRow;
+  }
+  const uint32_t select = gHandwheelSelect.load() & 0xFFFFu;
+  if (!gAuxDrawn || select != gSelectCache) {
+    DrawAux(select);
+    gSelectCache = select;
+  }
+  const int pulses = gHandwheelPulses.load();
+  const int count = gDriverEncoderCount.load();
+  if (!gAuxDrawn || pulses != gPulsesCache) TEXT_SetText(gPortPulsesText, std::to_string(pulses).c_str());
+  if (!gAuxDrawn || count != gCountCache) TEXT_SetText(gPortEncoderText, std::to_string(count).c_str());
+  gPulsesCache = pulses;
+  gCountCache = count;
+  gAuxDrawn = true;
+}
