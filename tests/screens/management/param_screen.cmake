@@ -10,3 +10,13 @@ cnc_test(NAME param_screen_test
         fake_param_push fake_offsets fake_motion_device fake_usb_disk fake_main_screen fake_prog_index fake_eeprom
         fake_eeprom_image fake_factory_passwords fake_system_screen
   LIBS kittest)
+
+# Screen 2 by keys through the key handler, the main loop and the real
+# pop-ups: every module of the controller but the host framebuffer port.
+set(CNC_PARAM_KEYS_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_PARAM_KEYS_MODULES platform_fb_port_host)
+cnc_test(NAME param_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_keys_test.cpp
+  MODULES ${CNC_PARAM_KEYS_MODULES}
+  FAKES fake_fb_port
+  LIBS kittest)
