@@ -10,3 +10,13 @@ cnc_test(NAME port_screen_test
         fake_offsets fake_card_periods fake_jog fake_motion_device fake_softkeys fake_eeprom fake_eeprom_image fake_factory_passwords
         fake_system_screen
   LIBS kittest)
+
+# Screen 3 by keys through the key handler and the main loop on the
+# simulated card (real time): every module but the host framebuffer port.
+set(CNC_PORT_KEYS_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_PORT_KEYS_MODULES platform_fb_port_host)
+cnc_test(NAME port_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/port_keys_test.cpp
+  MODULES ${CNC_PORT_KEYS_MODULES}
+  FAKES fake_fb_port
+  LIBS kittest)
