@@ -479,6 +479,7 @@ void ParamScr_OpenChoice(int which, int y) {
     Popup_OpenChoice(gParamGroupCount, 0, 0, y, kGroupListWidth, kChoiceItemHeight, ParamScr_GroupCb);
     return;
   }
+  if (which == PARAMSCR_CHOICE_IMPORT) return ParamScr_OpenImportMenu();
   ParamScr_OpenEditChoice(which, y);
 }
 
