@@ -174,6 +174,22 @@ TEST_F(PortScreenTest, RowsCarryGlyphsAndPortTexts) {
   EXPECT_EQ(list.rows[3], (std::vector<std::string>{Glyph(0xC5B6), "Coolant", Glyph(0xB0A2), "T13403", Glyph(0xBAC7)}));
 }
 
+// A name over 79 bytes is cut before a double-byte character it would split.
+TEST_F(PortScreenTest, LongNamesAreCutOnWholeCharacters) {
+  std::string name = "a";
+  for (int i = 0; i < 45; ++i) name += "\xB0\xA1";
+  gParamTable[509].name = Keep(name);
+  gPortRowsBuilt = 0;
+  PortScr_BuildRows();
+  const std::string cut = gPortRows[3].name;
+  EXPECT_EQ(cut.size(), 79u);
+  EXPECT_EQ(cut, name.substr(0, 79));
+  gParamTable[509].name = Keep("ab" + name.substr(1));
+  gPortRowsBuilt = 0;
+  PortScr_BuildRows();
+  EXPECT_EQ(std::string(gPortRows[3].name), ("ab" + name.substr(1)).substr(0, 78));
+}
+
 TEST_F(PortScreenTest, InputLampsFillLinesOfThirteen) {
   for (int inputs : {20, 24}) {
     gInputCount = inputs;
