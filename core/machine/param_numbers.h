@@ -70,6 +70,8 @@ inline constexpr int PARAM_ALARM_LEVELS = 98;
 inline constexpr int PARAM_AXIS_RUN_LOCK = 100;         // not 0: no single-axis runs
 
 // ---- limits, handwheel and backlash ---------------------------------------------------
+inline constexpr int PARAM_PROBE_SETTING = 129;         // probe page value (the probe macro reads it)
+inline constexpr int PARAM_PROBE_POINT = 135;           // + 0..2: probe point X, Y, Z
 inline constexpr int PARAM_CARD_OPTION_B6 = 150;        // + a
 inline constexpr int PARAM_SOFT_LIMITS = 155;
 inline constexpr int PARAM_CARD_OPTION_B5 = 156;        // + a

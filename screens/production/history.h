@@ -3,3 +3,6 @@
 
 // History softkey with its cell index. GUI thread.
 void History_Command(int index);
+
+// Rows listed on the history page. GUI thread.
+extern int gHistoryRows;

@@ -1,6 +1,6 @@
-// The three overrides of the production screen: the live edit that applies
-// the encoder count at once while an override field is being edited, and the
-// setters of the override keys.
+// The live edit of the production screen: the encoder count applied at once
+// to the override being edited, or moving the selection of the history list;
+// and the setters of the override keys.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,8 +11,13 @@
 #include "core/machine/param_table.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
+#include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
+#include "screens/production/history.h"
+#include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
 
 namespace {
 
@@ -56,9 +61,24 @@ int ClampedCount(int max) {
   return v;
 }
 
+// The history page follows the count with its selected row; with no row
+// listed nothing is selected. A modal box keeps the list as it is.
+void TrackHistoryRow() {
+  if (gHistoryRows <= 0) return;
+  const int v = ClampedCount(gHistoryRows - 1);
+  if (gMsgBoxResult.load() == -1) return;
+  const WM_HWIN list = WM_GetDialogItem(gMainDialog, MAIN_ID_HISTORY_LIST);
+  LISTVIEW_SetSel(list, v);
+  WM_SetFocus(list);
+}
+
 }  // namespace
 
 void MainScr_EditOverride() {
+  if (gMainFocus >= MAIN_PAGE_FIRST) {
+    if (Softkey_GetMenu() == MAIN_MENU_HISTORY) TrackHistoryRow();
+    return;
+  }
   // Only an edit started by Activate changes an override: the Right arrow
   // alone must not apply the idle count (the focus index) as a percentage.
   if (gMainEditing != 1) return;

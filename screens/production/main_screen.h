@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 #include "platform/kit/DIALOG.h"
 
@@ -115,6 +116,17 @@ extern int gTeachType;     // -1 none
 extern int gMainFocusFirst;
 extern int gMainFocusEnd;
 extern int gMainFocusEndBack;
+// The last focus below 9 (85: none yet), and the focus at the end of the
+// previous refresh.
+extern int gMainLastFieldFocus;
+extern int gMainPrevFocus;
+// Probe page: tool buttons T1..T20 selected for the multi-tool probe.
+extern std::array<int, 20> gMainToolSelected;
+// Lamp refresh: pass counter, the states shown on key pages 0 and 1, and the
+// input word shown (seeded so that the first pass paints every lamp).
+extern int gMainLampPass;
+extern std::array<std::array<int, 14>, 2> gMainKeyLampState;
+extern uint32_t gMainInputLampWord;
 
 // One pass of the screen: performs the pending request. Main loop, while
 // screen 0 is shown and no pop-up is open.
@@ -161,6 +173,12 @@ void MainScr_SubPanelKey(int index);
 // and choice lists; pages of the panels).
 void MainScr_TrackFocus();
 void MainScr_Activate();
+// Redraws the focus marking of the right-hand column and of the page shown
+// (after every change of the focus, an edit or a page value). GUI thread.
+void MainScr_Refresh();
+// Button and input lamps of the I/O panel's key pages 0 and 1: every 5th
+// call, only what changed. GUI thread, every idle pass.
+void MainScr_IoLamps();
 // Live edit of the focused override (fields 0..2) while gMainEditing is 1:
 // the encoder count, clamped, becomes the override at once, unramped.
 void MainScr_EditOverride();
@@ -173,6 +191,20 @@ void MainScr_FocusDown();
 void MainScr_ValueEntry();
 void MainScr_Choice();
 void MainScr_PageChoice();
+// Callbacks of the screen's number inputs and choice lists (called once by
+// the pop-up on the GUI thread).
+void MainScr_ValueEntryCb(int ok, double value);
+void MainScr_CounterChoiceCb(int ok, int item);
+void MainScr_DisplayModeChoiceCb(int ok, int item);
+void MainScr_SpindleChoiceCb(int ok, int item);
+void MainScr_StartLineChoiceCb(int ok, int item);
+void MainScr_JogStepChoiceCb(int ok, int item);
+void MainScr_PageChoiceCb(int ok, int item);
+// Active work coordinate set := item (the coordinate table's key 0 calls it
+// with ok 1).
+void MainScr_WorkSetChoiceCb(int ok, int item);
+void Teach_TypeChoiceCb(int ok, int item);
+void Teach_TypeChoice2Cb(int ok, int item);
 void MainScr_EnterListPage();
 void MainScr_LeavePage();
 void MainScr_CoordTablePage();

@@ -10,3 +10,10 @@ void Probe_CentreFind(int index);
 // precision): 1 with the centre in cx, cy; 0 when two points coincide or all
 // lie on one line (cx, cy untouched). Any thread.
 int Probe_CircleCentre(float x1, float y1, float x2, float y2, float x3, float y3, float& cx, float& cy);
+
+// Touched points and centres of the centre-finding pages: X1, X2, Xmid, Y1,
+// Y2, Ymid, and x1, y1, x2, y2, x3, y3, cx, cy. GUI thread.
+extern float gCentreTwoPoint[6];
+extern float gCentreThreePoint[8];
+// Step of the Z fine adjustment, index 0..4 into 0.01, 0.1, 0.5, 1.0, 5.0.
+extern int gZFineStepIndex;

@@ -24,6 +24,7 @@ int32_t Io_ApplySpindleCoolantClamp(BlockState block, int32_t spindleOnly) {
 }
 
 std::atomic<double> gSpindleSpeed{0.0};
+std::atomic<int> gSpindleManualOn{0};
 std::atomic<int> gSpindleSpeedShown{0};
 std::atomic<double> gSpindleTapSpeed{0.0};
 

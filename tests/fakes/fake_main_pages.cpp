@@ -1,15 +1,9 @@
-// Recording fakes of the production screen's request handlers and page
-// builders, for tests of the update pass and the window.
+// Recording fakes of the production screen's page builders and panel
+// requests that other modules define (the headless stand-ins of
+// ui/headless/main_pages.cpp), for tests of the screen's own modules.
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 
-void MainScr_TrackFocus() { FakeCalls_Record("MainScr_TrackFocus"); }
-void MainScr_Activate() { FakeCalls_Record("MainScr_Activate"); }
-void MainScr_FocusUp() { FakeCalls_Record("MainScr_FocusUp"); }
-void MainScr_FocusDown() { FakeCalls_Record("MainScr_FocusDown"); }
-void MainScr_ValueEntry() { FakeCalls_Record("MainScr_ValueEntry"); }
-void MainScr_Choice() { FakeCalls_Record("MainScr_Choice"); }
-void MainScr_PageChoice() { FakeCalls_Record("MainScr_PageChoice"); }
 void MainScr_EnterListPage() { FakeCalls_Record("MainScr_EnterListPage"); }
 void MainScr_LeavePage() { FakeCalls_Record("MainScr_LeavePage"); }
 void MainScr_CoordTablePage() { FakeCalls_Record("MainScr_CoordTablePage"); }
@@ -22,5 +16,10 @@ void WorkList_Page() { FakeCalls_Record("WorkList_Page"); }
 void Teach_FilePage() { FakeCalls_Record("Teach_FilePage"); }
 void Teach_ShowSteps() { FakeCalls_Record("Teach_ShowSteps"); }
 void MainScr_ParamPage(int group) { FakeCalls_Record("MainScr_ParamPage", {static_cast<double>(group)}); }
-void Teach_TypeChoice(int list) { FakeCalls_Record("Teach_TypeChoice", {static_cast<double>(list)}); }
 void Teach_ResetProgram() { FakeCalls_Record("Teach_ResetProgram"); }
+void MainScr_Reset() { FakeCalls_Record("MainScr_Reset"); }
+void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
+void MainScr_SwitchPanel(int menu) { FakeCalls_Record("MainScr_SwitchPanel", {static_cast<double>(menu)}); }
+void MainScr_SetWorkZero(int index) { FakeCalls_Record("MainScr_SetWorkZero", {static_cast<double>(index)}); }
+void MainScr_RunMdiLine(int index) { FakeCalls_Record("MainScr_RunMdiLine", {static_cast<double>(index)}); }
+void MainScr_SubPanelKey(int index) { FakeCalls_Record("MainScr_SubPanelKey", {static_cast<double>(index)}); }

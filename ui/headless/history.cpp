@@ -8,3 +8,5 @@ void History_Command(int n) {
   std::printf("[headless] history: key %d\n", n);
   std::fflush(stdout);
 }
+
+int gHistoryRows = 0;

@@ -1,7 +1,6 @@
 // Headless stand-ins for the production screen's request handlers and page
 // builders that are not built yet: each request is printed and returns the
-// screen to idle, so a stored request is not repeated every pass. The idle
-// pass stays quiet.
+// screen to idle, so a stored request is not repeated every pass.
 #include <cstdio>
 
 #include "screens/production/main_screen.h"
@@ -17,13 +16,6 @@ void Performed(const char* name) {
 }
 }  // namespace
 
-void MainScr_TrackFocus() {}
-void MainScr_Activate() { Performed("MainScr_Activate"); }
-void MainScr_FocusUp() { Performed("MainScr_FocusUp"); }
-void MainScr_FocusDown() { Performed("MainScr_FocusDown"); }
-void MainScr_ValueEntry() { Performed("MainScr_ValueEntry"); }
-void MainScr_Choice() { Performed("MainScr_Choice"); }
-void MainScr_PageChoice() { Performed("MainScr_PageChoice"); }
 void MainScr_EnterListPage() { Performed("MainScr_EnterListPage"); }
 void MainScr_LeavePage() { Performed("MainScr_LeavePage"); }
 void MainScr_CoordTablePage() { Performed("MainScr_CoordTablePage"); }
@@ -36,13 +28,11 @@ void WorkList_Page() { Performed("WorkList_Page"); }
 void Teach_FilePage() { Performed("Teach_FilePage"); }
 void Teach_ShowSteps() { Performed("Teach_ShowSteps"); }
 void MainScr_ParamPage(int) { Performed("MainScr_ParamPage"); }
-void Teach_TypeChoice(int) { Performed("Teach_TypeChoice"); }
 
 // Softkey requests of the panels, printed.
 void MainScr_Reset() { Printed("MainScr_Reset"); }
 void MainScr_AxisRows() { Printed("MainScr_AxisRows"); }
 void MainScr_SwitchPanel(int) { Printed("MainScr_SwitchPanel"); }
-void MainScr_StartLineKey(int) { Printed("MainScr_StartLineKey"); }
 void MainScr_SetWorkZero(int) { Printed("MainScr_SetWorkZero"); }
 void MainScr_RunMdiLine(int) { Printed("MainScr_RunMdiLine"); }
 void MainScr_SubPanelKey(int) { Printed("MainScr_SubPanelKey"); }

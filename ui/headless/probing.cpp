@@ -12,3 +12,7 @@ void Probe_CentreFind(int n) {
   std::printf("[headless] centre finding: key %d\n", n);
   std::fflush(stdout);
 }
+
+float gCentreTwoPoint[6] = {};
+float gCentreThreePoint[8] = {};
+int gZFineStepIndex = 0;

@@ -18,3 +18,7 @@ void Teach_EditCommand(int n) {
   std::printf("[headless] teach instruction: key %d\n", n);
   std::fflush(stdout);
 }
+
+int gTeachEditMode = -1;
+
+int Teach_LoadInstrParams() { return -1; }

@@ -52,7 +52,7 @@ TEST_F(OverrideFixture, FeedEditClampsTheCountAndReachesTheCardAtOnce) {
   EXPECT_EQ(Text(2059), "120%");
   ASSERT_EQ(Names(), (std::vector<std::string>{"Io_SetEncoderCount", "Card_SetFeedPeriod"}));
   EXPECT_EQ(gFakeCalls[0].args[0], 120);
-  EXPECT_EQ(gFakeCalls[1].args[0], 1120);  // the period of 120 %
+  EXPECT_EQ(gFakeCalls[1].args[0], 20833333);  // the period of 120 %
   FakeCalls_Reset();
   gEncoderCount = 120;     // the poll has read back the written count
   MainScr_EditOverride();  // same percentage again: nothing new
@@ -92,15 +92,15 @@ TEST_F(OverrideFixture, SpindleAndRapidGoToTheirAxesOrTheOutput) {
   MainScr_EditOverride();
   EXPECT_EQ(gSpindleOverride.load(), 150);
   ASSERT_EQ(Names(), (std::vector<std::string>{"Io_SetEncoderCount", "Card_SetAxisFeedPeriod"}));
-  EXPECT_EQ(gFakeCalls[1].args, (std::vector<double>{2, 1150}));
+  EXPECT_EQ(gFakeCalls[1].args, (std::vector<double>{2, 16666666}));
   FakeCalls_Reset();
   gMainFocus = 2;
   gEncoderCount = 50;
   MainScr_EditOverride();
   // Every axis but the spindle axis while the spindle is driven as an axis.
   ASSERT_EQ(gFakeCalls.size(), 2u);
-  EXPECT_EQ(gFakeCalls[0].args, (std::vector<double>{0, 1050}));
-  EXPECT_EQ(gFakeCalls[1].args, (std::vector<double>{1, 1050}));
+  EXPECT_EQ(gFakeCalls[0].args, (std::vector<double>{0, 50000000}));
+  EXPECT_EQ(gFakeCalls[1].args, (std::vector<double>{1, 50000000}));
   EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), "50%");
   gSpindleSpeed = 0.0;
 }

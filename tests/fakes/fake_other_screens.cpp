@@ -1,0 +1,80 @@
+// Recording fakes of what surrounds the production screen in tests that run
+// it with the real key handler, main-loop pass and file manager: the file
+// manager's update pass, the other management screens' requests and updates, the status bar, the editor's
+// side-panel word,
+// and the production pages and commands of later modules (homing, probing,
+// history, work list, teach, parameter and coordinate pages), whose words
+// are plain state the tests set.
+#include <array>
+
+#include "screens/management/file_manager.h"
+#include "screens/management/message_screen.h"
+#include "screens/management/param_screen.h"
+#include "screens/management/port_screen.h"
+#include "screens/management/program_editor.h"
+#include "screens/management/system_screen.h"
+#include "screens/management/trail_screen.h"
+#include "screens/production/history.h"
+#include "screens/production/homing.h"
+#include "screens/production/param_pages.h"
+#include "screens/production/probing.h"
+#include "screens/production/teach.h"
+#include "screens/production/work_list.h"
+#include "tests/fakes/call_log.h"
+#include "ui/app_main.h"
+
+namespace {
+void Rec(const char* name) { FakeCalls_Record(name); }
+void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(n)}); }
+}  // namespace
+
+std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar{};
+std::atomic<int> gEditorSidePanel{0};
+
+void FileMgr_Update() { Rec("FileMgr_Update"); }
+void ParamScr_SetSubState(int s) { Rec("ParamScr_SetSubState", s); }
+void ParamScr_Update() { Rec("ParamScr_Update"); }
+void PortScr_SetSubState(int s) { Rec("PortScr_SetSubState", s); }
+void PortScr_Update() { Rec("PortScr_Update"); }
+void PortScr_PollLamps() { Rec("PortScr_PollLamps"); }
+void TrailScr_SetSubState(int s) { Rec("TrailScr_SetSubState", s); }
+void TrailScr_Update() { Rec("TrailScr_Update"); }
+void MsgScr_SetSubState(int s) { Rec("MsgScr_SetSubState", s); }
+void MsgScr_Update() { Rec("MsgScr_Update"); }
+void SysScr_SetSubState(int s) { Rec("SysScr_SetSubState", s); }
+void SysScr_Update() { Rec("SysScr_Update"); }
+
+void Homing_RunAxis(int n) { Rec("Homing_RunAxis", n); }
+void Homing_GoToZero(int n) { Rec("Homing_GoToZero", n); }
+void Homing_SetWorkZeroAll(int n) { Rec("Homing_SetWorkZeroAll", n); }
+void Probe_Command(int i) { Rec("Probe_Command", i); }
+void Probe_CentreFind(int i) { Rec("Probe_CentreFind", i); }
+void History_Command(int i) { Rec("History_Command", i); }
+void WorkList_Command(int i) { Rec("WorkList_Command", i); }
+void Teach_FileCommand(int i) { Rec("Teach_FileCommand", i); }
+void Teach_ListCommand(int i) { Rec("Teach_ListCommand", i); }
+void Teach_EditCommand(int i) { Rec("Teach_EditCommand", i); }
+void Teach_InKey(int i) { Rec("Teach_InKey", i); }
+
+int gHistoryRows = 0;
+float gCentreTwoPoint[6] = {};
+float gCentreThreePoint[8] = {};
+int gZFineStepIndex = 0;
+int gTeachEditMode = -1;
+// Answers its scripted result (0 when none).
+int Teach_LoadInstrParams() {
+  Rec("Teach_LoadInstrParams");
+  return FakeCalls_Result("Teach_LoadInstrParams");
+}
+
+ParamPageRow* gParamPageRows = nullptr;
+int gParamPageCount = 0;
+CoordTableRow* gCoordRows = nullptr;
+int gCoordRowCount = 0;
+void MainScr_CoordTableFill() { Rec("MainScr_CoordTableFill"); }
+void MainScr_StartLineCb(int ok, const char* text) {
+  FakeCalls_RecordText("MainScr_StartLineCb", text ? text : "(null)", {static_cast<double>(ok)});
+}
+void MainScr_ParamValueCb(int ok, const char* text) {
+  FakeCalls_RecordText("MainScr_ParamValueCb", text ? text : "(null)", {static_cast<double>(ok)});
+}

@@ -1,0 +1,369 @@
+// Production screen value entry and choice lists: the number input each
+// field opens with its prompt at the message bar or in place, what OK
+// changes (files and EEPROM included), the choice sets with their items,
+// places and callbacks, and how a callback leaves the screen.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/machine/eeprom.h"
+#include "core/machine/param_numbers.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/LISTVIEW.h"
+#include "screens/production/main_pages.h"
+#include "screens/production/param_pages.h"
+#include "tests/fakes/fake_eeprom.h"
+#include "tests/screens/production/prod_fixture.h"
+#include "ui/KeyCodes.h"
+
+namespace {
+
+class ValueTest : public ProdFixture {
+ protected:
+  void SetUp() override {
+    ProdFixture::SetUp();
+    FakeEeprom_Reset(0xFF);
+  }
+  // Focus on field f (the count, one pass), then Enter, then the pass that
+  // opens what Activate requested.
+  static void EnterOn(int f) {
+    Turn(f);
+    Pass();
+    Key(GUI_KEY_ENTER);
+    Pass();
+  }
+  // The operator's number in the open input, then OK (Enter) or Escape.
+  static void Answer(double v, bool ok = true) {
+    EDIT_SetFloatMode(gNumberEdit, static_cast<float>(v), -1e7f, 1e7f, gNumberIsFloat == 1 ? 3 : 0,
+                      GUI_EDIT_SIGNED);
+    Key(ok ? GUI_KEY_ENTER : GUI_KEY_ESCAPE);
+  }
+  static GUI_RECT Rect(WM_HWIN h) { return KitTest_Window(h).rect; }
+  static void ExpectRect(WM_HWIN h, int x, int y, int w, int hgt) {
+    const GUI_RECT r = Rect(h);
+    EXPECT_EQ(r.x0, x);
+    EXPECT_EQ(r.y0, y);
+    EXPECT_EQ(r.x1 - r.x0 + 1, w);
+    EXPECT_EQ(r.y1 - r.y0 + 1, hgt);
+  }
+  double FileDouble(const char* path, size_t at) const {
+    const std::vector<uint8_t> b = ReadBytes(path);
+    double v = 0;
+    std::memcpy(&v, b.data() + at, sizeof v);
+    return v;
+  }
+  // After every callback: bar empty and full width, count on the focus,
+  // sub-state 0.
+  static void ExpectClosed() {
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "");
+    const GUI_RECT r = KitTest_Window(Item(MAIN_ID_MESSAGE_BAR)).rect;
+    EXPECT_EQ(r.x1 - r.x0 + 1, 1024);
+    EXPECT_EQ(gEncoderCount.load() == gMainFocus || CountWrites().back() == gMainFocus, true);
+    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  }
+};
+
+TEST_F(ValueTest, PieceTargetBelowTheCountResetsTheCount) {
+  Param_Set(PARAM_PIECES, 7);
+  EnterOn(8);
+  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+  ExpectRect(gNumberEdit, 791, 509, 232, 44);
+  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T885");
+  ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 789, 44);
+  EXPECT_EQ(BkColour(2113), GUI_BLACK);  // no field marked while the input is open
+  Answer(5);
+  EXPECT_EQ(Param_Get(PARAM_PIECE_TARGET), 5.0);
+  EXPECT_EQ(Param_Get(PARAM_PIECES), 0.0);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 203), 5.0);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 202), 0.0);  // 202 is not in the setting file
+  int32_t p202 = -1;
+  std::memcpy(&p202, gFakeEeprom.data() + EEPROM_PARAM_202_OFFSET, sizeof p202);
+  EXPECT_EQ(p202, 0);
+  ExpectClosed();
+  EXPECT_EQ(BkColour(2113), GUI_BLUE);
+}
+
+TEST_F(ValueTest, CountersGoToTheEepromImage) {
+  EnterOn(6);
+  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T887");
+  Answer(1234);
+  int32_t p201 = 0;
+  std::memcpy(&p201, gFakeEeprom.data() + EEPROM_PARAM_201_OFFSET, sizeof p201);
+  EXPECT_EQ(p201, 1234);
+  EXPECT_EQ(Param_Get(PARAM_COUNTER_201), 1234.0);
+}
+
+TEST_F(ValueTest, CustomJogStepIsAtLeastOneThousandth) {
+  gJogStepIndex = 4;
+  MainScr_SetValueField(4);
+  MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
+  Pass();
+  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T244");
+  Answer(0.0004);
+  EXPECT_EQ(gJogCustomStep.load(), 0.001f);
+  EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), "0.001");
+}
+
+TEST_F(ValueTest, ToolFieldChangesTheToolByTheRules) {
+  Param_Set(PARAM_TOOL, 3);
+  Param_Set(PARAM_TOOL_COUNT, 4);
+  // The same tool: nothing.
+  Param_Set(PARAM_TOOL_CHECK, 1);
+  EnterOn(5);
+  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T883");
+  Answer(3);
+  EXPECT_TRUE(Calls({"RunLog_RunAuxFile"}).empty());
+  // Parameter 802 = 0: the tool becomes 1, no macro.
+  Param_Set(PARAM_TOOL_CHECK, 0);
+  EnterOn(5);
+  Answer(7);
+  EXPECT_EQ(Param_Get(PARAM_TOOL), 1.0);
+  EXPECT_TRUE(Calls({"RunLog_RunAuxFile"}).empty());
+  // Otherwise box 146; OK runs the tool-change macro with #1504.
+  Param_Set(PARAM_TOOL, 3);
+  Param_Set(PARAM_TOOL_CHECK, 1);
+  EnterOn(5);
+  int boxes = 0;
+  SetIdleHook([&] {
+    if (boxes++ == 0) GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+  });
+  Answer(6);
+  SetIdleHook(nullptr);
+  EXPECT_EQ(boxes > 0, true);
+  EXPECT_EQ(SysVar_Get(1504), 6.0);
+  EXPECT_EQ(Calls({"RunLog_RunAuxFile"}), std::vector<std::string>{"RunLog_RunAuxFile(/mnt/nand1-1/T.nc)"});
+  ExpectClosed();
+}
+
+TEST_F(ValueTest, AxisMoveInputOpensInPlaceOverItsRow) {
+  struct Row {
+    int menu, x, y, w, h;
+  };
+  for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{MAIN_MENU_IO, 225, 133, 143, 48}}) {
+    gFakeSoftkeyMenu = r.menu;
+    Turn(0);
+    Pass();
+    MainScr_SetValueField(21);
+    MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
+    Pass();
+    ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+    ExpectRect(gNumberEdit, r.x, r.y, r.w, r.h);
+    EXPECT_EQ(KitTest_Window(gNumberEdit).font, r.menu == 0 ? &FontDro48 : &FontGb24) << r.menu;
+    ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
+    FakeCalls_Reset();
+    Answer(12.5);
+    EXPECT_EQ(Calls({"Jog_RequestAxisMove"}), std::vector<std::string>{"Jog_RequestAxisMove(1,12.5,1)"});
+    ExpectClosed();
+  }
+}
+
+TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
+  CoordTableRow rows[3] = {};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < COORD_TABLE_COLUMNS; ++c) rows[r].params[c] = 305 + 5 * c + r;
+  }
+  gCoordRows = rows;
+  gCoordRowCount = 3;
+  gFakeSoftkeyMenu = MAIN_MENU_WCS;
+  gMainFocusFirst = 9;
+  gMainFocusEnd = 30;
+  const int focus = 9 + 2 * 3 + 1;  // column 3, row 1: parameter 316
+  EnterOn(focus);
+  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+  ExpectRect(gNumberEdit, 22 + 202, 334 + 24, 115, 29);
+  const std::vector<uint8_t> before = ReadBytes("/mnt/nand1-1/coordinate");
+  Answer(-2.5);
+  EXPECT_EQ(Param_Get(316), -2.5);
+  std::vector<uint8_t> after = ReadBytes("/mnt/nand1-1/coordinate");
+  ASSERT_EQ(after.size(), 360u);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/coordinate", 128), -2.5);
+  std::memset(after.data() + 128, 0, 8);
+  EXPECT_EQ(after, before);
+  // A missing file leaves the value in memory, without a message.
+  std::remove(Host("/mnt/nand1-1/coordinate").c_str());
+  EnterOn(focus);
+  Answer(4.0);
+  EXPECT_EQ(Param_Get(316), 4.0);
+  EXPECT_FALSE(Exists("/mnt/nand1-1/coordinate"));
+  // A rotary axis's entries are zeroed in memory; its own cell then writes 0.
+  Param_Set(PARAM_ROTARY + 3, 1);
+  for (int k = 0; k < 8; ++k) Param_Set(PARAM_WORK_SETS + 5 * k + 3, 9.0);
+  rows[1].params[2] = 313;  // the rotary axis's G56 entry
+  EnterOn(focus);
+  Answer(7.0);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(Param_Get(PARAM_WORK_SETS + 5 * k + 3), 0.0) << k;
+  EXPECT_FALSE(Exists("/mnt/nand1-1/coordinate"));  // still missing: nothing written, nothing said
+  WriteFile("/mnt/nand1-1/coordinate", std::string(360, '\x11'));
+  EnterOn(focus);
+  Answer(7.0);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/coordinate", 8 * 13), 0.0);
+  EXPECT_EQ(ReadBytes("/mnt/nand1-1/coordinate")[8 * 13 - 1], 0x11);
+  Param_Set(PARAM_ROTARY + 3, 0);
+  // A cell naming a parameter outside the coordinate entries writes nothing.
+  WriteFile("/mnt/nand1-1/coordinate", std::string(360, '\0'));
+  rows[1].params[2] = 299;
+  Param_Set(299, 1.0);
+  EnterOn(focus);
+  Answer(6.0);
+  EXPECT_EQ(Param_Get(299), 1.0);
+  EXPECT_EQ(ReadBytes("/mnt/nand1-1/coordinate"), std::vector<uint8_t>(360, 0));
+  gCoordRows = nullptr;
+  gCoordRowCount = 0;
+}
+
+// Field 51's work set is not chosen while G92 (0) or machine coordinates (7)
+// are active.
+TEST_F(ValueTest, ProbeWorkSetInputOnlyForG54ToG59) {
+  gFakeSoftkeyMenu = MAIN_MENU_PROBE;
+  gMainFocusFirst = 9;
+  gMainFocusEnd = 15;
+  for (int set : {0, 7}) {
+    Param_Set(PARAM_WORK_SET, set);
+    EnterOn(9);
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << set;
+    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  }
+  Param_Set(PARAM_WORK_SET, 2);
+  EnterOn(9);
+  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+  ExpectRect(gNumberEdit, 160, 309, 120, 29);
+  Answer(57);
+  EXPECT_EQ(Param_Get(PARAM_WORK_SET), 4.0);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 78), 4.0);
+}
+
+// A request stored while a number input is open is replaced by 0 when its
+// callback runs, on OK and on cancel alike.
+TEST_F(ValueTest, RequestUnderAnOpenInputIsReplaced) {
+  for (bool ok : {true, false}) {
+    EnterOn(7);
+    ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+    MainScr_SetSubState(MAIN_SUB_DOWN);
+    Answer(3, ok);
+    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << ok;
+    ExpectClosed();
+  }
+}
+
+// ---- Choices.
+
+TEST_F(ValueTest, ChoiceListsOpenAtTheirPlaces) {
+  struct Row {
+    int set, x, y, count, selected;
+    std::string first;
+  };
+  Param_Set(PARAM_FIXED_FEED_ON, 1);
+  gJogStepIndex = 3;
+  const Row rows[] = {{0, 746, 403, 2, 0, "T200 T497"}, {1, 746, 403, 2, 0, "T221 T496"},
+                      {2, 746, 297, 4, 0, "T219"},      {5, 631, 132, 11, 0, "T245"},
+                      {7, 746, 244, 5, 3, "T240"}};
+  for (const Row& r : rows) {
+    Turn(3);
+    Pass();
+    MainScr_OpenChoice(r.set);
+    Pass();
+    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE) << r.set;
+    EXPECT_EQ(gChoiceList.count, r.count);
+    EXPECT_EQ(gChoiceList.selected, r.selected) << r.set;
+    EXPECT_STREQ(gChoiceList.text[0], r.first.c_str());
+    const GUI_RECT b = KitTest_Window(gChoiceButtons[0]).rect;
+    EXPECT_EQ(b.x0, r.x) << r.set;
+    EXPECT_EQ(b.y0, r.y) << r.set;
+    EXPECT_EQ(b.x1 - b.x0 + 1, 273);
+    EXPECT_EQ(b.y1 - b.y0 + 1, 52);
+    EXPECT_EQ(BkColour(2052), GUI_BLACK);  // nothing marked while the list is open
+    EXPECT_EQ(gMainFocus, 3);
+    Key(GUI_KEY_ESCAPE);
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+    EXPECT_EQ(BkColour(2052), GUI_BLUE);
+  }
+}
+
+TEST_F(ValueTest, FieldsOpenTheirChoiceListsWhenIdle) {
+  EnterOn(3);
+  EXPECT_EQ(gChoiceList.count, 2);
+  Key(GUI_KEY_DOWN);  // item 1: the fixed feed's value
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(gMainValueField, 1);
+  Pass();
+  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T201");
+  Answer(0, false);
+  // Busy: fields 3..8 open nothing.
+  gFakeMachineBusy = 1;
+  for (int f = 3; f <= 8; ++f) {
+    EnterOn(f);
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << f;
+    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << f;
+  }
+  // Step jog: field 2 opens the jog steps, busy or not.
+  gMachineModeAfterRun = MODE_STEP;
+  EnterOn(2);
+  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  EXPECT_EQ(gChoiceList.count, 5);
+  Key(GUI_KEY_ESCAPE);
+}
+
+TEST_F(ValueTest, JogStepAndCounterChoices) {
+  gJogStepIndex = 0;
+  MainScr_JogStepChoiceCb(1, 2);
+  EXPECT_EQ(gJogStepIndex.load(), 2);
+  EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), "0.1");
+  MainScr_JogStepChoiceCb(1, 4);
+  EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), " ");
+  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(gMainValueField, 4);
+  MainScr_CounterChoiceCb(1, 0);
+  EXPECT_EQ(Param_Get(PARAM_FIXED_FEED_ON), 1.0);
+  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 60), 1.0);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  MainScr_CounterChoiceCb(0, 0);  // cancel: nothing
+  EXPECT_EQ(Param_Get(PARAM_FIXED_FEED_ON), 1.0);
+}
+
+// Item 3 prepares a resume from slot 2; the run starts with cycle start.
+TEST_F(ValueTest, StartLineItemPreparesAResume) {
+  Run_SetPauseRequest(1.0);
+  MainScr_StartLineChoiceCb(1, 3);
+  EXPECT_EQ(gBreakSlot.load(), 2);
+  EXPECT_EQ(Run_State(), 1.0);
+  EXPECT_EQ(Run_PauseRequest(), 0.0);
+  EXPECT_EQ(gPosFileWanted.load(), 1);
+  EXPECT_EQ(gMachineMode.load(), MODE_RUN);
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_EQ(Calls({"Softkey_SetMenu"}), std::vector<std::string>{"Softkey_SetMenu(1,-1)"});
+}
+
+TEST_F(ValueTest, PageChoiceAndTeachLists) {
+  gFakeSoftkeyMenu = MAIN_MENU_IO;
+  MainScr_SetSubState(MAIN_SUB_PAGE_CHOICE);
+  Pass();
+  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ExpectRect(gChoiceButtons[0], 293, 314, 273, 48);
+  EXPECT_STREQ(gChoiceList.text[4], "T177");
+  Key(GUI_KEY_DOWN);
+  Key(GUI_KEY_ENTER);
+  EXPECT_EQ(gMainPageKind, 1);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_KEY_PAGE);
+  EXPECT_EQ(Calls({"Softkey_SetMenu"}), std::vector<std::string>{"Softkey_SetMenu(16,2)"});
+  for (int sub : {MAIN_SUB_TEACH_TYPE, MAIN_SUB_TEACH_TYPE2}) {
+    MainScr_SetSubState(sub);
+    Pass();
+    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+    ExpectRect(gChoiceButtons[0], 0, 167, 273, 48);
+    EXPECT_STREQ(gChoiceList.text[0], sub == MAIN_SUB_TEACH_TYPE ? "T608" : "T647");
+    Key(GUI_KEY_ENTER);  // item 0
+    EXPECT_EQ(gTeachType, sub == MAIN_SUB_TEACH_TYPE ? 0 : 10);
+    EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_PARAMS);
+  }
+  Teach_TypeChoiceCb(1, 7);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_TYPE2);
+  Teach_TypeChoice2Cb(1, 5);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_TRUE(KitTest_Window(Item(MAIN_ID_TEACH_STEPS)).focused);
+}
+
+}  // namespace
