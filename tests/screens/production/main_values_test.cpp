@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/machine/eeprom.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/LISTVIEW.h"
@@ -155,6 +156,10 @@ TEST_F(ValueTest, AxisMoveInputOpensInPlaceOverItsRow) {
     FakeCalls_Reset();
     Answer(12.5);
     EXPECT_EQ(Calls({"Jog_RequestAxisMove"}), std::vector<std::string>{"Jog_RequestAxisMove(1,12.5,1)"});
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int count = Msg_Snapshot(ring);
+    ASSERT_GT(count, 0);
+    EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, "YT117");
     ExpectClosed();
   }
 }
