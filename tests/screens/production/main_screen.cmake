@@ -28,7 +28,7 @@ cnc_test(NAME main_focus_test
           ui_popup ui_popup_choice ui_popup_input ui_popup_editor ui_keypad ui_key_commands ui_machine_keys
           ui_main_loop ui_kitport ui_simview planner_geometry machine_machine_state machine_msg_ring
           machine_param_table interp_lang_texts interp_listing platform_lcd platform_paths platform_shell
-          platform_files platform_fmt platform_clock scrmgmt_file_ops scrmgmt_file_manager scrmgmt_file_listing
+          platform_files platform_fmt platform_clock scrmgmt_file_ops scrmgmt_file_manager scrmgmt_file_rows scrmgmt_file_listing
           scrmgmt_share_mount ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_encoder_count fake_status_poll fake_card_periods fake_io_outputs fake_softkeys
         fake_app_main fake_jog fake_jog_moves fake_manual_move fake_run_log fake_eeprom fake_axis_regs
