@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control/io_outputs.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
@@ -327,6 +328,37 @@ TEST_F(ValueTest, JogStepAndCounterChoices) {
   EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
   MainScr_CounterChoiceCb(0, 0);  // cancel: nothing
   EXPECT_EQ(Param_Get(PARAM_FIXED_FEED_ON), 1.0);
+}
+
+// Orientation (M19) only while no program runs and the interpolator stands;
+// the spindle item toggles the hand-switched word around the axis command.
+TEST_F(ValueTest, SpindleChoiceItems) {
+  Param_Set(PARAM_SPINDLE_FIXED_SPEED, 1200);
+  struct Row {
+    double runState;
+    uint32_t card;
+    bool runs;
+  };
+  for (const Row& r : {Row{-1.0, 0, true}, Row{0.0, 0, false}, Row{1.0, 1, false}, Row{1.0, 0, true}}) {
+    FakeCalls_Reset();
+    gMachineMode = MODE_JOG;
+    Run_SetState(r.runState);
+    gCardStatus = r.card;
+    MainScr_SpindleChoiceCb(1, 0);
+    EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), r.runs ? 1u : 0u) << r.runState << " " << r.card;
+    EXPECT_EQ(gMachineMode.load(), r.runs ? MODE_AUX_RUN : MODE_JOG);
+  }
+  gCardStatus = 0;
+  FakeCalls_Reset();
+  gSpindleManualOn = 0;
+  MainScr_SpindleChoiceCb(1, 1);
+  EXPECT_EQ(Calls({"Io_SpindleAxisCommand"}), std::vector<std::string>{"Io_SpindleAxisCommand(5,1,1200,0)"});
+  EXPECT_EQ(gSpindleManualOn.load(), 1);
+  MainScr_SpindleChoiceCb(1, 1);
+  EXPECT_EQ(gSpindleManualOn.load(), 0);
+  MainScr_SpindleChoiceCb(1, 3);
+  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(gMainValueField, 3);
 }
 
 // Item 3 prepares a resume from slot 2; the run starts with cycle start.
