@@ -29,3 +29,8 @@ std::string Path_Unmap(std::string_view hostPath);
 // dev/input, etc, proc, sys/class/net/..., sim for the simulated card's
 // panel FIFO). Returns false on failure.
 bool Path_PrepareSandbox();
+
+// True when an operator's name (typed or scanned, used inside a folder) is
+// safe to join to a path: not empty, no ".." part, no leading '/', no control
+// character (below 0x20 or 0x7F). The C string form stops at its terminator.
+bool Path_IsSafeName(std::string_view name);

@@ -216,7 +216,7 @@ void MainScr_ParamPage(int group);
 void History_Page();
 void WorkList_Page();
 void Teach_FilePage();
-void Teach_ShowSteps();
+void Teach_ShowSteps(int row);  // 0: open the selected file; n > 0: list again, focus row n
 void Teach_TypeChoice(int list);  // 0: types 0..7, 1: types 10..17
 void Teach_ResetProgram();
 

@@ -47,7 +47,7 @@ void MainScr_Update() {
     case MAIN_SUB_SCAN_QUEUE: MainScr_ScanQueue(); break;
     case MAIN_SUB_PAGE_CHOICE: MainScr_PageChoice(); break;
     case MAIN_SUB_TEACH_FILES: Teach_FilePage(); break;
-    case MAIN_SUB_TEACH_STEPS: Teach_ShowSteps(); break;
+    case MAIN_SUB_TEACH_STEPS: Teach_ShowSteps(0); break;
     case MAIN_SUB_TEACH_TYPE: Teach_TypeChoice(0); break;
     case MAIN_SUB_TEACH_PARAMS: MainScr_ParamPage(20 + gTeachType); break;
     case MAIN_SUB_TEACH_TYPE2: Teach_TypeChoice(1); break;

@@ -13,13 +13,9 @@ void MainScr_KeyPage() { FakeCalls_Record("MainScr_KeyPage"); }
 void MainScr_ScanQueue() { FakeCalls_Record("MainScr_ScanQueue"); }
 void History_Page() { FakeCalls_Record("History_Page"); }
 void WorkList_Page() { FakeCalls_Record("WorkList_Page"); }
-void Teach_FilePage() { FakeCalls_Record("Teach_FilePage"); }
-void Teach_ShowSteps() { FakeCalls_Record("Teach_ShowSteps"); }
 void MainScr_ParamPage(int group) { FakeCalls_Record("MainScr_ParamPage", {static_cast<double>(group)}); }
-void Teach_ResetProgram() { FakeCalls_Record("Teach_ResetProgram"); }
 void MainScr_Reset() { FakeCalls_Record("MainScr_Reset"); }
 void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
 void MainScr_SwitchPanel(int menu) { FakeCalls_Record("MainScr_SwitchPanel", {static_cast<double>(menu)}); }
 void MainScr_SetWorkZero(int index) { FakeCalls_Record("MainScr_SetWorkZero", {static_cast<double>(index)}); }
 void MainScr_RunMdiLine(int index) { FakeCalls_Record("MainScr_RunMdiLine", {static_cast<double>(index)}); }
-void MainScr_SubPanelKey(int index) { FakeCalls_Record("MainScr_SubPanelKey", {static_cast<double>(index)}); }

@@ -25,8 +25,6 @@ void MainScr_KeyPage() { Performed("MainScr_KeyPage"); }
 void MainScr_ScanQueue() { Performed("MainScr_ScanQueue"); }
 void History_Page() { Performed("History_Page"); }
 void WorkList_Page() { Performed("WorkList_Page"); }
-void Teach_FilePage() { Performed("Teach_FilePage"); }
-void Teach_ShowSteps() { Performed("Teach_ShowSteps"); }
 void MainScr_ParamPage(int) { Performed("MainScr_ParamPage"); }
 
 // Softkey requests of the panels, printed.
@@ -35,4 +33,3 @@ void MainScr_AxisRows() { Printed("MainScr_AxisRows"); }
 void MainScr_SwitchPanel(int) { Printed("MainScr_SwitchPanel"); }
 void MainScr_SetWorkZero(int) { Printed("MainScr_SetWorkZero"); }
 void MainScr_RunMdiLine(int) { Printed("MainScr_RunMdiLine"); }
-void MainScr_SubPanelKey(int) { Printed("MainScr_SubPanelKey"); }

@@ -1,0 +1,217 @@
+// The teach file page of the production screen: the ".fin" files of the local
+// storage in list 2312, and softkey menu 24 (new, delete, generate, back to
+// the teach panel's parameter page).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/machine/machine_state.h"
+#include "core/motion/motion_device.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/teach.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+char gTeachDir[TEACH_NAME_SIZE] = "/local";
+char gTeachPath[TEACH_PATH_SIZE] = {};
+std::vector<TeachFileEntry> gTeachFiles;
+int gTeachFileCount = 0;
+
+namespace {
+
+constexpr int kMenuFiles = 24;
+constexpr int kMenuPanelParams = 27;
+constexpr int kPanelParamGroup = 19;
+constexpr int kBoxExists = 803;
+constexpr int kBoxGenerated = 841;
+constexpr int kBoxDeleteAsk = 957;
+constexpr int kTextTitle = 937;
+constexpr int kTextNewName = 804;
+constexpr int kNewNameMax = 6;
+
+WM_HWIN FileList() { return WM_GetDialogItem(gMainDialog, MAIN_ID_TEACH_FILES); }
+
+// A regular file whose name does not begin with "." (".." does), contains
+// ".fin" and fits the entry whole: longer names are skipped, never cut.
+bool IsTeachFile(const std::string& hostDir, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length == 0 || length >= TEACH_NAME_SIZE) return false;
+  if (name[0] == '.' && name[1] != '.') return false;
+  if (std::strstr(name, ".fin") == nullptr) return false;
+  struct stat st {};
+  const std::string full = hostDir + "/" + name;
+  return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Calls fn(name) for every teach file of dir, at most maxCount; -1 when the
+// directory cannot be opened, else the number visited.
+template <class Fn>
+int ForEachTeachFile(const char* dir, int maxCount, Fn fn) {
+  std::string hostDir = Path_Map(dir);
+  while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
+  DIR* d = ::opendir(hostDir.c_str());
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (n < maxCount) {
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    if (!IsTeachFile(hostDir, e->d_name)) continue;
+    fn(e->d_name);
+    ++n;
+  }
+  ::closedir(d);
+  return n;
+}
+
+void AddRow(WM_HWIN list, const char* name) {
+  const char* cells[1] = {name};
+  LISTVIEW_AddRow(list, cells);
+  const unsigned row = LISTVIEW_GetNumRows(list) - 1;
+  LISTVIEW_SetItemTextColor(list, 0, row, LISTVIEW_CI_UNSEL, kTeachRowText);
+  LISTVIEW_SetItemBkColor(list, 0, row, LISTVIEW_CI_UNSEL, GUI_BLACK);
+}
+
+void DeleteAllRows(WM_HWIN list) {
+  for (unsigned n = LISTVIEW_GetNumRows(list); n > 0; --n) LISTVIEW_DeleteRow(list, n - 1);
+}
+
+void Generate() {
+  const std::string name = Teach_SelectedFileName();
+  if (name.empty()) return;
+  char path[TEACH_PATH_SIZE];
+  std::snprintf(path, sizeof path, "%s/%s", gTeachDir, name.c_str());
+  char out[PATH_TEXT_SIZE] = {};
+  if (Teach_GenerateCnc(path, out, sizeof out) != 0) return;
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, out);
+  Popup_MessageBox(kBoxGenerated, 0);
+}
+
+}  // namespace
+
+int Teach_CountFiles(const char* dir) { return ForEachTeachFile(dir, INT32_MAX, [](const char*) {}); }
+
+int Teach_ReadFileNames(const char* dir, std::vector<TeachFileEntry>& entries, int maxCount) {
+  entries.clear();
+  return ForEachTeachFile(dir, maxCount, [&](const char* name) {
+    TeachFileEntry e{};
+    Fmt_CopyTo(e.name, sizeof e.name, name);
+    entries.push_back(e);
+  });
+}
+
+void Teach_FreeFileList() {
+  gTeachFiles.clear();
+  DeleteAllRows(FileList());
+}
+
+void Teach_ClearStepList() { DeleteAllRows(WM_GetDialogItem(gMainDialog, MAIN_ID_TEACH_STEPS)); }
+
+void Teach_ListFiles() {
+  Fmt_CopyTo(gTeachDir, sizeof gTeachDir, TEACH_DIR);
+  Teach_FreeFileList();
+  char dir[TEACH_PATH_SIZE];
+  std::snprintf(dir, sizeof dir, "%s/", gTeachDir);
+  const int count = Teach_CountFiles(dir);
+  // The second pass reads no more than the first counted.
+  gTeachFileCount = count > 0 ? Teach_ReadFileNames(dir, gTeachFiles, count) : 0;
+  if (gTeachFileCount <= 0) {
+    gTeachFileCount = 0;
+    gTeachFiles.clear();
+    gMainSubState = MAIN_SUB_IDLE;
+    return;
+  }
+  const WM_HWIN list = FileList();
+  for (const TeachFileEntry& e : gTeachFiles) AddRow(list, e.name);
+  gMainFocusEnd = gTeachFileCount + 9;
+  gMainFocus = 9;
+  gMainEditing = 0;
+  Io_SetEncoderCount(9);
+  MainScr_Refresh();
+  WM_SetFocus(list);
+  LISTVIEW_SetSel(list, 0);
+  gMainSubState = MAIN_SUB_IDLE;
+}
+
+std::string Teach_SelectedFileName() {
+  const int row = LISTVIEW_GetSel(FileList());
+  if (row < 0 || row >= static_cast<int>(gTeachFiles.size())) return {};
+  return gTeachFiles[static_cast<size_t>(row)].name;
+}
+
+void Teach_SelectFile(const char* name) {
+  for (size_t row = 0; row < gTeachFiles.size(); ++row) {
+    if (gTeachFiles[row].isDir != 0 || std::strcmp(gTeachFiles[row].name, name) != 0) continue;
+    LISTVIEW_SetSel(FileList(), static_cast<int>(row));
+    gMainFocus = 9 + static_cast<int>(row);
+    Io_SetEncoderCount(gMainFocus);
+    return;
+  }
+}
+
+void Teach_NewFileCb(int ok, const char* name) {
+  gMainSubState = MAIN_SUB_IDLE;
+  if (ok == 0 || name == nullptr) return;
+  // The name goes inside "/local": "", ".." or a "/" would leave it.
+  if (!Path_IsSafeName(name) || std::strchr(name, '/') != nullptr) return;
+  char path[TEACH_PATH_SIZE];
+  std::snprintf(path, sizeof path, "%s/%s.fin", gTeachDir, name);
+  if (File_Exists(path)) {
+    Popup_MessageBox(kBoxExists, 0);
+    WM_SetFocus(FileList());
+    return;
+  }
+  std::FILE* f = std::fopen(Path_Map(path).c_str(), "w");
+  if (f == nullptr) return;
+  std::fclose(f);
+  Teach_ListFiles();
+  const char* slash = std::strrchr(path, '/');
+  Teach_SelectFile(slash ? slash + 1 : path);
+  gMainSubState = MAIN_SUB_IDLE;
+}
+
+void Teach_DeleteFile() {
+  const std::string name = Teach_SelectedFileName();
+  if (name.empty()) return;
+  if (Popup_MessageBox(kBoxDeleteAsk, 1) != 0) return;
+  const std::string path = std::string(gTeachDir) + "/" + name;
+  Shell_Run("rm -f {}", {ShPath(path)});
+  Sys_Sync();
+  Teach_ListFiles();
+}
+
+void Teach_FilePage() {
+  Teach_ClearStepList();
+  Teach_ListFiles();
+}
+
+void Teach_FileCommand(int key) {
+  switch (key) {
+    case 0:
+      Popup_OpenTitledText(kTextTitle, kTextNewName, 0, "", kNewNameMax, Teach_NewFileCb);
+      break;
+    case 1: Teach_DeleteFile(); break;
+    case 2: Generate(); break;
+    case 5:
+      Softkey_SetMenu(kMenuPanelParams, SOFTKEY_KEY_NONE);
+      MainScr_ParamPage(kPanelParamGroup);
+      gMainSubState = MAIN_SUB_IDLE;
+      return;
+    default: break;
+  }
+  if (key >= 1 && key <= 4) WM_SetFocus(FileList());
+  gMainSubState = MAIN_SUB_IDLE;
+}
+
+void MainScr_SubPanelKey(int key) {
+  if (key != 5) return;
+  Softkey_SetMenu(kMenuFiles, SOFTKEY_KEY_NONE);
+  MainScr_SetSubState(MAIN_SUB_TEACH_FILES);
+}
