@@ -1,7 +1,15 @@
 // Real clock (see clock.h).
 #include "platform/clock.h"
 
+#include <sys/time.h>
 #include <time.h>
+
+#include <cstdio>
+
+namespace {
+// Host build: what the set wall clock is ahead of the machine's (us).
+std::atomic<int64_t> gWallOffsetUs{0};
+}  // namespace
 
 int64_t Clock_MonoUs() {
   timespec ts{};
@@ -11,12 +19,28 @@ int64_t Clock_MonoUs() {
 
 int64_t Clock_MonoMs() { return Clock_MonoUs() / 1000; }
 
-std::time_t Clock_WallTime() { return std::time(nullptr); }
-
 int64_t Clock_WallTimeUs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000 + gWallOffsetUs.load();
+}
+
+std::time_t Clock_WallTime() { return static_cast<std::time_t>(Clock_WallTimeUs() / 1000000); }
+
+int Clock_SetWallTime(std::time_t t) {
+  if (t < 0) return -1;
+#ifdef CNC_TARGET_BOARD
+  const timeval tv{t, 0};
+  return settimeofday(&tv, nullptr) == 0 ? 0 : -1;
+#else
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const int64_t realUs = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  gWallOffsetUs = static_cast<int64_t>(t) * 1000000 - realUs;
+  std::printf("clock: wall time set to %lld (host: kept as an offset)\n", static_cast<long long>(t));
+  std::fflush(stdout);
+  return 0;
+#endif
 }
 
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }

@@ -42,12 +42,17 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 bool File_WriteWhole(std::string_view targetPath, const void* data, size_t size) {
+  return File_WriteWholeMode(targetPath, data, size, 0644);
+}
+
+bool File_WriteWholeMode(std::string_view targetPath, const void* data, size_t size, unsigned mode) {
   std::string path = Path_Map(targetPath);
   if (path.empty()) return false;  // refused by the mapping
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A left-over temporary file keeps its old bits through O_TRUNC: set them.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
   if (fd < 0) return false;
-  bool ok = WriteAllFd(fd, data, size) && Sys_SyncFd(fd) == 0;
+  bool ok = ::fchmod(fd, mode & 0777) == 0 && WriteAllFd(fd, data, size) && Sys_SyncFd(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());

@@ -12,6 +12,10 @@
 // Writes the data to "<path>.tmp", flushes it to the disk and renames it over
 // the file. On any failure the old file is left as it was and false returned.
 bool File_WriteWhole(std::string_view targetPath, const void* data, size_t size);
+// The same with the file's permission bits (0600 for a file that holds a
+// secret): the temporary file has them from its creation on, so the secret
+// is never readable by others, not even for a moment.
+bool File_WriteWholeMode(std::string_view targetPath, const void* data, size_t size, unsigned mode);
 
 // Overwrites size bytes at offset of an existing file ("r+"): the entry
 // patches of the setting and coordinate files. False when the file cannot

@@ -8,7 +8,9 @@
 #include <vector>
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ constexpr std::string_view kTargetRoots[] = {"/mnt/", "/local", "/share", "/udis
 
 std::mutex gScriptMutex;
 std::map<std::string, std::string, std::less<>> gScripts;
+std::map<std::string, int, std::less<>> gStatuses;  // guarded by gScriptMutex
 std::atomic<long> gSyncCount{0};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -92,17 +95,70 @@ std::string PathWord(const std::string& targetPath) {
   return mapped;
 }
 
-std::string ScriptFor(const std::string& rendered) {
+// The entry of the longest registered prefix of the rendered command.
+template <class T>
+T LongestPrefix(const std::map<std::string, T, std::less<>>& table, const std::string& rendered, T none) {
   std::lock_guard lock(gScriptMutex);
-  const std::string* best = nullptr;
+  const T* best = nullptr;
   size_t bestLen = 0;
-  for (const auto& [prefix, text] : gScripts) {
+  for (const auto& [prefix, value] : table) {
     if (rendered.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLen) {
-      best = &text;
+      best = &value;
       bestLen = prefix.size();
     }
   }
-  return best ? *best : std::string();
+  return best ? *best : none;
+}
+
+std::string ScriptFor(const std::string& rendered) { return LongestPrefix(gScripts, rendered, std::string()); }
+[[maybe_unused]] int StatusFor(const std::string& rendered) { return LongestPrefix(gStatuses, rendered, 0); }
+
+extern "C" char** environ;
+
+// Runs "/bin/sh -c cmd" with input on its standard input and its standard
+// output collected. The input is small (a pass phrase), so it is written
+// whole before the output is read.
+[[maybe_unused]] int RunRealWithInput(const std::string& cmd, std::string_view input, std::string& out, size_t maxBytes) {
+  std::fflush(stdout);
+  int toChild[2];
+  int fromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0) return -1;
+  if (pipe2(fromChild, O_CLOEXEC) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(toChild[0]);
+  close(fromChild[1]);
+  if (spawned != 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    return -1;
+  }
+  size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = write(toChild[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;  // the command ended without reading it all
+    done += static_cast<size_t>(n);
+  }
+  close(toChild[1]);
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fromChild[0], buf, sizeof buf)) > 0) {
+    if (out.size() < maxBytes) out.append(buf, std::min(static_cast<size_t>(n), maxBytes - out.size()));
+  }
+  close(fromChild[0]);
+  int st = 0;
+  if (waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 void LogCommand(const std::string& rendered) {
@@ -132,9 +188,11 @@ int RunReal(const std::string& cmd, std::string* out, size_t maxBytes) {
 }
 
 // Host execution: record machine commands, run the rest for real.
-int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string* out, size_t maxBytes) {
+int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string* out, size_t maxBytes,
+            const std::string_view* input = nullptr) {
   std::string rendered = Shell_Render(tmpl, args);
 #ifdef CNC_TARGET_BOARD
+  if (input != nullptr) return RunRealWithInput(rendered, *input, *out, maxBytes);
   return RunReal(rendered, out, maxBytes);
 #else
   if (tmpl == "sync") {
@@ -147,8 +205,11 @@ int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::st
   bool firstIsMachine = !heads.empty() && Shell_IsMachineCommand(heads.front());
   for (const auto& h : heads)
     if (Shell_IsMachineCommand(h)) ++machineStages;
-  if (machineStages == 0) return RunReal(rendered, out, maxBytes);
-  LogCommand(rendered);
+  if (machineStages == 0) {
+    if (input != nullptr) return RunRealWithInput(rendered, *input, *out, maxBytes);
+    return RunReal(rendered, out, maxBytes);
+  }
+  LogCommand(rendered);  // never the input
   std::string scripted = ScriptFor(rendered);
   if (machineStages == 1 && firstIsMachine && !pipes.empty() && out) {
     // Feed the scripted text through the real later stages (grep, cut, ...).
@@ -158,7 +219,7 @@ int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::st
     return RunReal(cmd, out, maxBytes);
   }
   if (out) *out = scripted.substr(0, maxBytes);
-  return 0;
+  return StatusFor(rendered);
 #endif
 }
 
@@ -205,6 +266,22 @@ int Shell_Read(std::string_view tmpl, std::initializer_list<ShellArg> args, std:
   return Execute(tmpl, args, &out, maxBytes);
 }
 
+int Shell_ReadInput(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string_view input,
+                    std::string& out, size_t maxBytes) {
+  out.clear();
+  return Execute(tmpl, args, &out, maxBytes, &input);
+}
+
+int Shell_RunLine(std::string_view line) {
+  const std::string rendered = Shell_Render("sh -c {}", {ShArg(line)});
+#ifdef CNC_TARGET_BOARD
+  return RunReal(rendered, nullptr, 0);
+#else
+  LogCommand(rendered);
+  return StatusFor(rendered);
+#endif
+}
+
 bool Shell_IsMachineCommand(std::string_view word) {
   for (std::string_view m : kMachineCommands)
     if (word == m) return true;
@@ -216,9 +293,15 @@ void Shell_SetScriptedOutput(std::string_view commandPrefix, std::string output)
   gScripts[std::string(commandPrefix)] = std::move(output);
 }
 
+void Shell_SetScriptedStatus(std::string_view commandPrefix, int status) {
+  std::lock_guard lock(gScriptMutex);
+  gStatuses[std::string(commandPrefix)] = status;
+}
+
 void Shell_ClearScriptedOutputs() {
   std::lock_guard lock(gScriptMutex);
   gScripts.clear();
+  gStatuses.clear();
 }
 
 std::string Shell_LogPath() { return Path_Map("/tmp/shell.log"); }

@@ -42,6 +42,18 @@ int Shell_Run(std::string_view tmpl, std::initializer_list<ShellArg> args = {});
 int Shell_Read(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string& out,
                size_t maxBytes = 65536);
 
+// Shell_Read with input written to the command's standard input (then
+// closed): a secret (a pass phrase) reaches the command without appearing
+// in its arguments, the process list or the shell log. Returns the exit
+// status, -1 when it could not be started.
+int Shell_ReadInput(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string_view input,
+                    std::string& out, size_t maxBytes = 65536);
+
+// Runs a whole command line taken from a maintenance file ("sh -c" with the
+// line as one argument). The host build records it in the shell log and
+// never runs it; its status is the scripted one.
+int Shell_RunLine(std::string_view line);
+
 // True when the command's first word changes the machine (network, mount,
 // clock, daemons): such commands are recorded, not run, on the host.
 bool Shell_IsMachineCommand(std::string_view word);
@@ -49,6 +61,10 @@ bool Shell_IsMachineCommand(std::string_view word);
 // Host only. The output a recorded machine command "prints", chosen by the
 // longest registered prefix of the rendered command; "" when none.
 void Shell_SetScriptedOutput(std::string_view commandPrefix, std::string output);
+// Host only. The exit status a recorded command returns, chosen like the
+// output (0 when none is registered).
+void Shell_SetScriptedStatus(std::string_view commandPrefix, int status);
+// Clears the scripted outputs and statuses.
 void Shell_ClearScriptedOutputs();
 // The sandbox file that collects recorded commands ("/tmp/shell.log" mapped).
 std::string Shell_LogPath();

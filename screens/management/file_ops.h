@@ -17,6 +17,9 @@ inline constexpr int TEXT_CREATE_FAILED = 983;
 inline constexpr int TEXT_IMPORT_FAILED = 984;
 inline constexpr int TEXT_CLEAR_FAILED = 985;
 inline constexpr int TEXT_NAME_REFUSED = 987;
+inline constexpr int TEXT_BACKUP_FAILED = 790;     // the system backup
+inline constexpr int TEXT_WIFI_FAILED = 791;       // the Wi-Fi configuration tool
+inline constexpr int TEXT_COMMAND_REFUSED = 792;   // the maintenance command line
 
 // Clipboard: the remembered entry and its directory ("" = nothing).
 extern std::string gClipName;

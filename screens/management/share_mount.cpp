@@ -2,8 +2,6 @@
 // name each one quoted argument, the account in a root-only credentials file.
 #include "screens/management/share_mount.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -12,7 +10,6 @@
 #include "core/periph/net_status.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/shell.h"
 #include "share_account.h"
 
@@ -39,8 +36,8 @@ bool FileMgr_MountShare(const char* host) {
     return false;
   }
   const std::string account = std::string("username=") + SHARE_USER + "\npassword=" + SHARE_PASSWORD + "\n";
-  if (!File_WriteWhole(kCredentials, account.data(), account.size()) ||
-      chmod(Path_Map(kCredentials).c_str(), S_IRUSR | S_IWUSR) != 0) {
+  // Private from its first byte on: the temporary file is made with 0600.
+  if (!File_WriteWholeMode(kCredentials, account.data(), account.size(), 0600)) {
     std::printf("share credentials not written; the share is not mounted\n");
     std::fflush(stdout);
     return false;

@@ -19,7 +19,9 @@ void Popup_EnableChoice(int, int) {}
 
 void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb) {
   FakeChoice c = gPending;
-  c.items.resize(static_cast<size_t>(n > 0 ? n : 0));
+  const int count = n > CHOICE_LEFT_ALIGN ? n - CHOICE_LEFT_ALIGN : n;
+  c.n = n;
+  c.items.resize(static_cast<size_t>(count > 0 ? count : 0));
   c.selected = selected;
   c.x = x;
   c.y = y;

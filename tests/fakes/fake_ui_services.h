@@ -32,6 +32,7 @@ extern int gFakeTextMasked;  // the last Popup_SetTextMasked argument
 
 // fake_popup_choice.cpp: the choice lists opened, in call order.
 struct FakeChoice {
+  int n = 0;  // as passed: above CHOICE_LEFT_ALIGN for a left-aligned list
   std::vector<std::string> items;
   int selected = -1;
   int x = 0, y = 0, width = 0, itemHeight = 0;

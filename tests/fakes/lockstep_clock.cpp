@@ -98,6 +98,16 @@ int64_t Clock_WallTimeUs() {
 std::time_t Clock_WallTime() { return static_cast<std::time_t>(Clock_WallTimeUs() / 1'000'000); }
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
 
+// The wall clock moves to t at the present monotonic time; the machine
+// threads never set it.
+int Clock_SetWallTime(std::time_t t) {
+  if (t < 0) return -1;
+  gWallBase = t;
+  gWallFracUs = 0;
+  gMonoAtWall = gNowUs.load();
+  return 0;
+}
+
 void Clock_SleepUs(int64_t us) {
   // A zero sleep is a yield on the board; here it must still let time pass,
   // or a thread polling with it would hold the clock for ever.

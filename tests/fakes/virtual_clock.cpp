@@ -14,6 +14,9 @@ std::atomic<int64_t> gWallFracUs{0};  // microseconds past gWallBase's second
 std::atomic<int64_t> gSlept{0};
 std::mutex gHookMutex;
 std::function<void(int64_t)> gHook;
+std::mutex gSetWallMutex;
+std::vector<std::time_t> gSetWallCalls;  // guarded by gSetWallMutex
+std::atomic<bool> gRefuseSetWall{false};
 }  // namespace
 
 void VirtualClock_Reset(int64_t monoUs, std::time_t wall) {
@@ -22,6 +25,11 @@ void VirtualClock_Reset(int64_t monoUs, std::time_t wall) {
   gWallFracUs = 0;
   gMonoAtWall = monoUs;
   gSlept = 0;
+  {
+    std::lock_guard lock(gSetWallMutex);
+    gSetWallCalls.clear();
+  }
+  gRefuseSetWall = false;
   std::lock_guard lock(gHookMutex);
   gHook = nullptr;
 }
@@ -50,6 +58,23 @@ int64_t Clock_WallTimeUs() {
 }
 std::time_t Clock_WallTime() { return static_cast<std::time_t>(Clock_WallTimeUs() / 1'000'000); }
 void Clock_LocalTime(std::time_t t, std::tm* out) { localtime_r(&t, out); }
+
+std::vector<std::time_t> VirtualClock_SetWallCalls() {
+  std::lock_guard lock(gSetWallMutex);
+  return gSetWallCalls;
+}
+
+void VirtualClock_RefuseSetWall(bool refuse) { gRefuseSetWall = refuse; }
+
+int Clock_SetWallTime(std::time_t t) {
+  {
+    std::lock_guard lock(gSetWallMutex);
+    gSetWallCalls.push_back(t);
+  }
+  if (t < 0 || gRefuseSetWall.load()) return -1;
+  VirtualClock_SetWall(t);
+  return 0;
+}
 
 void Clock_SleepUs(int64_t us) {
   if (us < 0) us = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,16 @@ TEST_F(FilesTest, FailedWholeWriteKeepsOldFile) {
   }
 }
 
+TEST_F(FilesTest, WholeWriteWithModeKeepsASecretPrivate) {
+  WriteFile("/etc/secret.tmp", "left over");
+  ::chmod(Host("/etc/secret.tmp").c_str(), 0666);
+  ASSERT_TRUE(File_WriteWholeMode("/etc/secret", "psk", 3, 0600));
+  struct stat st{};
+  ASSERT_EQ(::stat(Host("/etc/secret").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadText("/etc/secret"), "psk");
+}
+
 TEST_F(FilesTest, RegularFileCheck) {
   WriteFile("/local/a.nc", "G0");
   EXPECT_TRUE(File_IsRegular("/local/a.nc"));
@@ -63,6 +74,18 @@ TEST(Threads, StartsWithFallbackAndJoins) {
 // The real clock's wait for a shared word: it returns once another thread
 // has changed the word and notified, and at once if the word has changed
 // already.
+// Setting the wall clock on the host moves only the program's view of it.
+TEST(Clock, SetWallTimeKeepsAnOffsetOnTheHost) {
+  const std::time_t machineBefore = std::time(nullptr);
+  ASSERT_EQ(Clock_SetWallTime(1715956200), 0);
+  EXPECT_NEAR(static_cast<double>(Clock_WallTime()), 1715956200.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(Clock_WallTimeUs() / 1000000), 1715956200.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(std::time(nullptr)), static_cast<double>(machineBefore), 5.0);
+  EXPECT_EQ(Clock_SetWallTime(-1), -1);
+  ASSERT_EQ(Clock_SetWallTime(machineBefore), 0);
+  EXPECT_NEAR(static_cast<double>(Clock_WallTime()), static_cast<double>(std::time(nullptr)), 2.0);
+}
+
 TEST(Clock, WaitWhileReturnsOnceTheWordChanges) {
   std::atomic<int> word{0};
   std::thread changer([&word] {

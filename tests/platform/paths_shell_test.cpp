@@ -100,6 +100,36 @@ TEST_F(ShellTest, MachineCommandsAreRecordedNotRun) {
   Shell_ClearScriptedOutputs();
 }
 
+TEST_F(ShellTest, InputReachesTheCommandAndNeverTheLog) {
+  Shell_ClearScriptedOutputs();
+  std::string out;
+  // A real command reads the input whole.
+  EXPECT_EQ(Shell_ReadInput("tr a-z A-Z", {}, "secret phrase\n", out), 0);
+  EXPECT_EQ(out, "SECRET PHRASE\n");
+  EXPECT_EQ(Shell_ReadInput("cat >/dev/null; exit 3", {}, "x", out), 3);
+  // A recorded one: scripted output and status, the input nowhere.
+  Shell_SetScriptedOutput("wpa_passphrase", "network={}\n");
+  Shell_SetScriptedStatus("wpa_passphrase 'bad'", 1);
+  EXPECT_EQ(Shell_ReadInput("wpa_passphrase {}", {ShArg("shop")}, "hunter22", out), 0);
+  EXPECT_EQ(out, "network={}\n");
+  EXPECT_EQ(Shell_ReadInput("wpa_passphrase {}", {ShArg("bad")}, "hunter22", out), 1);
+  EXPECT_EQ(Shell_Run("hwclock -w"), 0);
+  const std::string log = ReadText("/tmp/shell.log");
+  EXPECT_NE(log.find("wpa_passphrase 'shop'\n"), std::string::npos);
+  EXPECT_EQ(log.find("hunter22"), std::string::npos);
+  Shell_ClearScriptedOutputs();
+  EXPECT_EQ(Shell_ReadInput("wpa_passphrase {}", {ShArg("bad")}, "", out), 0);
+}
+
+TEST_F(ShellTest, AFileLineIsRecordedNeverRun) {
+  Shell_SetScriptedStatus("sh -c 'touch", 4);
+  const std::string line = "touch " + Path_Map("/local/ran") + "; echo $HOME";
+  EXPECT_EQ(Shell_RunLine(line), 4);
+  EXPECT_FALSE(Exists("/local/ran"));
+  EXPECT_NE(ReadText("/tmp/shell.log").find("sh -c '" + line + "'\n"), std::string::npos);
+  Shell_ClearScriptedOutputs();
+}
+
 TEST_F(ShellTest, SyncIsCounted) {
   long before = Sys_SyncCount();
   Shell_Run("sync");

@@ -1,0 +1,310 @@
+// Network settings of the system screen: addresses and share host into the
+// network settings file (checked before they reach the start-up's ifconfig
+// or the mount), the Wi-Fi scan parsed here from iwlist's cells, and the
+// Wi-Fi configuration written by wpa_passphrase with the pass phrase on its
+// standard input, never in an argument, a log or a world-readable file.
+#include "screens/management/network_settings.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/periph/net_status.h"
+#include "core/periph/usb_disk.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "platform/shell.h"
+#include "screens/management/access_levels.h"
+#include "screens/management/file_ops.h"
+#include "screens/management/share_mount.h"
+#include "screens/management/system_screen.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+NetConf gNetConf{};
+int gWifiCount = 0;
+char gWifiNames[WIFI_MAX_NETWORKS][WIFI_NAME_SIZE] = {};
+char gWifiLabels[WIFI_MAX_NETWORKS][WIFI_LABEL_SIZE] = {};
+
+namespace {
+
+constexpr int kTextAddressPrompt = 832;
+constexpr int kTextNoPassPhrase = 833;
+constexpr int kTextWifiWritten = 834;
+constexpr int kTextWifiAsk = 835;
+constexpr int kTextDone = 841;
+constexpr int kTextNoSource = 842;
+constexpr int kTextNoUsbDisk = 843;
+constexpr int kInputChars = 20;
+constexpr size_t kScanMax = 256 * 1024;
+constexpr size_t kWpaConfMax = 64 * 1024;
+constexpr size_t kSsidMax = WIFI_NAME_SIZE - 1;
+constexpr const char* kUsbWpaName = "/wpa_supplicant.conf";
+
+void BackToSystemMenu() {
+  Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
+  gSystemSubState = SYSTEM_SUB_IDLE;
+}
+
+bool HasLineEnd(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+// Line n of the file into a buffer, "" when missing.
+template <size_t N>
+void ReadLineInto(char (&buf)[N], int n) {
+  buf[0] = '\0';
+  Net_ReadFileLine(buf, N, NETWORK_CONF_PATH, n);
+}
+
+// An address line: stored and written; the interface takes it at the next
+// start. Refused text changes nothing.
+void SetAddress(char* line, size_t size, int ok, const char* text) {
+  if (ok != 0 && text != nullptr) {
+    if (SysScr_IsValidAddress(text)) {
+      Fmt_CopyTo(line, size, text);
+      SysScr_WriteNetworkConf();
+    } else {
+      std::printf("network address refused; the settings stay\n");
+      std::fflush(stdout);
+    }
+  }
+  BackToSystemMenu();
+}
+
+// At most WIFI_LABEL_SIZE - 1 bytes of whole characters (a byte of 0x80 or
+// above starts a two-byte character).
+void CopyLabel(char (&out)[WIFI_LABEL_SIZE], std::string_view text) {
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t width = static_cast<unsigned char>(text[n]) >= 0x80 ? 2 : 1;
+    if (n + width > WIFI_LABEL_SIZE - 1 || n + width > text.size()) break;
+    n += width;
+  }
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+std::string SignalLabel(std::string_view name, int level) {
+  if (level == 0) return "     " + std::string(name);
+  const int step = level < 20 ? 0 : level < 40 ? 1 : level < 60 ? 2 : level < 80 ? 3 : 4;
+  return std::string("  ") + static_cast<char>(0xD5) + static_cast<char>(0xAE + step) + " " + std::string(name);
+}
+
+struct ScanCell {
+  std::string name;
+  bool named = false;
+  int level = 0;
+};
+
+// The name of an `ESSID:"..."` line: between its first and its last double
+// quote, so a name holding quotes stays whole.
+bool EssidOf(std::string_view line, std::string& name) {
+  const size_t key = line.find("ESSID:");
+  if (key == std::string_view::npos) return false;
+  const size_t open = line.find('"', key);
+  const size_t close = line.rfind('"');
+  name = (open == std::string_view::npos || close <= open) ? std::string() : std::string(line.substr(open + 1, close - open - 1));
+  return true;
+}
+
+// The link quality of a `Quality=55/70` line.
+bool QualityOf(std::string_view line, int& level) {
+  const size_t key = line.find("Quality=");
+  if (key == std::string_view::npos) return false;
+  level = std::atoi(std::string(line.substr(key + 8, 8)).c_str());
+  return true;
+}
+
+void StoreCell(const ScanCell& c) {
+  if (!c.named || c.name.empty() || c.name.size() > kSsidMax || gWifiCount >= WIFI_MAX_NETWORKS) return;
+  std::memcpy(gWifiNames[gWifiCount], c.name.data(), c.name.size());
+  gWifiNames[gWifiCount][c.name.size()] = '\0';
+  CopyLabel(gWifiLabels[gWifiCount], SignalLabel(c.name, c.level));
+  ++gWifiCount;
+}
+
+// wpa_passphrase's output without the commented plain-text pass phrase.
+std::string WithoutPlainPhrase(std::string_view out) {
+  std::string kept;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    end = end == std::string_view::npos ? out.size() : end + 1;
+    const std::string_view line = out.substr(pos, end - pos);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line.substr(first, 4) != "#psk") kept += line;
+    pos = end;
+  }
+  return kept;
+}
+
+// Runs wpa_passphrase for the network with the phrase on its standard input
+// and writes the result (mode 0600) only after it succeeded.
+void WriteWpaConf(const char* name, const char* phrase) {
+  std::string input = std::string(phrase) + "\n";
+  std::string out;
+  const int status = Shell_ReadInput("wpa_passphrase {}", {ShArg(name)}, input, out, kWpaConfMax);
+  explicit_bzero(input.data(), input.size());
+  // The tool echoes the phrase in a comment line; that line never leaves here.
+  std::string conf = WithoutPlainPhrase(out);
+  explicit_bzero(out.data(), out.size());
+  const bool ok = status == 0 && conf.find("network=") != std::string::npos &&
+                  File_WriteWholeMode(WPA_CONF_PATH, conf.data(), conf.size(), 0600);
+  explicit_bzero(conf.data(), conf.size());
+  if (!ok) return FileOps_ReportFailure(TEXT_WIFI_FAILED, name);
+  Popup_MessageBox(kTextWifiWritten, 0);
+}
+
+// The first USB disk's copy of the Wi-Fi configuration; false (843 shown)
+// without a disk.
+bool UsbWpaPath(std::string& path) {
+  char mount[USB_MOUNT_TEXT_SIZE] = "";
+  if (gUsbCount.load() == 0 || !Usb_CopyMount(0, mount)) {
+    Popup_MessageBox(kTextNoUsbDisk, 0);
+    return false;
+  }
+  path = std::string(mount) + kUsbWpaName;
+  return true;
+}
+
+}  // namespace
+
+void SysScr_LoadNetworkConf() {
+  gNetConf = NetConf{};
+  ReadLineInto(gNetConf.passPhrase, 1);
+  ReadLineInto(gNetConf.wlanAddr, 2);
+  ReadLineInto(gNetConf.ethAddr, 3);
+  ReadLineInto(gNetConf.shareHost, 4);
+}
+
+bool SysScr_WriteNetworkConf() {
+  std::string text = Fmt_Checked("%s\r\n%s\r\n%s\r\n%s\r\n", gNetConf.passPhrase, gNetConf.wlanAddr,
+                                 gNetConf.ethAddr, gNetConf.shareHost);
+  const bool ok = File_WriteWholeMode(NETWORK_CONF_PATH, text.data(), text.size(), 0600);
+  explicit_bzero(text.data(), text.size());
+  return ok;
+}
+
+bool SysScr_IsValidAddress(const char* text) {
+  if (text == nullptr || HasLineEnd(text)) return false;
+  if (text[0] == '\0') return true;
+  in_addr a{};
+  return inet_pton(AF_INET, text, &a) == 1;
+}
+
+void SysScr_NetworkMenuCb(int ok, int item) {
+  static constexpr TextCallback kInputs[] = {SysScr_WirelessIpCb, SysScr_WiredIpCb, SysScr_HostIpCb};
+  if (ok != 0 && item >= 0 && item < 3)
+    Popup_OpenTitledText(TEXT_ACCESS_TITLE, kTextAddressPrompt, 0, "", kInputChars, kInputs[item]);
+  BackToSystemMenu();
+}
+
+void SysScr_WirelessIpCb(int ok, const char* text) {
+  SetAddress(gNetConf.wlanAddr, sizeof gNetConf.wlanAddr, ok, text);
+}
+
+void SysScr_WiredIpCb(int ok, const char* text) { SetAddress(gNetConf.ethAddr, sizeof gNetConf.ethAddr, ok, text); }
+
+void SysScr_HostIpCb(int ok, const char* text) {
+  if (ok != 0 && text != nullptr) {
+    if (!HasLineEnd(text) && Share_IsValidHost(text)) {
+      Fmt_CopyTo(gNetConf.shareHost, sizeof gNetConf.shareHost, text);
+      SysScr_WriteNetworkConf();
+      SysScr_SetRow(SYSTEM_ID_SHARE_HOST, gNetConf.shareHost);
+      FileMgr_MountShare(gNetConf.shareHost);
+    } else {
+      std::printf("share host refused; the settings stay\n");
+      std::fflush(stdout);
+    }
+  }
+  BackToSystemMenu();
+}
+
+void SysScr_ParseScan(const char* output) {
+  gWifiCount = 0;
+  std::memset(gWifiNames, 0, sizeof gWifiNames);
+  std::memset(gWifiLabels, 0, sizeof gWifiLabels);
+  const std::string_view all(output != nullptr ? output : "");
+  ScanCell cell;
+  bool inCell = false;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = all.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.find("Cell ") != std::string_view::npos && line.find("Address") != std::string_view::npos) {
+      if (inCell) StoreCell(cell);
+      cell = ScanCell{};
+      inCell = true;
+      continue;
+    }
+    if (!inCell) continue;
+    std::string name;
+    if (EssidOf(line, name)) {
+      cell.name = name;
+      cell.named = true;
+    } else {
+      QualityOf(line, cell.level);
+    }
+  }
+  if (inCell) StoreCell(cell);
+}
+
+void SysScr_ScanWifi() {
+  if (Param_Int(PARAM_NET_MODE) == 0) return;  // the last results stay
+  std::string out;
+  if (Shell_Read("iwlist wlan0 scan", {}, out, kScanMax) < 0) return;
+  SysScr_ParseScan(out.c_str());
+}
+
+void SysScr_WifiConnectCb(int ok, int index) {
+  if (ok == 0) return BackToSystemMenu();
+  gSystemSubState = SYSTEM_SUB_IDLE;
+  if (index < 0 || index >= gWifiCount) return;  // an empty row
+  if (Popup_MessageBox(kTextWifiAsk, 1) != 0) return;
+  char phrase[sizeof gNetConf.passPhrase] = "";
+  ReadLineInto(phrase, 1);
+  if (phrase[0] == '\0') {
+    Popup_MessageBox(kTextNoPassPhrase, 0);
+    return;
+  }
+  WriteWpaConf(gWifiNames[index], phrase);
+  explicit_bzero(phrase, sizeof phrase);
+}
+
+void SysScr_ImportWpaConf() {
+  gSystemSubState = SYSTEM_SUB_IDLE;
+  std::string usb;
+  if (!UsbWpaPath(usb)) return;
+  std::vector<uint8_t> bytes;
+  if (!File_IsRegular(usb) || !File_ReadAll(usb, bytes, kWpaConfMax)) {
+    Popup_MessageBox(kTextNoSource, 0);
+    return;
+  }
+  // Written whole with mode 0600 rather than copied: the disk's file may be
+  // readable by anyone, the system's must not be.
+  const bool ok = File_WriteWholeMode(WPA_CONF_PATH, bytes.data(), bytes.size(), 0600);
+  explicit_bzero(bytes.data(), bytes.size());
+  if (!ok) return FileOps_ReportFailure(TEXT_COPY_FAILED, WPA_CONF_PATH);
+  Popup_MessageBox(kTextDone, 0);
+}
+
+void SysScr_ExportWpaConf() {
+  gSystemSubState = SYSTEM_SUB_IDLE;
+  std::string usb;
+  if (!UsbWpaPath(usb)) return;
+  if (!File_IsRegular(WPA_CONF_PATH)) {
+    Popup_MessageBox(kTextNoSource, 0);
+    return;
+  }
+  if (Shell_Run("/bin/cp {} {}", {ShPath(WPA_CONF_PATH), ShPath(usb)}) != 0)
+    return FileOps_ReportFailure(TEXT_COPY_FAILED, usb);
+  Shell_Run("sync");
+  Popup_MessageBox(kTextDone, 0);
+}

@@ -1,0 +1,280 @@
+// The system screen (screen 6): its window with the system information rows,
+// the entry that fills them, the per-pass dispatcher of its requests and the
+// builder of its five menus.
+#include "screens/management/system_screen.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/net_status.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/fmt.h"
+#include "platform/kit/DIALOG.h"
+#include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/kit_font.h"
+#include "platform/motion_port.h"
+#include "screens/management/access_levels.h"
+#include "screens/management/date_backup.h"
+#include "screens/management/network_settings.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+char gSystemName[SYSTEM_NAME_SIZE] = {};
+std::atomic<int> gSystemSubState{SYSTEM_SUB_IDLE};
+WM_HWIN gSysScrWindow = 0;
+
+namespace {
+
+constexpr const char* kSoftwareVersion = "2020-09-28-00";
+constexpr int kTextCaption = 931;
+constexpr int kTextNameSuffix = 915;
+constexpr int kTextNoAddress = 836;
+constexpr int kCaptionId = 2049;
+constexpr int kSeparatorId = 2064;
+constexpr GUI_COLOR kCaptionText = 0xF8DC08;
+constexpr GUI_COLOR kCaptionBk = 0x191919;
+constexpr GUI_COLOR kLabelText = 0x00FF00;
+constexpr int kMenuItemWidth = 273;
+constexpr int kMenuItemHeight = 48;
+
+// clang-format off
+const std::array<GUI_WIDGET_CREATE_INFO, 18> gSysScrDialogRes = {{
+    {FRAMEWIN_CreateIndirect, "Caption", 2048, 0, 46, 1024, 510, 16, 0},
+    {TEXT_CreateIndirect, "", kCaptionId, 0, 0, 1024, 50, 0, 0},
+    {TEXT_CreateIndirect, "", 2050, 29, 60, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2052, 29, 130, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2053, 29, 165, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2055, 29, 235, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2062, 29, 270, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2063, 29, 305, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", 2067, 29, 340, 190, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_NAME, 225, 60, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_SOFTWARE, 225, 130, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_FIRMWARE, 225, 165, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_WIFI, 225, 235, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_WLAN_ADDR, 225, 270, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_ETH_ADDR, 225, 305, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_SHARE_HOST, 225, 340, 300, 24, 0, 0},
+    {TEXT_CreateIndirect, "", kSeparatorId, 0, 375, 1024, 2, 0, 0},
+    {TEXT_CreateIndirect, " ", SYSTEM_ID_STATUS_LINE, 53, 395, 800, 50, 0, 0},
+}};
+// clang-format on
+
+struct LabelRow {
+  int id;
+  int text;
+};
+constexpr std::array<LabelRow, 7> kLabels{{
+    {2050, 930}, {2052, 928}, {2053, 927}, {2055, 837}, {2062, 838}, {2063, 839}, {2067, 840},
+}};
+constexpr std::array<int, 7> kValueIds{SYSTEM_ID_NAME,      SYSTEM_ID_SOFTWARE, SYSTEM_ID_FIRMWARE,
+                                       SYSTEM_ID_WIFI,      SYSTEM_ID_WLAN_ADDR, SYSTEM_ID_ETH_ADDR,
+                                       SYSTEM_ID_SHARE_HOST};
+
+// Model text of each board variant.
+struct VariantText {
+  uint32_t code;
+  int text;
+};
+constexpr std::array<VariantText, 5> kVariantTexts{{
+    {BoardVariantD, 813}, {BoardVariantE, 814}, {BoardVariantA, 815}, {BoardVariantB, 816}, {BoardVariantC, 817},
+}};
+
+struct MenuSpec {
+  int x;
+  ChoiceCallback cb;
+};
+
+WM_HWIN Item(int id) { return WM_GetDialogItem(gSysScrWindow, id); }
+
+void Style(WM_HWIN h, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR bk) {
+  TEXT_SetFont(h, font);
+  TEXT_SetTextAlign(h, align);
+  TEXT_SetTextColor(h, text);
+  TEXT_SetBkColor(h, bk);
+}
+
+// The kit leaves the children where they are when the title bar goes: move
+// them up by its height, so the rows stand where the table puts them.
+void HideTitle(WM_HWIN root) {
+  const WM_HWIN caption = Item(kCaptionId);  // table position 0, 0
+  const int border = WM_GetWindowOrgX(caption) - WM_GetWindowOrgX(root);
+  const int title = WM_GetWindowOrgY(caption) - WM_GetWindowOrgY(root) - border;
+  FRAMEWIN_SetTitleVis(root, 0);
+  for (size_t i = 1; i < gSysScrDialogRes.size(); ++i) WM_MoveWindow(Item(gSysScrDialogRes[i].Id), 0, -title);
+}
+
+void InitDialog(WM_HWIN root) {
+  gSysScrWindow = root;
+  FRAMEWIN_SetClientColor(root, GUI_BLACK);
+  HideTitle(root);
+  const WM_HWIN caption = Item(kCaptionId);
+  Style(caption, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER, kCaptionText, kCaptionBk);
+  TEXT_SetText(caption, Lang_Text(kTextCaption));
+  for (const LabelRow& l : kLabels) {
+    Style(Item(l.id), &FontGb18, GUI_TA_RIGHT | GUI_TA_VCENTER, kLabelText, GUI_BLACK);
+    TEXT_SetText(Item(l.id), Lang_Text(l.text));
+  }
+  for (int id : kValueIds) Style(Item(id), &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER, GUI_WHITE, GUI_BLACK);
+  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystemName);
+  TEXT_SetText(Item(SYSTEM_ID_SOFTWARE), kSoftwareVersion);
+  // Registers 241, 240 and 242.
+  TEXT_SetText(Item(SYSTEM_ID_FIRMWARE),
+               Fmt_Checked("%x-%x-%x", gBoardInfo[1].load(), gBoardInfo[0].load(), gBoardInfo[2].load()).c_str());
+  TEXT_SetBkColor(Item(kSeparatorId), GUI_WHITE);
+  Style(Item(SYSTEM_ID_STATUS_LINE), &GUI_Font32B_ASCII, GUI_TA_LEFT | GUI_TA_VCENTER, GUI_WHITE, GUI_BLACK);
+}
+
+void FillSystemName() {
+  gSystemName[0] = '\0';
+  const uint32_t model = gBoardInfo[3].load();
+  for (const VariantText& v : kVariantTexts) {
+    if (v.code == model) {
+      Fmt_CopyTo(gSystemName, sizeof gSystemName,
+                 Fmt_Checked("%s-%s", Lang_Text(v.text), Lang_Text(kTextNameSuffix)));
+    }
+  }
+  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystemName);
+}
+
+// The signal icon of a link quality: five steps of 20.
+std::string SignalIcon(int level) {
+  const int step = level < 20 ? 0 : level < 40 ? 1 : level < 60 ? 2 : level < 80 ? 3 : 4;
+  return std::string{static_cast<char>(0xD5), static_cast<char>(0xAE + step)};
+}
+
+// The dotted address of an interface with a carrier, else language text 836.
+void FillAddress(int id, int carrier, const char* ifName) {
+  char addr[NET_ADDR_SIZE] = {};
+  if (Net_GetCarrier(carrier) == 1 && Net_GetIfAddr(ifName, addr, sizeof addr) == 0) {
+    TEXT_SetText(Item(id), addr);
+  }
+}
+
+void FillNetworkRows() {
+  TEXT_SetText(Item(SYSTEM_ID_WIFI), " ");
+  TEXT_SetText(Item(SYSTEM_ID_WLAN_ADDR), Lang_Text(kTextNoAddress));
+  TEXT_SetText(Item(SYSTEM_ID_ETH_ADDR), Lang_Text(kTextNoAddress));
+  TEXT_SetText(Item(SYSTEM_ID_SHARE_HOST), gNetConf.shareHost);
+  if (Param_Int(PARAM_NET_MODE) == 0) return;
+  gWifiEssid[0] = '\0';
+  const int level = Net_GetWifiInfo();
+  const std::string essid(gWifiEssid, strnlen(gWifiEssid, sizeof gWifiEssid));
+  TEXT_SetText(Item(SYSTEM_ID_WIFI), (level == 0 ? essid : essid + " " + SignalIcon(level)).c_str());
+  FillAddress(SYSTEM_ID_WLAN_ADDR, 1, "wlan0");
+  FillAddress(SYSTEM_ID_ETH_ADDR, 0, "eth0");
+}
+
+MenuSpec SpecOf(int menu) {
+  switch (menu) {
+    case SYSMENU_ACCESS: return {128, SysScr_AccessMenuCb};
+    case SYSMENU_SYSTEM: return {458, SysScr_SystemMenuCb};
+    case SYSMENU_WIFI: return {458, SysScr_WifiConnectCb};
+    case SYSMENU_NETWORK: return {458, SysScr_NetworkMenuCb};
+    default: return {623, SysScr_BackupMenuCb};
+  }
+}
+
+// Item texts of a menu into the choice list; returns the count to open.
+int FillMenu(int menu) {
+  int first = 0;
+  int count = 3;
+  switch (menu) {
+    case SYSMENU_ACCESS: first = TEXT_LEVEL_NAME; break;
+    case SYSMENU_SYSTEM: first = 286; count = 5; break;
+    case SYSMENU_NETWORK: first = 210; break;
+    case SYSMENU_BACKUP: first = 798; break;
+    default: {
+      const int rows = gWifiCount > WIFI_LIST_MIN_ROWS ? gWifiCount : WIFI_LIST_MIN_ROWS;
+      for (int i = 0; i < rows; ++i) {
+        Popup_SetChoiceText(i, i < gWifiCount ? gWifiLabels[i] : "");
+        Popup_EnableChoice(i, 1);
+      }
+      return CHOICE_LEFT_ALIGN + rows;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    Popup_SetChoiceText(i, Lang_Text(first + i));
+    Popup_EnableChoice(i, 1);
+  }
+  return count;
+}
+
+}  // namespace
+
+void SysScr_DialogProc(WM_MESSAGE* msg) {
+  switch (msg->MsgId) {
+    case WM_PAINT:
+      break;  // the rows cover what is shown
+    case WM_INIT_DIALOG:
+      InitDialog(msg->hWin);
+      break;
+    default:
+      WM_DefaultProc(msg);
+  }
+}
+
+WM_HWIN SysScr_Create() {
+  gSysScrWindow = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
+                                      SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
+  WM_HideWindow(gSysScrWindow);
+  return gSysScrWindow;
+}
+
+void SysScr_SetSubState(int s) { gSystemSubState = s; }
+
+void SysScr_SetRow(int id, const char* text) { TEXT_SetText(Item(id), text); }
+
+void SysScr_Enter() {
+  Io_SetEncoderCount(0);
+  App_ShowScreen(SCREEN_SYSTEM);
+  FillSystemName();
+  FillNetworkRows();
+  gSystemSubState = SYSTEM_SUB_IDLE;
+}
+
+void SysScr_OpenMenu(int menu, int y) {
+  const MenuSpec spec = SpecOf(menu);
+  const int n = FillMenu(menu);
+  if (menu == SYSMENU_ACCESS) gPasswordStep = PASSWORD_STEP_LOGIN;
+  Popup_OpenChoice(n, 0, spec.x, y, kMenuItemWidth, kMenuItemHeight, spec.cb);
+  gSystemSubState = SYSTEM_SUB_IDLE;
+}
+
+void SysScr_Update() {
+  switch (gSystemSubState.load()) {
+    case SYSTEM_SUB_ENTER: SysScr_Enter(); break;
+    case SYSTEM_SUB_ACCESS_MENU: SysScr_OpenMenu(SYSMENU_ACCESS, 410); break;
+    case SYSTEM_SUB_SYSTEM_MENU: SysScr_OpenMenu(SYSMENU_SYSTEM, 266); break;
+    case SYSTEM_SUB_PASSWORD_PROMPT: SysScr_NextPasswordPrompt(); break;
+    case SYSTEM_SUB_WIFI_LIST: SysScr_OpenMenu(SYSMENU_WIFI, 167); break;
+    case SYSTEM_SUB_NETWORK_MENU: SysScr_OpenMenu(SYSMENU_NETWORK, 410); break;
+    case SYSTEM_SUB_BACKUP_MENU: SysScr_OpenMenu(SYSMENU_BACKUP, 410); break;
+    default: break;  // idle, the arrows and Enter: no action
+  }
+}
+
+void SysScr_SystemMenuCb(int ok, int item) {
+  if (ok == 0) {
+    Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
+    gSystemSubState = SYSTEM_SUB_IDLE;
+    return;
+  }
+  switch (item) {
+    case 0: SysScr_OpenDateTime(); break;
+    case 1: gSystemSubState = SYSTEM_SUB_NETWORK_MENU; break;
+    case 2:
+      SysScr_ScanWifi();
+      gSystemSubState = gWifiCount > 0 ? SYSTEM_SUB_WIFI_LIST : SYSTEM_SUB_IDLE;
+      break;
+    case 3: SysScr_ImportWpaConf(); break;
+    case 4: SysScr_ExportWpaConf(); break;
+    default: gSystemSubState = SYSTEM_SUB_IDLE; break;
+  }
+}
