@@ -59,7 +59,6 @@ constexpr int USER_KEY_POSTS = 1000;      // parameter values from here post val
 constexpr int OVERRIDE_STEP = 10;
 constexpr int CODE_READER_SETTLE = 10;  // 100 us units: let the text input show empty
 constexpr double FULL_PERIOD = 25000000.0;
-constexpr uint32_t CARD_STATUS_INTERPOLATING = 1u;  // bit 0 of register 0
 
 // A parameter as an integer; NaN gives a value that matches no rule.
 int ParamAsInt(int n) { return Conv_TruncI32(Param_Get(n), INT_MIN); }
@@ -386,7 +385,7 @@ void KeyCmd_RequestRun(const RunRequest& words) {
 }
 
 int KeyCmd_MacroStart(const char* path) {
-  if (Busy() || Run_State() == 0.0 || (gCardStatus.load() & CARD_STATUS_INTERPOLATING) != 0) return 0;
+  if (Busy() || !Machine_IsReady()) return 0;
   // The run-log request drops a missing file; check first so that mode 11
   // is never left behind without a run to end it.
   if (Util_FileExists(path) != 0) {

@@ -121,5 +121,15 @@ extern std::atomic<int> gInputCount;                     // 20, or 24 on panel t
 extern std::atomic<int> gOutputCount;                    // 21
 extern std::atomic<int> gAccessLevel;                    // -1 none, else 0..2
 
+inline constexpr uint32_t CARD_STATUS_INTERPOLATING = 1u;  // bit 0 of card register 0
+
+// Ready for a macro run request (probing, homing, macro buttons): no program
+// runs (#1630 as an integer is not 0) and the interpolator is idle. Any
+// thread; lock-free.
+inline bool Machine_IsReady() {
+  const double s = Run_State();
+  return (s <= -1.0 || s >= 1.0) && (gCardStatus.load() & CARD_STATUS_INTERPOLATING) == 0;
+}
+
 // Axis index check used by every axis operation.
 inline bool Axis_Valid(int a) { return a >= 0 && a < gAxisCount.load(std::memory_order_relaxed) && a < AXIS_MAX; }

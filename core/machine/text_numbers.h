@@ -50,3 +50,23 @@ inline constexpr int TEXT_NO = 939;
 inline constexpr int TEXT_CANCEL = 988;
 inline constexpr int TEXT_OK = 989;
 inline constexpr int TEXT_MESSAGE_BOX_TITLE = 990;
+
+// ---- production screen: start line, parameter page, probing, homing, scans ---------
+inline constexpr int TEXT_START_LINE_PROMPT = 94;
+inline constexpr int TEXT_HOMED_ALL = 107;
+inline constexpr int TEXT_PROBE_STARTED = 108;
+inline constexpr int TEXT_GOTO_ZERO_ALL = 115;
+inline constexpr int TEXT_HOMED_AXIS = 119;          // after the axis letter
+inline constexpr int TEXT_WORK_ZERO_ALL = 120;
+inline constexpr int TEXT_RUN_FROM_LINE = 126;       // after the program's file name
+inline constexpr int TEXT_LIBRARY_START_PROGRAM = 142;
+inline constexpr int TEXT_PROBE_POSITION_XY = 148;
+inline constexpr int TEXT_PROBE_POSITION_Z = 149;
+inline constexpr int TEXT_SCAN_START_MARK = 827;
+inline constexpr int TEXT_SCAN_END_MARK = 828;
+inline constexpr int TEXT_PROBE_OTHER_TOOL = 862;
+inline constexpr int TEXT_PROBE_TOOL_PROMPT = 863;
+inline constexpr int TEXT_MULTI_PROBE_ASK = 866;
+inline constexpr int TEXT_INPUT_TITLE = 937;
+inline constexpr int TEXT_NO_CENTRE = 963;
+inline constexpr int TEXT_PROBE_ASK = 982;

@@ -220,6 +220,11 @@ void Teach_ShowSteps(int row);  // 0: open the selected file; n > 0: list again,
 void Teach_TypeChoice(int list);  // 0: types 0..7, 1: types 10..17
 void Teach_ResetProgram();
 
+// The probe panel's tool buttons, drawn for gMultiProbeArmed (1: the
+// multi-tool selection). GUI thread.
+void MainScr_ToolPanel();
+extern int gMultiProbeArmed;
+
 // ---- Services of the machine core and the interpreter.
 // Rearranges the coordinate display (fonts, titles, visible rows) for the
 // spindle mode 0..2 of parameter 79. GUI and program-run thread.

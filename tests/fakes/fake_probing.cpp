@@ -1,10 +1,12 @@
-// Fake of the probing module's circle centre: records each call and answers
-// a scripted result ("Probe_CircleCentre": 0 none, 1 the centre set by
-// FakeProbe_SetCentre); unscripted, the circumcentre in double precision.
+// Fake of the probing module: the work-zero keys are recorded; the circle
+// centre records each call and answers a scripted result
+// ("Probe_CircleCentre": 0 none, 1 the centre set by FakeProbe_SetCentre);
+// unscripted, the circumcentre in double precision.
 #include "tests/fakes/fake_probing.h"
 
 #include <cmath>
 
+#include "screens/production/main_screen.h"
 #include "screens/production/probing.h"
 #include "tests/fakes/call_log.h"
 
@@ -35,3 +37,5 @@ int Probe_CircleCentre(float x1, float y1, float x2, float y2, float x3, float y
   cy = static_cast<float>((a2 * (qx - bx) + b2 * (ax - qx) + c2 * (bx - ax)) / d);
   return 1;
 }
+
+void MainScr_SetWorkZero(int index) { FakeCalls_Record("MainScr_SetWorkZero", {static_cast<double>(index)}); }

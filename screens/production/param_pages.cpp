@@ -1,0 +1,367 @@
+// Start-line, parameter and work-coordinate pages of the production screen:
+// the start-line input, the parameter page of one group with its instruction
+// picture, and the work-coordinate table. Values are stored in the parameter table and saved
+// to their files at once; runs start through the one run request.
+#include "screens/production/param_pages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+#include "core/control/jog.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/motion_device.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/prog_index.h"
+#include "platform/convert.h"
+#include "platform/fmt.h"
+#include "platform/kit/BUTTON.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/WM.h"
+#include "platform/paths.h"
+#include "screens/production/main_screen.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+ParamPageRow* gParamPageRows = nullptr;
+int gParamPageCount = 0;
+std::array<uint16_t, PICTURE_PIXELS> gPictureBuffer{};
+const GUI_BITMAP gPictureBitmap{PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH * 2, 16,
+                                reinterpret_cast<const uint8_t*>(gPictureBuffer.data()), nullptr};
+CoordTableRow* gCoordRows = nullptr;
+int gCoordRowCount = 0;
+int gCoordTableBuilt = 0;
+
+namespace {
+
+// Storage of the rows the published pointers show.
+std::vector<ParamPageRow> sParamRows;
+std::vector<CoordTableRow> sCoordRows;
+
+constexpr GUI_COLOR kGreen = 0x00FF00;
+constexpr GUI_COLOR kWhite = 0xFFFFFF;
+constexpr GUI_COLOR kBlack = 0x000000;
+constexpr const char kAxisLetters[] = "XYZABC";
+constexpr int kAxisLetterParam = 440;  // + a: index into kAxisLetters
+constexpr int kModeKeptByStart = 10;   // a run mode a start keeps
+constexpr const char* kPicturePath = "/mnt/nand1-1/cam%d.bmp";
+constexpr int kPictureX = 380;
+constexpr int kPictureY = 53;
+constexpr int kStoredParamEnd = PARAM_STORED_COUNT;  // groups below 20 list 0..999
+constexpr int kCoordBases[COORD_TABLE_COLUMNS] = {305, 310, 315, 320, 325, 330, PARAM_LOCAL_SHIFT};
+
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+
+// The search range of a group: [first, end).
+void GroupRange(int group, int& first, int& end) {
+  if (group < PAGE_GROUP_TEACH_TYPE) {
+    first = 0;
+    end = kStoredParamEnd;
+  } else {
+    first = kStoredParamEnd;
+    end = PARAM_COUNT;
+  }
+}
+
+// A typed number: strtod of the text (no number reads 0).
+double TextNumber(const char* text) { return std::strtod(text, nullptr); }
+
+void Idle() { gMainSubState = MAIN_SUB_IDLE; }
+
+void ClearParamView(WM_HWIN view) {
+  for (unsigned n = LISTVIEW_GetNumRows(view); n > 0; --n) LISTVIEW_DeleteRow(view, n - 1);
+}
+
+void AddParamRow(WM_HWIN view, const ParamPageRow& r) {
+  const char* cells[] = {r.number, r.name, r.value, r.unit};
+  LISTVIEW_AddRow(view, cells);
+  const unsigned row = LISTVIEW_GetNumRows(view) - 1;
+  for (unsigned c = 0; c < 4; ++c) {
+    LISTVIEW_SetItemTextColor(view, c, row, LISTVIEW_CI_UNSEL, c == 2 ? kWhite : kGreen);
+    LISTVIEW_SetItemBkColor(view, c, row, LISTVIEW_CI_UNSEL, kBlack);
+  }
+}
+
+void ShowText(int id, int x, int y) {
+  const WM_HWIN h = Item(id);
+  WM_MoveTo(h, x, y);
+  WM_SetSize(h, 700, 24);
+  WM_ShowWindow(h);
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// ---- Start line ------------------------------------------------------------------
+
+void MainScr_StartLineCb(int /*ok*/, const char* text) {
+  if (text != nullptr && text[0] != '\0') {
+    const int mode = gMachineMode.load() == kModeKeptByStart ? kModeKeptByStart : MODE_RUN;
+    Jog_CoupleAxes();
+    // A run from a line covers part of the program: its extent file stays.
+    Run_Request({.resetRunState = true,
+                 .clearPause = true,
+                 .resume = 0,
+                 .startLine = Conv_TruncI32(TextNumber(text)),
+                 .posFileUpdate = 0,
+                 .posFileWanted = 1,
+                 .mode = mode});
+    const std::string line =
+        std::string(BaseName(gProgramPath)) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
+    Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
+    Softkey_SetMenu(1, -1);
+  }
+  Io_SetEncoderCount(gMainFocus);
+  MainScr_Refresh();
+  Idle();
+}
+
+// ---- Parameter page ----------------------------------------------------------------
+
+int MainScr_ParamPageCount(int group) {
+  int first = 0;
+  int end = 0;
+  GroupRange(group, first, end);
+  const int axes = gAxisCount.load();
+  int count = 0;
+  for (int n = first; n < end; ++n) {
+    ParamRecord& p = gParamTable[static_cast<size_t>(n)];
+    if (p.axis > axes) p.group = 0;
+    if (p.group == group) ++count;
+  }
+  return count;
+}
+
+void MainScr_ParamValueText(int n, char (&out)[PARAM_PAGE_VALUE_SIZE]) {
+  const ParamRecord& p = gParamTable[static_cast<size_t>(n)];
+  const double v = p.value.load();
+  if (p.kind == PARAM_KIND_INT) {
+    std::snprintf(out, sizeof out, "%d", Conv_TruncI32(v));
+  } else if (p.kind == PARAM_KIND_OPTION) {
+    const int32_t i = Conv_TruncI32(v);
+    if (i >= 0 && i < PARAM_OPTION_COUNT) {
+      Fmt_CopyTo(out, sizeof out, std::string_view(p.options[i], strnlen(p.options[i], PARAM_OPTION_SIZE)));
+    } else {
+      std::snprintf(out, sizeof out, "%d", i);  // no label belongs to it
+    }
+  } else {
+    std::snprintf(out, sizeof out, "%.3f", v);
+  }
+}
+
+void MainScr_ParamPageFill(int group) {
+  int first = 0;
+  int end = 0;
+  GroupRange(group, first, end);
+  size_t r = 0;
+  for (int n = first; n < end && r < sParamRows.size(); ++n) {
+    const ParamRecord& p = gParamTable[static_cast<size_t>(n)];
+    if (p.group != group) continue;
+    ParamPageRow& row = sParamRows[r++];
+    std::snprintf(row.number, sizeof row.number, "%04d", n % 10000);  // n < PARAM_COUNT
+    Fmt_CopyTo(row.name, sizeof row.name, p.name != nullptr ? p.name : "");
+    MainScr_ParamValueText(n, row.value);
+    Fmt_CopyTo(row.unit, sizeof row.unit, p.unit != nullptr ? p.unit : "");
+    row.editable = 1;
+    row.param = n;
+  }
+}
+
+void MainScr_ParamPage(int group) {
+  if (group > PAGE_GROUP_TEACH) {
+    char path[PATH_TEXT_SIZE];
+    std::snprintf(path, sizeof path, kPicturePath, gTeachType);
+    MainScr_LoadPicture(path, kPictureX, kPictureY);
+  }
+  const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
+  gParamPageRows = nullptr;
+  sParamRows.clear();
+  sParamRows.shrink_to_fit();
+  ClearParamView(view);
+  gParamPageCount = MainScr_ParamPageCount(group);
+  if (gParamPageCount == 0) return;
+  try {
+    sParamRows.resize(static_cast<size_t>(gParamPageCount));
+  } catch (const std::bad_alloc&) {
+    gParamPageCount = 0;
+    return;
+  }
+  gParamPageRows = sParamRows.data();
+  MainScr_ParamPageFill(group);
+  for (const ParamPageRow& r : sParamRows) AddParamRow(view, r);
+  gMainFocusEnd = gParamPageCount + 9;
+  gMainFocus = 9;
+  gMainEditing = 0;
+  Io_SetEncoderCount(9);
+  MainScr_Refresh();
+  WM_SetFocus(view);
+  LISTVIEW_SetSel(view, 0);
+  Idle();
+  WM_ShowWindow(view);
+  ShowText(MAIN_ID_SETTING_RANGE, 5, 447);
+  ShowText(MAIN_ID_SETTING_TEXT, 5, 478);
+  gMainFocusFirst = 9;
+  gMainFocusEndBack = 1;
+}
+
+void MainScr_ParamValueCb(int /*ok*/, const char* text) {
+  const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
+  const int r = LISTVIEW_GetSel(view);
+  if (text != nullptr && text[0] != '\0' && r >= 0 && r < static_cast<int>(sParamRows.size())) {
+    ParamPageRow& row = sParamRows[static_cast<size_t>(r)];
+    const int n = row.param;
+    const ParamRecord& p = gParamTable[static_cast<size_t>(n)];
+    const double v = TextNumber(text);
+    if (p.min <= v && v <= p.max) {
+      if (p.kind != PARAM_KIND_INT) {
+        std::snprintf(row.value, sizeof row.value, "%.3f", v);
+      } else if (n == PARAM_START_PROGRAM && GcProg_IsLibrary(Conv_TruncI32(v)) != 0) {
+        Popup_MessageBox(TEXT_LIBRARY_START_PROGRAM, 0);
+      } else if (n != PARAM_SERVICE_CODE) {
+        std::snprintf(row.value, sizeof row.value, "%d", Conv_TruncI32(v));
+      }
+      LISTVIEW_SetItemText(view, 2, static_cast<unsigned>(r), row.value);
+      Param_Set(n, v);
+      Param_SaveSettingFile();
+    }
+  }
+  WM_SetFocus(view);
+  Idle();
+}
+
+// ---- Picture -------------------------------------------------------------------------
+
+uint16_t Color_ToRgb565(int r, int g, int b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+bool Picture_HeaderOk(const uint8_t (&h)[PICTURE_DATA_OFFSET], int64_t fileSize) {
+  const auto le32 = [&h](int at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(h[at]) | static_cast<uint32_t>(h[at + 1]) << 8 |
+                                static_cast<uint32_t>(h[at + 2]) << 16 | static_cast<uint32_t>(h[at + 3]) << 24);
+  };
+  const int bpp = h[28] | h[29] << 8;
+  const int64_t w = le32(18);
+  const int64_t ht = le32(22);
+  if (h[0] != 'B' || h[1] != 'M' || bpp != 24 || w < PICTURE_WIDTH || ht < PICTURE_HEIGHT) return false;
+  return fileSize - PICTURE_DATA_OFFSET >= w * ht * 3;  // the file holds what the header claims
+}
+
+void Picture_Convert(const uint8_t* bgr, std::array<uint16_t, PICTURE_PIXELS>& out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = Color_ToRgb565(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i]);
+  }
+}
+
+void MainScr_LoadPicture(const char* path, int x, int y) {
+  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
+  if (f == nullptr) {
+    std::printf("file NULL\n");
+    std::fflush(stdout);
+    return;
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0) {
+    std::printf("size NULL\n");
+    std::fflush(stdout);
+    return;
+  }
+  uint8_t header[PICTURE_DATA_OFFSET];
+  if (std::fread(header, 1, sizeof header, f) != sizeof header || !Picture_HeaderOk(header, st.st_size)) {
+    std::printf("size NULL\n");
+    std::fflush(stdout);
+    return;
+  }
+  // Exactly the pixels shown: a header that claims more is not trusted for
+  // an allocation, and a short file keeps the previous picture.
+  std::vector<uint8_t> pixels(PICTURE_DATA_BYTES);
+  if (std::fread(pixels.data(), 1, pixels.size(), f) != pixels.size()) {
+    std::printf("size NULL\n");
+    std::fflush(stdout);
+    return;
+  }
+  Picture_Convert(pixels.data(), gPictureBuffer);
+  const WM_HWIN button = Item(MAIN_ID_SETTING_PICTURE);
+  WM_MoveTo(button, x, y);
+  WM_SetSize(button, PICTURE_WIDTH, PICTURE_HEIGHT);
+  BUTTON_SetBitmap(button, BUTTON_CI_UNPRESSED, &gPictureBitmap);
+  BUTTON_SetBitmap(button, BUTTON_CI_DISABLED, &gPictureBitmap);
+  WM_ShowWindow(button);
+  WM_InvalidateWindow(button);
+}
+
+// ---- Work-coordinate table ---------------------------------------------------------------
+
+void MainScr_CoordTableFill() {
+  for (size_t a = 0; a < sCoordRows.size(); ++a) {
+    CoordTableRow& r = sCoordRows[a];
+    const int letter = Param_Int(kAxisLetterParam + static_cast<int>(a));
+    std::snprintf(r.letter, sizeof r.letter, "%c",
+                  letter >= 0 && letter < 6 ? kAxisLetters[letter] : kAxisLetters[a]);
+    for (int k = 0; k < COORD_TABLE_COLUMNS; ++k) {
+      r.params[k] = kCoordBases[k] + static_cast<int>(a);
+      std::snprintf(r.values[k], sizeof r.values[k], "%.3f", Param_Get(r.params[k]));
+    }
+  }
+}
+
+void MainScr_CoordTableBuild() {
+  if (gCoordTableBuilt != 0) return;
+  gCoordTableBuilt = 1;
+  const int count = gAxisCount.load();
+  try {
+    sCoordRows.assign(static_cast<size_t>(count < 0 ? 0 : count), CoordTableRow{});
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  gCoordRows = sCoordRows.empty() ? nullptr : sCoordRows.data();
+  gCoordRowCount = static_cast<int>(sCoordRows.size());
+  MainScr_CoordTableFill();
+  const WM_HWIN view = Item(MAIN_ID_COORD_LIST);
+  for (const CoordTableRow& r : sCoordRows) {
+    const char* cells[1 + COORD_TABLE_COLUMNS] = {r.letter};
+    for (int k = 0; k < COORD_TABLE_COLUMNS; ++k) cells[1 + k] = r.values[k];
+    LISTVIEW_AddRow(view, cells);
+    const unsigned row = LISTVIEW_GetNumRows(view) - 1;
+    for (unsigned c = 0; c <= COORD_TABLE_COLUMNS; ++c) {
+      for (unsigned state : {LISTVIEW_CI_UNSEL, LISTVIEW_CI_SEL, LISTVIEW_CI_DISABLED}) {
+        LISTVIEW_SetItemTextColor(view, c, row, state, c == 0 ? kGreen : kWhite);
+        LISTVIEW_SetItemBkColor(view, c, row, state, kBlack);
+      }
+    }
+  }
+}
+
+void MainScr_CoordTablePage() {
+  MainScr_CoordTableBuild();
+  const WM_HWIN view = Item(MAIN_ID_COORD_LIST);
+  LISTVIEW_SetSel(view, 0);
+  Io_SetEncoderCount(0);
+  MainScr_CoordTableFill();
+  for (size_t a = 0; a < sCoordRows.size(); ++a) {
+    for (int k = 0; k < COORD_TABLE_COLUMNS; ++k) {
+      LISTVIEW_SetItemText(view, static_cast<unsigned>(k + 1), static_cast<unsigned>(a), sCoordRows[a].values[k]);
+    }
+  }
+  Idle();
+  gMainFocus = 9;
+  gMainEditing = 0;
+  Io_SetEncoderCount(9);
+  MainScr_Refresh();
+  WM_SetFocus(view);
+}
