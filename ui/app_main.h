@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/kit/WM.h"
 
@@ -65,4 +66,8 @@ void StatusBar_Create();
 // counter back to their start values. GUI thread.
 void MainLoop_Pass();
 void MainLoop_Reset();
-extern int gMainLoopPass;  // passes done; cadences count from it
+// Passes done; cadences count from it. 64 bits: it never wraps.
+extern int64_t gMainLoopPass;
+// The handwheel selector's axis as the main loop decoded it every 10th
+// pass (-1 at rest). GUI thread writes it.
+extern std::atomic<int> gHandwheelAxisShown;

@@ -53,6 +53,7 @@ enum MachineMode : int {
   MODE_HANDWHEEL = 2,
   MODE_RUN = 8,        // program run
   MODE_PREVIEW = 9,    // preview run: the program's extent file is written after it
+  MODE_GUIDED_RUN = 10,  // special run (handwheel-guided); a start keeps it
   MODE_AUX_RUN = 11,   // auxiliary macro run
 };
 

@@ -38,7 +38,19 @@ inline constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (expected tool
 
 // ---- operator interface -----------------------------------------------------------
 inline constexpr int TEXT_MODE_FIRST = 0;        // machine mode names, by mode
-inline constexpr int TEXT_RUN_STATE_FIRST = 20;  // run-state names
+inline constexpr int TEXT_RUN_STATE_FIRST = 20;  // run-state names: idle
+inline constexpr int TEXT_RUN_BUSY = 21;
+inline constexpr int TEXT_RUN_CODE101 = 22;
+inline constexpr int TEXT_RUN_HALTED = 23;
+inline constexpr int TEXT_RUN_WARNING = 24;
+inline constexpr int TEXT_RUN_GUIDED_FORWARD = 25;
+inline constexpr int TEXT_RUN_GUIDED_BACK = 26;
+inline constexpr int TEXT_LINE_EXECUTED = 60;    // message line: "<text><line>..."
+inline constexpr int TEXT_LINE_INDEXED = 62;
+inline constexpr int TEXT_BREAK_SLOT_LINE = 102;  // start-up line of a breakpoint slot
+inline constexpr int TEXT_START_PROGRAM_ASK = 140;
+inline constexpr int TEXT_SCREEN_TITLE_FIRST = 300;  // + screen (4 for screen 5, 5 for 6)
+inline constexpr int TEXT_JOG_SPEED_FIRST = 872;     // + jog speed set
 inline constexpr int TEXT_HALF_SHIFTED = 109;    // after the axis letter
 inline constexpr int TEXT_KEYPAD_HINT = 807;
 inline constexpr int TEXT_KEYPAD_TITLE = 808;

@@ -246,6 +246,12 @@ void MainScr_ApplyFieldTexts();
 // (the control loop): off the GUI thread the rewrite is posted to it.
 void MainScr_JogOverrideText();
 
+// Highlights the listing line of the current program row when it changed.
+// GUI thread (main loop, after each listing rebuild and while a program runs).
+void MainScr_HighlightField();
+// Empties the operator message text. GUI thread (main loop).
+void MainScr_ClearMessage();
+
 // Clears the program fields (listing and its row) when another program
 // becomes current. Any thread: off the GUI thread posted to it.
 void MainScr_ClearFields();

@@ -7,6 +7,7 @@ SegmentNode gExecSnapshot;
 std::mutex gSnapshotMutex;
 uint32_t gExecSnapshotRun = 0;
 std::atomic<int> gExecNodeCount{0};
+std::atomic<int> gFeedShown{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
 

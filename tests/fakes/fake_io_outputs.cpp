@@ -33,6 +33,29 @@ void Status_SetBit(int n, int on) { FakeCalls_Record("Status_SetBit", {static_ca
 
 std::atomic<int> gSpindleStateText{SPINDLE_TEXT_M5};
 
+// Function outputs: logged with the function triple and its state.
+int Io_SetFuncOutput(int k, int state) {
+  FakeCalls_Record("Io_SetFuncOutput", {static_cast<double>(k), static_cast<double>(state)});
+  return 0;
+}
+
+CodeText gSpindleText;
+
+void CodeText::Set(std::string_view text) {
+  uint32_t w = 0;
+  for (size_t i = 0; i < text.size() && i < 3; ++i) w |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+  word_.store(w);
+}
+
+std::array<char, 4> CodeText::Get() const {
+  const uint32_t w = word_.load();
+  std::array<char, 4> out{};
+  for (size_t i = 0; i < 3; ++i) out[i] = static_cast<char>((w >> (8 * i)) & 0xFFu);
+  return out;
+}
+
+bool CodeText::Is(std::string_view text) const { return std::string_view(Get().data()) == text; }
+
 // Outputs 1..gOutputCount as plain state; a write is logged.
 namespace {
 std::array<std::atomic<int>, 64> gFakeOutputs{};

@@ -43,3 +43,6 @@ void MainScr_SetFeedOverride(int percent) {
 void MainScr_SetSpindleOverride(int percent) {
   FakeCalls_Record("MainScr_SetSpindleOverride", {static_cast<double>(percent)});
 }
+
+void MainScr_HighlightField() { FakeCalls_Record("MainScr_HighlightField"); }
+void MainScr_ClearMessage() { FakeCalls_Record("MainScr_ClearMessage"); }

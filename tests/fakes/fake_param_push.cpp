@@ -5,3 +5,7 @@
 std::atomic<int> gFakeApplyParamsCalls{0};
 
 void Card_ApplyParameters() { ++gFakeApplyParamsCalls; }
+
+std::atomic<int> gFakeApplyPendingCalls{0};
+
+void Card_ApplyPendingParameters() { ++gFakeApplyPendingCalls; }

@@ -2,3 +2,4 @@
 #pragma once
 #include <atomic>
 extern std::atomic<int> gFakeApplyParamsCalls;
+extern std::atomic<int> gFakeApplyPendingCalls;

@@ -144,7 +144,9 @@ TEST_F(KeyRoadTest, PanelKeysWalkTheBarsAndScreens) {
 
   Tap(kPanelSoftkey1);
   EXPECT_EQ(DriverSwitchRequests(), 1);
-  EXPECT_EQ(gDriverSwitchState.load(), 1);
+  // The press switched the drivers on; the main loop's pass switches them
+  // off again while no stop is pending.
+  EXPECT_EQ(gDriverSwitchState.load(), 0);
   EXPECT_EQ(gSoftkeyMenu.load(), 1);
   EXPECT_EQ(gSoftkeyPage.load(), 0);
   EXPECT_EQ(Labels(), LabelsFrom(312));

@@ -34,3 +34,6 @@ void MainScr_RunMdiLine(int) { Printed("MainScr_RunMdiLine"); }
 // The probe panel's multi-tool selection, until the panels exist.
 int gMultiProbeArmed = 0;
 void MainScr_ToolPanel() {}
+// Listing highlight and message clear of the main loop, quiet (every pass).
+void MainScr_HighlightField() {}
+void MainScr_ClearMessage() {}

@@ -21,6 +21,7 @@
 #include "core/control/jog.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
+#include "interp/exec/block_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/motion/motion_device.h"
@@ -156,6 +157,19 @@ class FileScreenTest : public KitSession {
     MainLoop_Pass();
   }
   static void Pass() { MainLoop_Pass(); }
+  // A USB disk sda1 at "/udisk-sda1", also in the kernel tables that the
+  // main loop's USB check reads, so the check keeps it.
+  static void PlugUsb() {
+    std::ofstream(Host("/proc/diskstats")) << "   8       1 sda1 0 0 0 0 0 0 0 0 0 0 0\n";
+    std::ofstream(Host("/proc/mounts")) << "/dev/sda1 /udisk-sda1 vfat rw 0 0\n";
+    std::strcpy(gUsbMounts[0], "/udisk-sda1");
+    gUsbCount = 1;
+  }
+  static void UnplugUsb() {
+    std::ofstream(Host("/proc/diskstats")) << "";
+    std::ofstream(Host("/proc/mounts")) << "";
+    gUsbCount = 0;
+  }
   static void Turn(int count) {
     gDriverEncoderCount = count;
     Pass();
@@ -277,8 +291,7 @@ TEST_F(FileScreenTest, ArrowsHandwheelAndEnterWalkTheList) {
 
 TEST_F(FileScreenTest, DotDotKeepsAUsbRootAndTheStorageKeyShowsTheDisk) {
   fs::create_directories(Host("/udisk-sda1/sub"));
-  std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  gUsbCount = 1;
+  PlugUsb();
   EnterFiles();
   Key(KEY_FILES_USB);  // the request, then the switch's own enter pass
   Pass();
@@ -508,14 +521,13 @@ TEST_F(FileScreenTest, InsertAndShiftKeysColourTheirItems) {
 TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
   fs::create_directories(Host("/udisk-sda1"));
   Write("/udisk-sda1/p.nc", "G0\n");
-  std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  gUsbCount = 1;
+  PlugUsb();
   EnterFiles();
   Key(KEY_FILES_USB);
   Pass();
   ASSERT_STREQ(gCurrentDir, "/udisk-sda1");
   SelectByWheel("p.nc");
-  gUsbCount = 0;  // pulled while the menu is open
+  UnplugUsb();  // pulled while the menu is open
   Key(KEY_OPTIONS);
   int boxText = 0;
   SetIdleHook([&boxText] {
@@ -600,6 +612,7 @@ TEST_F(FileScreenTest, EditorPagingIsRefusedWhileAProgramRuns) {
   Write("/local/p.nc", Lines(40));
   OpenInEditor("p.nc");
   for (int i = 0; i < 18; ++i) Key(GUI_KEY_DOWN);
+  gBlockStateLine = 19;  // the run's line, which the main loop follows: the cursor's
   gMachineMode = MODE_RUN;
   Key(GUI_KEY_DOWN);
   EXPECT_EQ(gEditorBlockIndex, 0);
@@ -662,7 +675,7 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
   Key('Z');
   gStorage = STORAGE_USB;  // Escape on a USB file closes without asking
-  gUsbCount = 1;
+  PlugUsb();
   Key(GUI_KEY_ESCAPE);
   Pass();
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
@@ -719,8 +732,7 @@ TEST_F(FileScreenTest, GoldenUsbListingWithTheStoragePanel) {
   Write("/udisk-sda1/part.nc", std::string(1023, 'x'));
   SetMtime(Host("/udisk-sda1/part.nc"), kMtime);
   SetMtime(Host("/"), kMtime);  // the parent that ".." shows
-  std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  gUsbCount = 1;
+  PlugUsb();
   EnterFiles();
   Key(KEY_FILES_USB);
   Pass();
