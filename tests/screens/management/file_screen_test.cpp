@@ -474,8 +474,7 @@ TEST(FileSoftkeys, MapByPanelType) {
 TEST_F(FileScreenTest, DotDotIsNeverCopiedRenamedDeletedOrSentBySoftkeys) {
   MakeTenRows();
   fs::create_directories(Host("/udisk-sda1"));
-  std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  gUsbCount = 1;
+  PlugUsb();
   EnterFiles();
   SelectByWheel("..");
   int boxes = 0;
@@ -685,8 +684,7 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
 
 TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
   Write("/udisk-sda1/p.nc", Lines(2));
-  std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  gUsbCount = 1;
+  PlugUsb();
   EnterFiles();
   Key(KEY_FILES_USB);
   Pass();
@@ -698,7 +696,7 @@ TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
-  gUsbCount = 0;
+  UnplugUsb();
   Key(GUI_KEY_ESCAPE);
   Pass();
   EXPECT_EQ(boxText, 139);
