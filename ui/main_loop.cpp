@@ -240,7 +240,7 @@ void ShowModeAndFeeds() {
 // 5. The listing highlight follows a running program.
 void RefreshHighlight() {
   const int m = Mode();
-  if (gSoftkeyMenu.load() != kSoftkeyRunPanel && (m == MODE_RUN || m == MODE_GUIDED_RUN)) MainScr_HighlightField();
+  if (Softkey_GetMenu() != kSoftkeyRunPanel && (m == MODE_RUN || m == MODE_GUIDED_RUN)) MainScr_HighlightField();
 }
 
 // 6.1 The message line while no stop is pending: the line being run, then
@@ -394,7 +394,7 @@ void ShowLeds() {
     gLoop.jogSpeed = v;
     Status_SetBit(kBitJogSpeed, v != 0 ? 1 : 0);
   }
-  if (const int m = gSoftkeyMenu.load(); m != gLoop.menu) {
+  if (const int m = Softkey_GetMenu(); m != gLoop.menu) {
     gLoop.menu = m;
     static constexpr std::array<std::array<int, 2>, 6> kMenuBits{{{11, 76}, {12, 78}, {13, 79}, {14, 77}, {15, 80}, {17, 91}}};
     for (const auto& [menu, bit] : kMenuBits) Status_SetBit(bit, m == menu ? 1 : 0);
@@ -474,7 +474,7 @@ void ShowProductionValues() {
     OnChange(gLoop.referenced[static_cast<size_t>(a)], Conv_TruncI32(SysVar_Get(SYSVAR_AXIS_REFERENCED + a)),
              [a](int v) { MainText(kItemAxisGlyph0 + a, v == 0 ? " " : "\xC5\xDE"); });
   }
-  const bool history = gSoftkeyMenu.load() == SOFTKEY_MENU_HISTORY;
+  const bool history = Softkey_GetMenu() == SOFTKEY_MENU_HISTORY;
   if (history) MainText(kItemHistPieces, Text("%d", Param_Int(PARAM_PIECES)).c_str());
   const int lenMode = gExecToolLenMode.load();
   const int lenNumber = gExecToolLenNumber.load();
@@ -554,10 +554,10 @@ void SerialHandOff() {
       break;
     case 1:
       if (!ready) break;
-      if (gSoftkeyMenu.load() == kSoftkeyFiles) {
+      if (Softkey_GetMenu() == kSoftkeyFiles) {
         FileMgr_SetSubState(FILES_SUB_SCAN_OPEN);
       } else if (gScreenIndex.load() == SCREEN_MAIN) {
-        if (gSoftkeyMenu.load() != kSoftkeyRunPanel)
+        if (Softkey_GetMenu() != kSoftkeyRunPanel)
           MainScr_SetSubState(MAIN_SUB_SCAN_OPEN);
         else if (Softkey_GetSelected() == kSoftkeyQueueKey)
           MainScr_SetSubState(MAIN_SUB_SCAN_QUEUE);

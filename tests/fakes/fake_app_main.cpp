@@ -30,3 +30,5 @@ void App_ShowScreen(int screen) {
   gScreenIndex = screen;
   FakeCalls_Record("App_ShowScreen", {static_cast<double>(screen)});
 }
+
+std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow{};

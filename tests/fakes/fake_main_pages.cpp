@@ -16,3 +16,5 @@ void MainScr_Reset() { FakeCalls_Record("MainScr_Reset"); }
 void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
 void MainScr_SwitchPanel(int menu) { FakeCalls_Record("MainScr_SwitchPanel", {static_cast<double>(menu)}); }
 void MainScr_RunMdiLine(int index) { FakeCalls_Record("MainScr_RunMdiLine", {static_cast<double>(index)}); }
+void MainScr_HighlightField() { FakeCalls_Record("MainScr_HighlightField"); }
+void MainScr_ClearMessage() { FakeCalls_Record("MainScr_ClearMessage"); }

@@ -78,3 +78,9 @@ void MainScr_StartLineCb(int ok, const char* text) {
 void MainScr_ParamValueCb(int ok, const char* text) {
   FakeCalls_RecordText("MainScr_ParamValueCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
+
+// The editor follows a run from the main-loop pass.
+void Editor_GotoLine(int line, int store) {
+  FakeCalls_Record("Editor_GotoLine", {static_cast<double>(line), static_cast<double>(store)});
+}
+void Editor_SetSidePanel(int panel) { FakeCalls_Record("Editor_SetSidePanel", {static_cast<double>(panel)}); }

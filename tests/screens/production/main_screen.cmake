@@ -33,6 +33,7 @@ cnc_test(NAME main_focus_test
   FAKES fake_fb_port fake_encoder_count fake_status_poll fake_card_periods fake_io_outputs fake_softkeys
         fake_app_main fake_jog fake_jog_moves fake_manual_move fake_run_log fake_eeprom fake_axis_regs
         fake_main_pages fake_param_pages fake_probing fake_other_screens fake_mdi_slots fake_input_start virtual_clock fake_softkey_actions fake_teach
+        fake_alarm fake_block_state fake_serial fake_scanner
         fake_param_exchange fake_param_push fake_screenshot fake_program_editor fake_parser
         fake_breakpoints fake_motion_device fake_plan_para fake_usb_disk fake_station_program fake_work_list
         fake_control_loop fake_stream_thread fake_code_reader fake_offsets fake_macro_vars fake_net_status
