@@ -1,6 +1,8 @@
 // Sandbox path mapping for the host build (see paths.h).
 #include "platform/paths.h"
 
+#include "platform/safe_name.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -94,6 +96,22 @@ bool Path_PrepareSandbox() {
   for (const char* d : kDirs) {
     std::filesystem::create_directories(Path_Map(d), ec);
     if (ec) return false;
+  }
+  return true;
+}
+
+bool Path_IsSafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return false;
+  }
+  size_t i = 0;
+  while (i <= name.size()) {
+    size_t j = name.find('/', i);
+    if (j == std::string_view::npos) j = name.size();
+    if (name.substr(i, j - i) == "..") return false;
+    i = j + 1;
   }
   return true;
 }

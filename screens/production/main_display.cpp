@@ -17,15 +17,21 @@
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_screen.h"
 
+int gListingShownRow = MAIN_LISTING_UNMARKED;
+
 namespace {
 
 constexpr GUI_COLOR kListingGreen = 0x66CC33;
 constexpr GUI_COLOR kHighlightBk = 0xFF9933;
+constexpr int kManualModeNone = 85;  // no manual mode shown yet
 
 int gSpindleModeShown = -1;
-int gJogModeShown = -1;
-int gListingShownRow = -1;
+int gJogModeShown = kManualModeNone;
 std::atomic<int> gPostedSpindleMode{0};
+// One pending post per service: a newer request finds it pending and is
+// served by the same call, which reads the newest values.
+std::atomic<bool> gListingPostPending{false};
+std::atomic<bool> gJogPostPending{false};
 
 WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
 
@@ -38,6 +44,24 @@ void OnGuiThread(void (*fn)(void*)) {
   }
 }
 
+// The same, coalesced: while a post is pending, no second one is queued.
+void OnGuiThreadOnce(void (*fn)(void*), std::atomic<bool>& pending) {
+  if (GUI_IsGuiThread()) {
+    fn(nullptr);
+    return;
+  }
+  if (pending.exchange(true, std::memory_order_acq_rel)) return;
+  if (GUI_PostCall(fn, nullptr) != 0) pending.store(false, std::memory_order_release);
+}
+
+void ShowWidget(int id, bool shown) {
+  if (shown) {
+    WM_ShowWindow(Item(id));
+  } else {
+    WM_HideWindow(Item(id));
+  }
+}
+
 void ShowSpindleModeNow(void*) {
   if (gMainDialog == 0) return;
   const int mode = gPostedSpindleMode.load(std::memory_order_acquire);
@@ -47,32 +71,21 @@ void ShowSpindleModeNow(void*) {
   Jog_ZeroSpindleAxis();
   TEXT_SetFont(Item(MAIN_ID_ACTUAL_SPEED), font);
   TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(mode == 2 ? 39 : (mode == 1 ? 38 : 37)));
+  // Only a shown row of an axis: another index would name another widget.
   const int s = gSpindleAxis.load(std::memory_order_relaxed);
-  if (s >= 0 && s < MAIN_POSITION_ROWS) {
-    const bool hide = mode == 1 || Param_Get(PARAM_TOOLPATH_VIEW) == 2.0;
-    for (int base : {MAIN_ID_LETTER_0, MAIN_ID_MARKER_0, MAIN_ID_SECOND_VALUE_0, MAIN_ID_FIRST_VALUE_0}) {
-      if (hide) {
-        WM_HideWindow(Item(base + s));
-      } else {
-        WM_ShowWindow(Item(base + s));
-      }
+  if (s >= 0 && s < gAxisCount.load(std::memory_order_relaxed) && s < MAIN_POSITION_ROWS) {
+    // The row shows only on the normal screen, as the position rows do.
+    const bool shown = mode != 1 && Param_Get(PARAM_TOOLPATH_VIEW) == 0.0;
+    for (int base : {MAIN_ID_LETTER_0, MAIN_ID_MARKER_0, MAIN_ID_SECOND_VALUE_0, MAIN_ID_FIRST_VALUE_0,
+                     MAIN_ID_ENABLE_0}) {
+      ShowWidget(base + s, shown);
     }
   }
   gSpindleModeShown = mode;
 }
 
-// Marks the current line of the listing (only when it changed).
-void HighlightListing(int32_t row) {
-  if (row == gListingShownRow) return;
-  gListingShownRow = row;
-  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
-    const bool current = row == k + 1;
-    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? kHighlightBk : GUI_BLACK);
-    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : kListingGreen);
-  }
-}
-
 void ApplyFieldTextsNow(void*) {
+  gListingPostPending.store(false, std::memory_order_release);
   if (gMainDialog == 0) return;
   ListingLines lines;
   int32_t row = 0;
@@ -80,13 +93,13 @@ void ApplyFieldTextsNow(void*) {
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
     TEXT_SetText(gListingWidgets[static_cast<size_t>(k)], lines[static_cast<size_t>(k)].data());
   }
-  HighlightListing(row);
+  MainScr_HighlightField();
 }
 
 void ClearFieldsNow(void*) {
   if (gMainDialog == 0) return;
   for (WM_HWIN h : gListingWidgets) TEXT_SetText(h, "");
-  HighlightListing(0);
+  MainScr_AxisRows();
 }
 
 void SetJogTexts(int mode) {
@@ -110,6 +123,7 @@ void SetJogTexts(int mode) {
 }
 
 void JogOverrideTextNow(void*) {
+  gJogPostPending.store(false, std::memory_order_release);
   if (gMainDialog == 0) return;
   const int mode = gMachineModeAfterRun.load(std::memory_order_relaxed);
   if (gMainFocus == 2) {
@@ -123,6 +137,7 @@ void JogOverrideTextNow(void*) {
       // Step jog just entered: its step size takes the focus.
       gMainFocus = 2;
       Io_SetEncoderCount(2);
+      MainScr_Refresh();
     }
     SetJogTexts(mode);
   }
@@ -144,9 +159,25 @@ void MainScr_ReapplyItemFont(int item) {
   if (item == MAIN_ITEM_PROG_FEED) TEXT_SetFont(Item(item), &GUI_Font24B_ASCII);
 }
 
-void MainScr_ApplyFieldTexts() { OnGuiThread(ApplyFieldTextsNow); }
+void MainScr_ApplyFieldTexts() { OnGuiThreadOnce(ApplyFieldTextsNow, gListingPostPending); }
+
+void MainScr_HighlightField() {
+  if (gMainDialog == 0) return;
+  ListingLines lines;
+  int32_t row = 0;
+  GcProg_CopyListing(lines, row);
+  if (row == gListingShownRow) return;
+  gListingShownRow = row;
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
+    const bool current = row == k + 1;
+    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? kHighlightBk : GUI_BLACK);
+    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : kListingGreen);
+  }
+}
+
 void MainScr_ClearFields() {
   GcProg_ClearListing();
   OnGuiThread(ClearFieldsNow);
 }
-void MainScr_JogOverrideText() { OnGuiThread(JogOverrideTextNow); }
+
+void MainScr_JogOverrideText() { OnGuiThreadOnce(JogOverrideTextNow, gJogPostPending); }

@@ -97,12 +97,6 @@ int AxisCount() {
   return n < 3 ? 3 : (n > MAIN_POSITION_ROWS ? MAIN_POSITION_ROWS : n);
 }
 
-// Letter of position row a: the word the axis carries (parameter 440 + a),
-// the row's own letter when that index is not one of "XYZABC".
-char RowLetter(int a) {
-  const int i = Param_Int(PARAM_AXIS4_LETTER - 3 + a);
-  return (i >= 0 && i <= 5) ? kAxisLetters[i] : kAxisLetters[a];
-}
 
 // Places, styles and fills the rows of the axes; hides the rows beyond.
 void PlaceRows(const RowLayout& L) {
@@ -121,7 +115,7 @@ void PlaceRows(const RowLayout& L) {
     const int y = L.top + a * pitch;
     Place(letter, {L.letterX, y, L.letterW, pitch});
     StyleText(letter, L.letterFont, kCentre, GUI_GREEN, GUI_BLACK);
-    const char text[2] = {RowLetter(a), '\0'};
+    const char text[2] = {MainScr_AxisLetter(a), '\0'};
     TEXT_SetText(letter, text);
     Place(marker, {L.markerX, y, L.markerW, pitch});
     StyleText(marker, L.markerFont, kLeft, GUI_GREEN, GUI_BLACK);
@@ -360,6 +354,12 @@ void Paint() {
 }
 
 }  // namespace
+
+char MainScr_AxisLetter(int a) {
+  if (a < 0 || a >= MAIN_POSITION_ROWS) return '?';
+  const int i = Param_Int(PARAM_AXIS4_LETTER - 3 + a);
+  return (i >= 0 && i <= 5) ? kAxisLetters[i] : kAxisLetters[a];
+}
 
 void MainScr_DialogProc(WM_MESSAGE* msg) {
   switch (msg->MsgId) {

@@ -147,6 +147,28 @@ void MainScr_Reset();
 void MainScr_SwitchPanel(int menu);
 // Letters, colours and visibility of the position rows. GUI thread.
 void MainScr_AxisRows();
+// Letter of position row a: the axis word it carries (parameter 440 + a),
+// the row's own letter when that word is not one of "XYZABC".
+char MainScr_AxisLetter(int a);
+// The probe panel's tool list, shown while gMultiProbeArmed is 1. GUI thread.
+void MainScr_ToolPanel();
+// Marks the listing line of the current program line when it changed.
+void MainScr_HighlightField();
+// Empties the operator message text. GUI thread.
+void MainScr_ClearMessage();
+
+// Panel switch state, GUI thread words: the menu, lit key and page kind
+// whose panel was laid out last (-1 none yet).
+extern int gPanelMenu;
+extern int gPanelKey;
+extern int gPanelPageKind;
+// Listing row marked last (MAIN_LISTING_UNMARKED: none yet). GUI thread.
+inline constexpr int MAIN_LISTING_UNMARKED = 255;
+extern int gListingShownRow;
+// 1 while the probe panel lists its tools (the probe commands set it).
+extern int gMultiProbeArmed;
+// #1970..#1989: the tool numbers the multi-tool probe measures.
+inline constexpr int MAIN_PROBE_TOOL_VARS = 1970;
 
 // Choice set of the start-line choice that MainScr_OpenChoice opens.
 inline constexpr int MAIN_CHOICE_START_LINE = 5;

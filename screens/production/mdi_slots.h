@@ -1,8 +1,10 @@
-// MDI lines and quick-run slots of the production screen: the slots' program
-// paths, which the slot keys make the current program.
+// MDI lines and quick-run slots of the production screen: six G-code lines
+// kept on NAND and run one at a time as a one-line auxiliary program, and the
+// slots' program paths, which the slot keys make the current program.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int QUICK_SLOT_COUNT = 4;
 inline constexpr size_t QUICK_SLOT_SIZE = 120;  // a terminated path or empty
@@ -10,13 +12,29 @@ inline constexpr size_t QUICK_SLOT_SIZE = 120;  // a terminated path or empty
 // In memory only, cleared at start. GUI thread.
 extern char gQuickSlots[QUICK_SLOT_COUNT][QUICK_SLOT_SIZE];
 
-// The six MDI lines (terminated texts, at most 80 characters typed), kept in
-// "/mnt/nand1-1/mdiblock". GUI thread.
+// The six MDI lines as stored: records of 120 bytes, each a terminated text
+// (byte 119 is kept 0, so a record read from a damaged file still ends).
 inline constexpr int MDI_LINE_COUNT = 6;
 inline constexpr size_t MDI_LINE_SIZE = 120;
+inline constexpr int MDI_LINE_MAX_CHARS = 80;  // what the line input accepts
 extern char gMdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE];
+static_assert(sizeof(gMdiBlocks) == 720);
 
-// Text-input callbacks of an MDI line and of a quick-run slot (the line or
-// slot is the focused one). GUI thread.
+inline constexpr const char* MDI_BLOCK_FILE = "/mnt/nand1-1/mdiblock";
+inline constexpr const char* MDI_PROGRAM_FILE = "/mnt/nand1-1/mdi.nc";
+
+// Fills blocks from a stored image (a shorter one covers what it holds, the
+// rest is kept) and ends every record at its last byte.
+void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_COUNT][MDI_LINE_SIZE]);
+// Reads the MDI file into gMdiBlocks (six empty lines when it is missing).
+// Start-up, GUI thread.
+void MainScr_LoadMdiBlocks();
+// Writes gMdiBlocks whole to the MDI file; nothing when it cannot. GUI thread.
+void MainScr_SaveMdiBlocks();
+// Text input callback of the focused MDI line: an accepted text replaces the
+// line and the file is rewritten. GUI thread.
 void MainScr_MdiLineCb(int ok, const char* text);
+// Text input callback of the focused quick-run slot: the typed name, on the
+// storage parameter 279 chooses, becomes the slot's path when the program
+// exists; else message 842 and the slot stays. GUI thread.
 void MainScr_QuickSlotCb(int ok, const char* text);

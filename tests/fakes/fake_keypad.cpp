@@ -3,3 +3,5 @@
 #include "tests/fakes/call_log.h"
 
 void Keypad_NextLayout() { FakeCalls_Record("Keypad_NextLayout"); }
+void Keypad_Show() { FakeCalls_Record("Keypad_Show"); }
+void Keypad_Hide() { FakeCalls_Record("Keypad_Hide"); }

@@ -1,13 +1,19 @@
-// Recording fakes of the production screen's focus marking, work-set
-// choice and probe panel, for the pages that call them.
-#include "core/machine/param_table.h"
+// Recording fakes of the production screen's panels (panel switch, position
+// rows, tool list, page-entry handlers) and their words.
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 
+int gPanelMenu = -1;
+int gPanelKey = -1;
+int gPanelPageKind = -1;
 int gMultiProbeArmed = 0;
 
-void MainScr_Refresh() { FakeCalls_Record("MainScr_Refresh"); }
+void MainScr_SwitchPanel(int menu) { FakeCalls_Record("MainScr_SwitchPanel", {static_cast<double>(menu)}); }
+void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
 void MainScr_ToolPanel() { FakeCalls_Record("MainScr_ToolPanel", {static_cast<double>(gMultiProbeArmed)}); }
-void MainScr_WorkSetChoiceCb(int ok, int item) {
-  FakeCalls_Record("MainScr_WorkSetChoiceCb", {static_cast<double>(ok), static_cast<double>(item)});
-}
+void MainScr_ClearMessage() { FakeCalls_Record("MainScr_ClearMessage"); }
+void MainScr_EnterListPage() { FakeCalls_Record("MainScr_EnterListPage"); }
+void MainScr_LeavePage() { FakeCalls_Record("MainScr_LeavePage"); }
+void MainScr_SelectPage() { FakeCalls_Record("MainScr_SelectPage"); }
+void MainScr_KeyPage() { FakeCalls_Record("MainScr_KeyPage"); }
+void MainScr_Reset() { FakeCalls_Record("MainScr_Reset"); }

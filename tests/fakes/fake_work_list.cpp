@@ -8,6 +8,7 @@
 #include "core/machine/machine_state.h"
 #include "platform/fmt.h"
 #include "screens/production/work_list.h"
+#include "tests/fakes/call_log.h"
 
 namespace {
 std::mutex gLock;
@@ -60,3 +61,5 @@ void FakeWorkList_RefuseAppends(bool refuse) {
   std::lock_guard lock(gLock);
   gRefuseAppends = refuse;
 }
+
+void WorkList_Page() { FakeCalls_Record("WorkList_Page"); }

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/safe_name.h"
 #include "platform/shell.h"
 #include "tests/support/sandbox.h"
 
@@ -68,6 +69,21 @@ TEST(HostileSandbox, RootAndPathsNeverEscape) {
     EXPECT_FALSE(std::filesystem::exists(cwd / name)) << name;
   }
   if (!::testing::Test::HasFailure()) Test_RemoveTree(outer);
+}
+
+// Operator names joined to a folder: nothing that leaves it or hides a
+// control code gets through.
+TEST(PathSafeName, RefusesWhatCouldLeaveTheFolder) {
+  struct Case {
+    std::string_view name;
+    bool safe;
+  };
+  const Case cases[] = {{"part1", true},       {"sub/part", true},   {"a..b", true},   {"..x", true},
+                        {"", false},           {"..", false},        {"../x", false},  {"a/../x", false},
+                        {"a/..", false},       {"/etc/x", false},    {"a\tb", false},  {"a\nb", false},
+                        {"a\x7f", false},     {"\x1b[2J", false},  {"a b", true}};
+  for (const Case& c : cases) EXPECT_EQ(Path_IsSafeName(c.name), c.safe) << c.name;
+  EXPECT_FALSE(Path_IsSafeName(std::string_view("a\0b", 3)));
 }
 
 TEST_F(ShellTest, QuotedArgumentStaysOneWord) {

@@ -4,7 +4,7 @@ cnc_test(NAME main_screen_test
           ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing platform_lcd platform_paths platform_shell
           ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
-        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_main_overrides fake_teach
+        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_main_overrides fake_teach fake_work_list fake_main_panels fake_main_focus fake_history
   LIBS kittest)
 
 cnc_test(NAME main_overrides_test
@@ -13,8 +13,8 @@ cnc_test(NAME main_overrides_test
           ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing platform_lcd
           platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
-        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_card_periods fake_io_outputs fake_status_poll fake_popup fake_teach
-        fake_other_screens
+        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_card_periods fake_io_outputs fake_status_poll fake_popup fake_teach fake_history
+        fake_other_screens fake_work_list fake_main_panels fake_main_focus
   LIBS kittest)
 
 # Focus, activation, value entry and choices on the kit, with the real
@@ -33,7 +33,7 @@ cnc_test(NAME main_focus_test
   FAKES fake_fb_port fake_encoder_count fake_status_poll fake_card_periods fake_io_outputs fake_softkeys
         fake_app_main fake_jog fake_jog_moves fake_manual_move fake_run_log fake_eeprom fake_axis_regs
         fake_main_pages fake_param_pages fake_probing fake_other_screens fake_mdi_slots fake_input_start virtual_clock fake_softkey_actions fake_teach
-        fake_alarm fake_block_state fake_serial fake_scanner
+        fake_alarm fake_block_state fake_serial fake_scanner fake_main_panels fake_history
         fake_param_exchange fake_param_push fake_screenshot fake_program_editor fake_parser
         fake_breakpoints fake_motion_device fake_plan_para fake_usb_disk fake_station_program fake_work_list
         fake_control_loop fake_stream_thread fake_code_reader fake_offsets fake_macro_vars fake_net_status

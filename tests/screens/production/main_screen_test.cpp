@@ -280,10 +280,8 @@ TEST_F(ProdFixture, ListingTextsArriveThroughTheGuiThread) {
   EXPECT_EQ(row, 0);  // the listing itself is cleared at once
   while (GUI_Exec() > 0) {
   }
-  for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
-    EXPECT_EQ(Info(MAIN_ID_LISTING_0 + k).text, "");
-    EXPECT_EQ(Info(MAIN_ID_LISTING_0 + k).colors.at("bk"), GUI_BLACK);
-  }
+  for (int k = 0; k < MAIN_LISTING_LINES; ++k) EXPECT_EQ(Info(MAIN_ID_LISTING_0 + k).text, "");
+  EXPECT_EQ(FakeCalls_Count("MainScr_AxisRows"), 1);  // which makes every line plain
 }
 
 TEST_F(ProdFixture, JogTextShowsStepOrRapidOverride) {

@@ -1,0 +1,138 @@
+// MDI lines and quick-run slots: the six lines' store on NAND and their
+// one-line runs, and the four slots' program paths typed or scanned on the
+// quick-run page. GUI thread.
+#include "screens/production/mdi_slots.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/usb_disk.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/safe_name.h"
+#include "screens/management/file_manager.h"
+#include "screens/production/main_screen.h"
+#include "ui/keypad.h"
+#include "ui/popup.h"
+
+char gQuickSlots[QUICK_SLOT_COUNT][QUICK_SLOT_SIZE] = {};
+char gMdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE] = {};
+
+namespace {
+
+constexpr int kTextMdiRun = 129;
+constexpr int kTextNoSuchProgram = 842;
+constexpr int kFirstPageFocus = 9;
+
+// Focused line (0..count-1) of a page whose elements start at focus 9, -1 none.
+int FocusedIndex(int count) {
+  const int k = gMainFocus - kFirstPageFocus;
+  return k >= 0 && k < count ? k : -1;
+}
+
+void BackToIdle() {
+  Io_SetEncoderCount(gMainFocus);
+  MainScr_Refresh();
+  gMainSubState = MAIN_SUB_IDLE;
+}
+
+// Copies at most size - 1 bytes of text and its terminator; the bytes after
+// it keep what the record held.
+void CopyText(char* record, size_t size, const char* text) {
+  const size_t n = strnlen(text, size - 1);
+  std::memcpy(record, text, n);
+  record[n] = '\0';
+}
+
+// Storage root for slot names by parameter 279; false when there is none.
+bool SlotRoot(std::string& root) {
+  switch (Param_Int(PARAM_SLOT_STORAGE)) {
+    case 0: root = gLocalRoot; return true;
+    case 1: {
+      char mount[USB_MOUNT_TEXT_SIZE] = "";
+      if (gUsbCount.load() != 1 || !Usb_CopyMount(0, mount)) return false;
+      root = mount;
+      return true;
+    }
+    case 2: root = gShareRoot; return true;
+    default: return false;
+  }
+}
+
+// The program path a typed slot name stands for, when it names an existing
+// program that the program path can hold whole; "" otherwise.
+std::string SlotPath(const char* name) {
+  std::string root;
+  if (!Path_IsSafeName(name) || !SlotRoot(root)) return "";
+  const std::string path = root + "/" + name + ".nc";
+  if (path.size() >= PATH_TEXT_SIZE) return "";  // never cut: a cut name may be another file
+  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
+  if (f == nullptr) return "";
+  std::fclose(f);
+  return path;
+}
+
+}  // namespace
+
+void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_COUNT][MDI_LINE_SIZE]) {
+  std::memcpy(blocks, data, std::min(size, sizeof blocks));
+  for (auto& record : blocks) record[MDI_LINE_SIZE - 1] = '\0';
+}
+
+void MainScr_LoadMdiBlocks() {
+  std::vector<uint8_t> image;
+  if (!File_ReadAll(MDI_BLOCK_FILE, image, sizeof gMdiBlocks)) {
+    std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
+    return;
+  }
+  Mdi_DecodeBlocks(image.data(), image.size(), gMdiBlocks);
+}
+
+void MainScr_SaveMdiBlocks() { File_WriteWhole(MDI_BLOCK_FILE, gMdiBlocks, sizeof gMdiBlocks); }
+
+void MainScr_MdiLineCb(int ok, const char* text) {
+  Keypad_Hide();
+  if (ok) {
+    const int k = FocusedIndex(MDI_LINE_COUNT);
+    if (k >= 0) CopyText(gMdiBlocks[k], MDI_LINE_SIZE, text ? text : "");
+    MainScr_SaveMdiBlocks();
+  }
+  BackToIdle();
+}
+
+void MainScr_RunMdiLine(int k) {
+  if (k >= 0 && k < MDI_LINE_COUNT) {
+    std::string program(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE));
+    program += '\n';
+    if (File_WriteWhole(MDI_PROGRAM_FILE, program.data(), program.size())) {
+      gPosFileUpdate = 0;  // a one-line program has no extent file of its own
+      RunLog_RunAuxFile(MDI_PROGRAM_FILE);
+      Msg_Append(1, Lang_Text(kTextMdiRun));
+    }
+  }
+  MainScr_Refresh();
+  gMainSubState = MAIN_SUB_IDLE;
+}
+
+void MainScr_QuickSlotCb(int ok, const char* text) {
+  const int k = FocusedIndex(QUICK_SLOT_COUNT);
+  if (ok && text != nullptr && text[0] != '\0' && k >= 0) {
+    const std::string path = SlotPath(text);
+    if (path.empty()) {
+      Popup_MessageBox(kTextNoSuchProgram, 0);
+    } else {
+      CopyText(gQuickSlots[k], QUICK_SLOT_SIZE, path.c_str());
+    }
+  }
+  BackToIdle();
+}
