@@ -1,7 +1,6 @@
 // Sandbox path mapping for the host build (see paths.h).
 #include "platform/paths.h"
 
-#include "platform/safe_name.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -19,7 +19,6 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/safe_name.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
 #include "ui/keypad.h"

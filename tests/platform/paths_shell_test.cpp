@@ -7,7 +7,6 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/safe_name.h"
 #include "platform/shell.h"
 #include "tests/support/sandbox.h"
 
