@@ -52,10 +52,12 @@ class KeyRunTest : public SandboxTest {
     const auto log = SimCard_Log();
     for (size_t i = 0; i + 1 < log.size(); ++i) {
       const auto& lo = log[i];
-      const auto& hi = log[i + 1];
-      if (lo.request == MOTION_REQ_WRITE_REG && lo.reg == lowReg && !lo.perAxis && hi.request == MOTION_REQ_WRITE_REG &&
-          hi.reg == lowReg + 1)
-        out.emplace_back(i, (hi.value << 16) | lo.value);
+      if (lo.request != MOTION_REQ_WRITE_REG || lo.reg != lowReg || lo.perAxis) continue;
+      // The high half is the next register write; requests of other threads
+      // that write nothing (status and FIFO reads) may lie between the halves.
+      size_t j = i + 1;
+      while (j < log.size() && log[j].request != MOTION_REQ_WRITE_REG) ++j;
+      if (j < log.size() && log[j].reg == lowReg + 1) out.emplace_back(i, (log[j].value << 16) | lo.value);
     }
     return out;
   }
