@@ -9,43 +9,20 @@
 # folder, kitdemo. Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -uo pipefail
 fbview=$1 helper=$2 golden=$3 artifacts=$4 kitdemo=$5
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (./test installs xvfb and xdotool)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/xvfb_lib.sh"
+xvfb_require_tools
 tmp=${CNC_TEST_TMP:-/tmp}
 mkdir -p "$tmp" "$artifacts"
 work=$(mktemp -d "$tmp/fbview_xvfb.XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap xvfb_cleanup EXIT
 fail() {
   echo "FAIL: $*"
   exit 1
 }
-# Waits up to $1 seconds for the command to succeed.
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
 lines_at_least() { [[ -f $1 ]] && (($(wc -l <"$1") >= $2)); }
 later_event() { sed -n '17,$p' "$work/events" | grep -qx "$1"; }  # after the typed keys
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start
 
 root=$work/root
 mkdir -p "$root/dev/input" "$root/sim"
@@ -65,7 +42,7 @@ pids+=($viewer)
 rect() { awk -v n="$1" '{ name = $5; for (i = 6; i <= NF; ++i) name = name " " $i } name == n { print $1, $2, $3, $4 }' "$work/layout"; }
 centre() { rect "$1" | awk '{ print $1 + int($3 / 2), $2 + int($4 / 2) }'; }
 
-win=$(timeout 10 xdotool search --sync --classname '^fbview$' | head -n1)
+win=$(xdo search --sync --classname '^fbview$' | head -n1)
 [[ -n $win ]] || fail "no fbview window: $(cat "$work/fbview.log")"
 
 # The picture, then a rewrite of the framebuffer.
@@ -77,7 +54,7 @@ read -r x y w h <<<"$(rect lcd)"
 
 # Keys: each EV_KEY followed by EV_SYN. xdotool's "key shift+a" lets Shift go
 # before the letter; the chain below releases them as a typist does.
-xdotool key --window "$win" Down Return keydown --window "$win" shift+a keyup --window "$win" a \
+xdo key --window "$win" Down Return keydown --window "$win" shift+a keyup --window "$win" a \
   keyup --window "$win" shift 2>/dev/null
 wait_for 5 lines_at_least "$work/events" 16 || fail "key events: $(cat "$work/events")"
 expected=$(printf 'key %s\nsyn\n' "108 1" "108 0" "28 1" "28 0" "42 1" "30 1" "30 0" "42 0")
@@ -86,7 +63,7 @@ expected=$(printf 'key %s\nsyn\n' "108 1" "108 0" "28 1" "28 0" "42 1" "30 1" "3
 # A click on "7 START": press, then the release at least 200 ms later (by
 # fbview's own clock in its trace: a reader's wake-up times vary with load).
 read -r cx cy <<<"$(centre "7 START")"
-xdotool mousemove --window "$win" "$cx" "$cy" click 1 2>/dev/null
+xdo mousemove --window "$win" "$cx" "$cy" click 1 2>/dev/null
 wait_for 5 lines_at_least "$work/panel" 2 || fail "panel records: $(cat "$work/panel")"
 [[ $(sed -n 1,2p "$work/panel" | cut -d' ' -f1-3) == $'1 7 1\n1 7 0' ]] || fail "click records: $(cat "$work/panel")"
 t1=$(awk '$1 == "panel" && $2 == 1 && $3 == 7 && $4 == 1 { print $5; exit }' "$work/trace")
@@ -96,25 +73,25 @@ t2=$(awk '$1 == "panel" && $2 == 1 && $3 == 7 && $4 == 0 { print $5; exit }' "$w
 
 # Three wheel notches up over the handwheel.
 read -r cx cy <<<"$(centre HANDWHEEL)"
-xdotool mousemove --window "$win" "$cx" "$cy" click --repeat 3 --delay 30 4 2>/dev/null
+xdo mousemove --window "$win" "$cx" "$cy" click --repeat 3 --delay 30 4 2>/dev/null
 wait_for 5 lines_at_least "$work/panel" 5 || fail "wheel records: $(cat "$work/panel")"
 [[ $(sed -n '3,5p' "$work/panel" | cut -d' ' -f1-3 | sort -u) == "4 0 1" ]] || fail "wheel records: $(cat "$work/panel")"
 
 # A key held while the focus goes elsewhere is released.
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool keydown a 2>/dev/null
+xdo windowfocus --sync "$win" 2>/dev/null
+xdo keydown a 2>/dev/null
 wait_for 5 later_event "key 30 1" || fail "held key: $(cat "$work/events")"
 "$helper" unfocus || fail "unfocus"
 wait_for 5 later_event "key 30 0" || fail "no release on focus loss: $(cat "$work/events")"
-xdotool keyup a 2>/dev/null
+xdo keyup a 2>/dev/null
 
 # SIGTERM while a key is held: the release goes first.
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool keydown b 2>/dev/null
+xdo windowfocus --sync "$win" 2>/dev/null
+xdo keydown b 2>/dev/null
 wait_for 5 later_event "key 48 1" || fail "held key: $(cat "$work/events")"
 kill -TERM "$viewer"
 wait_for 5 later_event "key 48 0" || fail "no release at SIGTERM: $(cat "$work/events")"
-xdotool keyup b 2>/dev/null
+xdo keyup b 2>/dev/null
 wait "$viewer" 2>/dev/null
 
 # kitdemo: Tab to the gallery's edit, then "abc".
@@ -124,10 +101,10 @@ pids+=($!)
 wait_for 10 test -e "$kit/kitdemo.state" || fail "kitdemo did not start: $(cat "$work/kitdemo.log")"
 "$fbview" --root "$kit" >"$work/fbview2.log" 2>&1 &
 pids+=($!)
-win=$(timeout 10 xdotool search --sync --name 'kit$' | head -n1)
+win=$(xdo search --sync --name 'kit$' | head -n1)
 [[ -n $win ]] || fail "no fbview window on kitdemo: $(cat "$work/fbview2.log")"
 "$helper" compare "$win" "$x" "$y" "$w" "$h" "#0" 0 >/dev/null  # let the window come up: any picture
-xdotool key --window "$win" Tab a b c 2>/dev/null
+xdo key --window "$win" Tab a b c 2>/dev/null
 wait_for 2 grep -q '^edit .*abc' "$kit/kitdemo.state" || fail "kitdemo state: $(cat "$kit/kitdemo.state")"
 grep -qx 'focus edit' "$kit/kitdemo.state" || fail "kitdemo focus: $(cat "$kit/kitdemo.state")"
 "$fbview" --snapshot "$work/kit.png" --root "$kit" || fail "snapshot of kitdemo's screen"

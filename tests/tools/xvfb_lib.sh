@@ -1,0 +1,49 @@
+# Shared by the tests that drive fbview on a virtual X server (sourced).
+# Expects $work (a scratch folder) and fills pids with what it starts.
+pids=()
+
+# Skips the test (exit 77) when Xvfb or xdotool is missing.
+xvfb_require_tools() {
+  local tool
+  for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed (./test installs xvfb and xdotool)"
+      exit 77
+    fi
+  done
+}
+
+# Waits up to $1 seconds for the command to succeed.
+wait_for() {
+  local limit=$1; shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.05
+  done
+}
+
+# xdotool with a bound: a stalled X server ends the call, never the test's
+# whole time limit.
+xdo() { timeout 10 xdotool "$@"; }
+
+# Starts Xvfb and exports its DISPLAY.
+xvfb_start() {
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Ends everything started: SIGTERM, up to 5 s for an orderly end (a
+# sanitizer build's exit can take a while), then SIGKILL.
+xvfb_cleanup() {
+  local p end=$((SECONDS + 5))
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do
+    while kill -0 "$p" 2>/dev/null && ((SECONDS < end)); do sleep 0.05; done
+    kill -KILL "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
