@@ -1,0 +1,9 @@
+# Screens 5 and 6 by keys through the key handler, the main loop and the real
+# pop-ups: every module of the controller but the host framebuffer port.
+set(CNC_INFO_KEYS_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_INFO_KEYS_MODULES platform_fb_port_host)
+cnc_test(NAME info_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/info_keys_test.cpp
+  MODULES ${CNC_INFO_KEYS_MODULES}
+  FAKES fake_fb_port
+  LIBS kittest)

@@ -1,0 +1,367 @@
+// Screens 5 and 6 driven by keys through the whole interface: the screen
+// keys enter them, the main loop's pass runs their updates or the real
+// pop-ups' polls, menu 21's softkeys and the arrows and Enter in the choice
+// lists open the system menus, and message boxes are answered by keys. The
+// handwheel is the encoder count the control loop would publish. Everything
+// is read back from the kit, the ring and the sandbox.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/control/status_poll.h"
+#include "core/motion/motion_device.h"
+#include "core/periph/usb_disk.h"
+#include "interp/parse/lang_texts.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/KitPatch.h"
+#include "platform/kit/KitTest.h"
+#include "platform/kit/LISTVIEW.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/WINDOW.h"
+#include "platform/kit/kit_font.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "screens/management/access_levels.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/message_screen.h"
+#include "screens/management/network_settings.h"
+#include "screens/management/system_screen.h"
+#include "tests/support/kit_session.h"
+#include "ui/KeyCodes.h"
+#include "ui/app_main.h"
+#include "ui/keypad.h"
+#include "ui/popup.h"
+#include "ui/softkeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::deque<std::string> gStrings;
+
+class InfoKeysTest : public KitSession {
+ protected:
+  void SetUp() override {
+    KitSession::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Shell_ClearScriptedOutputs();
+    gStrings.clear();
+    for (int n = 0; n < 1000; ++n) {
+      gStrings.push_back("T" + std::to_string(n));
+      gLangTexts[static_cast<size_t>(n)].text = gStrings.back().data();
+    }
+    for (auto& r : gParamTable) r.value = 0.0;
+    gAccessLevel = ACCESS_NONE;
+    gAxisCount = 3;
+    gMachineMode = MODE_JOG;
+    gProgramRunning = 0;
+    gCardStatus = 0;
+    Run_SetState(-1.0);  // idle
+    gPopupKind = POPUP_NONE;
+    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    gKeypadPresent = 0;
+    gMsgCount = 0;
+    gMsgRing = {};
+    gMessagesSubState = MESSAGES_SUB_IDLE;
+    gSystemSubState = SYSTEM_SUB_IDLE;
+    gWifiCount = 0;
+    gUsbCount = 0;
+    std::strcpy(gLocalRoot, "/local");
+    std::strcpy(gCurrentDir, "/local");
+    fs::create_directories(Host("/local"));
+    Io_SetEncoderCount(0);
+    gEncoderCount = 0;
+    KIT_SetEncoderHook(Io_SetEncoderCount);
+    // Start-up's kit defaults, then its widgets in its order.
+    WM_SetCallback(WM_GetDesktopWindow(), App_DesktopProc);
+    TEXT_SetDefaultFont(&FontGb24);
+    EDIT_SetDefaultFont(&FontGb24);
+    WINDOW_SetDefaultBkColor(GUI_BLACK);
+    StatusBar_Create();
+    Softkey_CreateBar();
+    for (int s = 0; s < SCREEN_COUNT; ++s) {
+      WM_HWIN w = 0;
+      if (s == SCREEN_MESSAGES) w = MsgScr_Create();
+      else if (s == SCREEN_SYSTEM) w = SysScr_Create();
+      else w = WM_CreateWindow(0, 46, 1024, 509, WM_CF_HIDE, nullptr, 0);
+      gScreenWindow[static_cast<size_t>(s)] = w;
+    }
+    Popup_CreateTextFrame();
+    Keypad_Create();
+    Popup_CreateWidgets();
+    gScreenIndex = -1;
+    gSoftkeyMenu = -1;
+    App_ShowScreen(SCREEN_MAIN);
+    MainLoop_Reset();
+  }
+  void TearDown() override {
+    KIT_SetEncoderHook(nullptr);
+    gAccessLevel = ACCESS_NONE;
+    Shell_ClearScriptedOutputs();
+    for (auto& t : gLangTexts) t.text = nullptr;
+    KitSession::TearDown();
+  }
+
+  static std::string Host(const std::string& target) { return Path_Map(target); }
+
+  // One main-loop pass after the control loop's poll has published the
+  // handwheel's count (a pop-up reads the published one).
+  static void Pass() {
+    gEncoderCount = gDriverEncoderCount.load();
+    MainLoop_Pass();
+  }
+  // One key: press and release through the kit, then one pass.
+  static void Key(int code) {
+    GUI_StoreKeyMsg(code, 1);
+    GUI_StoreKeyMsg(code, 0);
+    while (GUI_Exec() != 0) {
+    }
+    Pass();
+  }
+  static void Keys(std::initializer_list<int> codes) {
+    for (int c : codes) Key(c);
+  }
+  static void Turn(int count) {
+    gDriverEncoderCount = count;
+    Pass();
+  }
+  // Answers the message boxes in turn with the keys given (Enter OK,
+  // Escape Cancel) and records each box's text number.
+  void AnswerBoxesWith(std::vector<int> keys) {
+    answers_.assign(keys.begin(), keys.end());
+    boxes_.clear();
+    SetIdleHook([this] {
+      if (gMsgBoxResult.load() != -1 || KitTest_PendingKeys() != 0 || answers_.empty()) return;
+      boxes_.push_back(gMsgBoxText);
+      GUI_StoreKeyMsg(answers_.front(), 1);
+      answers_.pop_front();
+    });
+  }
+
+  static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID)); }
+  static long MsgSel() { return MsgList().values.at("sel"); }
+  static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
+  static std::string ShellLog() {
+    const std::string path = Shell_LogPath();
+    if (!fs::exists(path)) return "";
+    std::string s;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+  }
+
+  std::deque<int> answers_;
+  std::vector<int> boxes_;
+};
+
+// ---- Screen 5.
+
+TEST_F(InfoKeysTest, MessageKeyListsTheRingAndTheIdlePassSelectsTheNewest) {
+  struct Case {
+    int messages, rows, sel;
+    const char* selText;
+  };
+  const Case cases[] = {{0, 0, -1, nullptr}, {1, 1, 0, "m0"}, {85, 80, 4, "m84"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.messages);
+    gMsgCount = 0;
+    gMsgRing = {};
+    for (int i = 0; i < c.messages; ++i) Msg_Append(0, ("m" + std::to_string(i)).c_str());
+    gDriverEncoderCount = 30;  // wherever the handwheel was left
+    Key(KEY_SCREEN_MESSAGES);
+    ASSERT_EQ(gScreenIndex.load(), SCREEN_MESSAGES);
+    EXPECT_TRUE(KitTest_Window(gMsgScrWindow).shown);
+    EXPECT_EQ(Softkey_GetMenu(), 0);
+    EXPECT_EQ(Softkey_GetSelected(), 4);
+    Pass();  // the first idle pass
+    const KitWinInfo list = MsgList();
+    ASSERT_EQ(static_cast<int>(list.rows.size()), c.rows);
+    EXPECT_EQ(list.values.at("sel"), c.sel);
+    EXPECT_TRUE(list.focused);
+    if (c.selText != nullptr) {
+      EXPECT_EQ(list.rows.at(static_cast<size_t>(c.sel)).at(1), c.selText);
+    }
+  }
+}
+
+TEST_F(InfoKeysTest, LeftOrRightFreezesTheHandwheelUntilUpOrDown) {
+  for (int i = 0; i < 10; ++i) Msg_Append(0, ("m" + std::to_string(i)).c_str());
+  Key(KEY_SCREEN_MESSAGES);
+  Pass();
+  ASSERT_EQ(MsgSel(), 9);
+  struct Step {
+    int key;    // 0: a turn of the handwheel to `count`
+    int count;
+    long sel;
+  };
+  const Step steps[] = {
+      {0, 3, 3},
+      {GUI_KEY_LEFT, 0, 3},  {0, 7, 3}, {0, 1, 3},  // frozen
+      {GUI_KEY_DOWN, 0, 4},  {0, 6, 6},             // Down moves one row and frees it
+      {GUI_KEY_RIGHT, 0, 6}, {0, 2, 6},
+      {GUI_KEY_ENTER, 0, 6}, {0, 2, 6},             // Enter neither frees nor moves
+      {GUI_KEY_UP, 0, 5},    {0, 8, 8},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(i++);
+    if (s.key == 0) {
+      Turn(s.count);
+    } else {
+      Key(s.key);
+      Pass();
+    }
+    EXPECT_EQ(MsgSel(), s.sel);
+    EXPECT_EQ(gScreenIndex.load(), SCREEN_MESSAGES);
+  }
+  EXPECT_EQ(gDriverEncoderCount.load(), 8);
+  Key(GUI_KEY_ESCAPE);
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+  EXPECT_FALSE(KitTest_Window(gMsgScrWindow).shown);
+}
+
+// ---- Screen 6.
+
+std::string ScanCell(int n, const std::string& essid, int quality) {
+  return "          Cell " + std::to_string(n) + " - Address: 00:11:22:33:44:5" + std::to_string(n) +
+         "\n                    Quality=" + std::to_string(quality) + "/70  Signal level=-50 dBm\n" +
+         "                    ESSID:\"" + essid + "\"\n";
+}
+
+TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
+  Param_Set(PARAM_NET_MODE, 1);
+  Shell_SetScriptedOutput("iwlist wlan0 scan", "wlan0     Scan completed :\n" + ScanCell(1, "shop", 50) +
+                                                   ScanCell(2, "office", 30) + ScanCell(3, "yard", 10));
+  Key(KEY_SCREEN_SYSTEM);
+  ASSERT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
+  EXPECT_TRUE(KitTest_Window(gSysScrWindow).shown);
+  EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
+  EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int lit;  // menu 21's lit key
+    int x, y, items;
+    const char* first;
+    bool left;
+  };
+  const Case cases[] = {
+      {"access", {Key_Soft(2)}, 1, 128, 410, 3, "T943", false},
+      {"system", {Key_Soft(4)}, 3, 458, 266, 5, "T286", false},
+      {"network", {Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_ENTER}, 3, 458, 410, 3, "T210", false},
+      {"backup", {Key_Soft(5)}, 4, 623, 410, 3, "T798", false},
+      {"wifi", {Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER}, 3, 458, 167, 10, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int k : c.keys) Key(k);
+    Pass();  // a menu chosen in a list opens on the pass after its callback
+    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+    EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
+    EXPECT_EQ(Softkey_GetSelected(), c.lit);
+    EXPECT_EQ(gChoiceList.count, c.items);
+    EXPECT_EQ(gChoiceList.selected, 0);
+    const KitWinInfo first = KitTest_Window(gChoiceButtons[0]);
+    EXPECT_TRUE(first.shown);
+    EXPECT_EQ(first.rect.x0, c.x);
+    EXPECT_EQ(first.rect.y0, c.y);
+    EXPECT_EQ(first.rect.x1 - first.rect.x0 + 1, 273);
+    EXPECT_EQ(first.rect.y1 - first.rect.y0 + 1, 48);
+    EXPECT_EQ(first.align & GUI_TA_HORIZONTAL, c.left ? GUI_TA_LEFT : GUI_TA_HCENTER);
+    if (c.first != nullptr) {
+      EXPECT_EQ(first.text, c.first);
+    }
+    if (c.left) {  // the scan's three networks, then seven empty rows
+      EXPECT_EQ(gWifiCount, 3);
+      EXPECT_NE(first.text.find("shop"), std::string::npos) << first.text;
+      EXPECT_EQ(KitTest_Window(gChoiceButtons[3]).text, "");
+    }
+    const int shown = std::min(c.items, CHOICE_VISIBLE);
+    for (int b = 0; b < CHOICE_VISIBLE; ++b)
+      EXPECT_EQ(KitTest_Window(gChoiceButtons[static_cast<size_t>(b)]).shown, b < shown) << b;
+    EXPECT_EQ(KitTest_Window(gChoiceScrollBar).shown, c.items > CHOICE_VISIBLE);
+    Key(GUI_KEY_ESCAPE);
+    Pass();
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_FALSE(KitTest_Window(gChoiceButtons[0]).shown);
+    EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+    EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
+  }
+}
+
+TEST_F(InfoKeysTest, ArrowsAndEnterOnTheSystemScreenChangeNothing) {
+  Param_Set(PARAM_NET_MODE, 1);
+  Key(KEY_SCREEN_SYSTEM);
+  Pass();
+  while (GUI_Exec() != 0) {
+  }
+  const KitImage before = KitTest_Capture(0, 46, 1024, 510);
+  const std::vector<std::string> rows = {SysRow(SYSTEM_ID_NAME), SysRow(SYSTEM_ID_WIFI), SysRow(SYSTEM_ID_WLAN_ADDR),
+                                         SysRow(SYSTEM_ID_ETH_ADDR), SysRow(SYSTEM_ID_SHARE_HOST)};
+  const std::string log = ShellLog();
+  const int messages = gMsgCount.load();
+  for (int k : {GUI_KEY_LEFT, GUI_KEY_RIGHT, GUI_KEY_UP, GUI_KEY_DOWN, GUI_KEY_ENTER}) {
+    SCOPED_TRACE(k);
+    Key(k);
+    Pass();
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
+    EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
+    EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+  }
+  while (GUI_Exec() != 0) {
+  }
+  EXPECT_EQ(KitTest_Capture(0, 46, 1024, 510).px, before.px);
+  EXPECT_EQ((std::vector<std::string>{SysRow(SYSTEM_ID_NAME), SysRow(SYSTEM_ID_WIFI), SysRow(SYSTEM_ID_WLAN_ADDR),
+                                      SysRow(SYSTEM_ID_ETH_ADDR), SysRow(SYSTEM_ID_SHARE_HOST)}),
+            rows);
+  EXPECT_EQ(ShellLog(), log);  // no interface queried again
+  EXPECT_EQ(gMsgCount.load(), messages);
+}
+
+TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
+  const auto write = [](const std::string& target) {
+    fs::create_directories(fs::path(Host(target)).parent_path());
+    std::FILE* f = std::fopen(Host(target).c_str(), "wb");
+    std::fputs("G0 X1\n", f);
+    std::fclose(f);
+  };
+  write("/local/a.nc");
+  write("/local/d/b.nc");
+  Key(KEY_SCREEN_SYSTEM);
+  const auto clearByKeys = [this](std::vector<int> answers) {
+    Key(Key_Soft(5));
+    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+    Keys({GUI_KEY_DOWN, GUI_KEY_DOWN});
+    ASSERT_EQ(gChoiceList.selected, 2);
+    AnswerBoxesWith(std::move(answers));
+    Key(GUI_KEY_ENTER);
+    SetIdleHook(nullptr);
+    EXPECT_TRUE(answers_.empty());
+    EXPECT_EQ(boxes_, (std::vector<int>{846, 841}));  // asked, then done
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+  };
+  clearByKeys({GUI_KEY_ESCAPE, GUI_KEY_ENTER});
+  EXPECT_TRUE(fs::exists(Host("/local/a.nc")));
+  EXPECT_TRUE(fs::exists(Host("/local/d/b.nc")));
+  clearByKeys({GUI_KEY_ENTER, GUI_KEY_ENTER});
+  EXPECT_TRUE(fs::is_directory(Host("/local")));
+  EXPECT_TRUE(fs::is_empty(Host("/local")));
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
+}
+
+}  // namespace
