@@ -30,12 +30,14 @@
 #include "platform/kit/WINDOW.h"
 #include "platform/kit/kit_font.h"
 #include "platform/paths.h"
+#include "platform/clock.h"
 #include "platform/shell.h"
 #include "screens/management/access_levels.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/network_settings.h"
 #include "screens/management/system_screen.h"
+#include "screens/management/trail_screen.h"
 #include "tests/support/kit_session.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -94,6 +96,7 @@ class InfoKeysTest : public KitSession {
       WM_HWIN w = 0;
       if (s == SCREEN_MESSAGES) w = MsgScr_Create();
       else if (s == SCREEN_SYSTEM) w = SysScr_Create();
+      else if (s == SCREEN_TRAIL) w = TrailScr_Create();
       else w = WM_CreateWindow(0, 46, 1024, 509, WM_CF_HIDE, nullptr, 0);
       gScreenWindow[static_cast<size_t>(s)] = w;
     }
@@ -149,18 +152,32 @@ class InfoKeysTest : public KitSession {
     });
   }
 
-  static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID)); }
-  static long MsgSel() { return MsgList().values.at("sel"); }
-  static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
-  static std::string ShellLog() {
-    const std::string path = Shell_LogPath();
-    if (!fs::exists(path)) return "";
+  static void Type(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) Key(*p);
+  }
+  static std::string Read(const std::string& target) {
     std::string s;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(Host(target).c_str(), "rb");
+    if (f == nullptr) return "(missing)";
     for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
     std::fclose(f);
     return s;
   }
+  static void Write(const std::string& target, const std::string& text) {
+    fs::create_directories(fs::path(Host(target)).parent_path());
+    std::FILE* f = std::fopen(Host(target).c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+  }
+  static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID)); }
+  static long MsgSel() { return MsgList().values.at("sel"); }
+  static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
+  static std::string ShellLog() { return fs::exists(Shell_LogPath()) ? Read("/tmp/shell.log") : ""; }
 
   std::deque<int> answers_;
   std::vector<int> boxes_;
@@ -230,6 +247,32 @@ TEST_F(InfoKeysTest, LeftOrRightFreezesTheHandwheelUntilUpOrDown) {
   Key(GUI_KEY_ESCAPE);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
   EXPECT_FALSE(KitTest_Window(gMsgScrWindow).shown);
+}
+
+// ---- Screen 4.
+
+TEST_F(InfoKeysTest, TrailWindowShowsOnlyOnItsEntryRequestAndIgnoresArrows) {
+  EXPECT_FALSE(KitTest_Window(gTrailScrWindow).shown);
+  gScreenIndex = SCREEN_TRAIL;
+  TrailScr_SetSubState(TRAIL_SUB_ENTER);
+  Pass();
+  EXPECT_TRUE(KitTest_Window(gTrailScrWindow).shown);
+  EXPECT_FALSE(KitTest_Window(gScreenWindow[SCREEN_MAIN]).shown);
+  EXPECT_EQ(gTrailSubState.load(), 0);
+  while (GUI_Exec() != 0) {
+  }
+  // Below the status bar, which the clock repaints.
+  const KitImage before = KitTest_Capture(0, 46, 1024, 500);
+  for (int k : {GUI_KEY_LEFT, GUI_KEY_RIGHT, GUI_KEY_UP, GUI_KEY_DOWN}) {
+    Key(k);
+    Pass();
+    EXPECT_EQ(gScreenIndex.load(), SCREEN_TRAIL);
+    EXPECT_TRUE(KitTest_Window(gTrailScrWindow).shown);
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  }
+  while (GUI_Exec() != 0) {
+  }
+  EXPECT_EQ(KitTest_Capture(0, 46, 1024, 500).px, before.px);
 }
 
 // ---- Screen 6.
@@ -333,14 +376,8 @@ TEST_F(InfoKeysTest, ArrowsAndEnterOnTheSystemScreenChangeNothing) {
 }
 
 TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
-  const auto write = [](const std::string& target) {
-    fs::create_directories(fs::path(Host(target)).parent_path());
-    std::FILE* f = std::fopen(Host(target).c_str(), "wb");
-    std::fputs("G0 X1\n", f);
-    std::fclose(f);
-  };
-  write("/local/a.nc");
-  write("/local/d/b.nc");
+  Write("/local/a.nc", "G0 X1\n");
+  Write("/local/d/b.nc", "G0 X1\n");
   Key(KEY_SCREEN_SYSTEM);
   const auto clearByKeys = [this](std::vector<int> answers) {
     Key(Key_Soft(5));
@@ -362,6 +399,67 @@ TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
   EXPECT_TRUE(fs::is_directory(Host("/local")));
   EXPECT_TRUE(fs::is_empty(Host("/local")));
   EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
+}
+
+TEST_F(InfoKeysTest, ShareHostTypedIntoTheNetworkMenuInput) {
+  const std::string conf = "pass phrase 1\r\n10.0.0.2\r\n10.0.0.3\r\nnas-1\r\n";
+  Write("/mnt/nand1-1/network.conf", conf);
+  SysScr_LoadNetworkConf();
+  Key(KEY_SCREEN_SYSTEM);
+  ASSERT_EQ(SysRow(SYSTEM_ID_SHARE_HOST), "nas-1");
+  const auto hostInput = [] {
+    Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_ENTER});  // system menu: network
+    Pass();
+    Keys({GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});  // network menu: share host
+    ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+    EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+  };
+  // Refused by keys, then cancelled: nothing changes.
+  for (const char* typed : {"a b", "h,o", "nas-3"}) {
+    SCOPED_TRACE(typed);
+    hostInput();
+    Type(typed);
+    Key(std::string(typed) == "nas-3" ? GUI_KEY_ESCAPE : GUI_KEY_ENTER);
+    Pass();
+    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
+    EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
+    EXPECT_EQ(Read("/mnt/nand1-1/network.conf"), conf);
+    EXPECT_EQ(SysRow(SYSTEM_ID_SHARE_HOST), "nas-1");
+    EXPECT_EQ(ShellLog().find("mount"), std::string::npos);
+  }
+  hostInput();
+  Type("nas-2");
+  Key(GUI_KEY_ENTER);
+  Pass();
+  EXPECT_EQ(Read("/mnt/nand1-1/network.conf"), "pass phrase 1\r\n10.0.0.2\r\n10.0.0.3\r\nnas-2\r\n");
+  EXPECT_EQ(SysRow(SYSTEM_ID_SHARE_HOST), "nas-2");
+  const std::string log = ShellLog();
+  EXPECT_EQ(Count(log, "mount"), 1) << log;
+  EXPECT_EQ(Count(log, "//'nas-2'/"), 1) << log;
+  EXPECT_EQ(log.find("pass phrase"), std::string::npos);
+}
+
+TEST_F(InfoKeysTest, DateTypedAtLevelTwoMovesOnlyTheControllersClock) {
+  gAccessLevel = ACCESS_TOP;
+  Key(KEY_SCREEN_SYSTEM);
+  Keys({Key_Soft(4), GUI_KEY_ENTER});  // system menu: date and time
+  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  EXPECT_EQ(ShellLog(), "hwclock --systohc\n");  // at opening
+  Type("2024.5.17.14.30.0");
+  const std::time_t machineBefore = std::time(nullptr);
+  Key(GUI_KEY_ENTER);
+  Pass();
+  const std::time_t wall = Clock_WallTime();
+  const std::time_t machine = std::time(nullptr);
+  ASSERT_EQ(Clock_SetWallTime(machine), 0);  // back to the machine's time for what follows
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_GE(wall, 1715956200);
+  EXPECT_LE(wall, 1715956200 + 5);
+  EXPECT_GE(machine, machineBefore);
+  EXPECT_LE(machine, machineBefore + 5);
+  EXPECT_EQ(ShellLog(), "hwclock --systohc\nhwclock -w\n");
+  EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
 }
 
 }  // namespace
