@@ -177,6 +177,9 @@ void Teach_ShowSteps(int row) {
   } else {
     // Deleting the last row asks for the row after it: keep the focus inside.
     gMainFocus = (row < rows ? row : (rows > 0 ? rows : 1)) + 8;
+    // The idle pass follows the handwheel's count: it must name the row too,
+    // or the next pass moves the focus back to where the count was left.
+    Io_SetEncoderCount(gMainFocus);
   }
   LISTVIEW_SetSel(list, gMainFocus - 9);
   MainScr_Refresh();

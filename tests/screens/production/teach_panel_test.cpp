@@ -22,6 +22,10 @@
 #include "tests/screens/production/teach_test_steps.h"
 #include "tests/support/kit_session.h"
 
+// The parameter page's row count, which the instruction store reads; the
+// page itself is a recording fake here.
+int gParamPageCount = 0;
+
 namespace {
 
 class TeachPanelTest : public KitSession {
