@@ -345,6 +345,41 @@ TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
   }
 }
 
+TEST_F(InfoKeysTest, WifiRowChosenByKeysConnectsAfterTheAnsweredBoxes) {
+  Param_Set(PARAM_NET_MODE, 1);
+  Write("/mnt/nand1-1/network.conf", "pass phrase 1\r\n\r\n\r\n\r\n");
+  SysScr_LoadNetworkConf();
+  Shell_SetScriptedOutput("iwlist wlan0 scan", "wlan0     Scan completed :\n" + ScanCell(1, "shop", 50) +
+                                                   ScanCell(2, "office", 30) + ScanCell(3, "yard", 10));
+  Shell_SetScriptedOutput("wpa_passphrase", "network={\n\tssid=\"office\"\n\t#psk=\"pass phrase 1\"\n\tpsk=5d2b\n}\n");
+  Key(KEY_SCREEN_SYSTEM);
+  Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});  // system menu: scan
+  Pass();
+  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ASSERT_EQ(gChoiceList.count, 10);
+  // An empty row asks nothing and runs nothing.
+  AnswerBoxesWith({GUI_KEY_ENTER});
+  Keys({GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Count(ShellLog(), "wpa_passphrase"), 0);
+  // The second network, asked (835) and done (834).
+  Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});
+  Pass();
+  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  AnswerBoxesWith({GUI_KEY_ENTER, GUI_KEY_ENTER});
+  Keys({GUI_KEY_DOWN, GUI_KEY_ENTER});
+  SetIdleHook(nullptr);
+  EXPECT_EQ(boxes_, (std::vector<int>{835, 834}));
+  const std::string log = ShellLog();
+  EXPECT_EQ(Count(log, "iwlist wlan0 scan\n"), 2);
+  EXPECT_EQ(Count(log, "wpa_passphrase 'office'\n"), 1) << log;
+  EXPECT_EQ(log.find("pass phrase"), std::string::npos);
+  EXPECT_EQ(Read("/etc/wpa_supplicant.conf"), "network={\n\tssid=\"office\"\n\tpsk=5d2b\n}\n");
+  EXPECT_EQ(fs::status(Host("/etc/wpa_supplicant.conf")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(InfoKeysTest, ArrowsAndEnterOnTheSystemScreenChangeNothing) {
   Param_Set(PARAM_NET_MODE, 1);
   Key(KEY_SCREEN_SYSTEM);
