@@ -6,4 +6,5 @@ cnc_test(NAME work_list_test
   FAKES fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
         fake_main_pages fake_param_pages fake_main_handlers fake_teach fake_history fake_main_overrides fake_main_focus fake_macro_vars fake_parser fake_mdi_slots fake_alarm
         fake_popup fake_popup_input fake_file_ops
-  LIBS kittest)
+  LIBS kittest
+  LABELS threaded)
