@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "core/control/status_poll.h"
@@ -92,13 +93,6 @@ class KeysSession : public KitSession {
   static void RunKit() {
     while (GUI_Exec() > 0) {
     }
-  }
-
-  // Softkey bar: the shown menu, its page and the six labels.
-  static std::array<std::string, SOFTKEY_KEYS> Labels() {
-    std::array<std::string, SOFTKEY_KEYS> v;
-    for (size_t i = 0; i < v.size(); ++i) v[i] = KitTest_Window(gSoftkeyButtons[i]).text;
-    return v;
   }
 
   std::array<std::string, LANG_TEXT_COUNT> texts_;

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "core/machine/param_table.h"
-#include "platform/kit/BUTTON.h"
-#include "platform/kit/EDIT.h"
 #include "platform/kit/LISTVIEW.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/mdi_slots.h"
