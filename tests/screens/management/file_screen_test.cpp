@@ -51,14 +51,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-// The update passes of screens not built yet (the main loop calls them only
-// while their screen is shown); weak, so a screen that lands takes over.
-[[gnu::weak]] void ParamScr_Update() {}
-[[gnu::weak]] void PortScr_Update() {}
-[[gnu::weak]] void PortScr_PollLamps() {}
-[[gnu::weak]] void MsgScr_Update() {}
-[[gnu::weak]] void SysScr_Update() {}
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -33,11 +33,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-// Update passes of screens not built yet; weak, so a screen that lands
-// takes over.
-[[gnu::weak]] void MsgScr_Update() {}
-[[gnu::weak]] void SysScr_Update() {}
-
 namespace {
 
 constexpr const char* kPasswords[3] = {"135791", "246802", "975310"};

@@ -31,9 +31,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-[[gnu::weak]] void MsgScr_Update() {}
-[[gnu::weak]] void SysScr_Update() {}
-
 namespace {
 
 constexpr const char* kPasswords[3] = {"135791", "246802", "975310"};
