@@ -1,5 +1,5 @@
 // Host build of the framebuffer seam: the sandbox file dev/fb0 (made by the
-// host launcher, zero-filled) mapped shared, so a viewer can show it live;
+// host start-up, zero-filled) mapped shared, so a viewer can show it live;
 // the screen information is a fixed 1024 x 600 RGB565 panel.
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,5 +1,5 @@
 // Host stand-ins of the network carriers and the input devices, made in
-// the sandbox by the host launcher (tests make their own).
+// the sandbox by the host start-up (tests make their own).
 #pragma once
 
 // Carrier files sys/class/net/eth0/carrier "1" and wlan0/carrier "0", and an

@@ -13,7 +13,7 @@ void Path_SetRoot(std::string root);
 const std::string& Path_Root();
 
 // Maps an absolute target path into the sandbox; relative paths are returned
-// unchanged (they are relative to the working folder, which the host launcher
+// unchanged (they are relative to the working folder, which the host start-up
 // sets to the sandbox's "/mnt/nand1-1" as the watchdog does on the board).
 // Host build: "." and ".." are resolved lexically first, and a path whose
 // ".." would climb above "/" (or above the working folder) is refused with

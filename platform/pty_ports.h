@@ -28,7 +28,7 @@ int Pty_LinkAt(const PtyPair& pair, std::string_view targetPath);
 // Writes all bytes to a master (retrying short writes). 0 or -1.
 int Pty_WriteAll(int fd, const void* data, size_t size);
 
-// ---- host launcher ----------------------------------------------------------
+// ---- host start-up ----------------------------------------------------------
 inline constexpr int PTY_PORT_COUNT = 2;
 
 // Sandbox preparation: makes both pairs, links dev/ttySP0 and dev/ttySP1, sets

@@ -11,7 +11,7 @@
 // mapped paths inside the sandbox. Commands that would change the machine
 // (network set-up, mount, clock, daemons) are appended to the sandbox's shell
 // log and never run; their output, where a caller reads it, comes from
-// scripted outputs that the host launcher or a test registers.
+// scripted outputs that the batch runner or a test registers.
 #pragma once
 
 #include <initializer_list>

@@ -1,4 +1,4 @@
-// What the host launcher tells its user: the exit codes of a batch run and
+// What the batch runner tells its user: the exit codes of a batch run and
 // the escaping of text that comes from programs and files, so that a binary
 // program's bytes never reach the terminal as control sequences.
 #pragma once

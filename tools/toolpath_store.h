@@ -1,6 +1,6 @@
 // The planned path of a host run: every node the toolpath view is given to
 // draw, kept as polylines in machine coordinates (units), each point with the
-// offsets of its block, so the host launcher can plot the planned path in
+// offsets of its block, so the batch runner can plot the planned path in
 // program coordinates next to the executed one. Fed through the view's draw
 // hook; bounded: beyond the limit, points are dropped.
 #pragma once

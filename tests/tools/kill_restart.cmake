@@ -1,8 +1,8 @@
-# The host launcher killed at several points and started again on the same
+# The batch runner killed at several points and started again on the same
 # sandbox (a child process on a pseudo terminal).
 cnc_test(NAME kill_restart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kill_restart_test.cpp
   MODULES platform_files platform_paths platform_shell)
 target_compile_definitions(kill_restart_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  CNC_PARSE_BINARY="$<TARGET_FILE:parse>")
-add_dependencies(kill_restart_test parse)
+  CNC_PARSE_BINARY="$<TARGET_FILE:parse_batch>")
+add_dependencies(kill_restart_test parse_batch)

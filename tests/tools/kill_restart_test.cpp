@@ -1,4 +1,4 @@
-// The controller (host launcher) killed at several points of a start-up and
+// The controller (batch runner) killed at several points of a start-up and
 // a program run, then started again on the same sandbox: every stored file
 // is whole, a run cut off after the breakpoint saver had saved it offers its
 // resume at the restart, and a program that had finished (killed after its
@@ -28,7 +28,7 @@
 #include "tests/support/sandbox.h"
 
 #ifndef CNC_PARSE_BINARY
-#error "the test starts the host launcher: define CNC_PARSE_BINARY"
+#error "the test starts the batch runner: define CNC_PARSE_BINARY"
 #endif
 
 namespace fs = std::filesystem;

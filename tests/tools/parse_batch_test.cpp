@@ -1,7 +1,7 @@
-// The host launcher as its user meets it: the program named or none, the
+// The batch runner as its user meets it: the program named or none, the
 // exit codes, a report without internal lines and with program text
-// escaped. Each case runs the built `parse` in a temporary sandbox on short
-// programs in real time; nothing depends on how fast they run.
+// escaped. Each case runs the built `parse_batch` in a temporary sandbox on
+// short programs in real time; nothing depends on how fast they run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,7 +41,7 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class HostLauncherTest : public ::testing::Test {
+class ParseBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = Test_MakeTempDir();
@@ -53,7 +53,7 @@ class HostLauncherTest : public ::testing::Test {
   // Runs parse from the folder with the arguments after its sandbox options.
   Launch Run(const fs::path& folder, const std::vector<std::string>& args) {
     const fs::path out = fs::path(dir_) / "out.txt", err = fs::path(dir_) / "err.txt";
-    std::vector<std::string> argv = {CNC_PARSE_PATH, "--sandbox", Sandbox().string(), "--data",
+    std::vector<std::string> argv = {CNC_PARSE_BATCH, "--sandbox", Sandbox().string(), "--data",
                                      CNC_SOURCE_DIR "/data/nand"};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = ::fork();
@@ -103,7 +103,7 @@ double Deviation(const std::string& report) {
   return d;
 }
 
-TEST_F(HostLauncherTest, ExitCodeTellsEndAlarmAndLauncherError) {
+TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
   WriteText(work_ / "end.nc", kShortCut);
   WriteText(work_ / "alarm.nc", "G91 G21\nG1 X1 F3000\nG1 X2 Y$\nM30\n");
   fs::create_directories(work_ / "folder.nc");
@@ -133,7 +133,7 @@ TEST_F(HostLauncherTest, ExitCodeTellsEndAlarmAndLauncherError) {
   }
 }
 
-TEST_F(HostLauncherTest, StaleCopyOfAVanishedProgramIsNeverRun) {
+TEST_F(ParseBatchTest, StaleCopyOfAVanishedProgramIsNeverRun) {
   WriteText(work_ / "stale.nc", kShortCut);
   ASSERT_EQ(Run(work_, {"stale.nc"}).exit, RUN_EXIT_END);
   ASSERT_TRUE(fs::exists(Sandbox() / "local" / "stale.nc"));
@@ -144,7 +144,7 @@ TEST_F(HostLauncherTest, StaleCopyOfAVanishedProgramIsNeverRun) {
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 }
 
-TEST_F(HostLauncherTest, RelativePathIsTakenFromTheStartFolder) {
+TEST_F(ParseBatchTest, RelativePathIsTakenFromTheStartFolder) {
   WriteText(work_ / "part.nc", "G91 G21\nG1 X3 F3000\nM30\n");
   WriteText(work_ / "sub" / "part.nc", kShortCut);  // the same name elsewhere
   const Launch r = Run(work_ / "sub", {"../part.nc"});
@@ -153,7 +153,7 @@ TEST_F(HostLauncherTest, RelativePathIsTakenFromTheStartFolder) {
   EXPECT_NE(r.out.find("machine position: X3.0000 Y0.0000"), std::string::npos) << r.out;
 }
 
-TEST_F(HostLauncherTest, ReportEscapesProgramTextAndKeepsInternalLinesInTheLog) {
+TEST_F(ParseBatchTest, ReportEscapesProgramTextAndKeepsInternalLinesInTheLog) {
   WriteText(work_ / "bin.nc", "G91 G21\nG1 X1 F3000\n\x1b[31m\x07\x01\n");
   const Launch r = Run(work_, {"bin.nc"});
   EXPECT_EQ(r.exit, RUN_EXIT_ALARM) << r.out;
@@ -162,7 +162,7 @@ TEST_F(HostLauncherTest, ReportEscapesProgramTextAndKeepsInternalLinesInTheLog) 
   EXPECT_NE(r.out.find("log: " + (Sandbox() / "run.log").string()), std::string::npos) << r.out;
 }
 
-TEST_F(HostLauncherTest, SecondStartPrintsNoStartUpLines) {
+TEST_F(ParseBatchTest, SecondStartPrintsNoStartUpLines) {
   WriteText(work_ / "cut.nc", kShortCut);
   ASSERT_EQ(Run(work_, {"cut.nc"}).exit, RUN_EXIT_END);
   const Launch r = Run(work_, {"cut.nc"});
@@ -175,7 +175,7 @@ TEST_F(HostLauncherTest, SecondStartPrintsNoStartUpLines) {
 
 // A preview skips G92, so a path drawn from it lies beside a correct run;
 // the planned nodes of the run itself do not.
-TEST_F(HostLauncherTest, G92ProgramDeviatesOnlyByTheRealError) {
+TEST_F(ParseBatchTest, G92ProgramDeviatesOnlyByTheRealError) {
   WriteText(work_ / "g92.nc", "G91 G21\nG0 X2 Y2\nG90 G92 X0 Y0\nG1 X5 F3000\nG1 Y5\nG1 X0 Y0\nM30\n");
   const Launch r = Run(work_, {"g92.nc"});
   ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out;

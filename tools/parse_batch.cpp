@@ -1,16 +1,15 @@
-// Host launcher of the controller: the `parse` of the host build. It checks
-// the program it is asked to run before anything starts, prepares the sandbox
-// that stands in for the board's file system (installation data refreshed
-// from data/nand at every start, operator data never overwritten, pty serial
-// ports, EEPROM and disk tables), makes the sandbox's "/mnt/nand1-1" the
-// working folder as the watchdog does on the board, boots the simulated
-// motion card in real time and runs the machine half of the start-up sequence
-// with the machine threads. The window kit and the screens do not exist yet,
-// so instead of the GUI main loop it runs one program as a main run (the
-// sample pocket unless a path is given) and reports to the terminal what the
-// operator needs; everything the modules print goes to a log in the sandbox.
-// The executed toolpath is left as CSV and SVG in the sandbox. Exit codes are
-// in tools/run_report.h.
+// Batch runner of the host build (`parse_batch`): runs one program through
+// the machine half of the controller without the GUI and reports to the
+// terminal what its user needs. It checks the program before anything
+// starts, prepares the sandbox that stands in for the board's file system
+// (installation data refreshed from data/nand at every start, operator data
+// never overwritten, pty serial ports, EEPROM and disk tables), makes the
+// sandbox's "/mnt/nand1-1" the working folder as the watchdog does on the
+// board, boots the simulated motion card in real time, runs the machine half
+// of the start-up sequence with the machine threads and then the program as
+// a main run (the sample pocket unless a path is given); everything the
+// modules print goes to a log in the sandbox. The executed toolpath is left
+// as CSV and SVG in the sandbox. Exit codes are in tools/run_report.h.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +109,7 @@ bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
     } else if (!a.empty() && a[0] != '-' && opt.program.empty()) {
       opt.program = argv[i];
     } else {
-      std::fprintf(gError, "usage: parse [--sandbox DIR] [--data DIR] [program.nc]\n");
+      std::fprintf(gError, "usage: parse_batch [--sandbox DIR] [--data DIR] [program.nc]\n");
       return false;
     }
   }
@@ -159,7 +158,7 @@ bool OpenSandbox(const LaunchOptions& opt) {
   fs::create_directories(opt.sandbox, ec);
   std::string root = fs::absolute(opt.sandbox, ec).lexically_normal().string();
   if (ec || !fs::is_directory(root, ec)) {
-    std::fprintf(gError, "parse: cannot create the sandbox %s\n", Report_Escape(root).c_str());
+    std::fprintf(gError, "parse_batch: cannot create the sandbox %s\n", Report_Escape(root).c_str());
     return false;
   }
   Path_SetRoot(root);
@@ -171,13 +170,13 @@ bool OpenSandbox(const LaunchOptions& opt) {
   const int report = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   const int error = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd < 0 || report < 0 || error < 0) {
-    std::fprintf(gError, "parse: cannot write the log %s (%s)\n", Report_Escape(log).c_str(), std::strerror(errno));
+    std::fprintf(gError, "parse_batch: cannot write the log %s (%s)\n", Report_Escape(log).c_str(), std::strerror(errno));
     return false;
   }
   std::FILE* reportFile = ::fdopen(report, "w");
   std::FILE* errorFile = ::fdopen(error, "w");
   if (!reportFile || !errorFile) {
-    std::fprintf(gError, "parse: cannot keep the terminal for the report (%s)\n", std::strerror(errno));
+    std::fprintf(gError, "parse_batch: cannot keep the terminal for the report (%s)\n", std::strerror(errno));
     return false;
   }
   std::fflush(stdout);
@@ -193,7 +192,7 @@ bool OpenSandbox(const LaunchOptions& opt) {
 
 bool PrepareSandbox(const LaunchOptions& opt) {
   if (!Path_PrepareSandbox()) {
-    std::fprintf(gError, "parse: cannot prepare the sandbox %s\n", Report_Escape(Path_Root()).c_str());
+    std::fprintf(gError, "parse_batch: cannot prepare the sandbox %s\n", Report_Escape(Path_Root()).c_str());
     return false;
   }
   InstallNandData(opt.data, Path_Map("/mnt/nand1-1"));
@@ -206,7 +205,7 @@ bool PrepareSandbox(const LaunchOptions& opt) {
   HostDevices_PrepareFramebuffer();
   PtyPorts_Prepare();
   if (::chdir(Path_Map("/mnt/nand1-1").c_str()) != 0) {
-    std::fprintf(gError, "parse: cannot enter %s\n", Report_Escape(Path_Map("/mnt/nand1-1")).c_str());
+    std::fprintf(gError, "parse_batch: cannot enter %s\n", Report_Escape(Path_Map("/mnt/nand1-1")).c_str());
     return false;
   }
   return true;
@@ -353,7 +352,7 @@ std::string InstallProgram(const ProgramChoice& c) {
 }
 
 void RefuseProgram(const ProgramChoice& c, const std::string& why) {
-  std::fprintf(gError, "parse: cannot run %s: %s\n", Report_Escape(c.given).c_str(), Report_Escape(why).c_str());
+  std::fprintf(gError, "parse_batch: cannot run %s: %s\n", Report_Escape(c.given).c_str(), Report_Escape(why).c_str());
 }
 
 // ---- the run -----------------------------------------------------------------------
