@@ -1,16 +1,20 @@
 // mknand: turns the readable parameter defaults table into the binary
-// "setting", ".setting" and "coordinate" files of a NAND folder.
+// "setting", ".setting" and "coordinate" files of a NAND folder, or installs
+// the whole data folder into a sandbox's NAND (tools/nand_install.h).
 //   mknand data/nand/params.txt sandbox/mnt/nand1-1
+//   mknand --install data/nand sandbox/mnt/nand1-1
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tools/nand_install.h"
 #include "tools/nand_table.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--install") return Nand_Install(argv[2], argv[3]) ? 0 : 1;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mknand <params.txt> <output folder>\n");
+    std::fprintf(stderr, "usage: mknand <params.txt> <output folder> | mknand --install <data folder> <NAND folder>\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

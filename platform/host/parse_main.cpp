@@ -1,0 +1,73 @@
+// The controller's process entry on the host build. The sandbox that stands
+// in for the board's file system comes from the environment variable
+// CNC_SANDBOX (an existing folder); without it the controller refuses to run
+// and creates nothing, so the host root is never "/". Then, as on the board,
+// the single-instance lock is the first step; then the devices that live
+// with the process and the simulated card, and App_Main, which never
+// returns. Each new line of the operator message ring is mirrored to
+// standard output (no secret ever enters the ring).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/machine/msg_ring.h"
+#include "platform/clock.h"
+#include "platform/host_start.h"
+#include "platform/instance_lock.h"
+#include "platform/paths.h"
+#include "ui/app_main.h"
+
+namespace {
+
+constexpr const char* kRootVariable = "CNC_SANDBOX";
+constexpr int64_t kMirrorPeriodMs = 50;
+
+// The sandbox root, absolute and normalised; "" (with one printed line) when
+// the variable is missing or names no folder.
+std::string SandboxRoot() {
+  const char* value = std::getenv(kRootVariable);
+  std::error_code ec;
+  if (value == nullptr || *value == '\0' || !std::filesystem::is_directory(value, ec)) {
+    std::fprintf(stderr, "parse: set %s to an existing sandbox folder (the host build never runs on /)\n",
+                 kRootVariable);
+    return {};
+  }
+  return std::filesystem::absolute(value, ec).lexically_normal().string();
+}
+
+// Prints the ring's lines as they come, oldest first. A poll of the ring
+// rather than a hook in it: no appending thread (the control loop among
+// them) ever waits for the terminal.
+void MirrorRing() {
+  std::array<MsgEntry, MSG_RING_SIZE> ring{};
+  int shown = 0;
+  for (;;) {
+    const int count = Msg_Snapshot(ring);
+    if (count < shown) shown = 0;  // the count stepped back by whole turns
+    for (int i = std::max(shown, count - MSG_RING_SIZE); i < count; ++i) {
+      const MsgEntry& e = ring[static_cast<size_t>(i % MSG_RING_SIZE)];
+      std::printf("ring: [%.*s] %.*s\n", MSG_SOURCE_SIZE, e.source, MSG_TEXT_SIZE, e.text);
+    }
+    if (count != shown) std::fflush(stdout);
+    shown = count;
+    Clock_SleepMs(kMirrorPeriodMs);
+  }
+}
+
+}  // namespace
+
+int main() {
+  const std::string root = SandboxRoot();
+  if (root.empty()) return 2;
+  Path_SetRoot(root);
+  if (!InstanceLock_Take("/parse.lock")) return 1;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!HostStart_PrepareDevices()) return 1;
+  HostStart_BootCard();
+  std::thread(MirrorRing).detach();
+  App_Main();
+}

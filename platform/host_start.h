@@ -1,0 +1,20 @@
+// Host only: what the board has before the controller starts and what lives
+// with the controller's process, made in the sandbox by the host `main` and
+// by the batch runner. Path_SetRoot first.
+#pragma once
+
+// The sandbox's standard folders, the EEPROM file (an existing one keeps
+// what the last run saved), the disk and mount tables of a machine without
+// a USB disk when there are none (existing ones say which disks are
+// plugged in and are kept), the network carriers, the FIFOs of the code reader, keyboard
+// and mouse, the framebuffer file (cleared, same inode) and the two serial
+// ports as pty pairs held open with their copier; then "/mnt/nand1-1"
+// becomes the working folder, as the watchdog starts the controller there.
+// False, with one printed line, when the folders or the working folder
+// cannot be made; a device that cannot be made prints its own line and the
+// controller runs without it.
+bool HostStart_PrepareDevices();
+
+// The simulated motion card in real time with its models (records, I/O,
+// spindle, independent moves, panel) and the viewer's panel channel.
+void HostStart_BootCard();
