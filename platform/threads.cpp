@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<bool> gLastFellBack{false};
+std::atomic<bool> gRealtimeAllowed{true};
 
 int Create(pthread_attr_t* attr, ThreadFn fn, void* arg, pthread_t* id) {
   return pthread_create(id, attr, fn, arg);
@@ -21,7 +22,8 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   pthread_attr_init(&attr);
   if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   int rc = 0;
-  bool realtime = (policy == SCHED_FIFO || policy == SCHED_RR);
+  const bool asked = (policy == SCHED_FIFO || policy == SCHED_RR);
+  const bool realtime = asked && gRealtimeAllowed.load();
   if (realtime) {
     sched_param sp{};
     sp.sched_priority = priority;
@@ -39,6 +41,7 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
     rc = Create(&attr, fn, arg, &id);
   }
   pthread_attr_destroy(&attr);
+  if (asked && !realtime) fellBack = true;  // refused by the seam as a host would
   gLastFellBack.store(fellBack);
   if (rc != 0) {
     std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(rc));
@@ -62,3 +65,5 @@ int Thread_SetProcessScheduling(int policy, int priority) {
 }
 
 bool Thread_LastStartFellBack() { return gLastFellBack.load(); }
+
+void Thread_SetRealtimeAllowed(bool allowed) { gRealtimeAllowed = allowed; }

@@ -24,3 +24,9 @@ int Thread_SetProcessScheduling(int policy, int priority);
 
 // Whether the last Thread_Start had to fall back to default attributes.
 bool Thread_LastStartFellBack();
+
+// Off: every real-time request starts the thread with default attributes, as
+// a refusing host would (with its one line). Tests turn it off: a real-time
+// thread polling a free-running test clock would starve the others on a
+// machine with few cores. On by default.
+void Thread_SetRealtimeAllowed(bool allowed);

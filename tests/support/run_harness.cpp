@@ -123,6 +123,10 @@ std::string RunHarness::Start() {
   quitControl_ = false;
   gStreamThreadExit = 0;
   gRunThreadQuit = 0;
+  // Normal priority: between runs the clock runs free and the control loop
+  // polls without sleeping, which a real-time thread would do at the cost of
+  // every other thread on a machine with few cores.
+  Thread_SetRealtimeAllowed(false);
   HarnessClock_Begin(3);  // control loop, streaming, program run
   if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
     HarnessClock_End();

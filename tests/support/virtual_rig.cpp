@@ -177,6 +177,7 @@ std::string VirtualRig::Start(const RigOptions& options) {
   gStreamThreadExit = 0;
   gRunThreadQuit = 0;
   LockstepClock_Begin(kParticipants + std::max(options.extraParticipants, 0));
+  Thread_SetRealtimeAllowed(false);  // see RunHarness::Start
   if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
     LockstepClock_End();
     return "control thread";

@@ -103,7 +103,10 @@ TEST_F(KeyRunTest, StopRampsTheFeedBeforeTheStopBitAndStopAgainClearsIt) {
   EXPECT_EQ(feeds.back().second, CARD_HOLD_PERIOD);
   ASSERT_FALSE(controls.empty());
   EXPECT_EQ(controls.back().second, 4u) << "register 0 bit 2";
-  EXPECT_GT(controls.back().first, feeds.back().first) << "after the ramp";
+  // The control loop may write the hold again on a later tick; the stop bit
+  // must follow the first write that reached it.
+  const auto held = std::find_if(feeds.begin(), feeds.end(), [](const auto& f) { return f.second == CARD_HOLD_PERIOD; });
+  EXPECT_GT(controls.back().first, held->first) << "after the ramp";
 
   // The stop request as the card's alarm would raise it; the threads end
   // first (their idle reset would clear the bit too), so that only the key

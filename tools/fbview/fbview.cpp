@@ -387,9 +387,10 @@ void Viewer::SendKeyboard(int code, int value) {
 
 void Viewer::SendRecord(uint8_t kind, uint8_t index, int16_t value) {
   const PanelBytes b = PanelRecord_Encode(PanelRecord{kind, index, value, 0});
-  panel_.Write(b.data(), b.size(), NowMs());
+  const int64_t now = NowMs();  // one stamp: the trace shows when the record went
+  panel_.Write(b.data(), b.size(), now);
   if (trace_ != nullptr) {
-    std::fprintf(trace_, "panel %d %d %d %lld\n", kind, index, value, static_cast<long long>(NowMs()));
+    std::fprintf(trace_, "panel %d %d %d %lld\n", kind, index, value, static_cast<long long>(now));
     std::fflush(trace_);
   }
 }
@@ -534,8 +535,9 @@ void Viewer::OnKey(const XKeyEvent& e, bool press) {
       replugAt_ = NowMs() + kUnplugMs;
     }
     if (!toggle && !replug && KeyAvailable(panelKey)) {
-      keyPress_[static_cast<size_t>(panelKey)].Press(NowMs());
       SetKey(panelKey, true);
+      // The hold counts from the record's write, which a loaded machine delays.
+      keyPress_[static_cast<size_t>(panelKey)].Press(NowMs());
     }
     DrawPanel();
     return;
@@ -564,8 +566,8 @@ void Viewer::OnButton(const XButtonEvent& e, bool press) {
   switch (c->kind) {
     case ControlKind::Key:
       if (e.button != Button1 || !KeyAvailable(c->n) || keyPress_[n].Down()) return;
-      keyPress_[n].Press(now);
       SetKey(c->n, true);
+      keyPress_[n].Press(NowMs());  // from the record's write (see above)
       mouseKey_ = c->n;
       break;
     case ControlKind::ExtInput:

@@ -95,6 +95,7 @@ TEST_F(StreamThreaded, TwoHundredNodesStreamToTheEndRecordWhileThePlannerQueues)
     }
   });
   pthread_t streamer{};
+  Thread_SetRealtimeAllowed(false);  // a test never competes at real-time priority
   ASSERT_EQ(Thread_Start("stream", Stream_Thread, nullptr, SCHED_RR, 80, false, &streamer), 0);
 
   std::mt19937 rng(7);

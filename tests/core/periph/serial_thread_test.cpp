@@ -55,6 +55,7 @@ TEST_F(SerialPortsTest, ReceiverThreadDeliversLineWrittenOnMaster) {
   gSerialLineReady = 0;
   gSerialReceiverStop = 0;
   pthread_t t{};
+  Thread_SetRealtimeAllowed(false);  // a test never competes at real-time priority
   ASSERT_EQ(Thread_Start("serial_rx", Serial_LineReceiverThread, nullptr, SCHED_RR, 40, false, &t), 0);
   const std::string scan = "ABC";
   ASSERT_EQ(Pty_WriteAll(PtyPorts_Master(0), scan.data(), scan.size()), 0);
