@@ -130,7 +130,7 @@ inline constexpr int PARAM_ALARM_ON_HIGH = 265;         // outputs 17-24
 inline constexpr int PARAM_SERIAL_SPEED0 = 266;         // speed index of ttySP0
 inline constexpr int PARAM_SERIAL_SPEED1 = 267;         // speed index of ttySP1
 inline constexpr int PARAM_SERVICE_CODE = 270;          // forcing outputs needs the build's service code here
-inline constexpr int PARAM_SLOT_STORAGE = 279;          // quick-run slot names: 0 local, 1 USB disk, 2 share
+inline constexpr int PARAM_SLOT_STORAGE = 279;          // typed slot and scanned program names: 0 local, 1 USB, 2 share
 inline constexpr int PARAM_POLYLINE_ACCEL = 280;        // 0: from parameter 62
 inline constexpr int PARAM_JERK = 281;                  // 0: from parameter 62
 inline constexpr int PARAM_RAPID_ACCEL = 282;           // acceleration of rapid lines, 0 = node acceleration

@@ -231,6 +231,10 @@ void MainScr_EnterListPage();
 void MainScr_LeavePage();
 void MainScr_CoordTablePage();
 void MainScr_SelectPage();
+// Scanned codes (scan_codes.cpp): an idle machine makes the scanned program
+// current and shows this screen; the queue puts an existing one into the
+// focused quick-run slot. Both consume the line and return to idle on every
+// path, so a line is used once.
 void MainScr_ScanOpen();
 void MainScr_KeyPage();
 void MainScr_ScanQueue();

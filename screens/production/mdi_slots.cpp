@@ -53,26 +53,11 @@ void CopyText(char* record, size_t size, const char* text) {
   record[n] = '\0';
 }
 
-// Storage root for slot names by parameter 279; false when there is none.
-bool SlotRoot(std::string& root) {
-  switch (Param_Int(PARAM_SLOT_STORAGE)) {
-    case 0: root = gLocalRoot; return true;
-    case 1: {
-      char mount[USB_MOUNT_TEXT_SIZE] = "";
-      if (gUsbCount.load() != 1 || !Usb_CopyMount(0, mount)) return false;
-      root = mount;
-      return true;
-    }
-    case 2: root = gShareRoot; return true;
-    default: return false;
-  }
-}
-
 // The program path a typed slot name stands for, when it names an existing
 // program that the program path can hold whole; "" otherwise.
 std::string SlotPath(const char* name) {
   std::string root;
-  if (!Path_IsSafeName(name) || !SlotRoot(root)) return "";
+  if (!Path_IsSafeName(name) || !MainScr_StorageRoot(USB_ROOT_ONE_DISK, root)) return "";
   const std::string path = root + "/" + name + ".nc";
   if (path.size() >= PATH_TEXT_SIZE) return "";  // never cut: a cut name may be another file
   std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
@@ -82,6 +67,21 @@ std::string SlotPath(const char* name) {
 }
 
 }  // namespace
+
+bool MainScr_StorageRoot(UsbRootRule usbRule, std::string& root) {
+  switch (Param_Int(PARAM_SLOT_STORAGE)) {
+    case 0: root = gLocalRoot; return true;
+    case 1: {
+      const int disks = gUsbCount.load();
+      char mount[USB_MOUNT_TEXT_SIZE] = "";
+      if (disks == 0 || (usbRule == USB_ROOT_ONE_DISK && disks != 1) || !Usb_CopyMount(0, mount)) return false;
+      root = mount;
+      return true;
+    }
+    case 2: root = gShareRoot; return true;
+    default: return false;
+  }
+}
 
 void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_COUNT][MDI_LINE_SIZE]) {
   std::memcpy(blocks, data, std::min(size, sizeof blocks));

@@ -1,6 +1,5 @@
-// Recording fakes of the production screen's page builders and panel
-// requests that other modules define (the headless stand-ins of
-// ui/headless/main_pages.cpp), for tests of the screen's own modules.
+// Recording fakes of the scanned-code handlers, for tests of the production
+// screen's other modules.
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 
