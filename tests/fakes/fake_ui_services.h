@@ -1,6 +1,6 @@
 // Recording fakes of the screen services the machine core calls (pop-ups,
 // main loop words, production and parameter screens). Each fake_<module>.cpp
-// links in place of its ui/headless stand-in; tests read and reset these.
+// links in place of the module it names; tests read and reset these.
 #pragma once
 
 #include <atomic>
