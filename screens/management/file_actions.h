@@ -6,7 +6,7 @@
 
 inline constexpr int FILES_PAGE_ROWS = 13;
 // Failure text: the work list refused the picked program.
-inline constexpr int TEXT_WORKLIST_REFUSED = 979;
+inline constexpr int TEXT_WORKLIST_REFUSED = 655;
 
 // Performs the requested sub-state, then idles (the storage switch leaves
 // its own request for the next pass).

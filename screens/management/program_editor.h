@@ -13,8 +13,8 @@ extern std::atomic<int> gEditorSidePanel;
 
 // Failure texts: the program could not be loaded, or its save failed (the
 // file then keeps its old contents).
-inline constexpr int TEXT_EDIT_OPEN_FAILED = 986;
-inline constexpr int TEXT_EDIT_SAVE_FAILED = 988;
+inline constexpr int TEXT_EDIT_OPEN_FAILED = 662;
+inline constexpr int TEXT_EDIT_SAVE_FAILED = 664;
 
 // Loads path into the block store and opens the editor at line `line`
 // (0: the start); the path becomes the current program and the one saved
