@@ -13,3 +13,20 @@ cnc_test(NAME prod_setup_test
         fake_plan_para fake_app_main
         fake_work_list fake_history fake_main_focus fake_main_choices
   LIBS kittest)
+
+# The start-line callback on the run harness (virtual time).
+cnc_test(NAME start_line_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_line_run_test.cpp
+  OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
+  MODULES scrprod_param_pages ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
+  FAKES ${CNC_RUN_HARNESS_FAKES} fake_softkeys fake_main_focus fake_probing
+  LABELS threaded)
+target_compile_definitions(start_line_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The coordinate table and the station page by keys: the modules of the
+# production key test (prod_keys.cmake).
+cnc_test(NAME setup_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_keys_test.cpp
+  MODULES ${CNC_PROD_KEYS_MODULES}
+  FAKES fake_fb_port
+  LIBS kittest)

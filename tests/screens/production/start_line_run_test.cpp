@@ -1,0 +1,67 @@
+// A run started from a typed line through the start-line input's callback,
+// on the run harness (real interpreter, planner, streaming and simulated
+// card in virtual time): the moves before that line are not executed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "core/machine/alarm.h"
+#include "core/machine/machine_state.h"
+#include "planner/seg_queue.h"
+#include "platform/fmt.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/param_pages.h"
+#include "tests/fakes/call_log.h"
+#include "tests/support/run_harness.h"
+#include "tests/support/sandbox.h"
+
+// The screen's words and window (its update pass and pages are not part of
+// this test).
+WM_HWIN gMainDialog = 0;
+int gMainFocus = MAIN_FOCUS_NONE;
+int gMainSubState = MAIN_SUB_IDLE;
+int gMainEditing = 0;
+int gTeachType = -1;
+int gMainFocusFirst = 0;
+int gMainFocusEnd = 9;
+int gMainFocusEndBack = 1;
+
+namespace {
+
+class StartLineRunTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    FakeCalls_Reset();
+    ASSERT_EQ(harness_.Start(), "");
+  }
+  void TearDown() override {
+    harness_.Stop();
+    SegQueue_Clear();
+    SandboxTest::TearDown();
+  }
+  RunHarness harness_;
+};
+
+TEST_F(StartLineRunTest, MovesBeforeTheLineAreNotExecuted) {
+  std::string program = "G90 G01 X5 F600\n";
+  for (int line = 2; line < 120; ++line) program += "G90\n";
+  program += "G01 Y2 F600\n";  // line 120
+  program += "M30\n";
+  WriteFile("/local/p.nc", program);
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/p.nc");
+  gMachineMode = MODE_JOG;
+
+  MainScr_StartLineCb(1, "120");
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return RunHarness::RunEnded(); }));
+  // X 800, Y 1000, Z 400 pulses per unit: only line 120's Y move ran.
+  EXPECT_EQ(RunHarness::CardPositions(), (std::array<int32_t, 3>{0, 2 * 1000, 0}));
+  EXPECT_EQ(gLastAlarm.load(), -1);
+  // The machine is brought to the start of line 120 (X 5) by the approach
+  // move, which the harness fakes; the program's own X move never streamed.
+  EXPECT_EQ(FakeCalls_LastArgs("Jog_MoveResumeChecked").at(0), 5.0);
+}
+
+}  // namespace
