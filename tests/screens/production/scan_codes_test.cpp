@@ -210,6 +210,7 @@ TEST_F(ScanTest, LineFromTheReaderPortOpensItsProgram) {
   ASSERT_GE(Serial_OpenSP0(), 0);
   gSerialReceiverStop = 0;
   pthread_t rx{};
+  Thread_SetRealtimeAllowed(false);  // a test never competes at real-time priority
   ASSERT_EQ(Thread_Start("serial_rx", Serial_LineReceiverThread, nullptr, SCHED_RR, 40, false, &rx), 0);
   const std::string scan = "LBL<abc>END";
   ASSERT_EQ(Pty_WriteAll(PtyPorts_Master(0), scan.data(), scan.size()), 0);
