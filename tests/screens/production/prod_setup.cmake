@@ -14,14 +14,15 @@ cnc_test(NAME prod_setup_test
         fake_work_list fake_history fake_main_focus fake_main_choices
   LIBS kittest)
 
-# The start-line callback on the run harness (virtual time).
-cnc_test(NAME start_line_run_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_line_run_test.cpp
+# The start-line callback and the work zero of all axes on the run harness
+# (virtual time).
+cnc_test(NAME setup_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
-  MODULES scrprod_param_pages ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
+  MODULES scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_softkeys fake_main_focus fake_probing
   LABELS threaded)
-target_compile_definitions(start_line_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(setup_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The coordinate table and the station page by keys: the modules of the
 # production key test (prod_keys.cmake).

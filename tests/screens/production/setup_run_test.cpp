@@ -1,6 +1,8 @@
-// A run started from a typed line through the start-line input's callback,
-// on the run harness (real interpreter, planner, streaming and simulated
-// card in virtual time): the moves before that line are not executed.
+// The set-up pages against the run harness (real interpreter, planner,
+// streaming and simulated card in virtual time): a run started from a typed
+// line through the start-line input's callback does not execute the moves
+// before that line; the work zero of all axes under machine coordinates
+// presets the card's counters.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,8 +10,10 @@
 
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/param_table.h"
 #include "planner/seg_queue.h"
 #include "platform/fmt.h"
+#include "screens/production/homing.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/param_pages.h"
 #include "tests/fakes/call_log.h"
@@ -26,10 +30,11 @@ int gTeachType = -1;
 int gMainFocusFirst = 0;
 int gMainFocusEnd = 9;
 int gMainFocusEndBack = 1;
+void MainScr_SetValueField(int) {}
 
 namespace {
 
-class StartLineRunTest : public SandboxTest {
+class SetupRunTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
@@ -41,10 +46,16 @@ class StartLineRunTest : public SandboxTest {
     SegQueue_Clear();
     SandboxTest::TearDown();
   }
+  // Runs the program to its end.
+  static void Run(const std::string& path) {
+    RunHarness::StartMainRun(path);
+    ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
+    ASSERT_TRUE(RunHarness::WaitUntil([] { return RunHarness::RunEnded(); }));
+  }
   RunHarness harness_;
 };
 
-TEST_F(StartLineRunTest, MovesBeforeTheLineAreNotExecuted) {
+TEST_F(SetupRunTest, MovesBeforeTheLineAreNotExecuted) {
   std::string program = "G90 G01 X5 F600\n";
   for (int line = 2; line < 120; ++line) program += "G90\n";
   program += "G01 Y2 F600\n";  // line 120
@@ -62,6 +73,19 @@ TEST_F(StartLineRunTest, MovesBeforeTheLineAreNotExecuted) {
   // The machine is brought to the start of line 120 (X 5) by the approach
   // move, which the harness fakes; the program's own X move never streamed.
   EXPECT_EQ(FakeCalls_LastArgs("Jog_MoveResumeChecked").at(0), 5.0);
+}
+
+TEST_F(SetupRunTest, ZeroAllUnderMachineCoordinatesPresetsEveryCounter) {
+  WriteFile("/local/m.nc", "G90 G01 X1 Y2 Z3 F600\nM30\n");
+  Run("/local/m.nc");
+  ASSERT_EQ(RunHarness::CardPositions(), (std::array<int32_t, 3>{800, 2 * 1000, 3 * 400}));
+  std::array<double, 45> offsets{};
+  for (int n = 300; n < 345; ++n) offsets[static_cast<size_t>(n - 300)] = Param_Get(n);
+  Param_Set(78, 7);  // machine coordinates
+  Homing_SetWorkZeroAll(gAxisCount.load());
+  EXPECT_TRUE(RunHarness::WaitUntil([] { return RunHarness::CardPositions() == std::array<int32_t, 3>{0, 0, 0}; }))
+      << RunHarness::CardPositions()[0];
+  for (int n = 300; n < 345; ++n) EXPECT_EQ(Param_Get(n), offsets[static_cast<size_t>(n - 300)]) << n;
 }
 
 }  // namespace
