@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 // Free mode at monoUs; the stall count is cleared.
 void LockstepClock_Reset(int64_t monoUs = 1'000'000, std::time_t wall = 1'700'000'000);
@@ -22,6 +23,27 @@ void LockstepClock_Begin(int participants);
 // Back to free mode; every sleeper is released at once (before the
 // participants are stopped, so none waits for a thread that has ended).
 void LockstepClock_End();
+
+// Lockstep among whichever threads sleep on the clock from now on: a thread
+// becomes a participant at its first sleep and stays one. For a program that
+// starts its own threads (and never ends them): the caller counts too, so it
+// sleeps on this clock like the rest.
+void LockstepClock_BeginAuto();
+
+// Threads of this (pthread) name sleep in real time and take no part in the
+// lockstep: a thread that polls devices beside the machine. The key input
+// thread scans the panel matrix with the card's lock held across its 1 ms
+// settle waits; in lockstep each thread that waited for that lock would
+// stop time until a stall advance. "" for none (the reset's default).
+void LockstepClock_SleepInRealTime(std::string name);
+
+// Parks every thread but the caller: their sleeps never end (no stall
+// advance either), the caller's own sleeps advance the clock as in free mode.
+// For the end of a test whose threads run for ever.
+void LockstepClock_Freeze();
+// Participants waiting in a sleep now, and all participants.
+int LockstepClock_Sleeping();
+int LockstepClock_Participants();
 
 // A participant blocked outside the clock (on a lock a sleeper holds, on a
 // device) would stop time for good; after this much real time with all
