@@ -251,7 +251,7 @@ void ShowRunMessage() {
   MacroVar_CopyMsgText(msg);
   std::string line = msg;
   if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && RunStateInt() == 0)) {
-    const bool execute = gPassFlag == 1;
+    const bool execute = gPassFlag.load() == 1;
     line = Fmt_Checked("%s%d...", Lang_Text(execute ? kTextLineExecute : kTextLineIndex),
                        execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine));
     if (msg[0] != '\0') line += std::string(" ") + msg;

@@ -25,7 +25,7 @@
 #include "interp/run/run_thread.h"
 #include "platform/convert.h"
 
-int32_t gPassFlag = 1;
+std::atomic<int32_t> gPassFlag{1};
 int32_t gCurrentProg = 0;
 int32_t gSelectedProg = 0;
 std::array<double, WORD_COUNT> gBlockWords{};

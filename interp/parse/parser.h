@@ -4,12 +4,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "interp/exec/block_state.h"
 
+// The pass of the program-run thread: 0 index pass, 1 execute pass. The main
+// loop reads it for the message line.
+extern std::atomic<int32_t> gPassFlag;
 // State written by the actions, program-run thread only.
-extern int32_t gPassFlag;     // 0 index pass, 1 execute pass
 extern int32_t gCurrentProg;  // program whose text the parser is in
 extern int32_t gSelectedProg; // program being executed
 extern std::array<double, WORD_COUNT> gBlockWords;     // slot keeps its last given value

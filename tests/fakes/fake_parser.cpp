@@ -2,7 +2,7 @@
 // its actions would write, which tests set directly.
 #include "interp/parse/parser.h"
 
-int32_t gPassFlag = 1;
+std::atomic<int32_t> gPassFlag{1};
 int32_t gCurrentProg = 0;
 int32_t gSelectedProg = 0;
 std::array<double, WORD_COUNT> gBlockWords{};

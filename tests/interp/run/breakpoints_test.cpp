@@ -324,7 +324,7 @@ TEST_F(BreakTest, ResumeTurnsSpindleOnMovesBackAndRestoresTheBlock) {
   EXPECT_EQ(gCompSide, 1);
   EXPECT_DOUBLE_EQ(gMachinePos[0], 110);
   EXPECT_DOUBLE_EQ(gWorkOffset[0], 100);
-  EXPECT_EQ(gPassFlag, 1);
+  EXPECT_EQ(gPassFlag.load(), 1);
 }
 
 TEST_F(BreakTest, ToolMismatchWithAQueuedToolShowsBoxAndDoesNotMove) {
