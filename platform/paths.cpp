@@ -90,7 +90,7 @@ std::string Path_Unmap(std::string_view hostPath) {
 bool Path_PrepareSandbox() {
   static constexpr const char* kDirs[] = {
       "/mnt/nand1-1", "/local", "/share", "/dev", "/dev/input", "/etc", "/proc",
-      "/sys/class/net/eth0", "/sys/class/net/wlan0", "/tmp", "/sim"};
+      "/sys/class/net/eth0", "/sys/class/net/wlan0", "/tmp", "/sim", "/etc/init.d", "/usr/local/samba/lib"};
   std::error_code ec;
   for (const char* d : kDirs) {
     std::filesystem::create_directories(Path_Map(d), ec);

@@ -27,7 +27,8 @@ std::string Path_Unmap(std::string_view hostPath);
 
 // Creates the sandbox's standard folders (mnt/nand1-1, local, share, dev,
 // dev/input, etc, proc, sys/class/net/..., sim for the simulated card's
-// panel FIFO). Returns false on failure.
+// panel FIFO, and the folders start-up copies the system files into).
+// Returns false on failure.
 bool Path_PrepareSandbox();
 
 // True when an operator's name (typed or scanned, used inside a folder) is

@@ -24,9 +24,17 @@ constexpr std::string_view kMachineCommands[] = {
     "reboot",   "ip",     "insmod",         "rmmod",          "halt",    "poweroff"};
 
 constexpr std::string_view kTargetRoots[] = {"/mnt/", "/local", "/share", "/udisk", "/etc/", "/dev/",
-                                             "/pid",  "/proc/", "/sys/",  "/tmp/",  "/var/"};
+                                             "/pid",  "/proc/", "/sys/",  "/tmp/",  "/var/", "/usr/"};
 
 std::mutex gScriptMutex;
+std::mutex gTraceMutex;
+bool gTraceOn = false;            // guarded by gTraceMutex
+std::vector<std::string> gTrace;  // guarded by gTraceMutex
+
+void TraceCommand(const std::string& rendered) {
+  std::lock_guard lock(gTraceMutex);
+  if (gTraceOn) gTrace.push_back(rendered);
+}
 std::map<std::string, std::string, std::less<>> gScripts;
 std::map<std::string, int, std::less<>> gStatuses;  // guarded by gScriptMutex
 std::atomic<long> gSyncCount{0};
@@ -191,6 +199,7 @@ int RunReal(const std::string& cmd, std::string* out, size_t maxBytes) {
 int Execute(std::string_view tmpl, std::initializer_list<ShellArg> args, std::string* out, size_t maxBytes,
             const std::string_view* input = nullptr) {
   std::string rendered = Shell_Render(tmpl, args);
+  TraceCommand(rendered);
 #ifdef CNC_TARGET_BOARD
   if (input != nullptr) return RunRealWithInput(rendered, *input, *out, maxBytes);
   return RunReal(rendered, out, maxBytes);
@@ -305,6 +314,17 @@ void Shell_ClearScriptedOutputs() {
 }
 
 std::string Shell_LogPath() { return Path_Map("/tmp/shell.log"); }
+
+void Shell_SetTrace(bool on) {
+  std::lock_guard lock(gTraceMutex);
+  gTraceOn = on;
+  if (on) gTrace.clear();
+}
+
+std::vector<std::string> Shell_Trace() {
+  std::lock_guard lock(gTraceMutex);
+  return gTrace;
+}
 
 namespace {
 

@@ -68,6 +68,11 @@ void Shell_SetScriptedStatus(std::string_view commandPrefix, int status);
 void Shell_ClearScriptedOutputs();
 // The sandbox file that collects recorded commands ("/tmp/shell.log" mapped).
 std::string Shell_LogPath();
+// Host only, for tests: while tracing is on, every command line as rendered
+// (file commands and "sync" too) is kept in order; turning it on clears the
+// list. Off at start.
+void Shell_SetTrace(bool on);
+std::vector<std::string> Shell_Trace();
 
 // "sync" after every file write. On the board this is sync(); on the host the
 // writers already flushed their file, so this only counts calls. A sync may

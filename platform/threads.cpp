@@ -5,10 +5,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 std::atomic<bool> gLastFellBack{false};
 std::atomic<bool> gRealtimeAllowed{true};
+std::mutex gRegistryMutex;
+std::vector<ThreadRecord> gRegistry;  // guarded by gRegistryMutex
+std::vector<std::string> gInjectedFailures;
+
+bool TakeInjectedFailure(const char* name) {
+  std::lock_guard lock(gRegistryMutex);
+  for (auto it = gInjectedFailures.begin(); it != gInjectedFailures.end(); ++it) {
+    if (*it == (name ? name : "")) {
+      gInjectedFailures.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Record(const char* name, int policy, int priority, bool detached, bool started, bool fellBack) {
+  std::lock_guard lock(gRegistryMutex);
+  gRegistry.push_back(ThreadRecord{name ? name : "", policy, priority, detached, started, fellBack});
+}
 
 int Create(pthread_attr_t* attr, ThreadFn fn, void* arg, pthread_t* id) {
   return pthread_create(id, attr, fn, arg);
@@ -24,6 +44,13 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   int rc = 0;
   const bool asked = (policy == SCHED_FIFO || policy == SCHED_RR);
   const bool realtime = asked && gRealtimeAllowed.load();
+  if (TakeInjectedFailure(name)) {
+    pthread_attr_destroy(&attr);
+    gLastFellBack.store(false);
+    std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(EAGAIN));
+    Record(name, policy, priority, detached, false, false);
+    return EAGAIN;
+  }
   if (realtime) {
     sched_param sp{};
     sp.sched_priority = priority;
@@ -45,8 +72,10 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   gLastFellBack.store(fellBack);
   if (rc != 0) {
     std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(rc));
+    Record(name, policy, priority, detached, false, fellBack);
     return rc;
   }
+  Record(name, policy, priority, detached, true, fellBack);
   if (fellBack)
     std::printf("thread %s: real-time scheduling refused, running with default attributes\n", name ? name : "?");
   if (name) pthread_setname_np(id, name[0] ? name : "thread");
@@ -57,6 +86,11 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
 int Thread_SetProcessScheduling(int policy, int priority) {
   sched_param sp{};
   sp.sched_priority = priority;
+  const bool realtime = policy == SCHED_FIFO || policy == SCHED_RR;
+  if (realtime && !gRealtimeAllowed.load()) {
+    std::printf("process: real-time scheduling refused (%s), keeping default scheduling\n", std::strerror(EPERM));
+    return -1;
+  }
   if (sched_setscheduler(0, policy, &sp) != 0) {
     std::printf("process: real-time scheduling refused (%s), keeping default scheduling\n", std::strerror(errno));
     return -1;
@@ -66,4 +100,20 @@ int Thread_SetProcessScheduling(int policy, int priority) {
 
 bool Thread_LastStartFellBack() { return gLastFellBack.load(); }
 
+std::vector<ThreadRecord> Thread_Registry() {
+  std::lock_guard lock(gRegistryMutex);
+  return gRegistry;
+}
+
+void Thread_ClearRegistry() {
+  std::lock_guard lock(gRegistryMutex);
+  gRegistry.clear();
+  gInjectedFailures.clear();
+}
+
 void Thread_SetRealtimeAllowed(bool allowed) { gRealtimeAllowed = allowed; }
+
+void Thread_InjectFailure(const char* name) {
+  std::lock_guard lock(gRegistryMutex);
+  gInjectedFailures.emplace_back(name ? name : "");
+}

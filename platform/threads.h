@@ -10,6 +10,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <string>
+#include <vector>
+
 using ThreadFn = void* (*)(void*);
 
 // policy: SCHED_FIFO, SCHED_RR or SCHED_OTHER. detached threads need no join.
@@ -25,8 +28,25 @@ int Thread_SetProcessScheduling(int policy, int priority);
 // Whether the last Thread_Start had to fall back to default attributes.
 bool Thread_LastStartFellBack();
 
-// Off: every real-time request starts the thread with default attributes, as
-// a refusing host would (with its one line). Tests turn it off: a real-time
-// thread polling a free-running test clock would starve the others on a
-// machine with few cores. On by default.
+// ---- registry ------------------------------------------------------------------
+// Every Thread_Start is recorded, in order: what was asked and what the host
+// gave. Tests read it to check a start-up's threads; nothing else depends on
+// it. Any thread; a short lock.
+struct ThreadRecord {
+  std::string name;
+  int policy = 0;
+  int priority = 0;
+  bool detached = false;
+  bool started = false;   // a thread exists
+  bool fellBack = false;  // real-time refused, default attributes
+};
+std::vector<ThreadRecord> Thread_Registry();
+void Thread_ClearRegistry();
+
+// Off: every real-time request (threads and the process) starts or goes on
+// with default attributes, as a refusing host would (with its one line).
+// Tests turn it off: a real-time thread polling a free-running test clock
+// would starve the others on a machine with few cores. On by default.
 void Thread_SetRealtimeAllowed(bool allowed);
+// Test seam: the next start of a thread of that name fails with EAGAIN.
+void Thread_InjectFailure(const char* name);

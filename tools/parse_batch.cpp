@@ -79,6 +79,7 @@
 #include "tools/toolpath_plot.h"
 #include "tools/toolpath_store.h"
 #include "ui/app_main.h"
+#include "ui/app_start.h"
 
 namespace fs = std::filesystem;
 
@@ -223,72 +224,26 @@ void BootSimulatedCard() {
   SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
 }
 
-void StartThread(const char* name, ThreadFn fn, int policy, int priority) {
-  Thread_Start(name, fn, nullptr, policy, priority, true);
-}
-
-void LogStartupLines() {
-  const uint32_t secs = gOperatingSeconds.load();
-  std::string line = Fmt_Checked("%s%d,%s%02d:%02d:%02d", Lang_Text(TEXT_POWER_FAILS), static_cast<int>(gPowerFailCount.load()),
-                                 Lang_Text(TEXT_OPERATING_TIME), static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                                 static_cast<int>(secs % 60));
-  Msg_Append(0, line.c_str());
-}
-
-// The machine half of the start-up sequence, in its order; the window kit,
-// the screens and the main loop are left out.
+// The machine half of the start-up sequence, in its order, through the
+// start-up's own steps; the window kit, the screens and the main loop are
+// left out.
 void StartMachine() {
-  Shell_Run("mkdir -p /local");  // silent when it exists
-  Shell_Run("sync");
-  Shell_Run("rm -f -- /mnt/nand1-1/*bak");
-  Shell_Run("sync");
-  Shell_Run("rm -f -- /mnt/nand1-1/program_start.nc");
-  Shell_Run("sync");
-  Card_Open();
-  Card_ReadBoardInfo();
-  Param_LoadSettingFile();
-  Lang_LoadStartupFiles();
-  GcProg_IndexLibraries();
-  Param_Set(PARAM_SERVICE_CODE, Build_ServiceCode());  // no setting file holds it
-  Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
+  StartUp_CleanUp();
+  StartUp_Card();
+  StartUp_Parameters();
+  StartUp_ServiceValues();
   Param_LoadCoordinateFile();
   Param_CheckLimits();
-  for (int a = 0; a < AXIS_MAX; ++a) gAxisEnabled[a] = 1;
-  Offsets_SelectToolOffsets();
-  gMsgCount = 0;
-  gFeedOverride = 100;
-  gSpindleOverride = 100;
-  gRapidOverride = 100;
-  gStopRequest = 0;
-  gAccessLevel = -1;
-  RunLog_Timer(2);
+  StartUp_AxesAndOffsets();
+  StartUp_RunTimeDefaults();
   Card_ApplyParameters();
-  Serial_OpenSP0();
-  Serial_OpenSP1();
-  Eeprom_Open();
-  Card_InitKeyScan();
-  Io_LedTest();
-  Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
+  StartUp_Peripherals();
   Thread_SetProcessScheduling(SCHED_RR, 60);
-  StartThread("control", Status_ControlLoop, SCHED_FIFO, 90);
-  StartThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);
-  StartThread("stream", Stream_Thread, SCHED_RR, 80);
-  Interp_StartRunThread();
-  StartThread("jog", Jog_WorkerThread, SCHED_RR, 60);
-  if (Param_Int(PARAM_SERIAL_LINES) != 0) StartThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
-  Jog_CoupleAxes();
-  Card_ApplyParameters();
-  gPassFlag = 1;
-  gStartLine = 0;
-  Run_SetPauseRequest(0.0);
-  Run_SetState(-1.0);
+  StartUp_MachineThreads();
+  StartUp_MachineReady();
   // The main loop pushes parameters held back while the machine looked busy.
   Card_ApplyPendingParameters();
-  Eeprom_LoadAtStart();
-  LogStartupLines();
-  Status_Poll();
-  Card_WrapRotaryAxes();
-  Usb_Poll();
+  StartUp_Log();
 }
 
 // ---- the program -------------------------------------------------------------------

@@ -68,6 +68,7 @@ inline constexpr int PARAM_ALARM_OFF_LOW = 96;          // outputs 1-16 off on a
 inline constexpr int PARAM_ALARM_OFF_HIGH = 97;         // outputs 17-24
 inline constexpr int PARAM_ALARM_LEVELS = 98;
 inline constexpr int PARAM_AXIS_RUN_LOCK = 100;         // not 0: no single-axis runs
+inline constexpr int PARAM_START_NO_ASK = 127;          // not 0: sysstart.nc runs without asking
 
 // ---- limits, handwheel and backlash ---------------------------------------------------
 inline constexpr int PARAM_PROBE_SETTING = 129;         // probe page value (the probe macro reads it)
@@ -114,6 +115,7 @@ inline constexpr int PARAM_DRAW_EXECUTED = 244;
 inline constexpr int PARAM_TOOLPATH_PROJECTION = 245;
 inline constexpr int PARAM_WINDOW_LENGTH = 246;         // look-ahead window, nodes
 inline constexpr int PARAM_PERIOD = 247;                // interpolation period
+inline constexpr int PARAM_LOGO_SECONDS = 248;          // boot logo time, 0..10 s
 inline constexpr int PARAM_PATH_TOLERANCE = 250;
 inline constexpr int PARAM_EXTENT_X = 254;              // program extents and zero offsets ...
 inline constexpr int PARAM_EXTENT_Y = 255;
@@ -130,6 +132,7 @@ inline constexpr int PARAM_ALARM_ON_HIGH = 265;         // outputs 17-24
 inline constexpr int PARAM_SERIAL_SPEED0 = 266;         // speed index of ttySP0
 inline constexpr int PARAM_SERIAL_SPEED1 = 267;         // speed index of ttySP1
 inline constexpr int PARAM_SERVICE_CODE = 270;          // forcing outputs needs the build's service code here
+inline constexpr int PARAM_INPUT_MODE = 278;            // 0 panel keys only, 1 also keyboards
 inline constexpr int PARAM_SLOT_STORAGE = 279;          // typed slot and scanned program names: 0 local, 1 USB, 2 share
 inline constexpr int PARAM_POLYLINE_ACCEL = 280;        // 0: from parameter 62
 inline constexpr int PARAM_JERK = 281;                  // 0: from parameter 62

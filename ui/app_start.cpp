@@ -1,0 +1,453 @@
+// The controller's start-up sequence, once and in its fixed order on the main
+// thread, and then the GUI main loop for the rest of the process. No step
+// stops the sequence: a step that fails leaves its defaults and the next one
+// runs; nothing is retried.
+#include "ui/app_start.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/control/control_loop.h"
+#include "core/control/io_outputs.h"
+#include "core/control/jog.h"
+#include "core/control/jog_moves.h"
+#include "core/control/manual_move.h"
+#include "core/control/panel_keys.h"
+#include "core/control/panel_scan.h"
+#include "core/control/status_poll.h"
+#include "core/machine/eeprom.h"
+#include "core/machine/eeprom_image.h"
+#include "core/machine/factory_passwords.h"
+#include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_exchange.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
+#include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
+#include "core/motion/param_push.h"
+#include "core/motion/stream_thread.h"
+#include "core/periph/serial.h"
+#include "core/periph/usb_disk.h"
+#include "interp/exec/offsets.h"
+#include "interp/parse/lang_file.h"
+#include "interp/parse/lang_texts.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
+#include "interp/parse/scanner.h"
+#include "interp/run/breakpoints.h"
+#include "interp/run/run_thread.h"
+#include "platform/convert.h"
+#include "platform/files.h"
+#include "platform/fmt.h"
+#include "platform/kit/EDIT.h"
+#include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/GUI.h"
+#include "platform/kit/TEXT.h"
+#include "platform/kit/WINDOW.h"
+#include "platform/shell.h"
+#include "platform/threads.h"
+#include "screens/management/file_manager.h"
+#include "screens/management/file_window.h"
+#include "screens/management/message_screen.h"
+#include "screens/management/network_settings.h"
+#include "screens/management/param_screen.h"
+#include "screens/management/port_screen.h"
+#include "screens/management/system_screen.h"
+#include "screens/management/trail_screen.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/mdi_slots.h"
+#include "screens/production/work_list.h"
+#include "ui/app_main.h"
+#include "ui/key_input.h"
+#include "ui/keypad.h"
+#include "ui/kitport.h"
+#include "ui/popup.h"
+#include "ui/screenshot.h"
+#include "ui/simview.h"
+#include "ui/softkeys.h"
+
+namespace {
+
+constexpr const char* kLogo = "/mnt/nand1-1/logo.bmp";
+constexpr const char* kStartProgram = "/mnt/nand1-1/sysstart.nc";
+constexpr int kSysVarBlockMode = 1508;
+constexpr int kSysVar1514 = 1514;
+constexpr int kSysVarStartAnswer = 1992;
+constexpr int kSysVar1993 = 1993;
+constexpr int kSysVarUserLedFirst = 2072;  // #2072..#2079: LEDs of status codes 92..99
+constexpr int kStatusUserKeyFirst = 92;
+constexpr int kUserKeyCount = 8;
+constexpr int kSysVarClearFirst = 1997;
+constexpr int kSysVarClearLast = 2010;
+constexpr int kOutputsShown = 21;
+constexpr int kInputsShown = 20;
+constexpr int kInputsShownDriverPanel = 24;
+constexpr int kToolLenCancel = 49;  // G49
+constexpr int kFuncOutReady = 742;
+constexpr int kCreateFlagsMemDev = 4;
+constexpr int kLogoMaxSeconds = 10;
+constexpr int kDelayUnitsPerSecond = 10000;  // GUI_X_Delay counts 100 us
+constexpr double kWildPosition = 100000.0;
+constexpr int kFileMenu = 2;
+constexpr int kFileMenuTextBase = 324;
+constexpr int kFileMenuTextBaseDE = 572;
+constexpr int kDisplayWidth = 1024;
+constexpr int kDisplayHeight = 600;
+constexpr int kBreakSlotFirst = 2;
+constexpr int kBreakSlotLast = 9;
+// A failed thread's line in the ring: the alarm class, so it stays visible.
+constexpr int kRingKindAlarm = 1;
+
+void Sync() { Shell_Run("sync"); }
+
+// One address of network.conf for ifconfig, or a ring line saying why not.
+void ConfigureAddress(const char* iface, const char* address) {
+  if (!StartUp_IsDottedIpv4(address)) {
+    Msg_AppendMarked(0, Fmt_Checked("network.conf: the %s address is no IPv4 address; not set", iface).c_str(),
+                     kRingKindAlarm);
+    return;
+  }
+  Shell_Run("ifconfig {} {}", {ShArg(iface), ShArg(address)});
+}
+
+// The configuration path is glued to its option, where the template's own
+// path mapping does not look: it goes as a mapped argument.
+void StartWpaSupplicant() { Shell_Run("wpa_supplicant -Dwext -iwlan0 -c{} -B", {ShPath(WPA_CONF_PATH)}); }
+
+void StartSambaDaemons() {
+  Shell_Run("/usr/local/samba/bin/smbd -D");
+  Shell_Run("/usr/local/samba/bin/nmbd -D");
+}
+
+void LoadRunStartTime() {
+  std::vector<uint8_t> bytes;
+  if (!File_ReadAll(HISTORY_START_FILE_PATH, bytes, sizeof(uint32_t)) || bytes.size() < sizeof(uint32_t)) return;
+  uint32_t t = 0;
+  std::memcpy(&t, bytes.data(), sizeof t);
+  gRunStartTime = t;
+  Sys_Sync();
+}
+
+// The desktop and the kit's defaults for every window made from here on.
+void SetUpDesktop() {
+  WM_SetCallback(WM_GetDesktopWindow(), App_DesktopProc);
+  WM_SetCreateFlags(kCreateFlagsMemDev);
+  TEXT_SetDefaultFont(&FontGb24);
+  EDIT_SetDefaultFont(&FontGb24);
+  FRAMEWIN_SetDefaultFont(&FontGb24);
+  WINDOW_SetDefaultBkColor(GUI_BLACK);
+}
+
+// The seven screens, hidden; their handles form the screen table.
+void CreateScreens() {
+  gScreenWindow[SCREEN_MAIN] = MainScr_Create();
+  gScreenWindow[SCREEN_FILES] = FileMgr_Create();
+  gScreenWindow[SCREEN_PARAMS] = ParamScr_Create();
+  gScreenWindow[SCREEN_PORTS] = PortScr_Create();
+  gScreenWindow[SCREEN_TRAIL] = TrailScr_Create();
+  gScreenWindow[SCREEN_MESSAGES] = MsgScr_Create();
+  gScreenWindow[SCREEN_SYSTEM] = SysScr_Create();
+  Popup_CreateTextFrame();
+  Keypad_Create();
+  ParamScr_BuildList();
+  PortScr_BuildRows();
+}
+
+void SetFileMenuTexts() {
+  const auto model = static_cast<uint16_t>(gBoardInfo[3].load());
+  const bool laterBoard = model == BoardVariantD || model == BoardVariantE;
+  Softkey_SetTextBase(kFileMenu, laterBoard ? kFileMenuTextBaseDE : kFileMenuTextBase);
+}
+
+void StartMachineThread(const char* name, ThreadFn fn, int policy, int priority) {
+  if (Thread_Start(name, fn, nullptr, policy, priority, true) == 0) return;
+  // Thread_Start printed the line; the operator sees the machine is short of
+  // a thread in the ring as well.
+  Msg_AppendMarked(0, Fmt_Checked("thread %s could not be started", name).c_str(), kRingKindAlarm);
+}
+
+}  // namespace
+
+void StartUp_CleanUp() {
+  Shell_Run("mkdir -p /local");  // silent when it exists
+  Sync();
+  Shell_Run("rm -f -- /mnt/nand1-1/*bak");
+  Sync();
+  Shell_Run("rm -f -- /mnt/nand1-1/program_start.nc");
+  Sync();
+}
+
+void StartUp_Card() {
+  Card_Open();
+  Card_ReadBoardInfo();
+}
+
+void StartUp_Parameters() {
+  Param_LoadSettingFile();
+  Lang_LoadStartupFiles();
+}
+
+void StartUp_SystemFiles() {
+  Shell_Run("/bin/cp /mnt/nand1-1/smb.conf  /usr/local/samba/lib/smb.conf");
+  Sync();
+  Shell_Run("/bin/cp /mnt/nand1-1/rcS  /etc/init.d/rcS");
+  Sync();
+}
+
+bool StartUp_IsDottedIpv4(std::string_view a) {
+  int parts = 0;
+  size_t i = 0;
+  for (;;) {
+    size_t digits = 0;
+    int value = 0;
+    while (i < a.size() && a[i] >= '0' && a[i] <= '9' && digits <= 3) {
+      value = value * 10 + (a[i] - '0');
+      ++i;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255) return false;
+    ++parts;
+    if (i == a.size()) return parts == 4;
+    if (a[i] != '.' || parts == 4) return false;
+    ++i;
+  }
+}
+
+void StartUp_Network() {
+  SysScr_LoadNetworkConf();
+  switch (Param_Int(PARAM_NET_MODE)) {
+    case 1:
+      Shell_Run("udhcpc -b -i eth0 -R");
+      StartWpaSupplicant();
+      Shell_Run("udhcpc -b -i wlan0 -R");
+      StartSambaDaemons();
+      break;
+    case 2:
+      Shell_Run("ifconfig wlan0 up");
+      StartWpaSupplicant();
+      ConfigureAddress("wlan0", gNetConf.wlanAddr);
+      Shell_Run("ifconfig eth0 up");
+      ConfigureAddress("eth0", gNetConf.ethAddr);
+      StartSambaDaemons();
+      break;
+    default:
+      break;
+  }
+}
+
+void StartUp_ServiceValues() {
+  GcProg_IndexLibraries();
+  Param_Set(PARAM_SERVICE_CODE, Build_ServiceCode());  // no setting file holds it
+  Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
+}
+
+void StartUp_LoadHistory() {
+  std::vector<uint8_t> bytes;
+  const bool read = File_ReadAll(HISTORY_FILE_PATH, bytes, sizeof(HistoryTable));
+  {
+    std::lock_guard lock(gHistoryMutex);
+    gHistory = HistoryTable{};
+    if (read) std::memcpy(gHistory.data(), bytes.data(), std::min(bytes.size(), sizeof(HistoryTable)));
+  }
+  gHistoryNewest = read ? History_NewestIndex() : -1;
+  if (read) Sys_Sync();
+  LoadRunStartTime();
+}
+
+void StartUp_OperatorFiles() {
+  MainScr_LoadMdiBlocks();
+  StartUp_LoadHistory();
+  WorkList_LoadCurrent();
+  // Missing: parameters 300..344 zero and the file written whole (temp file,
+  // then rename), so a crash never leaves a short file.
+  Param_LoadCoordinateFile();
+  // The language texts are in: damaged stored values get their messages.
+  Param_CheckLimits();
+}
+
+void StartUp_AxesAndOffsets() {
+  for (auto& e : gAxisEnabled) e = 1;
+  Offsets_SelectToolOffsets();
+}
+
+void StartUp_RunTimeDefaults() {
+  // The message screen keeps its two row buffers for the whole run.
+  gMsgCount = 0;
+  gOutputCount = kOutputsShown;
+  gInputCount = kInputsShown;
+  gSpindleOverride = 100;
+  gJogStepIndex = 1;
+  gJogCustomStep = 0.01f;
+  gFeedOverride = 100;
+  gRapidOverride = 100;
+  gStopRequest = 0;
+  gJogSpeedSelect = 0;
+  gAccessLevel = -1;
+  gExecToolLenMode = kToolLenCancel;
+  gExecToolLenNumber = 0;
+  RunLog_Timer(2);
+  gMsgBoxResult = 0;
+  SysVar_Set(kSysVarBlockMode, 1.0);
+  SysVar_Set(kSysVar1514, 0.0);
+  const bool driverPanel = gPanelType.load() == PANEL_TYPE_DRIVER_KEYS;
+  if (driverPanel) gInputCount = kInputsShownDriverPanel;
+  gKeypadPresent = driverPanel ? 1 : 0;
+  for (int k = 0; k < kUserKeyCount; ++k)
+    SysVar_Set(kSysVarUserLedFirst + k, Io_LedForCode(kStatusUserKeyFirst + k));
+  gSerialLineReady = 0;
+  gPostedKey.flag = 0;
+  std::memset(gQuickSlots, 0, sizeof gQuickSlots);
+  for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a) SysVar_Set(SYSVAR_AXIS_REFERENCED + a, 0.0);
+  for (int n = kSysVarClearFirst; n <= kSysVarClearLast; ++n) SysVar_Set(n, 0.0);
+  Fmt_CopyTo(gLocalRoot, sizeof gLocalRoot, "/local");
+  Fmt_CopyTo(gShareRoot, sizeof gShareRoot, "/share");
+  gLineCount = 0;
+  gStreamGo = 0;
+  gInputMode = Param_Int(PARAM_INPUT_MODE);
+  for (auto& w : gStatusBits) w = 0;
+  for (auto& w : gStatusLedBits) w = 0;
+}
+
+void StartUp_CardOutputs() {
+  Card_ApplyParameters();
+  Io_SetFuncOutput(kFuncOutReady, 1);
+}
+
+void StartUp_Kit() {
+  KitPort_Register();
+  GUI_Init();
+}
+
+void StartUp_Logo() {
+  Bmp_ShowFile(kLogo, 0, 0);
+  const double seconds = Param_Get(PARAM_LOGO_SECONDS);
+  // A NaN compares false both ways: it becomes 1 as well.
+  if (!(seconds >= 0.0) || Conv_TruncI32(seconds) > kLogoMaxSeconds) Param_Set(PARAM_LOGO_SECONDS, 1.0);
+  GUI_X_Delay(Conv_TruncI32(Param_Get(PARAM_LOGO_SECONDS) * kDelayUnitsPerSecond));
+}
+
+void StartUp_Peripherals() {
+  Serial_OpenSP0();
+  Serial_OpenSP1();
+  Eeprom_Open();
+  Card_InitKeyScan();
+  Io_LedTest();
+  Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
+}
+
+void StartUp_Interface() {
+  SetUpDesktop();
+  StatusBar_Create();
+  Softkey_CreateBar();
+  CreateScreens();
+  SetFileMenuTexts();
+  gScreenIndex = -1;
+  App_ShowScreen(SCREEN_MAIN);
+  gSoftkeyMenu = -1;
+  Softkey_SetMenu(0, 0);
+  SimView_Init();
+  MainScr_AxisRows();
+  MainScr_ShowSpindleMode(Param_Int(PARAM_SPINDLE_MODE));
+  // The choice list's buttons and the pop-up edits go above the screens,
+  // whose windows they look up.
+  Popup_CreateWidgets();
+}
+
+void StartUp_Scheduling() {
+  Thread_SetProcessScheduling(SCHED_RR, 60);
+  GUI_SetColor(GUI_BLACK);
+  GUI_FillRect(0, 0, kDisplayWidth, kDisplayHeight);
+}
+
+void StartUp_MachineThreads() {
+  StartMachineThread("control", Status_ControlLoop, SCHED_FIFO, 90);
+  StartMachineThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);
+  StartMachineThread("stream", Stream_Thread, SCHED_RR, 80);
+  StartMachineThread("run", Interp_RunThread, SCHED_RR, 60);
+  StartMachineThread("jog", Jog_WorkerThread, SCHED_RR, 60);
+  if (Param_Int(PARAM_SERIAL_LINES) != 0) StartMachineThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
+}
+
+void StartUp_MachineReady() {
+  Jog_CoupleAxes();
+  Card_ApplyParameters();
+  gPassFlag = 1;
+  gStartLine = 0;
+  Run_SetPauseRequest(0.0);
+  Run_SetState(-1.0);
+  Eeprom_LoadAtStart();
+  Status_Poll();
+  Card_WrapRotaryAxes();
+  Usb_Poll();
+}
+
+void StartUp_Log() {
+  const uint32_t secs = gOperatingSeconds.load();
+  const int h = static_cast<int>(secs / 3600);
+  const int m = static_cast<int>(secs / 60 % 60);
+  const int s = static_cast<int>(secs % 60);
+  Msg_Append(0, Fmt_Checked("%s%d,%s%02d:%02d:%02d", Lang_Text(TEXT_POWER_FAILS),
+                            static_cast<int>(gPowerFailCount.load()), Lang_Text(TEXT_OPERATING_TIME), h, m, s)
+                    .c_str());
+  for (int slot = kBreakSlotFirst; slot <= kBreakSlotLast; ++slot) {
+    char path[PATH_TEXT_SIZE] = {};
+    int32_t line = 0;
+    if (Break_ReadRecord(slot, path, line) != 1) continue;
+    // Text 102 comes from a language file: the checked formatter prints a
+    // template that does not fit these arguments literally.
+    Msg_Append(0, Fmt_Checked(Lang_Text(TEXT_BREAK_SLOT_LINE), slot - 1, path, static_cast<int>(line), h, m, s).c_str());
+  }
+}
+
+void StartUp_Positions() {
+  gSpindleStateText = SPINDLE_TEXT_M5;
+  gSpindleText.Set("M5");
+  Status_Poll();
+  for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a)
+    if (std::fabs(Param_Get(PARAM_MACHINE_POS + a)) > kWildPosition) Io_PresetAxisUnits(a, 0.0);
+  SysVar_Set(kSysVar1993, 0.0);
+}
+
+void StartUp_RunStartProgram() {
+  if (!File_IsRegular(kStartProgram)) return;
+  SysVar_Set(kSysVarStartAnswer, 0.0);
+  if (Param_Int(PARAM_START_NO_ASK) == 0 && Param_Int(PARAM_AXIS_RUN_LOCK) == 0 &&
+      Popup_MessageBox(TEXT_START_PROGRAM_ASK, 1) == 0)
+    SysVar_Set(kSysVarStartAnswer, 1.0);
+  RunLog_RunAuxFile(kStartProgram);  // path, coupling and gAuxRun first, the request last
+}
+
+void App_StartUp() {
+  StartUp_CleanUp();          // 1
+  StartUp_Card();             // 2
+  StartUp_Parameters();       // 3, 4
+  StartUp_SystemFiles();      // 5
+  StartUp_Network();          // 6, 7
+  StartUp_ServiceValues();    // 8, 9
+  StartUp_OperatorFiles();    // 10-14
+  StartUp_AxesAndOffsets();   // 15, 16
+  StartUp_RunTimeDefaults();  // 17, 18
+  StartUp_CardOutputs();      // 19
+  StartUp_Kit();              // 20
+  StartUp_Logo();             // 21
+  StartUp_Peripherals();      // 22, 23
+  StartUp_Interface();        // 24-32
+  StartUp_Scheduling();       // 33, 34
+  StartUp_MachineThreads();   // 35
+  StartUp_MachineReady();     // 36, 37
+  StartUp_Log();              // 38
+  StartUp_Positions();        // 39
+  StartUp_RunStartProgram();  // 40
+  MainLoop_Reset();           // 41: the loop starts at pass 0
+}
+
+void App_Main() {
+  App_StartUp();
+  for (;;) MainLoop_Pass();  // each pass ends with one kit run and 40 ms
+}

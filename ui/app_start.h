@@ -1,0 +1,71 @@
+// The controller's start-up steps (ui/app_start.cpp), each group callable on
+// its own: App_StartUp runs them all in order, the batch launcher runs the
+// machine half, and tests check one decision at a time. Main thread only,
+// before the main loop; none of them stops start-up when something fails.
+#pragma once
+
+#include <string_view>
+
+// Shell clean-up: "/local" made when missing, old backups and the last
+// cycle-start macro removed, each followed by "sync".
+void StartUp_CleanUp();
+// Motion card open, board words, axis count and panel type.
+void StartUp_Card();
+// The setting file, then the language files parameter 240 chooses.
+void StartUp_Parameters();
+// The Samba configuration and the boot script copied from the NAND.
+void StartUp_SystemFiles();
+// The network settings file read, then the network started by parameter
+// 284: 1 DHCP, 2 the stored addresses (each one quoted argument; a line that
+// is not a dotted IPv4 address is skipped with a ring line), else nothing.
+void StartUp_Network();
+// True for four decimal numbers 0..255 joined by dots, nothing else.
+bool StartUp_IsDottedIpv4(std::string_view text);
+// Library index, service code, toolpath view off.
+void StartUp_ServiceValues();
+// The operator's files: MDI lines, processing history, work list, the run
+// section's start time and the work coordinates (created as zeros when
+// missing), then the parameter limits checked.
+void StartUp_OperatorFiles();
+// The processing history ("processing", newest record found) and the run
+// section's start ("processing1"); missing files leave an empty history.
+void StartUp_LoadHistory();
+// Every axis enabled, the tool offsets selected.
+void StartUp_AxesAndOffsets();
+// The run-time defaults of a fresh start (overrides, jog step, access level,
+// panel-dependent input count and keypad, LED numbers of the user keys,
+// flags, quick slots, storage roots, input mode, status bits).
+void StartUp_RunTimeDefaults();
+// Parameters pushed to the card, the ready output on.
+void StartUp_CardOutputs();
+// The window kit with this program's OS port (starts the mouse and key
+// threads, opens the framebuffer).
+void StartUp_Kit();
+// The boot logo, left for parameter 248 seconds (a value below 0, above 10
+// or not a number becomes 1).
+void StartUp_Logo();
+// Serial ports, EEPROM, key scan and LED test; parameter 100 := 0.
+void StartUp_Peripherals();
+// Desktop, status bar, softkey bar, the seven screens, the pop-up widgets;
+// the production screen shown with menu 0.
+void StartUp_Interface();
+// Real-time scheduling for the process (a refusal is one line), the
+// display cleared to black.
+void StartUp_Scheduling();
+// The machine threads with their policies (the serial receiver only when
+// parameter 283 is not 0). A thread that cannot be made is reported with
+// one line and an alarm-class ring line; start-up goes on without it.
+void StartUp_MachineThreads();
+// Axes coupled, parameters pushed again, run words idle, the EEPROM image
+// loaded, status polled, rotary axes wrapped, the USB disk looked for.
+void StartUp_MachineReady();
+// The start-up ring lines: power failures and operating time, then one
+// line per breakpoint slot 2..9 that holds a record.
+void StartUp_Log();
+// Spindle texts to stopped, status polled again, axes whose stored machine
+// position is above 100000 in size preset to 0.
+void StartUp_Positions();
+// "sysstart.nc", when present: the operator is asked (unless parameter 127
+// or 100 is set), the answer goes to #1992 and the program is requested as
+// an auxiliary run (its words before the request).
+void StartUp_RunStartProgram();
