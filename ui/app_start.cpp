@@ -42,6 +42,7 @@
 #include "interp/parse/scanner.h"
 #include "interp/run/breakpoints.h"
 #include "interp/run/run_thread.h"
+#include "platform/console.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -277,8 +278,10 @@ void StartUp_AxesAndOffsets() {
 }
 
 void StartUp_RunTimeDefaults() {
-  // The message screen keeps its two row buffers for the whole run.
-  gMsgCount = 0;
+  // The message screen keeps its two row buffers for the whole run. The
+  // ring starts empty with the process and is not cleared here: lines of
+  // earlier steps (a skipped network address, damaged parameter files)
+  // would be lost.
   gOutputCount = kOutputsShown;
   gInputCount = kInputsShown;
   gSpindleOverride = 100;
@@ -424,6 +427,7 @@ void StartUp_RunStartProgram() {
 }
 
 void App_StartUp() {
+  Msg_SetMirror(Console_RingLine);  // every ring line on the console too
   StartUp_CleanUp();          // 1
   StartUp_Card();             // 2
   StartUp_Parameters();       // 3, 4

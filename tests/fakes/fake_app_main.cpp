@@ -32,3 +32,5 @@ void App_ShowScreen(int screen) {
 }
 
 std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow{};
+
+void StatusBar_Create() { FakeCalls_Record("StatusBar_Create"); }

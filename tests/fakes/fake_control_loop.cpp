@@ -12,3 +12,6 @@ std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
 
 std::atomic<int> gWorkListRunning{0};
+
+// The machine thread's body: ends at once (tests start it to see it made).
+void* Status_ControlLoop(void*) { return nullptr; }

@@ -66,3 +66,5 @@ void Io_SetOutput(int n, int on) {
   if (n >= 1 && n < 64) gFakeOutputs[static_cast<size_t>(n)] = on;
   FakeCalls_Record("Io_SetOutput", {static_cast<double>(n), static_cast<double>(on)});
 }
+
+StatusBitWords gStatusBits{};

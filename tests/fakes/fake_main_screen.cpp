@@ -46,3 +46,8 @@ void MainScr_SetSpindleOverride(int percent) {
 
 void MainScr_HighlightField() { FakeCalls_Record("MainScr_HighlightField"); }
 void MainScr_ClearMessage() { FakeCalls_Record("MainScr_ClearMessage"); }
+
+WM_HWIN MainScr_Create() {
+  FakeCalls_Record("MainScr_Create");
+  return 0;
+}

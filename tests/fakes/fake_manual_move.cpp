@@ -6,3 +6,5 @@ int32_t Jog_RequestAxisMove(int axis, double value, int absolute) {
   FakeCalls_Record("Jog_RequestAxisMove", {static_cast<double>(axis), value, static_cast<double>(absolute)});
   return 1;
 }
+
+void* Jog_WorkerThread(void*) { return nullptr; }  // ends at once

@@ -13,3 +13,5 @@ void MainScr_MdiLineCb(int ok, const char* text) {
 void MainScr_QuickSlotCb(int ok, const char* text) {
   FakeCalls_RecordText("MainScr_QuickSlotCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
+
+void MainScr_LoadMdiBlocks() { FakeCalls_Record("MainScr_LoadMdiBlocks"); }

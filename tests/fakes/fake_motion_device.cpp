@@ -22,3 +22,8 @@ void Io_SetDriverSwitch(int on) {
 void Io_SetLed(int index, int on) {
   FakeCalls_Record("Io_SetLed", {static_cast<double>(index), static_cast<double>(on)});
 }
+
+int Card_Open() {
+  FakeCalls_Record("Card_Open");
+  return -1;
+}

@@ -4,3 +4,5 @@
 
 void Param_CommitEdits() { FakeCalls_Record("Param_CommitEdits"); }
 void Param_ExportSettingFile() { FakeCalls_Record("Param_ExportSettingFile"); }
+
+void Param_CheckLimits() { FakeCalls_Record("Param_CheckLimits"); }

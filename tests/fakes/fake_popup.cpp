@@ -31,3 +31,9 @@ void Popup_SetNumberState(int state) { FakeCalls_Record("Popup_SetNumberState", 
 void Popup_SetChoiceState(int state) { FakeCalls_Record("Popup_SetChoiceState", {static_cast<double>(state)}); }
 void Popup_SetEditorState(int state) { FakeCalls_Record("Popup_SetEditorState", {static_cast<double>(state)}); }
 void Popup_SetTextState(int state) { FakeCalls_Record("Popup_SetTextState", {static_cast<double>(state)}); }
+
+void Popup_CreateWidgets() { FakeCalls_Record("Popup_CreateWidgets"); }
+WM_HWIN Popup_CreateTextFrame() {
+  FakeCalls_Record("Popup_CreateTextFrame");
+  return 0;
+}

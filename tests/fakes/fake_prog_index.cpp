@@ -62,3 +62,8 @@ void GcProg_SetLocal(int p, int n, double v) {
 
 std::set<int> gFakeLibraryPrograms;
 int GcProg_IsLibrary(int p) { return gFakeLibraryPrograms.count(p) != 0 ? 1 : 0; }
+
+int GcProg_IndexLibraries() {
+  FakeCalls_Record("GcProg_IndexLibraries");
+  return 0;
+}

@@ -37,3 +37,5 @@ int GcProg_ReadPosFile(const char*) {
 }
 
 void GcProg_LogCompDropped() { FakeCalls_Record("GcProg_LogCompDropped"); }
+
+void* Interp_RunThread(void*) { return nullptr; }  // ends at once

@@ -24,3 +24,10 @@ void Softkey_TogglePage(int flag) { FakeCalls_Record("Softkey_TogglePage", {stat
 void Softkey_SetText(int n, const char* text) {
   FakeCalls_RecordText("Softkey_SetText", text ? text : "(null)", {static_cast<double>(n)});
 }
+
+void Softkey_CreateBar() { FakeCalls_Record("Softkey_CreateBar"); }
+void Softkey_SetTextBase(int menu, int base) {
+  FakeCalls_Record("Softkey_SetTextBase", {static_cast<double>(menu), static_cast<double>(base)});
+}
+
+std::atomic<int> gSoftkeyMenu{-1};

@@ -10,3 +10,5 @@ void Stream_SetFirstBatchFlag(int32_t value) {
 std::atomic<int> gFakeProgramActive{0};
 
 int Stream_ProgramActive() { return gFakeProgramActive.load(); }
+
+void* Stream_Thread(void*) { return nullptr; }  // ends at once

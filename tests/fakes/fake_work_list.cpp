@@ -63,3 +63,5 @@ void FakeWorkList_RefuseAppends(bool refuse) {
 }
 
 void WorkList_Page() { FakeCalls_Record("WorkList_Page"); }
+
+void WorkList_LoadCurrent() { FakeCalls_Record("WorkList_LoadCurrent"); }

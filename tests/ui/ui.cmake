@@ -186,3 +186,23 @@ cnc_test(NAME main_loop_test
         fake_run_log fake_macro_vars fake_block_state fake_parser fake_scanner fake_program_editor fake_listing
         fake_serial
   LIBS kittest)
+
+# Start-up steps in a sandbox: the real shell, files, parameter table,
+# message ring and thread start (real time refused); the card, the kit, the
+# screens and the machine threads' bodies are recording fakes.
+cnc_test(NAME app_start_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_start_test.cpp
+  MODULES ui_app_start platform_console control_panel_keys machine_factory_passwords machine_param_table
+          machine_machine_state machine_msg_ring interp_lang_texts platform_threads platform_files platform_fmt
+          platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
+  FAKES fake_fb_port virtual_clock fake_kitport fake_app_main fake_desktop fake_main_loop fake_softkeys fake_popup
+        fake_keypad fake_screenshot fake_simview fake_main_screen fake_mdi_slots fake_work_list fake_screen_windows
+        fake_screen_services fake_network_settings fake_panel_scan fake_control_loop fake_eeprom fake_eeprom_image
+        fake_stream_thread fake_run_thread fake_manual_move fake_serial fake_input_start fake_key_map_words
+        fake_status_poll fake_io_outputs fake_motion_device fake_encoder_count fake_param_push fake_param_exchange
+        fake_axis_regs fake_jog fake_usb_disk fake_offsets fake_run_log fake_breakpoints fake_lang_file
+        fake_prog_index fake_parser fake_scanner fake_plan_para)
+
+# The board's console compiles too.
+add_library(console_target_check OBJECT ${CMAKE_SOURCE_DIR}/platform/target/console_target.cpp)
+target_include_directories(console_target_check PRIVATE ${CMAKE_SOURCE_DIR})
