@@ -238,7 +238,7 @@ void StartMachine() {
   StartUp_RunTimeDefaults();
   Card_ApplyParameters();
   StartUp_Peripherals();
-  Thread_SetProcessScheduling(SCHED_RR, 60);
+  StartUp_Scheduling();
   StartUp_MachineThreads();
   StartUp_MachineReady();
   // The main loop pushes parameters held back while the machine looked busy.

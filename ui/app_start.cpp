@@ -166,11 +166,15 @@ void SetFileMenuTexts() {
   Softkey_SetTextBase(kFileMenu, laterBoard ? kFileMenuTextBaseDE : kFileMenuTextBase);
 }
 
-void StartMachineThread(const char* name, ThreadFn fn, int policy, int priority) {
-  if (Thread_Start(name, fn, nullptr, policy, priority, true) == 0) return;
-  // Thread_Start printed the line; the operator sees the machine is short of
-  // a thread in the ring as well.
-  Msg_AppendMarked(0, Fmt_Checked("thread %s could not be started", name).c_str(), kRingKindAlarm);
+// One machine thread; true when the host refused its real-time policy (it
+// runs with default attributes). Thread_Start prints one line for a refusal
+// or a failure; a thread that is missing altogether is in the ring as well.
+bool StartMachineThread(const char* name, ThreadFn fn, int policy, int priority) {
+  if (Thread_Start(name, fn, nullptr, policy, priority, true) != 0) {
+    Msg_AppendMarked(0, Fmt_Checked("thread %s could not be started", name).c_str(), kRingKindAlarm);
+    return false;
+  }
+  return Thread_LastStartFellBack();
 }
 
 }  // namespace
@@ -363,18 +367,27 @@ void StartUp_Interface() {
 }
 
 void StartUp_Scheduling() {
-  Thread_SetProcessScheduling(SCHED_RR, 60);
+  if (Thread_SetProcessScheduling(SCHED_RR, 60) != 0)
+    Msg_AppendMarked(0, "real-time scheduling refused: the main thread runs at default priority", kRingKindAlarm);
+}
+
+void StartUp_ClearDisplay() {
   GUI_SetColor(GUI_BLACK);
   GUI_FillRect(0, 0, kDisplayWidth, kDisplayHeight);
 }
 
 void StartUp_MachineThreads() {
-  StartMachineThread("control", Status_ControlLoop, SCHED_FIFO, 90);
-  StartMachineThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);
-  StartMachineThread("stream", Stream_Thread, SCHED_RR, 80);
-  StartMachineThread("run", Interp_RunThread, SCHED_RR, 60);
-  StartMachineThread("jog", Jog_WorkerThread, SCHED_RR, 60);
-  if (Param_Int(PARAM_SERIAL_LINES) != 0) StartMachineThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
+  int refused = 0;
+  refused += StartMachineThread("control", Status_ControlLoop, SCHED_FIFO, 90);
+  refused += StartMachineThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);
+  refused += StartMachineThread("stream", Stream_Thread, SCHED_RR, 80);
+  refused += StartMachineThread("run", Interp_RunThread, SCHED_RR, 60);
+  refused += StartMachineThread("jog", Jog_WorkerThread, SCHED_RR, 60);
+  if (Param_Int(PARAM_SERIAL_LINES) != 0)
+    refused += StartMachineThread("serial_rx", Serial_LineReceiverThread, SCHED_RR, 40);
+  if (refused > 0)
+    Msg_AppendMarked(0, Fmt_Checked("real-time scheduling refused: %d machine threads run at default priority", refused).c_str(),
+                     kRingKindAlarm);
 }
 
 void StartUp_MachineReady() {
@@ -442,7 +455,8 @@ void App_StartUp() {
   StartUp_Logo();             // 21
   StartUp_Peripherals();      // 22, 23
   StartUp_Interface();        // 24-32
-  StartUp_Scheduling();       // 33, 34
+  StartUp_Scheduling();       // 33
+  StartUp_ClearDisplay();     // 34
   StartUp_MachineThreads();   // 35
   StartUp_MachineReady();     // 36, 37
   StartUp_Log();              // 38

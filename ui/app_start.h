@@ -49,12 +49,16 @@ void StartUp_Peripherals();
 // Desktop, status bar, softkey bar, the seven screens, the pop-up widgets;
 // the production screen shown with menu 0.
 void StartUp_Interface();
-// Real-time scheduling for the process (a refusal is one line), the
-// display cleared to black.
+// Real-time scheduling for the process; a refusal is one printed line and
+// one alarm-class ring line.
 void StartUp_Scheduling();
+// The whole display black; the windows are drawn on the next kit run.
+void StartUp_ClearDisplay();
 // The machine threads with their policies (the serial receiver only when
-// parameter 283 is not 0). A thread that cannot be made is reported with
-// one line and an alarm-class ring line; start-up goes on without it.
+// parameter 283 is not 0). A refused real-time policy is one printed line
+// per thread (the thread runs with default attributes) and one alarm-class
+// ring line for them all; a thread that cannot be made at all is one
+// printed line and one alarm-class ring line. Start-up goes on either way.
 void StartUp_MachineThreads();
 // Axes coupled, parameters pushed again, run words idle, the EEPROM image
 // loaded, status polled, rotary axes wrapped, the USB disk looked for.

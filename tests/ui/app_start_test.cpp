@@ -338,8 +338,25 @@ TEST_F(StartUpTest, MachineThreadsWithTheirPoliciesWhenRealTimeIsRefused) {
       refusedLines += out.find("thread " + six[i].name + ": real-time scheduling refused") != std::string::npos;
     }
     EXPECT_EQ(refusedLines, reg.size()) << out;
-    EXPECT_EQ(gMsgCount.load(), 0);  // a refusal is no alarm
+    // One alarm-class ring line for all of them.
+    const auto ring = RingSince(gMsgCount.load() - 1);
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].kind, 1);
+    EXPECT_EQ(std::string(ring[0].text),
+              "real-time scheduling refused: " + std::to_string(reg.size()) + " machine threads run at default priority");
   }
+  EXPECT_EQ(gMsgCount.load(), 3);
+  // Where real time is granted, nothing is said. (Refused again by any host
+  // without the privilege: then the line is still one.)
+  Thread_ClearRegistry();
+  Thread_SetRealtimeAllowed(true);
+  Param_Set(PARAM_SERIAL_LINES, 0);
+  testing::internal::CaptureStdout();
+  StartUp_MachineThreads();
+  testing::internal::GetCapturedStdout();
+  bool anyRefused = false;
+  for (const auto& t : Thread_Registry()) anyRefused = anyRefused || t.fellBack;
+  EXPECT_EQ(gMsgCount.load(), anyRefused ? 4 : 3);
 }
 
 TEST_F(StartUpTest, AThreadThatCannotBeMadeIsReportedAndTheOthersStart) {
@@ -352,15 +369,19 @@ TEST_F(StartUpTest, AThreadThatCannotBeMadeIsReportedAndTheOthersStart) {
   ASSERT_EQ(reg.size(), 6u);
   for (const auto& t : reg) EXPECT_EQ(t.started, t.name != "stream") << t.name;
   EXPECT_NE(out.find("thread stream: cannot be created"), std::string::npos) << out;
-  const auto ring = RingSince(0);
-  ASSERT_EQ(ring.size(), 1u);
+  auto ring = RingSince(0);
+  ASSERT_EQ(ring.size(), 2u);
   EXPECT_EQ(ring[0].kind, 1);
-  EXPECT_NE(std::string(ring[0].text).find("stream"), std::string::npos);
-  // The process's own real-time request is refused with one line, no more.
+  EXPECT_STREQ(ring[0].text, "thread stream could not be started");
+  EXPECT_STREQ(ring[1].text, "real-time scheduling refused: 5 machine threads run at default priority");
+  // The process's own real-time request: one printed line, one ring line.
   testing::internal::CaptureStdout();
-  EXPECT_NE(Thread_SetProcessScheduling(SCHED_RR, 60), 0);
+  StartUp_Scheduling();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "process: real-time scheduling refused (Operation not permitted), keeping default scheduling\n");
+  ring = RingSince(2);
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_EQ(ring[0].kind, 1);
 }
 
 TEST_F(StartUpTest, StartUpLinesOneForEachBreakpointSlotAndABadTemplateLiterally) {
@@ -455,10 +476,12 @@ TEST_F(StartUpTest, RingLinesAreMirroredOnTheConsoleOnceInstalled) {
 }
 
 // The whole sequence on fakes that fail where a board part can be missing
-// (no motion card, no serial ports, no logo): every step still runs, in
-// order, and the loop would start at pass 0 on the production screen.
+// (no motion card, no serial ports, no logo) and with a machine thread that
+// cannot be made: every step still runs, in order, and the loop would start
+// at pass 0 on the production screen.
 TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissing) {
   gMainLoopPass = 17;
+  Thread_InjectFailure("jog");
   const int pushes = gFakeApplyParamsCalls.load();
   const int boardReads = gFakeReadBoardInfoCalls.load();
   const int offsetSelections = gFakeSelectToolOffsetsCalls.load();
@@ -486,6 +509,7 @@ TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissi
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
   EXPECT_EQ(gMainLoopPass, 0);
   EXPECT_EQ(Thread_Registry().size(), 5u);
+  EXPECT_FALSE(Thread_Registry()[4].started);
   EXPECT_EQ(Run_State(), -1.0);
   EXPECT_EQ(SysVar_Get(SYSVAR_PAUSE_REQUEST), 0.0);
   EXPECT_EQ(Param_Get(PARAM_AXIS_RUN_LOCK), 0.0);
