@@ -77,7 +77,7 @@ namespace {
 
 constexpr const char* kLogo = "/mnt/nand1-1/logo.bmp";
 constexpr const char* kStartProgram = "/mnt/nand1-1/sysstart.nc";
-constexpr int kSysVarBlockMode = 1508;
+constexpr int kSysVar1508 = 1508;
 constexpr int kSysVar1514 = 1514;
 constexpr int kSysVarStartAnswer = 1992;
 constexpr int kSysVar1993 = 1993;
@@ -300,7 +300,7 @@ void StartUp_RunTimeDefaults() {
   gExecToolLenNumber = 0;
   RunLog_Timer(2);
   gMsgBoxResult = 0;
-  SysVar_Set(kSysVarBlockMode, 1.0);
+  SysVar_Set(kSysVar1508, 1.0);
   SysVar_Set(kSysVar1514, 0.0);
   const bool driverPanel = gPanelType.load() == PANEL_TYPE_DRIVER_KEYS;
   if (driverPanel) gInputCount = kInputsShownDriverPanel;
