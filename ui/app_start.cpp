@@ -42,7 +42,6 @@
 #include "interp/parse/scanner.h"
 #include "interp/run/breakpoints.h"
 #include "interp/run/run_thread.h"
-#include "platform/console.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -440,7 +439,6 @@ void StartUp_RunStartProgram() {
 }
 
 void App_StartUp() {
-  Msg_SetMirror(Console_RingLine);  // every ring line on the console too
   StartUp_CleanUp();          // 1
   StartUp_Card();             // 2
   StartUp_Parameters();       // 3, 4

@@ -17,7 +17,6 @@ namespace {
 // Two threads appending at once would otherwise take the same slot and one
 // line would be lost; the lock covers slot choice, copy and count.
 std::mutex gRingMutex;
-std::atomic<MsgMirror> gMirror{nullptr};
 
 size_t SlotOf(int count) { return static_cast<size_t>(count % MSG_RING_SIZE); }
 
@@ -39,23 +38,18 @@ void Msg_AppendMarked(int timed, const char* text, int kind) {
     Fmt_CopyTo(source, sizeof source, Lang_Text(MSG_UNTIMED_SOURCE_TEXT));  // cut to 59
   }
 
-  {
-    std::lock_guard<std::mutex> lock(gRingMutex);
-    int count = gMsgCount.load(std::memory_order_relaxed);
-    MsgEntry& e = gMsgRing[SlotOf(count)];
-    e.kind = static_cast<uint8_t>(kind & 0xFF);
-    std::memcpy(e.source, source, sizeof source);
-    std::memcpy(e.text, text, len);
-    e.text[len] = '\0';
-    // After 2^31 lines the count steps back by whole turns of the ring, so the
-    // slot order stays and the word never overflows.
-    if (count == INT_MAX) count -= MSG_RING_SIZE * (INT_MAX / MSG_RING_SIZE - 1);
-    gMsgCount.store(count + 1, std::memory_order_release);
-  }
-  if (MsgMirror mirror = gMirror.load(std::memory_order_acquire)) mirror(source, text, kind & 0xFF);
+  std::lock_guard<std::mutex> lock(gRingMutex);
+  int count = gMsgCount.load(std::memory_order_relaxed);
+  MsgEntry& e = gMsgRing[SlotOf(count)];
+  e.kind = static_cast<uint8_t>(kind & 0xFF);
+  std::memcpy(e.source, source, sizeof source);
+  std::memcpy(e.text, text, len);
+  e.text[len] = '\0';
+  // After 2^31 lines the count steps back by whole turns of the ring, so the
+  // slot order stays and the word never overflows.
+  if (count == INT_MAX) count -= MSG_RING_SIZE * (INT_MAX / MSG_RING_SIZE - 1);
+  gMsgCount.store(count + 1, std::memory_order_release);
 }
-
-void Msg_SetMirror(MsgMirror mirror) { gMirror.store(mirror, std::memory_order_release); }
 
 void Msg_SetLastKind(int kind) {
   std::lock_guard<std::mutex> lock(gRingMutex);

@@ -42,11 +42,5 @@ void Msg_SetLastKind(int kind);
 // mutex, no allocation.
 void Msg_AppendMarked(int timed, const char* text, int kind);
 
-// A copy of every line appended from now on (source column, text, kind),
-// called on the appending thread outside the ring's lock; nullptr for none.
-// Start-up installs the platform's console mirror.
-using MsgMirror = void (*)(const char* source, const char* text, int kind);
-void Msg_SetMirror(MsgMirror mirror);
-
 // Copies the ring under its mutex; returns the count it belongs to.
 int Msg_Snapshot(std::array<MsgEntry, MSG_RING_SIZE>& out);

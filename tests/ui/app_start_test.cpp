@@ -25,7 +25,6 @@
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
-#include "platform/console.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "screens/management/file_manager.h"
@@ -463,18 +462,6 @@ TEST_F(StartUpTest, StartProgramAsksOnlyWhenParameters127And100AreZero) {
   gFakeCallSnapshot = nullptr;
 }
 
-TEST_F(StartUpTest, RingLinesAreMirroredOnTheConsoleOnceInstalled) {
-  SetText(MSG_UNTIMED_SOURCE_TEXT, "System");
-  testing::internal::CaptureStdout();
-  Msg_Append(0, "before");
-  Msg_SetMirror(Console_RingLine);
-  Msg_Append(0, "plain line");
-  Msg_AppendMarked(0, "alarm line", 1);
-  Msg_Append(0, "");  // dropped by the ring: not mirrored either
-  Msg_SetMirror(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[System] plain line\n[System] ! alarm line\n");
-}
-
 // The whole sequence on fakes that fail where a board part can be missing
 // (no motion card, no serial ports, no logo) and with a machine thread that
 // cannot be made: every step still runs, in order, and the loop would start
@@ -518,7 +505,6 @@ TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissi
   EXPECT_EQ(traced.front(), "mkdir -p " + Q("/local"));
   EXPECT_TRUE(Exists("/mnt/nand1-1/coordinate"));
   EXPECT_FALSE(RingSince(0).empty());  // the start-up line
-  Msg_SetMirror(nullptr);
 }
 
 }  // namespace
