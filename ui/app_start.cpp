@@ -101,7 +101,7 @@ constexpr int kDisplayWidth = 1024;
 constexpr int kDisplayHeight = 600;
 constexpr int kBreakSlotFirst = 2;
 constexpr int kBreakSlotLast = 9;
-// A failed thread's line in the ring: the alarm class, so it stays visible.
+// Start-up's warnings in the ring: the alarm class, so they stand out.
 constexpr int kRingKindAlarm = 1;
 
 void Sync() { Shell_Run("sync"); }
