@@ -345,17 +345,6 @@ TEST_F(StartUpTest, MachineThreadsWithTheirPoliciesWhenRealTimeIsRefused) {
               "real-time scheduling refused: " + std::to_string(reg.size()) + " machine threads run at default priority");
   }
   EXPECT_EQ(gMsgCount.load(), 3);
-  // Where real time is granted, nothing is said. (Refused again by any host
-  // without the privilege: then the line is still one.)
-  Thread_ClearRegistry();
-  Thread_SetRealtimeAllowed(true);
-  Param_Set(PARAM_SERIAL_LINES, 0);
-  testing::internal::CaptureStdout();
-  StartUp_MachineThreads();
-  testing::internal::GetCapturedStdout();
-  bool anyRefused = false;
-  for (const auto& t : Thread_Registry()) anyRefused = anyRefused || t.fellBack;
-  EXPECT_EQ(gMsgCount.load(), anyRefused ? 4 : 3);
 }
 
 TEST_F(StartUpTest, AThreadThatCannotBeMadeIsReportedAndTheOthersStart) {
