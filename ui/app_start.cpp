@@ -48,8 +48,10 @@
 #include "platform/kit/EDIT.h"
 #include "platform/kit/FRAMEWIN.h"
 #include "platform/kit/GUI.h"
+#include "platform/kit/KitPort.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/WINDOW.h"
+#include "platform/lcd.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "screens/management/file_manager.h"
@@ -327,6 +329,7 @@ void StartUp_CardOutputs() {
 
 void StartUp_Kit() {
   KitPort_Register();
+  GUI_SetDisplayDriver(&gLcdDriver);  // GUI_Init opens the framebuffer through it
   GUI_Init();
 }
 

@@ -39,7 +39,7 @@ void StartUp_RunTimeDefaults();
 // Parameters pushed to the card, the ready output on.
 void StartUp_CardOutputs();
 // The window kit with this program's OS port (starts the mouse and key
-// threads, opens the framebuffer).
+// threads) and the framebuffer's display driver (opened by the kit).
 void StartUp_Kit();
 // The boot logo, left for parameter 248 seconds (a value below 0, above 10
 // or not a number becomes 1).

@@ -25,12 +25,14 @@
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/lcd.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/network_settings.h"
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_fb_port.h"
 #include "tests/fakes/fake_motion_device.h"
 #include "tests/fakes/fake_offsets.h"
 #include "tests/fakes/fake_param_push.h"
@@ -458,6 +460,7 @@ TEST_F(StartUpTest, StartProgramAsksOnlyWhenParameters127And100AreZero) {
 TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissing) {
   gMainLoopPass = 17;
   Thread_InjectFailure("jog");
+  FakeFb_Configure(FakeFbConfig{});
   const int pushes = gFakeApplyParamsCalls.load();
   const int boardReads = gFakeReadBoardInfoCalls.load();
   const int offsetSelections = gFakeSelectToolOffsetsCalls.load();
@@ -494,6 +497,9 @@ TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissi
   EXPECT_EQ(traced.front(), "mkdir -p " + Q("/local"));
   EXPECT_TRUE(Exists("/mnt/nand1-1/coordinate"));
   EXPECT_FALSE(RingSince(0).empty());  // the start-up line
+  // The kit drives the framebuffer: the display driver was registered.
+  EXPECT_NE(FakeFb_Buffer(), nullptr);
+  Lcd_CloseFramebuffer();
 }
 
 }  // namespace
