@@ -38,8 +38,8 @@ inline constexpr int PTY_PORT_COUNT = 2;
 int PtyPorts_Prepare();
 // Stops the copier, closes the pairs. Safe to call when not prepared.
 void PtyPorts_Shutdown();
-// Master of port 0 or 1 (-1 when not prepared): the launcher writes scanner
-// lines here.
+// Master of port 0 or 1 (-1 when not prepared): a test or tool writes
+// scanner lines here.
 int PtyPorts_Master(int port);
 // Sandbox file that collects what the controller wrote on the port.
 std::string PtyPorts_OutputPath(int port);

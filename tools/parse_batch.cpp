@@ -60,21 +60,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/host_devices.h"
+#include "platform/host_start.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
-#include "platform/pty_ports.h"
 #include "platform/shell.h"
 #include "platform/sim_card.h"
-#include "platform/sim_io.h"
-#include "platform/sim_moves.h"
-#include "platform/sim_panel.h"
-#include "platform/sim_panel_channel.h"
-#include "platform/sim_records.h"
-#include "platform/sim_spindle.h"
-#include "platform/storage_devices.h"
 #include "platform/threads.h"
-#include "tools/nand_table.h"
+#include "tools/nand_install.h"
 #include "tools/run_report.h"
 #include "tools/toolpath_plot.h"
 #include "tools/toolpath_store.h"
@@ -89,7 +81,7 @@ constexpr const char* kDefaultProgram = "/mnt/nand1-1/sample_pocket.nc";
 constexpr int64_t kRunLimitMs = 10 * 60 * 1000;
 constexpr const char* kLogFile = "/run.log";
 
-// The report goes to the terminal the launcher was started from; what the
+// The report goes to the terminal the runner was started from; what the
 // modules print (diagnostics, shell commands' errors) goes to the log.
 std::FILE* gReport = stdout;
 std::FILE* gError = stderr;
@@ -115,41 +107,6 @@ bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
     }
   }
   return true;
-}
-
-// Operator data: what the machine's user changes. Installed once, then kept.
-bool IsOperatorFile(const std::string& name) {
-  return name == "setting" || name == ".setting" || name == "coordinate" || name == "network.conf" ||
-         name == "listworking" || name == "processing" || name == "processing1" || name == "mdiblock" ||
-         name.rfind(".break", 0) == 0;
-}
-
-// Copies the default NAND contents into the sandbox; the parameter table
-// becomes the binary setting and coordinate files when they are missing.
-void InstallNandData(const fs::path& from, const fs::path& nand) {
-  std::error_code ec;
-  if (!fs::is_directory(from, ec)) {
-    std::printf("install: no data folder %s\n", from.c_str());
-    return;
-  }
-  for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
-    if (!entry.is_regular_file()) continue;
-    fs::path rel = fs::relative(entry.path(), from, ec);
-    std::string name = rel.filename().string();
-    if (name == "params.txt" || name == "README.md") continue;
-    fs::path dst = nand / rel;
-    fs::create_directories(dst.parent_path(), ec);
-    if (fs::exists(dst, ec) && IsOperatorFile(name)) continue;
-    fs::copy_file(entry.path(), dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) std::printf("install: cannot copy %s (%s)\n", rel.c_str(), ec.message().c_str());
-  }
-  if (fs::exists(nand / "setting", ec)) return;
-  std::ifstream in(from / "params.txt", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  NandTable table;
-  std::string error;
-  if (!NandTable_Parse(text, table, error) || !NandTable_WriteFiles(table, nand.string()))
-    std::printf("install: parameter table not written: %s\n", error.c_str());
 }
 
 // Creates the sandbox folder and sends the process's own output to its log,
@@ -191,37 +148,15 @@ bool OpenSandbox(const LaunchOptions& opt) {
   return true;
 }
 
+// The NAND installed from the data folder, then the devices the controller's
+// host entry makes (platform/host_start.h).
 bool PrepareSandbox(const LaunchOptions& opt) {
-  if (!Path_PrepareSandbox()) {
+  Nand_Install(opt.data, Path_Map("/mnt/nand1-1"));
+  if (!HostStart_PrepareDevices()) {
     std::fprintf(gError, "parse_batch: cannot prepare the sandbox %s\n", Report_Escape(Path_Root()).c_str());
     return false;
   }
-  InstallNandData(opt.data, Path_Map("/mnt/nand1-1"));
-  StorageDevices_PrepareEeprom();
-  StorageDevices_PrepareUsbTables();
-  HostDevices_PrepareNetwork();
-  HostDevices_PrepareCodeReader();
-  HostDevices_PrepareKeyboard();
-  HostDevices_PrepareMouse();
-  HostDevices_PrepareFramebuffer();
-  PtyPorts_Prepare();
-  if (::chdir(Path_Map("/mnt/nand1-1").c_str()) != 0) {
-    std::fprintf(gError, "parse_batch: cannot enter %s\n", Report_Escape(Path_Map("/mnt/nand1-1")).c_str());
-    return false;
-  }
   return true;
-}
-
-void BootSimulatedCard() {
-  SimCardConfig cfg;
-  cfg.time = SimTime::Real;
-  SimCard_Reset(cfg);
-  SimRecords_Install();
-  SimIo_Install();
-  SimSpindle_Install();
-  SimMoves_Install();
-  SimPanel_Install();
-  SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
 }
 
 // The machine half of the start-up sequence, in its order, through the
@@ -271,7 +206,7 @@ std::string Unreadable(const fs::path& file) {
 }
 
 // A path in the board's program folders names a board file; anything else a
-// host file, relative to the folder the launcher was started in, which is
+// host file, relative to the folder the runner was started in, which is
 // installed as "/local/<name>".
 ProgramChoice ChooseProgram(const std::string& given, const fs::path& startFolder) {
   ProgramChoice c{given, {}, kDefaultProgram};
@@ -458,7 +393,7 @@ int AlarmCode(int seen, const char* text) {
 }
 
 // "alarm 16: <text>, line 3: <program line>": the line reference is the
-// ":L<n>[<line>]" label the alarm left, which the launcher emptied before
+// ":L<n>[<line>]" label the alarm left, which the runner emptied before
 // the run.
 void PrintAlarm(int seen) {
   char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
@@ -532,7 +467,7 @@ int main(int argc, char** argv) {
     RefuseProgram(program, why);
     return RUN_EXIT_LAUNCHER;
   }
-  BootSimulatedCard();
+  HostStart_BootCard();
   UpdateClockText();
   ToolpathStore_Attach();  // the planned path comes from what the view is given
   StartMachine();

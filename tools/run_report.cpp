@@ -1,4 +1,4 @@
-// Escaping of program and file text for the launcher's report (see run_report.h).
+// Escaping of program and file text for the batch runner's report (see run_report.h).
 #include "tools/run_report.h"
 
 #include <cstdint>

@@ -149,7 +149,7 @@ void SetupEdit(WM_HWIN edit, int align) {
   EDIT_SetTextAlign(edit, align);
 }
 
-// Without a started kit nobody could answer: the batch launcher runs
+// Without a started kit nobody could answer: the batch runner runs
 // programs with no operator interface.
 int AnswerWithoutInterface(int n, int withCancel) {
   std::printf("[no operator interface] message box %d%s: %s -> OK\n", n, withCancel == 1 ? " (OK/Cancel)" : "",

@@ -76,6 +76,6 @@ void SimView_RasterArc(int x0, int y0, int d0, int as, int bs, int ae, int be, i
 
 // Called with every node DrawSegment is given (not null, not special) before
 // it is drawn, on the drawing thread and outside the view mutex; the host
-// launcher keeps the planned path this way. Null: none.
+// batch runner keeps the planned path this way. Null: none.
 using SimViewDrawHook = void (*)(const SegmentNode* node);
 void SimView_SetDrawHook(SimViewDrawHook hook);

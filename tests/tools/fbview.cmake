@@ -20,7 +20,9 @@ if(TARGET fbview)
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endif()
 
-# Only the viewer links X: the batch runner needs no display library.
+# Only the viewer links X: the controller and the batch runner need no
+# display library.
 add_test(NAME parse_links_no_x_test
-  COMMAND sh -c "readelf -d \"$1\" | grep NEEDED | grep -E 'libX11|libXext' && exit 1 || exit 0" sh $<TARGET_FILE:parse_batch>)
+  COMMAND sh -c "for f; do readelf -d \"$f\" | grep NEEDED | grep -E 'libX11|libXext' && exit 1; done; exit 0" sh
+          $<TARGET_FILE:parse> $<TARGET_FILE:parse_batch>)
 set_tests_properties(parse_links_no_x_test PROPERTIES LABELS unit)

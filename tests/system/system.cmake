@@ -1,0 +1,19 @@
+# The controller as ./run starts it, driven from outside (label `system`):
+# the watchdog, parse.out, its framebuffer, keyboard FIFO and lock.
+if(TARGET parse)
+  add_executable(system_helper ${CMAKE_CURRENT_LIST_DIR}/system_helper.cpp)
+  target_link_libraries(system_helper PRIVATE kittest)
+  cnc_link_modules(system_helper ${CNC_KIT_MODULES})
+  add_test(NAME system_run_test
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_run.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>
+            $<TARGET_FILE:mknand> $<TARGET_FILE:system_helper> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(system_run_test PROPERTIES LABELS system TIMEOUT 240
+    ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(TARGET fbview)
+    add_test(NAME system_viewer_test
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_viewer.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>
+              $<TARGET_FILE:mknand> $<TARGET_FILE:fbview> $<TARGET_FILE:system_helper> ${CMAKE_SOURCE_DIR})
+    set_tests_properties(system_viewer_test PROPERTIES LABELS "system;viewer" SKIP_RETURN_CODE 77 TIMEOUT 240
+      ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  endif()
+endif()
