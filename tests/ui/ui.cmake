@@ -203,3 +203,18 @@ cnc_test(NAME app_start_test
         fake_axis_regs fake_jog fake_usb_disk fake_offsets fake_run_log fake_breakpoints fake_lang_file
         fake_prog_index fake_parser fake_scanner fake_plan_para
   LABELS threaded)
+
+# The whole controller in one process: start-up, the main loop's passes and
+# keyboard keys through the real key thread, on the simulated card in
+# lockstep virtual time. Only the clock, the framebuffer and the fonts stand
+# in (the fixed test fonts, so the golden is the same on every host).
+set(CNC_APP_START_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_APP_START_MODULES platform_clock platform_fb_port_host kit_fonts)
+cnc_test(NAME app_start_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_start_keys_test.cpp
+  OBJECTS tool_nand_install tool_nand_table
+  MODULES ${CNC_APP_START_MODULES} kit_test_fonts
+  FAKES lockstep_clock fake_fb_port fake_kit_fonts
+  LIBS kittest
+  LABELS threaded)
+target_compile_definitions(app_start_keys_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
