@@ -135,8 +135,12 @@ template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
   KitLock lock;
   if (EditData* d = DataOf(h)) {
+    KitWindow& w = *Kit_Window(h);
+    // A disabled edit (a status-bar field) only shows text: its cursor must
+    // not become the operator's selection count each time the text changes.
+    d->model.reportCursor = w.enabled;
     fn(*d);
-    Kit_Invalidate(*Kit_Window(h));
+    Kit_Invalidate(w);
   }
 }
 

@@ -217,7 +217,7 @@ void EditText_SetCursorPos(EditModel& e, int pos) {
   const int p = std::clamp(pos, 0, std::max(0, std::min(EditText_NumChars(e), limit)));
   if (p != e.cursor) {
     e.cursor = p;
-    Kit_EncoderWrite(p);
+    if (e.reportCursor) Kit_EncoderWrite(p);
   }
   e.selSize = 0;
 }

@@ -26,14 +26,15 @@ struct EditModel {
   int selSize = 0;
   bool insertMode = true;
   bool password = false;
+  bool reportCursor = true;  // cursor moves go to the encoder count
   EditNumeric num;
 };
 
 // Characters of the text.
 int EditText_NumChars(const EditModel& e);
 // The cursor setter: clamps to the text (and before the last place in
-// overwrite mode), writes a changed position to the encoder, clears the
-// selection.
+// overwrite mode), writes a changed position to the encoder (when
+// reportCursor), clears the selection.
 void EditText_SetCursorPos(EditModel& e, int pos);
 // The key handler (numeric mode included). Returns true when the value
 // changed (the parent is notified).

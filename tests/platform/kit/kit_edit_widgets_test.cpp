@@ -183,6 +183,21 @@ TEST_F(KitEditWidgets, EditTypesOnlyCharactersAndReportsTheCursor) {
   EXPECT_EQ(desktopKeys().size(), 1u);
 }
 
+// The status bar's fields are disabled edits written every pass: their
+// cursor must never move the count the screens use as their selection.
+TEST_F(KitEditWidgets, OnlyAnEnabledEditWritesItsCursorToTheEncoder) {
+  const WM_HWIN edit = Edit(20);
+  WM_DisableWindow(edit);
+  gEncoder.clear();
+  EDIT_SetText(edit, "No level");
+  EDIT_SetCursorAtChar(edit, 2);
+  EXPECT_TRUE(gEncoder.empty());
+  EXPECT_EQ(EDIT_GetCursorCharPos(edit), 2) << "the cursor itself still moves";
+  WM_EnableWindow(edit);
+  EDIT_SetText(edit, "abc");
+  EXPECT_EQ(gEncoder, (std::vector<int>{3}));
+}
+
 TEST_F(KitEditWidgets, EditOverwriteClampAndWholeCharacterReads) {
   const WM_HWIN six = Edit(6, "abcdef");
   EDIT_SetInsertMode(six, 0);
