@@ -106,7 +106,7 @@ bool Process_WriteList(std::string_view targetPath) {
 }
 
 int Process_RunController() {
-  // The sandbox goes with the environment: the command text stays the
-  // board's "./parse.out", which is what the list is searched for.
-  return Shell_Run("cd /mnt/nand1-1/ && CNC_SANDBOX={} ./parse.out", {ShArg(Path_Root())});
+  // The sandbox goes as an option after the board's "./parse.out", so the
+  // command text still starts with it at the column the list is searched at.
+  return Shell_Run("cd /mnt/nand1-1/ && ./parse.out --sandbox {}", {ShArg(Path_Root())});
 }

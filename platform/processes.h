@@ -18,6 +18,6 @@ bool Process_WriteList(std::string_view targetPath);
 
 // Starts the controller "./parse.out" in "/mnt/nand1-1/" through the shell
 // and returns its exit status once it has ended (-1 when the shell could not
-// run it). The host build passes the sandbox root on in the controller's
-// environment variable CNC_SANDBOX.
+// run it). The host build passes the sandbox root on as the controller's
+// option "--sandbox ROOT".
 int Process_RunController();

@@ -1,17 +1,17 @@
-// The controller's process entry on the host build. The sandbox that stands
-// in for the board's file system comes from the environment variable
-// CNC_SANDBOX (an existing folder); without it the controller refuses to run
-// and creates nothing, so the host root is never "/". Then, as on the board,
-// the single-instance lock is the first step; then the devices that live
-// with the process and the simulated card, and App_Main, which never
-// returns. Each new line of the operator message ring is mirrored to
-// standard output (no secret ever enters the ring).
+// The controller's process entry on the host build: `parse --sandbox DIR`.
+// The sandbox that stands in for the board's file system is the option's
+// existing folder; without it (or with any other argument) the controller
+// refuses to run and creates nothing, so the host root is never "/". Then,
+// as on the board, the single-instance lock is the first step; then the
+// devices that live with the process and the simulated card, and App_Main,
+// which never returns. Each new line of the operator message ring is
+// mirrored to standard output (no secret ever enters the ring).
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/machine/msg_ring.h"
@@ -23,20 +23,19 @@
 
 namespace {
 
-constexpr const char* kRootVariable = "CNC_SANDBOX";
 constexpr int64_t kMirrorPeriodMs = 50;
 
-// The sandbox root, absolute and normalised; "" (with one printed line) when
-// the variable is missing or names no folder.
-std::string SandboxRoot() {
-  const char* value = std::getenv(kRootVariable);
+// The sandbox root from "--sandbox DIR", absolute and normalised; "" (with
+// one printed line) when the option is missing, names no folder, or comes
+// with any other argument.
+std::string SandboxRoot(int argc, char** argv) {
   std::error_code ec;
-  if (value == nullptr || *value == '\0' || !std::filesystem::is_directory(value, ec)) {
-    std::fprintf(stderr, "parse: set %s to an existing sandbox folder (the host build never runs on /)\n",
-                 kRootVariable);
+  if (argc != 3 || std::string_view(argv[1]) != "--sandbox" || *argv[2] == '\0' ||
+      !std::filesystem::is_directory(argv[2], ec)) {
+    std::fprintf(stderr, "usage: parse --sandbox DIR (an existing sandbox folder; the host build never runs on /)\n");
     return {};
   }
-  return std::filesystem::absolute(value, ec).lexically_normal().string();
+  return std::filesystem::absolute(argv[2], ec).lexically_normal().string();
 }
 
 // Prints the ring's lines as they come, oldest first. A poll of the ring
@@ -60,8 +59,8 @@ void MirrorRing() {
 
 }  // namespace
 
-int main() {
-  const std::string root = SandboxRoot();
+int main(int argc, char** argv) {
+  const std::string root = SandboxRoot(argc, argv);
   if (root.empty()) return 2;
   Path_SetRoot(root);
   if (!InstanceLock_Take("/parse.lock")) return 1;

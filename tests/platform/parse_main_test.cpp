@@ -1,5 +1,5 @@
 // The host controller's process entry, run as a process (its App_Main a fake
-// that reports and idles): without a usable sandbox variable it refuses with
+// that reports and idles): without a usable "--sandbox DIR" it refuses with
 // one line and creates nothing; with one it takes the lock, prepares the
 // devices that live with the process and enters App_Main in the NAND folder;
 // a second controller on the same sandbox ends at once with one line while
@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,21 +52,19 @@ class ParseMainTest : public ::testing::Test {
     Test_RemoveTree(dir_);
   }
 
-  // Starts the entry in the work folder with CNC_SANDBOX set to `root`
-  // (unset for nullopt); its standard output and error go to files named
-  // after `tag`.
-  pid_t Start(const std::optional<std::string>& root, const std::string& tag) {
+  // Starts the entry in the work folder with `args`; its standard output and
+  // error go to files named after `tag`.
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag) {
+    std::vector<char*> argv{const_cast<char*>("parse")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const std::string out = dir_ + "/" + tag + ".out", err = dir_ + "/" + tag + ".err";
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(work_.c_str()) != 0) _exit(126);
-      if (root)
-        ::setenv("CNC_SANDBOX", root->c_str(), 1);
-      else
-        ::unsetenv("CNC_SANDBOX");
-      ::execl(CNC_PARSE_ENTRY, "parse", static_cast<char*>(nullptr));
+      ::execv(CNC_PARSE_ENTRY, argv.data());
       _exit(127);
     }
     running_.push_back(pid);
@@ -93,19 +90,30 @@ class ParseMainTest : public ::testing::Test {
   std::vector<pid_t> running_;
 };
 
-TEST_F(ParseMainTest, WithoutAUsableSandboxVariableRefusesWithOneLineAndCreatesNothing) {
-  const std::string missing = dir_ + "/no-such-sandbox";
+TEST_F(ParseMainTest, WithoutAUsableSandboxOptionRefusesWithOneLineAndCreatesNothing) {
+  const std::string root = dir_ + "/sandbox", missing = dir_ + "/no-such-sandbox", file = dir_ + "/plain";
+  fs::create_directories(root);
+  std::ofstream(file) << "x";
   const struct {
     const char* name;
-    std::optional<std::string> root;
-  } cases[] = {{"unset", std::nullopt}, {"empty", std::string()}, {"missing folder", missing}};
+    std::vector<std::string> args;
+  } cases[] = {
+      {"no arguments", {}},
+      {"option without value", {"--sandbox"}},
+      {"empty", {"--sandbox", ""}},
+      {"missing folder", {"--sandbox", missing}},
+      {"a file, not a folder", {"--sandbox", file}},
+      {"unknown option", {"--root", root}},
+      {"extra argument", {"--sandbox", root, "--fresh"}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const pid_t pid = Start(c.root, "refused");
+    const pid_t pid = Start(c.args, "refused");
     EXPECT_NE(WaitExit(pid), 0);
     EXPECT_EQ(Out("refused"), "");
     EXPECT_EQ(Lines(Err("refused")), 1) << Err("refused");
-    EXPECT_NE(Err("refused").find("CNC_SANDBOX"), std::string::npos) << "names the variable";
+    EXPECT_NE(Err("refused").find("--sandbox"), std::string::npos) << "names the option";
+    EXPECT_TRUE(fs::is_empty(root)) << "an offered sandbox is left untouched";
     EXPECT_TRUE(fs::is_empty(work_)) << "nothing made in the folder it was started in";
     EXPECT_FALSE(fs::exists(missing)) << "a missing sandbox is not made";
   }
@@ -114,7 +122,7 @@ TEST_F(ParseMainTest, WithoutAUsableSandboxVariableRefusesWithOneLineAndCreatesN
 TEST_F(ParseMainTest, TakesTheLockPreparesTheDevicesAndASecondControllerEndsAtOnce) {
   const std::string root = dir_ + "/sandbox";
   fs::create_directories(root);
-  const pid_t first = Start(root + "/.", "first");  // normalised before use
+  const pid_t first = Start({"--sandbox", root + "/."}, "first");  // normalised before use
   ASSERT_TRUE(Test_WaitUntil([&] { return Out("first").find("App_Main in") != std::string::npos; }))
       << Out("first") << Err("first");
   EXPECT_EQ(Out("first"), "App_Main in " + root + "/mnt/nand1-1\n") << "the board's working folder";
@@ -125,7 +133,7 @@ TEST_F(ParseMainTest, TakesTheLockPreparesTheDevicesAndASecondControllerEndsAtOn
   EXPECT_TRUE(fs::exists(root + "/dev/ttySP0")) << "the serial port's pty is held open";
   EXPECT_TRUE(fs::is_empty(work_));
 
-  const pid_t second = Start(root, "second");
+  const pid_t second = Start({"--sandbox", root}, "second");
   EXPECT_NE(WaitExit(second), 0);
   const std::string said = Out("second") + Err("second");
   EXPECT_EQ(Lines(said), 1) << said;

@@ -6,8 +6,8 @@
 # update softkey (F6 to the system screen, F3, Enter on the question) with
 # an "install" folder on a USB disk copies the folder's files into the NAND
 # and ends the controller with code 0, and about 3 s later a new controller
-# holds the lock. The real binary refuses to run without its variable and
-# a twin on the same sandbox ends at once. Every wait is bounded.
+# holds the lock. The real binary refuses to run without its --sandbox
+# option and a twin on the same sandbox ends at once. Every wait is bounded.
 # Arguments: parse, watchdog, mknand, the helper, the source folder.
 set -uo pipefail
 parse=$1 watchdog=$2 mknand=$3 helper=$4 src=$5
@@ -53,18 +53,18 @@ watchdog_start "$root" "$watchdog" >"$work/out" 2>&1
 
 wait_for 60 sandbox_in_use "$root" || fail "the watchdog started no controller"
 first=$(sandbox_controller_pid "$root")
-[[ $(tr '\0' ' ' <"/proc/$first/cmdline") == "./parse.out " ]] || fail "the controller is not ./parse.out"
+[[ $(tr '\0' ' ' <"/proc/$first/cmdline") == "./parse.out --sandbox $root " ]] || fail "the controller is not ./parse.out --sandbox $root"
 [[ $(readlink "/proc/$first/cwd") == "$root/mnt/nand1-1" ]] || fail "the controller does not run in the NAND folder"
 wait_for 60 has_line "^ring: \[.*\] Power failures: " || fail "no start-up ring line"
 "$helper" statusbar "$root/dev/fb0" 60 || fail "status bar"
 
-# The real binary's entry: without the variable it refuses with one line
+# The real binary's entry: without the option it refuses with one line
 # and makes nothing; a second controller on the sandbox ends at once.
 mkdir "$work/empty"
-(cd "$work/empty" && env -u CNC_SANDBOX timeout 10 "$parse" >"$work/novar" 2>&1)
-(($? != 0 && $(wc -l <"$work/novar") == 1)) || fail "without CNC_SANDBOX: $(cat "$work/novar")"
-[[ -z $(ls -A "$work/empty") ]] || fail "without CNC_SANDBOX something was made"
-(cd "$work/empty" && CNC_SANDBOX=$root timeout 10 "$parse" >"$work/twin" 2>&1)
+(cd "$work/empty" && timeout 10 "$parse" >"$work/noopt" 2>&1)
+(($? != 0 && $(wc -l <"$work/noopt") == 1)) || fail "without --sandbox: $(cat "$work/noopt")"
+[[ -z $(ls -A "$work/empty") ]] || fail "without --sandbox something was made"
+(cd "$work/empty" && timeout 10 "$parse" --sandbox "$root" >"$work/twin" 2>&1)
 (($? == 1 && $(wc -l <"$work/twin") == 1)) || fail "the twin: $(cat "$work/twin")"
 [[ $(sandbox_controller_pid "$root") == "$first" ]] && kill -0 "$first" || fail "the first controller did not run on"
 

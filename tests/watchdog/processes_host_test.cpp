@@ -79,7 +79,7 @@ TEST_F(ProcessesTest, ControllerStartsInTheNandFolderWithTheSandboxAndIsWaitedFo
   const std::string script = Host("/mnt/nand1-1/parse.out");
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\nsleep 0.2\necho \"$(pwd) $0 $# $CNC_SANDBOX\" > started\nexit 3\n";
+    out << "#!/bin/sh\nsleep 0.2\necho \"$(pwd) $0 $# $1 $2\" > started\nexit 3\n";
   }
   fs::permissions(script, fs::perms::owner_all);
   EXPECT_EQ(Process_RunController(), 3);
@@ -87,7 +87,7 @@ TEST_F(ProcessesTest, ControllerStartsInTheNandFolderWithTheSandboxAndIsWaitedFo
   std::ifstream in(Host("/mnt/nand1-1/started"));
   std::string seen;
   std::getline(in, seen);
-  EXPECT_EQ(seen, Host("/mnt/nand1-1") + " ./parse.out 0 " + root_) << "no arguments, the sandbox in the environment";
+  EXPECT_EQ(seen, Host("/mnt/nand1-1") + " ./parse.out 2 --sandbox " + root_) << "the sandbox as one argument";
 
   fs::remove(script);
   EXPECT_NE(Process_RunController(), 0) << "a missing controller returns at once";
