@@ -321,4 +321,49 @@ TEST_F(ShippedLangTest, ParametersHaveTheirRecords) {
   EXPECT_EQ(Rec(3).axis, 3);
 }
 
+// The operator sees the status bar's mode and run-state texts, the screen
+// titles and the softkey labels on every screen: each key that does
+// something needs a label, and a menu whose second page does nothing must
+// keep text base + 6 empty, or the page key opens a page of dead keys.
+TEST_F(ShippedLangTest, StatusBarAndSoftkeyTextsArePresent) {
+  gParamTable[240].value = 0.0;
+  ASSERT_EQ(Lang_LoadStartupFiles(), 2);
+
+  for (int mode : {0, 1, 2, 8, 9, 10, 11}) EXPECT_NE(Text(mode), "") << "mode " << mode;
+  for (int n = 20; n <= 26; ++n) EXPECT_NE(Text(n), "") << "run state " << n;
+
+  struct Menu {
+    int menu;
+    int base;
+    std::vector<int> labelled;  // cells whose key does something
+    bool secondPage;
+  };
+  const std::vector<Menu> menus = {
+      {0, 300, {0, 1, 2, 3, 4, 5}, false},
+      {1, 312, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, true},
+      {2, 324, {0, 1, 2, 3, 4, 5, 6, 7, 9, 10}, true},
+      {2, 572, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, true},
+      {3, 336, {0, 1, 2, 5}, false},
+      {7, 384, {0, 1, 2, 3}, false},
+      {8, 396, {0, 1, 3}, false},
+      {11, 468, {0, 2, 3, 4, 5}, false},
+      {12, 432, {0, 1, 2, 3, 4, 5}, false},
+      {13, 420, {0, 1, 2, 3, 4, 5}, false},
+      {14, 444, {0, 1, 2, 3, 4, 5}, false},
+      {15, 456, {0, 1, 2}, false},
+      {16, 480, {0, 1, 2}, false},
+      {17, 500, {0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+      {18, 512, {0, 1, 2, 3, 5}, false},
+      {19, 524, {0, 1, 2, 5}, false},
+      {20, 372, {0, 1, 2, 3, 4, 5}, false},
+      {21, 536, {1, 2, 3, 4}, false},
+      {22, 548, {0, 1}, false},
+      {23, 560, {0, 1, 2, 3, 4, 5, 6, 7}, true},
+  };
+  for (const Menu& m : menus) {
+    for (int cell : m.labelled) EXPECT_NE(Text(m.base + cell), "") << "menu " << m.menu << " cell " << cell;
+    EXPECT_EQ(Text(m.base + 6) != "", m.secondPage) << "menu " << m.menu;
+  }
+}
+
 }  // namespace
