@@ -4,7 +4,9 @@
 // dev/input/<kbd>; a clickable panel strip sends panel records (panel keys,
 // external key inputs, handwheel and selector) to the simulated card's FIFO
 // sim/panel. `--snapshot out.png` writes the frame as a PNG without X;
-// `--layout` prints every control's rectangle (tests click by name).
+// `--send-key CODE` presses and releases one PC key without X (./run's
+// headless cycle start); `--layout` prints every control's rectangle (tests
+// click by name).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -61,6 +63,7 @@ struct Options {
   bool layout = false;
   std::string snapshot;
   std::string trace;  // a line per record sent, with its monotonic time
+  int sendKey = 0;    // a Linux key code to press and release, then exit
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -85,6 +88,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.snapshot = argv[++i];
     } else if (a == "--trace" && hasValue) {
       o.trace = argv[++i];
+    } else if (a == "--send-key" && hasValue) {
+      o.sendKey = std::atoi(argv[++i]);
+      if (o.sendKey < 1 || o.sendKey > KEY_MAX) return false;
     } else {
       return false;
     }
@@ -711,6 +717,28 @@ int Viewer::Run() {
   return 0;
 }
 
+// One press and its release into the keyboard FIFO, as the window sends a
+// typed key. The controller's key thread must be reading: no reader is an
+// error, not a wait. The release follows after the key thread's period so
+// the press is seen on its own.
+int SendKey(const Options& o) {
+  const std::string path = o.root + "/dev/input/" + o.kbd;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "fbview: cannot send a key to %s (%s)\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  bool ok = true;
+  for (const int value : {1, 0}) {
+    const KeyEventPair pair = FbvKeys_EventPair(o.sendKey, value);
+    ok = ok && ::write(fd, pair.data(), sizeof pair) == static_cast<ssize_t>(sizeof pair);
+    if (value == 1) ::usleep(static_cast<useconds_t>(kUnplugMs * 1000));
+  }
+  ::close(fd);
+  if (!ok) std::fprintf(stderr, "fbview: the key did not reach %s\n", path.c_str());
+  return ok ? 0 : 1;
+}
+
 void PrintLayout(int scale) {
   for (const Control& c : FbvPanel_Layout(scale).controls) std::printf("%d %d %d %d %s\n", c.x, c.y, c.w, c.h, c.name.c_str());
 }
@@ -723,7 +751,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: fbview --root SANDBOX [--scale 1-4] [--kbd event3] [--panel matrix|driver] [--trace FILE]\n"
                  "       fbview --layout [--scale 1-4]\n"
-                 "       fbview --snapshot OUT.png --root SANDBOX\n");
+                 "       fbview --snapshot OUT.png --root SANDBOX\n"
+                 "       fbview --send-key LINUX_CODE --root SANDBOX [--kbd event3]\n");
     return kExitUsage;
   }
   if (opt.layout) {
@@ -731,6 +760,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!opt.snapshot.empty()) return Frame_Snapshot(opt.root, opt.snapshot);
+  if (opt.sendKey != 0) return SendKey(opt);
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
