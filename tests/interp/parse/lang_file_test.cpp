@@ -346,6 +346,7 @@ TEST_F(ShippedLangTest, StatusBarAndSoftkeyTextsArePresent) {
       {3, 336, {0, 1, 2, 5}, false},
       {7, 384, {0, 1, 2, 3}, false},
       {8, 396, {0, 1, 3}, false},
+      {9, 408, {0, 1, 2, 4, 5}, false},
       {11, 468, {0, 2, 3, 4, 5}, false},
       {12, 432, {0, 1, 2, 3, 4, 5}, false},
       {13, 420, {0, 1, 2, 3, 4, 5}, false},
@@ -359,6 +360,10 @@ TEST_F(ShippedLangTest, StatusBarAndSoftkeyTextsArePresent) {
       {21, 536, {1, 2, 3, 4}, false},
       {22, 548, {0, 1}, false},
       {23, 560, {0, 1, 2, 3, 4, 5, 6, 7}, true},
+      {24, 584, {0, 1, 2, 5}, false},
+      {25, 596, {0, 1, 2, 5}, false},
+      {26, 628, {5}, false},
+      {27, 640, {5}, false},
   };
   for (const Menu& m : menus) {
     for (int cell : m.labelled) EXPECT_NE(Text(m.base + cell), "") << "menu " << m.menu << " cell " << cell;
