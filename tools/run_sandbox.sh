@@ -63,3 +63,68 @@ stop_pid() {
   } 2>/dev/null
   return 0
 }
+
+# sandbox_listed_row DIR NAME: the row of file NAME in the file manager's
+# listing of DIR (folders first, ".." among them, then files, each in the
+# order the directory gives them, as the controller reads it).
+sandbox_listed_row() {
+  local dir=$1 want=$2 row=0 kind e
+  for kind in dir file; do
+    while IFS= read -r e; do
+      [[ "$e" == "." || ("$e" == .* && "$e" != ..*) ]] && continue
+      if [[ $kind == dir ]]; then
+        [[ -d "$dir/$e" && ! -L "$dir/$e" ]] || continue
+      else
+        [[ -L "$dir/$e" || -f "$dir/$e" ]] || continue
+        [[ "$e" == "$want" ]] && { echo "$row"; return 0; }
+      fi
+      row=$((row + 1))
+    done < <(ls -f "$dir")
+  done
+  return 1
+}
+
+# sandbox_run_program ROOT FBVIEW LOG PROGRAM WATCHDOG_PID: runs the file
+# PROGRAM once as the operator does on the PC keyboard, through the keyboard
+# FIFO (fbview --send-key): copied into "/local", where the file manager
+# opens; Tab to the file manager, Down to its row, Enter to open it, Scroll
+# Lock for cycle start. LOG is the controller's output. The run's end is the
+# program's position file in the NAND becoming newer than the start (the end
+# of a run writes it); at most 10 minutes. Status 0 when the run ended, 2
+# when the controller did not start, the program did not start or the run
+# did not end; the reason on stderr.
+sandbox_run_program() {
+  local root=$1 fbview=$2 log=$3 program=$4 guard=$5 name row i started stamp
+  name=$(basename "$program")
+  _srp_alive() { kill -0 "$guard" 2>/dev/null; }
+  _srp_wait() {  # SECONDS CMD...: polls CMD while the watchdog lives
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+      ((SECONDS < end)) && _srp_alive || return 1
+      sleep 0.2
+    done
+  }
+  _srp_key() { "$fbview" --send-key "$1" --root "$root" && sleep 0.5; }
+  _srp_ring() { grep -q -- '^ring: ' "$log"; }
+  _srp_count() { grep -c -- "] $name " "$log"; }
+  _srp_started() { (($(_srp_count) > started)); }
+  _srp_ended() { [[ "$root/mnt/nand1-1/.$name.pos" -nt "$stamp" ]]; }
+
+  # Start-up is over once the first ring line is out.
+  _srp_wait 60 _srp_ring || { echo "the controller did not start" >&2; return 2; }
+  sleep 1
+  mkdir -p "$root/local" && cp -f "$program" "$root/local/$name" || return 2
+  row=$(sandbox_listed_row "$root/local" "$name") || return 2
+  _srp_key 15 || return 2
+  for ((i = 0; i < row; ++i)); do _srp_key 108 || return 2; done
+  _srp_key 28 || return 2  # a program chosen before is chosen again without a message
+  sleep 0.5
+  stamp="$root/tmp/.run.start"
+  mkdir -p "$root/tmp" && touch "$stamp" && sleep 0.1
+  started=$(_srp_count)
+  _srp_key 70 || return 2
+  _srp_wait 15 _srp_started || { echo "the program $name did not start" >&2; return 2; }
+  _srp_wait 600 _srp_ended || { echo "the run of $name did not end within 10 minutes" >&2; return 2; }
+  return 0
+}

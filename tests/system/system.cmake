@@ -15,5 +15,10 @@ if(TARGET parse)
               $<TARGET_FILE:mknand> $<TARGET_FILE:fbview> $<TARGET_FILE:system_helper> ${CMAKE_SOURCE_DIR})
     set_tests_properties(system_viewer_test PROPERTIES LABELS "system;viewer" SKIP_RETURN_CODE 77 TIMEOUT 240
       ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    add_test(NAME system_headless_test
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_headless.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>
+              $<TARGET_FILE:mknand> $<TARGET_FILE:fbview> ${CMAKE_SOURCE_DIR})
+    set_tests_properties(system_headless_test PROPERTIES LABELS system TIMEOUT 120
+      ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   endif()
 endif()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# ./run's headless sample run, in a temporary sandbox and on a short
+# program: started by the operator's keys through the keyboard FIFO (file
+# manager, open, cycle start), the run ends (its position file is written)
+# with the program's end on the card, and the viewer's snapshot leaves a
+# PNG of the screen. Every wait is bounded.
+# Arguments: parse, watchdog, mknand, fbview, the source folder.
+set -uo pipefail
+parse=$1 watchdog=$2 mknand=$3 fbview=$4 src=$5
+source "$src/tools/run_sandbox.sh"
+tmp=${CNC_TEST_TMP:-/tmp}
+mkdir -p "$tmp"
+work=$(mktemp -d "$tmp/system_headless.XXXXXX")
+root=$work/sandbox
+watchdog_pid=
+cleanup() {
+  sandbox_stop "$root" "$watchdog_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- controller output"
+  tail -n 40 "$work/out"
+  exit 1
+}
+
+sandbox_prepare "$root" "$src/data/nand" "$mknand" >"$work/prepare" || fail "prepare: $(cat "$work/prepare")"
+sandbox_install_controller "$root" "$parse" || fail "install"
+# A second file in "/local" so the sample's row is not simply the first.
+mkdir -p "$root/local"
+printf 'G90 G0 X1\nM30\n' >"$root/local/other.nc"
+printf 'G90 G54 G1 X10 Y5 Z-2 F3000\nG1 X12.5 Y-3.25\nM30\n' >"$work/short.nc"
+
+watchdog_start "$root" "$watchdog" >"$work/out" 2>&1
+sandbox_run_program "$root" "$fbview" "$work/out" "$work/short.nc" "$watchdog_pid" 2>"$work/err" ||
+  fail "the run: $(cat "$work/err")"
+grep -q -- "^ring: \[.*\] Program selected: /local/short.nc" "$work/out" || fail "short.nc was not the program chosen"
+grep -q -- "^ring: \[.*\] short.nc " "$work/out" || fail "no ring line of the run"
+"$fbview" --snapshot "$work/screen.png" --root "$root" >/dev/null || fail "snapshot"
+[[ $(head -c 4 "$work/screen.png" | tail -c 3) == PNG ]] || fail "the snapshot is no PNG"
+echo "PASS"
