@@ -66,7 +66,8 @@ stop_pid() {
 
 # sandbox_listed_row DIR NAME: the row of file NAME in the file manager's
 # listing of DIR (folders first, ".." among them, then files, each in the
-# order the directory gives them, as the controller reads it).
+# order the directory gives them, as the controller reads it); with NAME
+# empty, the number of rows.
 sandbox_listed_row() {
   local dir=$1 want=$2 row=0 kind e
   for kind in dir file; do
@@ -81,20 +82,22 @@ sandbox_listed_row() {
       row=$((row + 1))
     done < <(ls -f "$dir")
   done
-  return 1
+  [[ -z "$want" ]] && echo "$row"
 }
 
 # sandbox_run_program ROOT FBVIEW LOG PROGRAM WATCHDOG_PID: runs the file
 # PROGRAM once as the operator does on the PC keyboard, through the keyboard
 # FIFO (fbview --send-key): copied into "/local", where the file manager
-# opens; Tab to the file manager, Down to its row, Enter to open it, Scroll
-# Lock for cycle start. LOG is the controller's output. The run's end is the
-# program's position file in the NAND becoming newer than the start (the end
-# of a run writes it); at most 10 minutes. Status 0 when the run ended, 2
-# when the controller did not start, the program did not start or the run
-# did not end; the reason on stderr.
+# opens; Tab to the file manager, Up to the first row, Down to its row,
+# Enter to open it, Scroll Lock for cycle start. LOG is the controller's
+# output. The run's end is the program's position file in the NAND becoming
+# newer than the start (the end of a run writes it); at most 10 minutes. Any other ring line during the
+# run with no position file 3 s later is taken as the alarm that stopped it.
+# Status 0 when the run ended, 1 when it stopped on an alarm, 2 when the
+# controller did not start, the program did not start or the run did not
+# end; the reason on stderr.
 sandbox_run_program() {
-  local root=$1 fbview=$2 log=$3 program=$4 guard=$5 name row i started stamp
+  local root=$1 fbview=$2 log=$3 program=$4 guard=$5 name row i started stamp others
   name=$(basename "$program")
   _srp_alive() { kill -0 "$guard" 2>/dev/null; }
   _srp_wait() {  # SECONDS CMD...: polls CMD while the watchdog lives
@@ -110,6 +113,8 @@ sandbox_run_program() {
   _srp_count() { grep -c -- "] $name " "$log"; }
   _srp_started() { (($(_srp_count) > started)); }
   _srp_ended() { [[ "$root/mnt/nand1-1/.$name.pos" -nt "$stamp" ]]; }
+  _srp_others() { grep -- '^ring: ' "$log" | grep -c -v -- "] $name "; }
+  _srp_end_or_other() { _srp_ended || (($(_srp_others) > others)); }
 
   # Start-up is over once the first ring line is out.
   _srp_wait 60 _srp_ring || { echo "the controller did not start" >&2; return 2; }
@@ -117,6 +122,8 @@ sandbox_run_program() {
   mkdir -p "$root/local" && cp -f "$program" "$root/local/$name" || return 2
   row=$(sandbox_listed_row "$root/local" "$name") || return 2
   _srp_key 15 || return 2
+  # Up to the first row: the file manager keeps its selection between visits.
+  for ((i = 1; i < $(sandbox_listed_row "$root/local" ""); ++i)); do _srp_key 103 || return 2; done
   for ((i = 0; i < row; ++i)); do _srp_key 108 || return 2; done
   _srp_key 28 || return 2  # a program chosen before is chosen again without a message
   sleep 0.5
@@ -125,6 +132,13 @@ sandbox_run_program() {
   started=$(_srp_count)
   _srp_key 70 || return 2
   _srp_wait 15 _srp_started || { echo "the program $name did not start" >&2; return 2; }
-  _srp_wait 600 _srp_ended || { echo "the run of $name did not end within 10 minutes" >&2; return 2; }
-  return 0
+  others=$(_srp_others)
+  _srp_wait 600 _srp_end_or_other || { echo "the run of $name did not end within 10 minutes" >&2; return 2; }
+  _srp_ended && return 0
+  # Another message during the run: an alarm that stopped it writes no
+  # position file.
+  sleep 3
+  _srp_ended && return 0
+  echo "the run of $name stopped: $(grep -- '^ring: ' "$log" | grep -v -- "] $name " | tail -n 1 | sed 's/^ring: //')" >&2
+  return 1
 }

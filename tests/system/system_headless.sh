@@ -2,8 +2,8 @@
 # ./run's headless sample run, in a temporary sandbox and on a short
 # program: started by the operator's keys through the keyboard FIFO (file
 # manager, open, cycle start), the run ends (its position file is written)
-# with the program's end on the card, and the viewer's snapshot leaves a
-# PNG of the screen. Every wait is bounded.
+# and the viewer's snapshot leaves a PNG of the screen; a run stopped by an
+# alarm is told apart. Every wait is bounded.
 # Arguments: parse, watchdog, mknand, fbview, the source folder.
 set -uo pipefail
 parse=$1 watchdog=$2 mknand=$3 fbview=$4 src=$5
@@ -39,4 +39,10 @@ grep -q -- "^ring: \[.*\] Program selected: /local/short.nc" "$work/out" || fail
 grep -q -- "^ring: \[.*\] short.nc " "$work/out" || fail "no ring line of the run"
 "$fbview" --snapshot "$work/screen.png" --root "$root" >/dev/null || fail "snapshot"
 [[ $(head -c 4 "$work/screen.png" | tail -c 3) == PNG ]] || fail "the snapshot is no PNG"
+# A run that stops on an alarm (division by zero) is status 1, not a
+# wait for the end it never reaches.
+sandbox_run_program "$root" "$fbview" "$work/out" "$src/data/nand/sample_error.nc" "$watchdog_pid" 2>"$work/err"
+status=$?
+((status == 1)) || fail "the alarm run: status $status, $(cat "$work/err")"
+grep -q -- "Division by zero" "$work/err" || fail "the alarm run's reason: $(cat "$work/err")"
 echo "PASS"
