@@ -148,7 +148,8 @@ TEST(KitFonts, EachFontHoldsItsCharacterSet) {
   gb24.push_back(0xDBDA);
   std::vector<uint16_t> label = Range(0x20, 0x7F);
   for (uint16_t c : GbList("label18.txt")) label.push_back(c);
-  const std::vector<uint16_t> coord = GbList("coord45.txt");
+  std::vector<uint16_t> coord = Range(0x20, 0x7E);  // English headings
+  for (uint16_t c : GbList("coord45.txt")) coord.push_back(c);
   std::vector<uint16_t> dro = Codes(" +-.0123456789ABCGXYZ");
   const struct {
     const GUI_FONT* font;
@@ -164,7 +165,7 @@ TEST(KitFonts, EachFontHoldsItsCharacterSet) {
   };
   EXPECT_EQ(gb.size(), 96u + 3755u);
   EXPECT_EQ(label.size(), 96u + 11u);
-  EXPECT_EQ(coord.size(), 14u);
+  EXPECT_EQ(coord.size(), 95u + 14u);
   for (const auto& c : cases) {
     std::vector<uint16_t> have;
     for (const auto& [code, g] : Glyphs(*c.font)) have.push_back(code);
