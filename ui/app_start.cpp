@@ -325,6 +325,10 @@ void StartUp_RunTimeDefaults() {
 void StartUp_CardOutputs() {
   Card_ApplyParameters();
   Io_SetFuncOutput(kFuncOutReady, 1);
+  // The key matrix state is reset before the kit starts the key thread that
+  // scans it (step 20), not after as the steps' numbers would have it: the
+  // reset and the thread's first scans would write it at the same time.
+  Card_InitKeyScan();
 }
 
 void StartUp_Kit() {
@@ -345,7 +349,6 @@ void StartUp_Peripherals() {
   Serial_OpenSP0();
   Serial_OpenSP1();
   Eeprom_Open();
-  Card_InitKeyScan();
   Io_LedTest();
   Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
 }
@@ -451,7 +454,7 @@ void App_StartUp() {
   StartUp_OperatorFiles();    // 10-14
   StartUp_AxesAndOffsets();   // 15, 16
   StartUp_RunTimeDefaults();  // 17, 18
-  StartUp_CardOutputs();      // 19
+  StartUp_CardOutputs();      // 19, and 23's key scan reset
   StartUp_Kit();              // 20
   StartUp_Logo();             // 21
   StartUp_Peripherals();      // 22, 23

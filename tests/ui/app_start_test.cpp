@@ -470,8 +470,8 @@ TEST_F(StartUpTest, AWholeStartUpRunsEveryStepInOrderWhenPartsOfTheBoardAreMissi
   EXPECT_EQ(gFakeApplyParamsCalls.load(), pushes + 2);  // before the ready output and again once threads run
   const std::vector<std::string> steps = {
       "Card_Open", "Lang_LoadStartupFiles", "GcProg_IndexLibraries", "MainScr_LoadMdiBlocks",
-      "WorkList_LoadCurrent", "Param_CheckLimits", "RunLog_Timer", "Io_SetFuncOutput", "KitPort_Register", "Bmp_ShowFile", "GUI_X_Delay",
-      "Serial_OpenSP0", "Serial_OpenSP1", "Card_InitKeyScan", "Io_LedTest", "StatusBar_Create", "Softkey_CreateBar",
+      "WorkList_LoadCurrent", "Param_CheckLimits", "RunLog_Timer", "Io_SetFuncOutput", "Card_InitKeyScan", "KitPort_Register", "Bmp_ShowFile", "GUI_X_Delay",
+      "Serial_OpenSP0", "Serial_OpenSP1", "Io_LedTest", "StatusBar_Create", "Softkey_CreateBar",
       "MainScr_Create", "FileMgr_Create", "ParamScr_Create", "PortScr_Create", "TrailScr_Create", "MsgScr_Create",
       "SysScr_Create", "Popup_CreateTextFrame", "Keypad_Create", "ParamScr_BuildList", "PortScr_BuildRows",
       "Softkey_SetTextBase", "App_ShowScreen", "Softkey_SetMenu", "SimView_Init", "MainScr_AxisRows", "MainScr_ShowSpindleMode",
