@@ -4,9 +4,14 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <thread>
+
+#include "platform/clock.h"
 
 #include "platform/host_devices.h"
 #include "platform/paths.h"
@@ -45,6 +50,39 @@ bool HostStart_PrepareDevices() {
   return true;
 }
 
+namespace {
+
+constexpr int64_t kCardStatePeriodMs = 20;
+
+// The card as a viewer or a test outside the process sees it: rewritten
+// whole (a temporary file renamed over it) every 20 ms. Lines: "time_us"
+// the card's elapsed time, "pos" the position counters of the five axes in
+// pulses (read 2/3), "status" read register 0, "fifo" the records not yet
+// begun (read 15).
+void WriteCardState() {
+  const std::string path = Path_Map(SIM_CARD_STATE_PATH);
+  const std::string tmp = path + ".tmp";
+  for (;;) {
+    int64_t us = 0;
+    std::array<int32_t, SIM_AXES> pos{};
+    unsigned status = 0, fifo = 0;
+    SimCard_Update([&](SimCardState& s) {
+      us = s.nowUs;
+      for (int a = 0; a < SIM_AXES; ++a) pos[static_cast<size_t>(a)] = Sim_Position(s, a);
+      status = Sim_ReadWord(s, -1, 0);
+      fifo = Sim_ReadWord(s, -1, SIM_REG_FIFO_LEVEL);
+    });
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+      std::fprintf(f, "time_us %lld\npos %d %d %d %d %d\nstatus %u\nfifo %u\n", static_cast<long long>(us), pos[0], pos[1],
+                   pos[2], pos[3], pos[4], status, fifo);
+      if (std::fclose(f) == 0) std::rename(tmp.c_str(), path.c_str());
+    }
+    Clock_SleepMs(kCardStatePeriodMs);
+  }
+}
+
+}  // namespace
+
 void HostStart_BootCard() {
   SimCardConfig cfg;
   cfg.time = SimTime::Real;
@@ -55,4 +93,5 @@ void HostStart_BootCard() {
   SimMoves_Install();
   SimPanel_Install();
   SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
+  std::thread(WriteCardState).detach();  // sim/card
 }

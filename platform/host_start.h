@@ -16,5 +16,8 @@
 bool HostStart_PrepareDevices();
 
 // The simulated motion card in real time with its models (records, I/O,
-// spindle, independent moves, panel) and the viewer's panel channel.
+// spindle, independent moves, panel), the viewer's panel channel, and the
+// card's state for outside readers in SIM_CARD_STATE_PATH (time, axis
+// positions in pulses, status word, FIFO level; rewritten whole every 20 ms).
 void HostStart_BootCard();
+inline constexpr const char* SIM_CARD_STATE_PATH = "/sim/card";

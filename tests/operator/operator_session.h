@@ -1,0 +1,173 @@
+// The operator scenarios' session: the real controller `parse` started by
+// the real `watchdog` in a temporary sandbox, prepared exactly as ./run
+// prepares its own (tools/run_sandbox.sh), and driven only as an operator
+// drives it through the viewer: PC keys into the keyboard FIFO (the input
+// events fbview writes) and panel records into the card's panel FIFO
+// (panel keys, handwheel counts, the selector). What the session checks is
+// what the operator and the machine see: the ring lines the controller
+// mirrors to its output, the simulated card's state file "sim/card" (axis
+// positions in pulses, status word, FIFO level) and the framebuffer.
+//
+// Every wait is bounded and polls for the event it names (a ring line, a
+// card state, a screen crop); a key or panel record is paced by a short gap
+// so the key thread and the card take them in order.
+//
+// A scenario file holds one test suite that shares one session among its
+// tests (OperatorScenario below): one controller start per file.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kit/KitTest.h"
+
+using namespace std::chrono_literals;
+
+// PC keys (Linux input-event codes) as ui/key_maps.cpp maps them.
+namespace pckey {
+inline constexpr int kEsc = 1;
+inline constexpr int kTab = 15;  // next screen
+inline constexpr int kEnter = 28;
+inline constexpr int kStop = 29;  // Left Ctrl
+inline constexpr int kPause = 43;  // Backslash
+inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64;
+inline constexpr int kCycleStart = 70;  // Scroll Lock
+inline constexpr int kUp = 103;
+inline constexpr int kDown = 108;
+}  // namespace pckey
+
+// The simulated card as "sim/card" shows it.
+struct CardState {
+  int64_t timeUs = 0;
+  std::array<int32_t, 5> pos{};  // pulses
+  uint32_t status = 0;           // read register 0: bit 0 running, bit 9 end record taken
+  uint32_t fifo = 0;             // records not yet begun
+  bool Running() const { return (status & 1u) != 0; }
+};
+
+// One screen area of the 1024 x 600 framebuffer.
+struct ScreenRect {
+  int x, y, w, h;
+};
+
+struct SessionOptions {
+  // Runs on the prepared sandbox (its root folder) before the watchdog
+  // starts: programs into "/local", files removed or changed.
+  std::function<void(const std::string& root)> prepare;
+};
+
+class OperatorSession {
+ public:
+  OperatorSession() = default;
+  OperatorSession(const OperatorSession&) = delete;
+  OperatorSession& operator=(const OperatorSession&) = delete;
+  ~OperatorSession() { Stop(); }
+
+  // Prepares the sandbox, starts the watchdog and waits (at most 60 s) for
+  // the controller's first ring line and its framebuffer. "" on success,
+  // else what went wrong.
+  std::string Start(const SessionOptions& options = {});
+  // The watchdog's process group, then whatever holds the controller's lock
+  // (SIGTERM, SIGKILL after 5 s); the sandbox is removed unless
+  // CNC_KEEP_SANDBOX is set. Safe to call twice.
+  void Stop();
+
+  const std::string& Root() const { return root_; }
+  std::string Path(const std::string& target) const { return root_ + target; }
+
+  // ---- input, as the viewer sends it ----
+  bool KeyDown(int code);
+  bool KeyUp(int code);
+  // Press, hold 300 ms (as fbview --send-key), release, then a gap.
+  bool Key(int code);
+  bool Keys(std::initializer_list<int> codes);
+  // Panel key number 0..79 (the matrix panel of the shipped settings).
+  bool PanelKey(int key, bool down);
+  bool PanelPress(int key);  // down, held 250 ms, up
+  bool Wheel(int counts);    // handwheel counts (one notch is one count)
+  // Selector: axis 0 OFF, 1..5 X..B; step 0..2 (x1, x10, x100).
+  bool Selector(int axis, int step);
+  bool ExtInput(int input, bool active);
+
+  // ---- the ring lines (the controller's operator messages) ----
+  // Number of ring lines so far: a mark to wait for lines after it.
+  size_t RingMark() const;
+  std::vector<std::string> RingLines(size_t from = 0) const;
+  // Waits for a ring line after `from` holding `text`; the line, or nothing.
+  std::optional<std::string> WaitRing(const std::string& text, std::chrono::milliseconds limit, size_t from = 0) const;
+  bool HasRing(const std::string& text, size_t from = 0) const;
+  // The controller's whole output so far (for failure messages).
+  std::string OutputTail(size_t lines = 40) const;
+  // Starts of the controller seen so far (the watchdog restarts a crashed one).
+  int ControllerStarts() const;
+
+  // ---- the card ----
+  std::optional<CardState> Card() const;
+  // Waits until pred holds for a fresh card state; the state, or nothing.
+  std::optional<CardState> WaitCard(const std::function<bool(const CardState&)>& pred,
+                                    std::chrono::milliseconds limit) const;
+  // Waits until no axis has moved for `still` (the card's time); the state.
+  std::optional<CardState> WaitStill(std::chrono::milliseconds still, std::chrono::milliseconds limit) const;
+
+  // ---- the screen ----
+  std::optional<KitImage> Screen(const ScreenRect& r) const;
+  // Waits until the crop equals tests/golden/<golden>.png; "" or why not.
+  // With KIT_UPDATE_GOLDEN=1 the golden is taken once the crop held still
+  // for 0.5 s, or once `accept` says the crop is the one wanted.
+  std::string WaitScreen(const ScreenRect& r, const std::string& golden, std::chrono::milliseconds limit,
+                         const std::function<bool(const KitImage&)>& accept = nullptr) const;
+  // True when the crop equals the golden now (never rewrites it).
+  bool ScreenEquals(const ScreenRect& r, const std::string& golden) const;
+  // Waits until the crop differs from `before`.
+  bool WaitScreenChange(const ScreenRect& r, const KitImage& before, std::chrono::milliseconds limit) const;
+  bool SaveScreen(const std::string& pngPath) const;
+
+  // ---- files ----
+  // Copies text into "/local/<name>" (the file manager's folder).
+  bool PutProgram(const std::string& name, const std::string& text) const;
+  // The file manager's row of "/local/<name>" (as tools/run_sandbox.sh
+  // counts it), and the number of rows.
+  int ListedRow(const std::string& name) const;
+  int ListedRows() const;
+  // Tab to the file manager, Up to the first row, Down to the program's
+  // row, Enter to open it; waits for its "Program selected" line. The
+  // production screen shows after the open.
+  bool OpenProgram(const std::string& name, std::chrono::milliseconds limit = 15s);
+
+ private:
+  bool WriteFifo(const std::string& target, const void* data, size_t size) const;
+  bool Panel(uint8_t kind, uint8_t index, int16_t value);
+
+  std::string work_;
+  std::string root_;
+  std::string log_;
+  pid_t watchdog_ = -1;
+};
+
+// A scenario file's fixture: one session for all its tests, started before
+// the first. A file that needs a changed sandbox overrides Options().
+// When the start fails every test of the file fails with the reason.
+class OperatorScenario : public ::testing::Test {
+ protected:
+  static OperatorSession& S() { return *session_; }
+  // A file whose scenarios need a changed sandbox defines its own
+  // SetUpTestSuite calling StartSession with its options.
+  static void SetUpTestSuite() { StartSession(); }
+  static void StartSession(const SessionOptions& options = {});
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  static OperatorSession* session_;
+  static std::string startError_;
+};
+
+// Positions in pulses of the shipped settings (1000 pulses per mm on X, Y, Z).
+inline constexpr int32_t kPulsesPerMm = 1000;

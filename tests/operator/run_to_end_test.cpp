@@ -1,0 +1,58 @@
+// Cold start, the file manager, a program opened and started by cycle
+// start, run to its end: where the card ends, what the production screen
+// and the message ring say.
+#include "tests/operator/operator_session.h"
+
+namespace {
+
+// The production screen's fields (window rectangles on the 1024 x 600 screen).
+constexpr ScreenRect kRunField{92, 0, 90, 44};         // the status bar's run/alarm field
+constexpr ScreenRect kRunTime{868, 416, 146, 38};      // run time "%02d:%02d:%02d"
+
+// The shipped G54 zero (params.txt 305-307) in pulses: the card counts
+// machine positions.
+constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
+
+// About 2.5 s on the card: two feed moves and a dwell.
+constexpr const char* kProgram =
+    "G90 G54 G1 X10 Y5 Z-2 F3000\n"
+    "G4 P2\n"
+    "G1 X12.5 Y-3.25\n"
+    "M30\n";
+
+class RunToEnd : public OperatorScenario {};
+
+TEST_F(RunToEnd, ColdStartShowsTheIdleProductionScreen) {
+  EXPECT_EQ(S().ControllerStarts(), 1);
+  const std::optional<CardState> c = S().Card();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->pos, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kRunTime, "operator_run_time_zero", 5s), "");
+}
+
+TEST_F(RunToEnd, ProgramRunsToItsEnd) {
+  ASSERT_TRUE(S().PutProgram("short.nc", kProgram));
+  ASSERT_TRUE(S().PutProgram("other.nc", "G90 G0 X1\nM30\n"));
+  ASSERT_TRUE(S().OpenProgram("short.nc")) << S().OutputTail();
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("short.nc ", 10s, mark)) << "no ring line of the run\n" << S().OutputTail();
+  // Running: the card moves and the run field says so.
+  ASSERT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] != 0; }, 10s));
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_run", 5s), "");
+  // The end: X12.5 Y-3.25 Z-2 in pulses, the card still.
+  const auto end = S().WaitCard(
+      [](const CardState& c) {
+        return c.pos[0] == kG54[0] + 12500 && c.pos[1] == kG54[1] - 3250 && c.pos[2] == kG54[2] - 2000 &&
+               !c.Running();
+      },
+      30s);
+  ASSERT_TRUE(end) << "the card did not reach the end position\n" << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The run took more than two seconds on the card's clock: the time shown is no longer zero.
+  EXPECT_FALSE(S().ScreenEquals(kRunTime, "operator_run_time_zero")) << "the run time still shows 00:00:00";
+  EXPECT_EQ(S().ControllerStarts(), 1) << "the controller restarted during the run";
+}
+
+}  // namespace
