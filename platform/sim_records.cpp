@@ -19,6 +19,8 @@ constexpr uint16_t kCfgBIndependent = 1u << 2;
 constexpr uint16_t kStatusRunning = 1u << 0;
 constexpr uint16_t kStatusEnd = 1u << 9;
 constexpr uint16_t kStatusBusyMask = 0x3Eu;
+constexpr uint32_t kRegAlarm = 19;
+constexpr uint16_t kAlarmStopped = 1u << 0;  // alarm 101
 constexpr double kFullPeriod = 25000000.0;
 constexpr double kTicksPerUs = CARD_CLOCK_HZ / 1e6;  // 50
 constexpr uint32_t kOutputLevelMask = OUTPUT_SPINDLE_BIT - 1;
@@ -259,6 +261,10 @@ void StopLocked(SimCardState& s, Model& m) {
 void AfterWrite(SimCardState& s, int axis, uint32_t reg, uint16_t value, void*) {
   if (axis != -1 || reg != kRegControl) return;
   Model& m = gModel;
+  // The card stands stopped while the control word holds bit 2, and says so
+  // in its alarm word until a control write without it (the reset).
+  uint16_t& alarm = Sim_ReadWord(s, -1, kRegAlarm);
+  alarm = static_cast<uint16_t>((value & 4u) != 0 ? alarm | kAlarmStopped : alarm & ~kAlarmStopped);
   if (value == 0) {
     StopLocked(s, m);
   } else if ((value & 4u) != 0) {

@@ -15,6 +15,11 @@
 //   are dropped (positions stay where they are).
 // - a value with bit 2 halts: nothing progresses, status bit 0 clears, the
 //   record in progress and the FIFO stay.
+// Alarm word (read register 19) bit 0, "stopped": set by every control
+// value with bit 2 (the stop the controller commands on a class-1 alarm or
+// the stop key), cleared by every control value without it (the reset key's
+// 0, a start), whatever the run state. The status poll keeps a pending stop
+// standing while it reads this bit, so the stop stays shown until the reset.
 // Status (read register 0): bit 0 running; bit a+1 axis a is moved by the
 // record in progress; bit 9 the end-of-program record was taken. Bit 0 stays
 // set after the end record until register 0 := 0, so the control loop can

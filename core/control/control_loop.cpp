@@ -1,6 +1,8 @@
 // The control loop (see control_loop.h).
 #include "core/control/control_loop.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include "core/control/jog.h"
 #include "core/control/jog_follow.h"
 #include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
@@ -65,6 +69,16 @@ std::string ProgramFileName() {
   path[PATH_TEXT_SIZE - 1] = '\0';
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
+}
+
+bool PauseProgramReadable() {
+  const std::string path = Path_Map(PAUSE_PROGRAM_PATH);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
 }
 
 void LogNameAndText(const std::string& name, int text) {
@@ -245,6 +259,18 @@ void FollowExecution(ControlLoopState& st) {
 
 // ---- pause and end of run -------------------------------------------------------------
 
+// The mode a run returns to when it ends (a main run, an auxiliary run, a
+// hold without its pause program).
+void ReturnToModeAfterRun() {
+  if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
+    gMachineMode = MODE_JOG;
+    gMachineModeAfterRun = MODE_JOG;
+    MainScr_JogOverrideText();
+  } else {
+    gMachineMode = gMachineModeAfterRun.load();
+  }
+}
+
 void TakeHold(ControlLoopState& st) {
   Card_SetReg58(1);
   EveryEnabledAxisIndependent();
@@ -265,6 +291,17 @@ void TakeHold(ControlLoopState& st) {
   }
   gRunAbort = 0;
   Jog_CoupleAxes();
+  // Without its pause program the run holds where it stands (paused, its
+  // breakpoint saved, the machine in the mode the pause program's end would
+  // leave, so cycle start resumes it) and the message names the file: a run
+  // of a missing file would end in an alarm that loses the run.
+  if (!PauseProgramReadable()) {
+    const int row = Alarm_FindRow(ERR_OPEN_PROGRAM);
+    const std::string line = std::string(PAUSE_PROGRAM_PATH) + ": " + (row >= 0 ? Lang_Text(row) : "");
+    Msg_Append(1, line.c_str());
+    ReturnToModeAfterRun();
+    return;
+  }
   Run_Request({.aux = true, .path = PAUSE_PROGRAM_PATH});
 }
 
@@ -324,13 +361,7 @@ void EndOfRun(ControlLoopState& st) {
     if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_RequestPosFile(gProgramPath);
   }
   gAuxRun = 0;
-  if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
-    gMachineMode = MODE_JOG;
-    gMachineModeAfterRun = MODE_JOG;
-    MainScr_JogOverrideText();
-  } else {
-    gMachineMode = gMachineModeAfterRun.load();
-  }
+  ReturnToModeAfterRun();
   if (gWorkListRunning.load() == 1 && Run_State() == -1.0) StartNextWorkListProgram();
   st.pauseDecel = -1;
   gProgramRunning = 0;

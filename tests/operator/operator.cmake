@@ -3,7 +3,9 @@
 # the viewer sends them (tests/operator/operator_session.h). Each scenario
 # file (every *_test.cpp here) is one executable operator_<name>_test with
 # one controller start shared by its tests.
-if(TARGET parse AND TARGET watchdog AND TARGET mknand)
+# Release builds only: the scenarios run the controller in real time for
+# about a minute each, and their units already run under the sanitizers.
+if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STREQUAL "")
   add_library(operator_session STATIC ${CMAKE_CURRENT_LIST_DIR}/operator_session.cpp)
   target_include_directories(operator_session PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(operator_session PUBLIC kittest fbview_core GTest::gtest Threads::Threads)

@@ -8,12 +8,15 @@ namespace {
 // The production screen's fields (window rectangles on the 1024 x 600 screen).
 constexpr ScreenRect kRunField{92, 0, 90, 44};         // the status bar's run/alarm field
 constexpr ScreenRect kRunTime{868, 416, 146, 38};      // run time "%02d:%02d:%02d"
+constexpr ScreenRect kPieces{915, 340, 100, 38};       // pieces of the job (parameter 202)
+constexpr ScreenRect kTotal{915, 302, 100, 38};        // total pieces (parameter 201)
 
 // The shipped G54 zero (params.txt 305-307) in pulses: the card counts
 // machine positions.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 
-// About 2.5 s on the card: two feed moves and a dwell.
+// About four seconds on the card: the first move runs 180 mm from the
+// machine zero at 3000 mm/min.
 constexpr const char* kProgram =
     "G90 G54 G1 X10 Y5 Z-2 F3000\n"
     "G4 P2\n"
@@ -29,6 +32,8 @@ TEST_F(RunToEnd, ColdStartShowsTheIdleProductionScreen) {
   EXPECT_EQ(c->pos, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   EXPECT_EQ(S().WaitScreen(kRunTime, "operator_run_time_zero", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kPieces, "operator_pieces_0", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kTotal, "operator_pieces_0", 5s), "");
 }
 
 TEST_F(RunToEnd, ProgramRunsToItsEnd) {
@@ -50,8 +55,19 @@ TEST_F(RunToEnd, ProgramRunsToItsEnd) {
       30s);
   ASSERT_TRUE(end) << "the card did not reach the end position\n" << S().OutputTail();
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
-  // The run took more than two seconds on the card's clock: the time shown is no longer zero.
   EXPECT_FALSE(S().ScreenEquals(kRunTime, "operator_run_time_zero")) << "the run time still shows 00:00:00";
+  // The end of a complete run counts one piece (job and total) and logs
+  // the end line with the run time and the pieces.
+  const std::optional<std::string> endLine = S().WaitRing("short.nc run time 00:00:0", 5s, mark);
+  ASSERT_TRUE(endLine) << "no end-of-run line\n" << S().OutputTail();
+  EXPECT_NE(endLine->find(",pieces 1"), std::string::npos) << *endLine;
+  // The shown run time is the logged one (3.6 s of moves and ramps on the
+  // card's whole seconds: 3 to 5 s).
+  const char shownSecond = endLine->at(endLine->find("00:00:0") + 7);
+  ASSERT_TRUE(shownSecond >= '3' && shownSecond <= '5') << *endLine;
+  EXPECT_EQ(S().WaitScreen(kRunTime, std::string("operator_run_time_") + shownSecond, 5s), "");
+  EXPECT_EQ(S().WaitScreen(kPieces, "operator_pieces_1", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kTotal, "operator_pieces_1", 5s), "");
   EXPECT_EQ(S().ControllerStarts(), 1) << "the controller restarted during the run";
 }
 

@@ -270,6 +270,11 @@ RigRun VirtualRig::WaitRunEnd(double limitVirtualS, double limitRealS) {
   const int64_t virtualEnd = Clock_MonoUs() + static_cast<int64_t>(limitVirtualS * 1e6);
   while (!RunSettled()) {
     if (std::chrono::steady_clock::now() > realEnd || Clock_MonoUs() > virtualEnd) break;
+    // A stop holds the card (its alarm word says "stopped") until the
+    // operator's reset, the stop key's second press: once the run's threads
+    // are idle the rig presses it, and the status poll's idle reset follows.
+    if (gStopRequest.load() == 1 && gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0)
+      Card_SetControlBit2(0);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   out.ended = RunEnded();

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/control/control_loop.h"
@@ -18,6 +20,7 @@
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/listing.h"
 #include "interp/run/run_thread.h"
+#include "platform/paths.h"
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_alarm.h"
@@ -213,7 +216,25 @@ TEST_F(ControlLoopTest, ListingOfTheRunFileForTheExecutingBlock) {
   Test_RemoveTree(dir);
 }
 
+// A sandbox with or without the pause program "/mnt/nand1-1/pause.nc".
+class PauseProgramRoot {
+ public:
+  explicit PauseProgramRoot(bool present) : dir_(Test_MakeTempDir()) {
+    std::filesystem::create_directories(dir_ + "/mnt/nand1-1");
+    if (present) std::ofstream(dir_ + "/mnt/nand1-1/pause.nc") << "(moves nothing)\n";
+    Path_SetRoot(dir_);
+  }
+  ~PauseProgramRoot() {
+    Path_SetRoot("");
+    Test_RemoveTree(dir_);
+  }
+
+ private:
+  std::string dir_;
+};
+
 TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
+  PauseProgramRoot root(true);
   Queue(100, 7);
   Queue(100, 8);
   StartRun();
@@ -257,6 +278,29 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 1);
   EXPECT_EQ(gLastAxisDir[1].load(), 0);
   EXPECT_EQ(gLastAxisDir[2].load(), 1);
+}
+
+TEST_F(ControlLoopTest, HoldWithoutItsPauseProgramStaysHeldAndNamesTheFile) {
+  PauseProgramRoot root(false);
+  Queue(100, 7);
+  Queue(100, 8);
+  StartRun();
+  gMachineModeAfterRun = MODE_JOG;
+  Card(1, 1);
+  Status_ControlTick(st_);
+  Run_SetPauseRequest(1.0);
+  for (int tick = 1; tick <= 25 && gProgramRunning.load() != 0; ++tick) Status_ControlTick(st_);
+  EXPECT_EQ(gProgramRunning.load(), 0);
+  EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, 7}));
+  // No auxiliary run of the missing file: the run stays paused, in the
+  // mode the pause program's end would leave, so cycle start resumes it.
+  EXPECT_EQ(gAuxRun.load(), 0);
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_EQ(Run_State(), 1.0);
+  EXPECT_EQ(Run_PauseRequest(), 1.0);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  EXPECT_EQ(LastMessage().rfind("/mnt/nand1-1/pause.nc: ", 0), 0u) << LastMessage();
+  EXPECT_TRUE(gRaisedAlarms.empty());
 }
 
 TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) {

@@ -1,0 +1,5 @@
+(Pause program: a feed hold runs it as an auxiliary run once the axes)
+(stand. The machine builder may lift the tool or stop the spindle here;)
+(this one moves nothing and ends, so the tool waits where the hold left)
+(it. Cycle start resumes the run. Without this file the hold still holds)
+(and the message line names the missing file.)
