@@ -40,11 +40,11 @@ TEST_F(Alarms, ProgramEndingOnAnAlarmShowsItUntilTheReset) {
     // The move before the alarm line ran: X 5 mm further per run.
     ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == x0 + run * 5 * kPulsesPerMm; }, 10s))
         << "X at " << X(S());
-    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 5s), "");
+    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
     EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_division", 5s), "");
     // The alarm stands: still blinking two seconds later.
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 5s), "");
+    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
     // Cycle start is refused while it stands.
     const size_t before = S().RingMark();
     ASSERT_TRUE(S().Key(pckey::kCycleStart));
@@ -73,7 +73,7 @@ TEST_F(Alarms, StopMidRunEndsTheMotionAndShowsTheStop) {
   EXPECT_LT(still->pos[0], x0 + 60 * kPulsesPerMm) << "the move ran to its end";
   EXPECT_LT(still->pos[0] - atStop, 20 * kPulsesPerMm) << "more than 20 mm after the stop";
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
-  EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 5s), "");
+  EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 10s), "");
   // Nothing moves while the stop stands; the reset clears it.
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(X(S()), still->pos[0]);

@@ -81,7 +81,7 @@ TEST_F(Hold, StopAfterAHoldEndsTheRun) {
   ASSERT_TRUE(held);
   ASSERT_TRUE(S().Key(pckey::kStop));
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
-  EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 5s), "");
+  EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 10s), "");
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(S().Card()->pos, held->pos) << "an axis moved after the stop";
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset

@@ -368,13 +368,21 @@ std::string OperatorSession::WaitScreen(const ScreenRect& r, const std::string& 
     if (!chosen) return "no picture for the golden " + golden;
     return KitTest_ComparePng(*chosen, golden, fonts);
   }
-  std::string why = "no framebuffer";
-  WaitFor(limit, [&] {
+  // Polls with a plain pixel compare (cheap, so no short phase of a
+  // blinking field is missed); the kit's compare then checks the fonts the
+  // golden was made with and, on a mismatch, leaves the pictures for review.
+  KitImage want;
+  const std::string path = std::string(CNC_SOURCE_DIR) + "/tests/golden/" + golden + ".png";
+  if (!KitTest_LoadPng(path, &want)) return KitTest_ComparePng(Screen(r).value_or(KitImage{}), golden, fonts);
+  std::optional<KitImage> last;
+  const bool seen = WaitFor(limit, [&] {
     const std::optional<KitImage> img = Screen(r);
-    if (!img) return false;
-    why = KitTest_ComparePng(*img, golden, fonts);
-    return why.empty() || why.rfind("skip:", 0) == 0 || why.find("missing") != std::string::npos;
+    if (img) last = img;
+    return img && img->w == want.w && img->h == want.h && img->px == want.px;
   });
+  if (!last) return "no framebuffer";
+  const std::string why = KitTest_ComparePng(*last, golden, fonts);
+  if (!seen && why.empty()) return "not seen within the limit";
   return why;  // a "skip:" (other fonts) is a failure here: the golden is stale
 }
 
