@@ -19,6 +19,58 @@ sandbox_install_controller() {
   cp -f "$parse" "$root/mnt/nand1-1/.parse.out.new" && mv -f "$root/mnt/nand1-1/.parse.out.new" "$root/mnt/nand1-1/parse.out"
 }
 
+# sandbox_place_samples DIR DATA: the shipped sample programs
+# (DATA/sample_*.nc) put into the folder DIR, made when missing, while DIR
+# holds nothing of its own (no entry but unchanged copies of the samples). A
+# file already there is never overwritten. Prints the names put in.
+sandbox_place_samples() {
+  local dir=$1 data=$2 e name sample
+  mkdir -p "$dir" || return 1
+  while IFS= read -r -d '' e; do
+    name=${e##*/}
+    [[ $name == sample_*.nc && -f $e && ! -L $e ]] && cmp -s -- "$e" "$data/$name" && continue
+    return 0  # a file or folder of the operator's
+  done < <(find "$dir" -mindepth 1 -maxdepth 1 -print0)
+  for sample in "$data"/sample_*.nc; do
+    name=${sample##*/}
+    [[ -e $dir/$name || -L $dir/$name ]] && continue
+    cp -n -- "$sample" "$dir/$name" || return 1
+    echo "$name"
+  done
+}
+
+# sandbox_plug_usb ROOT DIR: the folder DIR presented to the controller as a
+# plugged-in USB disk, as the board's kernel shows one: the disk table
+# ROOT/proc/diskstats lists the disk sda and its partition sda1, the mount
+# table ROOT/proc/mounts has sda1 mounted at "/udisk-sda1", and ROOT/udisk-sda1
+# is a link to DIR, so the USB detection finds the disk and the file
+# manager's listing, import and copies reach DIR's files. Nothing is
+# mounted. Written while no controller runs (a running one keeps the tables
+# it found; a restart by the watchdog reads them again). Refuses (status 1,
+# a line on stderr) a DIR that is no folder and a ROOT/udisk-sda1 that is a
+# folder of its own rather than such a link.
+sandbox_plug_usb() {
+  local root=$1 dir=$2 target link
+  link="$root/udisk-sda1"
+  target=$(cd -- "$dir" 2>/dev/null && pwd -P) || { echo "the USB folder $dir is not a folder" >&2; return 1; }
+  if [[ -d $link && ! -L $link ]]; then
+    rmdir -- "$link" 2>/dev/null || { echo "$link is a folder with files, not the USB disk's link; move it away" >&2; return 1; }
+  fi
+  mkdir -p "$root/proc" || return 1
+  printf '%s\n' \
+    "  31       0 mtdblock0 120 0 960 10 0 0 0 0 0 10 10" \
+    "  31       1 mtdblock1 4210 0 33680 400 12 0 96 4 0 390 404" \
+    "   8       0 sda 100 0 800 10 0 0 0 0 0 10 10" \
+    "   8       1 sda1 90 0 720 9 0 0 0 0 0 9 9" >"$root/proc/.diskstats.new" &&
+    printf '%s\n' \
+      "rootfs / rootfs rw 0 0" \
+      "/dev/mtdblock1 /mnt/nand1-1 yaffs2 rw,relatime 0 0" \
+      "/dev/sda1 /udisk-sda1 vfat rw,relatime 0 0" >"$root/proc/.mounts.new" &&
+    ln -sfn -- "$target" "$link" &&
+    mv -f -- "$root/proc/.diskstats.new" "$root/proc/diskstats" &&
+    mv -f -- "$root/proc/.mounts.new" "$root/proc/mounts"
+}
+
 # sandbox_in_use ROOT: true while a controller holds the sandbox's lock.
 sandbox_in_use() {
   [[ -e "$1/parse.lock" ]] && ! flock -n "$1/parse.lock" true 2>/dev/null
@@ -64,10 +116,10 @@ stop_pid() {
   return 0
 }
 
-# sandbox_listed_row DIR NAME: the row of file NAME in the file manager's
-# listing of DIR (folders first, ".." among them, then files, each in the
-# order the directory gives them, as the controller reads it); with NAME
-# empty, the number of rows.
+# sandbox_listed_row DIR NAME: the row of file or folder NAME in the file
+# manager's listing of DIR (folders first, ".." among them, then files, each
+# in the order the directory gives them, as the controller reads it); with
+# NAME empty, the number of rows.
 sandbox_listed_row() {
   local dir=$1 want=$2 row=0 kind e
   for kind in dir file; do
@@ -77,19 +129,20 @@ sandbox_listed_row() {
         [[ -d "$dir/$e" && ! -L "$dir/$e" ]] || continue
       else
         [[ -L "$dir/$e" || -f "$dir/$e" ]] || continue
-        [[ "$e" == "$want" ]] && { echo "$row"; return 0; }
       fi
+      [[ "$e" == "$want" ]] && { echo "$row"; return 0; }
       row=$((row + 1))
-    done < <(ls -f "$dir")
+    done < <(ls -f "$dir/")
   done
   [[ -z "$want" ]] && echo "$row"
 }
 
 # sandbox_run_program ROOT FBVIEW LOG PROGRAM WATCHDOG_PID: runs the file
 # PROGRAM once as the operator does on the PC keyboard, through the keyboard
-# FIFO (fbview --send-key): copied into "/local", where the file manager
-# opens; Tab to the file manager, Up to the first row, Down to its row,
-# Enter to open it, Scroll Lock for cycle start. LOG is the controller's
+# FIFO (fbview --send-key): copied into "/local" unless PROGRAM is the file
+# in "/local" itself; Tab to the file manager, the panel's LOCAL key
+# (fbview --send-panel-key) to "/local", Up to the first row, Down to its
+# row, Enter to open it, Scroll Lock for cycle start. LOG is the controller's
 # output. The run's end is the program's position file in the NAND becoming
 # newer than the start (the end of a run writes it); at most 10 minutes. Any other ring line during the
 # run with no position file 3 s later is taken as the alarm that stopped it.
@@ -119,9 +172,14 @@ sandbox_run_program() {
   # Start-up is over once the first ring line is out.
   _srp_wait 60 _srp_ring || { echo "the controller did not start" >&2; return 2; }
   sleep 1
-  mkdir -p "$root/local" && cp -f "$program" "$root/local/$name" || return 2
+  if [[ ! "$program" -ef "$root/local/$name" ]]; then
+    mkdir -p "$root/local" && cp -f "$program" "$root/local/$name" || return 2
+  fi
   row=$(sandbox_listed_row "$root/local" "$name") || return 2
   _srp_key 15 || return 2
+  # The file manager opens in the current program's folder: the panel's
+  # LOCAL key takes it to "/local".
+  "$fbview" --send-panel-key 2 --root "$root" && sleep 0.5 || return 2
   # Up to the first row: the file manager keeps its selection between visits.
   for ((i = 1; i < $(sandbox_listed_row "$root/local" ""); ++i)); do _srp_key 103 || return 2; done
   for ((i = 0; i < row; ++i)); do _srp_key 108 || return 2; done

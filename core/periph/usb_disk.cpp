@@ -137,7 +137,10 @@ int StillMounted(const MountList& mounts) {
 }
 
 // Outside a run from it: the program path loses its old mount directory and
-// moves to the first mount that holds a regular file of that name.
+// moves to the first mount that holds a regular file of that name. The file
+// manager's folder moves to a mount with its storage, so it never lists a
+// USB disk as the local storage (whose send would copy files onto
+// themselves).
 void FollowProgram(const MountList& mounts) {
   char path[PATH_TEXT_SIZE];
   std::memcpy(path, gProgramPath, sizeof path);
@@ -151,6 +154,7 @@ void FollowProgram(const MountList& mounts) {
   }
   gUsbProgramDisk = 0;
   Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, mounts.dirs[0].data());
+  gStorage.store(STORAGE_USB);
   if (below[0] == '\0') return;
   for (int j = 0; j < mounts.count; ++j) {
     const std::string joined = std::string(mounts.dirs[static_cast<size_t>(j)].data()) + "/" + below;

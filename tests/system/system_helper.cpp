@@ -8,6 +8,10 @@
 //                          outside the status bar's clock; 0 or 1
 //   key FIFO CODE...       presses and releases each key (Linux input-event
 //                          codes) on the keyboard FIFO, 100 ms apart
+//   panel FIFO KEY...      presses each matrix key of the machine panel
+//                          (0..79) through the simulated card's panel FIFO,
+//                          held 300 ms and released, 300 ms apart (the
+//                          panel is scanned every 80 ms)
 // Waits poll every 50 ms up to their limit: they wait for what they check.
 #include <fcntl.h>
 #include <linux/input.h>
@@ -24,6 +28,7 @@
 
 #include "platform/kit/KitTest.h"
 #include "platform/kit/kit_font.h"
+#include "platform/sim_panel_channel.h"
 
 namespace {
 
@@ -145,6 +150,26 @@ int KeyCmd(const std::string& fifo, int argc, char** argv) {
   return 0;
 }
 
+int PanelCmd(const std::string& fifo, int argc, char** argv) {
+  int fd = -1;
+  WaitFor(10, [&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+  if (fd < 0) {
+    std::printf("no reader on %s\n", fifo.c_str());
+    return 2;
+  }
+  bool ok = true;
+  for (int i = 0; i < argc && ok; ++i) {
+    const int key = std::atoi(argv[i]);
+    for (const int16_t value : {1, 0}) {
+      const PanelBytes b = PanelRecord_Encode(PanelRecord{PANEL_KIND_MATRIX_KEY, static_cast<uint8_t>(key), value, 0});
+      ok = ok && ::write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
+  ::close(fd);
+  return ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +178,7 @@ int main(int argc, char** argv) {
   if (cmd == "save" && argc == 4) return SaveCmd(argv[2], argv[3]);
   if (cmd == "differs" && argc == 5) return DiffersCmd(argv[2], argv[3], std::atof(argv[4]));
   if (cmd == "key" && argc >= 4) return KeyCmd(argv[2], argc - 3, argv + 3);
-  std::fprintf(stderr, "usage: system_helper statusbar|save|differs|key ...\n");
+  if (cmd == "panel" && argc >= 4) return PanelCmd(argv[2], argc - 3, argv + 3);
+  std::fprintf(stderr, "usage: system_helper statusbar|save|differs|key|panel ...\n");
   return 2;
 }

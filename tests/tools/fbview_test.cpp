@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,25 +120,60 @@ TEST(FbviewPanel, ReleaseWaitsForTheMinimumPress) {
   EXPECT_FALSE(m.ReleaseDue(5000)) << "no release while the button is held";
 }
 
-TEST(FbviewPanel, LayoutNamesAreUniqueAndControlsDoNotOverlap) {
-  for (int scale : {1, 2}) {
-    const Layout l = FbvPanel_Layout(scale);
+TEST(FbviewPanel, LayoutFitsTheRoomWithEveryControlApartAndTheScreenPixelExact) {
+  struct Case {
+    int scale, fitW, fitH;
+    bool fits;  // the window within the room
+    const char* where;  // "beside" or "below" the screen
+  };
+  const Case cases[] = {
+      {1, 0, 0, true, "beside"},        // no limit: 8 columns of full-size controls
+      {2, 0, 0, true, "beside"},
+      {1, 1912, 1048, true, "beside"},  // 1920 x 1080 less a frame
+      {1, 1358, 736, true, "beside"},   // 1366 x 768 less a frame
+      {1, 1366, 768, true, "beside"},
+      {1, 1272, 992, true, "beside"},   // 1280 x 1024: beside, taller than the screen
+      {1, 1024, 1000, true, "below"},
+      {1, 1024, 768, false, "beside"},  // no room anywhere: the smallest controls
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << " " << c.fitW << "x" << c.fitH);
+    const Layout l = FbvPanel_Layout(c.scale, c.fitW, c.fitH);
+    if (c.fitW > 0) {
+      EXPECT_EQ(l.width <= c.fitW && l.height <= c.fitH, c.fits) << l.width << "x" << l.height;
+    }
     std::set<std::string> names;
+    std::map<ControlKind, int> kinds;
     for (size_t i = 0; i < l.controls.size(); ++i) {
       const Control& a = l.controls[i];
+      ++kinds[a.kind];
       EXPECT_TRUE(names.insert(a.name).second) << a.name;
       EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= l.width && a.y + a.h <= l.height) << a.name;
+      EXPECT_GE(a.w, 62) << a.name;  // room for the longest label
+      EXPECT_GE(a.h, 20) << a.name;
       for (size_t j = i + 1; j < l.controls.size(); ++j) {
         const Control& b = l.controls[j];
         const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
         EXPECT_TRUE(apart) << a.name << " / " << b.name;
       }
     }
-    const Control* start = FbvPanel_Hit(l, 0, 0);
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->name, "lcd");
-    EXPECT_EQ(start->w, 1024 * scale);
+    EXPECT_EQ(kinds[ControlKind::Key], FBV_PANEL_KEYS);
+    EXPECT_EQ(kinds[ControlKind::ExtInput], 8);
+    EXPECT_EQ(kinds[ControlKind::Handwheel], 1);
+    EXPECT_EQ(kinds[ControlKind::SelAxis], 6);
+    EXPECT_EQ(kinds[ControlKind::SelStep], 3);
+    EXPECT_EQ(kinds[ControlKind::StatusLine], 1);
+    const Control* lcd = FbvPanel_Hit(l, 0, 0);
+    ASSERT_NE(lcd, nullptr);
+    EXPECT_EQ(lcd->name, "lcd");
+    EXPECT_EQ(lcd->w, 1024 * c.scale);
+    EXPECT_EQ(lcd->h, 600 * c.scale);
+    const Control& key0 = l.controls[1];
+    ASSERT_EQ(key0.name, "0 ESC");
+    EXPECT_EQ(std::string(key0.x >= lcd->w ? "beside" : key0.y >= lcd->h ? "below" : "over"), c.where);
   }
+  EXPECT_EQ(FbvPanel_Layout(1).width, 1604) << "the full-size strip where there is room";
+  EXPECT_LE(FbvPanel_Layout(1, 1358, 736).height, 620) << "no taller than the screen and its status line";
 }
 
 class FbviewSnapshotTest : public SandboxTest {};

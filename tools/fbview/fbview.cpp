@@ -5,10 +5,12 @@
 // external key inputs, handwheel and selector) to the simulated card's FIFO
 // sim/panel. `--snapshot out.png` writes the frame as a PNG without X;
 // `--send-key CODE` presses and releases one PC key without X (./run's
-// headless cycle start); `--layout` prints every control's rectangle (tests
-// click by name).
+// headless cycle start), `--send-panel-key KEY` one panel key; `--layout`
+// prints the window's size and every control's rectangle (tests click by
+// name).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
@@ -58,12 +60,15 @@ int64_t NowMs() {
 struct Options {
   std::string root;
   int scale = 1;
+  int fitW = 0;  // --fit: the room the window fits into; 0: the display's
+  int fitH = 0;
   std::string kbd = "event3";
   bool driverPanel = false;
   bool layout = false;
   std::string snapshot;
   std::string trace;  // a line per record sent, with its monotonic time
   int sendKey = 0;    // a Linux key code to press and release, then exit
+  int sendPanelKey = -1;  // a panel key number to press and release, then exit
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -75,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--scale" && hasValue) {
       o.scale = std::atoi(argv[++i]);
       if (o.scale < 1 || o.scale > 4) return false;
+    } else if (a == "--fit" && hasValue) {
+      if (std::sscanf(argv[++i], "%dx%d", &o.fitW, &o.fitH) != 2 || o.fitW < 1 || o.fitH < 1) return false;
     } else if (a == "--kbd" && hasValue) {
       o.kbd = argv[++i];
       if (o.kbd.empty() || o.kbd.find('/') != std::string::npos) return false;
@@ -91,6 +98,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--send-key" && hasValue) {
       o.sendKey = std::atoi(argv[++i]);
       if (o.sendKey < 1 || o.sendKey > KEY_MAX) return false;
+    } else if (a == "--send-panel-key" && hasValue) {
+      o.sendPanelKey = std::atoi(argv[++i]);
+      if (o.sendPanelKey < 0 || o.sendPanelKey >= FBV_PANEL_KEYS) return false;
     } else {
       return false;
     }
@@ -144,29 +154,10 @@ class FifoOut {
   long dropped_ = 0;
 };
 
-struct PanelModeKey {
-  KeySym sym;
-  int key;
-};
-// F12 turns these PC keys into panel keys.
-constexpr std::array<PanelModeKey, 12> kPanelModeKeys = {{{XK_Left, 51},
-                                                          {XK_Up, 58},
-                                                          {XK_Down, 59},
-                                                          {XK_Right, 67},
-                                                          {XK_Return, 50},
-                                                          {XK_Escape, 0},
-                                                          {XK_F1, 8},
-                                                          {XK_F2, 16},
-                                                          {XK_F3, 24},
-                                                          {XK_F4, 32},
-                                                          {XK_F5, 40},
-                                                          {XK_F6, 64}}};
-
 class Viewer {
  public:
   explicit Viewer(const Options& o)
       : opt_(o),
-        layout_(FbvPanel_Layout(o.scale)),
         kbd_(o.root + "/dev/input/" + o.kbd, "keyboard not read (parameter 278 must be 1)"),
         panel_(o.root + PANEL_FIFO_PATH, "machine not running") {
     if (!o.trace.empty()) trace_ = std::fopen(o.trace.c_str(), "w");
@@ -251,6 +242,42 @@ int ShiftOf(unsigned long mask) {
   return s;
 }
 
+// The room for the window: the desktop's work area (without its panels)
+// where the window manager gives one, else the whole screen, less a
+// window frame's title bar and borders.
+constexpr int kFrameW = 8;
+constexpr int kFrameH = 32;
+void DisplayRoom(Display* dpy, int& w, int& h) {
+  const int screen = DefaultScreen(dpy);
+  w = DisplayWidth(dpy, screen);
+  h = DisplayHeight(dpy, screen);
+  const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", True);
+  if (workArea != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+      const auto* area = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
+      if (area[2] > 0 && area[3] > 0) w = static_cast<int>(area[2]), h = static_cast<int>(area[3]);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  w -= kFrameW;
+  h -= kFrameH;
+}
+
+// The layout for --fit, else for the display's room, else without a limit.
+Layout LayoutFor(const Options& o, Display* dpy) {
+  int w = o.fitW;
+  int h = o.fitH;
+  if (w == 0 && dpy != nullptr) DisplayRoom(dpy, w, h);
+  return FbvPanel_Layout(o.scale, w, h);
+}
+
 bool Viewer::OpenDisplay() {
   dpy_ = XOpenDisplay(nullptr);
   if (dpy_ == nullptr) {
@@ -258,6 +285,11 @@ bool Viewer::OpenDisplay() {
     return false;
   }
   const int screen = DefaultScreen(dpy_);
+  layout_ = LayoutFor(opt_, dpy_);
+  if (layout_.width > DisplayWidth(dpy_, screen) || layout_.height > DisplayHeight(dpy_, screen)) {
+    std::fprintf(stderr, "fbview: the window (%d x %d) is larger than the display (%d x %d); some panel controls are off it\n",
+                 layout_.width, layout_.height, DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+  }
   XVisualInfo vi{};
   const int depth = DefaultDepth(dpy_, screen);
   if ((depth != 24 && depth != 32) || !XMatchVisualInfo(dpy_, screen, depth, TrueColor, &vi) ||
@@ -276,6 +308,15 @@ bool Viewer::OpenDisplay() {
                              BlackPixel(dpy_, screen));
   const std::string title = "fbview " + opt_.root;
   XStoreName(dpy_, win_, title.c_str());
+  // A fixed size: the screen stays pixel for pixel.
+  XSizeHints* size = XAllocSizeHints();
+  if (size != nullptr) {
+    size->flags = PMinSize | PMaxSize;
+    size->min_width = size->max_width = layout_.width;
+    size->min_height = size->max_height = layout_.height;
+    XSetWMNormalHints(dpy_, win_, size);
+    XFree(size);
+  }
   XClassHint cls{const_cast<char*>("fbview"), const_cast<char*>("fbview")};
   XSetClassHint(dpy_, win_, &cls);
   wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
@@ -522,15 +563,15 @@ void Viewer::OnKey(const XKeyEvent& e, bool press) {
   const KeySym sym = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(e.keycode), 0, 0);
   const int special = static_cast<int>(sym);
   int panelKey = -1;
-  for (const PanelModeKey& k : kPanelModeKeys) {
-    if (k.sym == sym) panelKey = k.key;
+  for (const PanelModeKey& k : kFbvPanelModeKeys) {
+    if (k.keysym == sym) panelKey = k.key;
   }
   if (!press && special_.Release(special)) {  // F12, Menu or a key pressed in panel mode
     if (panelKey >= 0) keyPress_[static_cast<size_t>(panelKey)].Release();
     return;
   }
-  const bool toggle = sym == XK_F12;
-  const bool replug = sym == XK_Menu;
+  const bool toggle = sym == FBV_PANEL_MODE_TOGGLE;
+  const bool replug = sym == FBV_KEYBOARD_REPLUG;
   if (press && (toggle || replug || (panelMode_ && panelKey >= 0))) {
     if (special_.Press(special) != 1) return;  // a repeat
     if (toggle) panelMode_ = !panelMode_;
@@ -739,8 +780,43 @@ int SendKey(const Options& o) {
   return ok ? 0 : 1;
 }
 
-void PrintLayout(int scale) {
-  for (const Control& c : FbvPanel_Layout(scale).controls) std::printf("%d %d %d %d %s\n", c.x, c.y, c.w, c.h, c.name.c_str());
+// One press and release of a panel key into the simulated card's panel
+// FIFO, held as long as a click holds it, so a scan sees it. The card must
+// be running: no reader is an error, not a wait.
+int SendPanelKey(const Options& o) {
+  const std::string path = o.root + PANEL_FIFO_PATH;
+  const int key = o.sendPanelKey;
+  if (o.driverPanel ? FbvPanel_DriverIndex(key) == 0 : key >= PANEL_MATRIX_KEYS) {
+    std::fprintf(stderr, "fbview: the %s panel has no key %d\n", o.driverPanel ? "driver" : "matrix", key);
+    return 1;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "fbview: cannot send a panel key to %s (%s)\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  bool ok = true;
+  for (const int16_t value : {1, 0}) {
+    const PanelRecord r = o.driverPanel
+                              ? PanelRecord{PANEL_KIND_DRIVER_KEY, static_cast<uint8_t>(FbvPanel_DriverIndex(key)), value, 0}
+                              : PanelRecord{PANEL_KIND_MATRIX_KEY, static_cast<uint8_t>(key), value, 0};
+    const PanelBytes b = PanelRecord_Encode(r);
+    ok = ok && ::write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+    if (value == 1) ::usleep(static_cast<useconds_t>(kUnplugMs * 1000));
+  }
+  ::close(fd);
+  if (!ok) std::fprintf(stderr, "fbview: the panel key did not reach %s\n", path.c_str());
+  return ok ? 0 : 1;
+}
+
+// The window's controls as the viewer would place them (on the display of
+// DISPLAY when it opens and no --fit is given).
+void PrintLayout(const Options& o) {
+  Display* dpy = o.fitW == 0 ? XOpenDisplay(nullptr) : nullptr;
+  const Layout l = LayoutFor(o, dpy);
+  if (dpy != nullptr) XCloseDisplay(dpy);
+  std::printf("%d %d window\n", l.width, l.height);
+  for (const Control& c : l.controls) std::printf("%d %d %d %d %s\n", c.x, c.y, c.w, c.h, c.name.c_str());
 }
 
 }  // namespace
@@ -749,18 +825,20 @@ int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
     std::fprintf(stderr,
-                 "usage: fbview --root SANDBOX [--scale 1-4] [--kbd event3] [--panel matrix|driver] [--trace FILE]\n"
-                 "       fbview --layout [--scale 1-4]\n"
+                 "usage: fbview --root SANDBOX [--scale 1-4] [--fit WxH] [--kbd event3] [--panel matrix|driver] [--trace FILE]\n"
+                 "       fbview --layout [--scale 1-4] [--fit WxH]\n"
                  "       fbview --snapshot OUT.png --root SANDBOX\n"
-                 "       fbview --send-key LINUX_CODE --root SANDBOX [--kbd event3]\n");
+                 "       fbview --send-key LINUX_CODE --root SANDBOX [--kbd event3]\n"
+                 "       fbview --send-panel-key KEY --root SANDBOX [--panel matrix|driver]\n");
     return kExitUsage;
   }
   if (opt.layout) {
-    PrintLayout(opt.scale);
+    PrintLayout(opt);
     return 0;
   }
   if (!opt.snapshot.empty()) return Frame_Snapshot(opt.root, opt.snapshot);
   if (opt.sendKey != 0) return SendKey(opt);
+  if (opt.sendPanelKey >= 0) return SendPanelKey(opt);
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);

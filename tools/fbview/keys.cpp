@@ -57,6 +57,21 @@ constexpr KeysymCode kTable[] = {
 
 }  // namespace
 
+static_assert(FBV_PANEL_MODE_TOGGLE == XK_F12 && FBV_KEYBOARD_REPLUG == XK_Menu);
+
+const std::array<PanelModeKey, FBV_PANEL_MODE_KEYS> kFbvPanelModeKeys = {{{XK_Left, 51, "Left"},
+                                                                          {XK_Up, 58, "Up"},
+                                                                          {XK_Down, 59, "Down"},
+                                                                          {XK_Right, 67, "Right"},
+                                                                          {XK_Return, 50, "Enter"},
+                                                                          {XK_Escape, 0, "Esc"},
+                                                                          {XK_F1, 8, "F1"},
+                                                                          {XK_F2, 16, "F2"},
+                                                                          {XK_F3, 24, "F3"},
+                                                                          {XK_F4, 32, "F4"},
+                                                                          {XK_F5, 40, "F5"},
+                                                                          {XK_F6, 64, "F6"}}};
+
 int FbvKeys_LinuxCode(unsigned long keysym) {
   // Capital letters arrive when a layout reports the shifted level.
   if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;

@@ -17,6 +17,17 @@ int FbvKeys_LinuxCode(unsigned long keysym);
 // Every Linux code the table can give, ascending (tests check coverage).
 std::vector<int> FbvKeys_AllCodes();
 
+// F12 turns these PC keys into panel keys (the key number of the matrix).
+struct PanelModeKey {
+  unsigned long keysym;
+  int key;
+  const char* name;  // the PC key's name, for the key card
+};
+inline constexpr unsigned long FBV_PANEL_MODE_TOGGLE = 0xffc9;  // XK_F12
+inline constexpr unsigned long FBV_KEYBOARD_REPLUG = 0xff67;    // XK_Menu
+inline constexpr int FBV_PANEL_MODE_KEYS = 12;
+extern const std::array<PanelModeKey, FBV_PANEL_MODE_KEYS> kFbvPanelModeKeys;
+
 // Held keys of the keyboard. A press of a key already held is a repeat
 // (value 2); a release of a key not held gives nothing.
 class KeyTracker {

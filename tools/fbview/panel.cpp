@@ -32,12 +32,87 @@ constexpr std::array<std::array<int, 2>, 40> kDriverPairs = {{
     {35, 26}, {36, 27}, {37, 58}, {38, 59}, {39, 34}, {40, 35}, {41, 75}, {42, 67}, {43, 42}, {44, 43},
 }};
 
-constexpr int kKeyW = 68;
+constexpr int kKeyW = 68;  // a control's cell where the display has room
 constexpr int kKeyH = 30;
 constexpr int kGap = 4;
-constexpr int kPanelW = 8 * (kKeyW + kGap) + kGap;
+constexpr int kMinKeyW = 62;  // the longest label, "80 SPINDLE", in the 6-pixel font
+constexpr int kMinKeyH = 20;
+constexpr int kMinGap = 2;
 constexpr int kStatusH = 20;
+constexpr int kWheelCells = 4;
+constexpr int kInputs = 8;
+constexpr int kSteps = 3;
 constexpr std::array<std::string_view, 6> kAxisNames = {"OFF", "X", "Y", "Z", "A", "B"};
+
+int RowsOf(int n, int columns) { return (n + columns - 1) / columns; }
+
+// The panel strip as a grid of cells: the keys, the inputs, the handwheel
+// and the selector's axes and steps, each group starting a row.
+struct Grid {
+  int columns;
+  int w, h, gap;
+  int Rows() const {
+    return RowsOf(FBV_PANEL_KEYS, columns) + RowsOf(kInputs, columns) + 1 +
+           RowsOf(static_cast<int>(kAxisNames.size()), columns) + RowsOf(kSteps, columns);
+  }
+  int Width() const { return columns * (w + gap) + gap; }
+  int Height() const { return Rows() * (h + gap) + gap; }
+};
+
+// The largest cells (up to the full size, with the narrow gap) with which a
+// grid of this many columns fits the room; none below the minimum size.
+std::optional<Grid> FitGrid(int columns, int roomW, int roomH) {
+  Grid g{columns, kKeyW, kKeyH, kMinGap};
+  g.w = std::min(kKeyW, (roomW - g.gap) / columns - g.gap);
+  g.h = std::min(kKeyH, (roomH - g.gap) / g.Rows() - g.gap);
+  if (g.w >= kMinKeyW && g.h >= kMinKeyH) return g;
+  return std::nullopt;
+}
+
+Layout Arrange(int scale, const Grid& g, bool below) {
+  Layout l;
+  const int lcdW = FBV_LCD_W * scale;
+  const int lcdH = FBV_LCD_H * scale;
+  const int px = below ? 0 : lcdW;
+  const int py = below ? lcdH : 0;
+  int row = 0;
+  auto at = [&](int i) {
+    return std::array<int, 2>{px + g.gap + (i % g.columns) * (g.w + g.gap),
+                              py + g.gap + (row + i / g.columns) * (g.h + g.gap)};
+  };
+  l.controls.push_back({ControlKind::Lcd, 0, "lcd", 0, 0, lcdW, lcdH});
+  for (int k = 0; k < FBV_PANEL_KEYS; ++k) {
+    const auto [x, y] = at(k);
+    l.controls.push_back({ControlKind::Key, k, FbvPanel_Label(k), x, y, g.w, g.h});
+  }
+  row += RowsOf(FBV_PANEL_KEYS, g.columns);
+  for (int i = 0; i < kInputs; ++i) {
+    const auto [x, y] = at(i);
+    l.controls.push_back({ControlKind::ExtInput, i, "IN" + std::to_string(i + 1), x, y, g.w, g.h});
+  }
+  row += RowsOf(kInputs, g.columns);
+  {
+    const auto [x, y] = at(0);
+    const int cells = std::min(kWheelCells, g.columns);
+    l.controls.push_back({ControlKind::Handwheel, 0, "HANDWHEEL", x, y, cells * (g.w + g.gap) - g.gap, g.h});
+  }
+  row += 1;
+  for (int a = 0; a < static_cast<int>(kAxisNames.size()); ++a) {
+    const auto [x, y] = at(a);
+    l.controls.push_back({ControlKind::SelAxis, a, "AXIS " + std::string(kAxisNames[static_cast<size_t>(a)]), x, y,
+                          g.w, g.h});
+  }
+  row += RowsOf(static_cast<int>(kAxisNames.size()), g.columns);
+  for (int s = 0; s < kSteps; ++s) {
+    const auto [x, y] = at(s);
+    l.controls.push_back({ControlKind::SelStep, s, "STEP " + std::to_string(s), x, y, g.w, g.h});
+  }
+  const int top = below ? lcdH + g.Height() : std::max(lcdH, g.Height());
+  l.width = below ? std::max(lcdW, g.Width()) : lcdW + g.Width();
+  l.height = top + kStatusH;
+  l.controls.push_back({ControlKind::StatusLine, 0, "status", 0, top, l.width, kStatusH});
+  return l;
+}
 
 }  // namespace
 
@@ -56,40 +131,25 @@ int FbvPanel_DriverIndex(int key) {
   return 0;
 }
 
-Layout FbvPanel_Layout(int scale) {
-  Layout l;
+Layout FbvPanel_Layout(int scale, int fitW, int fitH) {
   const int lcdW = FBV_LCD_W * scale;
   const int lcdH = FBV_LCD_H * scale;
-  const int px = lcdW + kGap;
-  auto at = [&](int col, int row) { return std::array<int, 2>{px + col * (kKeyW + kGap), kGap + row * (kKeyH + kGap)}; };
-  l.controls.push_back({ControlKind::Lcd, 0, "lcd", 0, 0, lcdW, lcdH});
-  for (int k = 0; k < FBV_PANEL_KEYS; ++k) {
-    const auto [x, y] = at(k % 8, k / 8);
-    l.controls.push_back({ControlKind::Key, k, FbvPanel_Label(k), x, y, kKeyW, kKeyH});
+  const Grid wide{8, kKeyW, kKeyH, kGap};
+  if (fitW <= 0 || fitH <= 0 || (lcdW + wide.Width() <= fitW && std::max(lcdH, wide.Height()) + kStatusH <= fitH)) {
+    return Arrange(scale, wide, false);
   }
-  for (int i = 0; i < 8; ++i) {
-    const auto [x, y] = at(i, 12);
-    l.controls.push_back({ControlKind::ExtInput, i, "IN" + std::to_string(i + 1), x, y, kKeyW, kKeyH});
+  // Beside the screen no taller than it, beside it as tall as the room
+  // allows, below it: the first that fits, with the most columns.
+  for (const int roomH : {lcdH, fitH - kStatusH}) {
+    for (int columns = 8; columns >= 2; --columns) {
+      if (const auto g = FitGrid(columns, fitW - lcdW, roomH)) return Arrange(scale, *g, false);
+    }
   }
-  {
-    const auto [x, y] = at(0, 13);
-    l.controls.push_back({ControlKind::Handwheel, 0, "HANDWHEEL", x, y, 4 * (kKeyW + kGap) - kGap, kKeyH});
+  for (int columns = 16; columns >= 2; --columns) {
+    if (const auto g = FitGrid(columns, std::max(fitW, lcdW), fitH - lcdH - kStatusH)) return Arrange(scale, *g, true);
   }
-  for (int a = 0; a < 6; ++a) {
-    const auto [x, y] = at(a, 14);
-    l.controls.push_back({ControlKind::SelAxis, a, "AXIS " + std::string(kAxisNames[static_cast<size_t>(a)]), x, y,
-                          kKeyW, kKeyH});
-  }
-  for (int s = 0; s < 3; ++s) {
-    const auto [x, y] = at(s, 15);
-    l.controls.push_back({ControlKind::SelStep, s, "STEP " + std::to_string(s), x, y, kKeyW, kKeyH});
-  }
-  const int panelH = kGap + 16 * (kKeyH + kGap);
-  const int top = std::max(lcdH, panelH);
-  l.width = lcdW + kPanelW;
-  l.height = top + kStatusH;
-  l.controls.push_back({ControlKind::StatusLine, 0, "status", 0, top, l.width, kStatusH});
-  return l;
+  // Nothing fits: the smallest cells beside the screen, in five columns.
+  return Arrange(scale, Grid{5, kMinKeyW, kMinKeyH, kMinGap}, false);
 }
 
 const Control* FbvPanel_Hit(const Layout& layout, int x, int y) {

@@ -34,8 +34,14 @@ struct Layout {
   std::vector<Control> controls;
 };
 
-// The window at an LCD scale of 1 to 4.
-Layout FbvPanel_Layout(int scale);
+// The window at an LCD scale of 1 to 4, fitted into a room of fitW x fitH
+// pixels (0: no limit). The screen keeps its size, pixel for pixel, at the
+// top left; the panel strip goes beside it in 8 columns of full-size
+// controls where the room allows, else beside it in fewer columns of smaller
+// controls (no taller than the screen when possible), else below it; when
+// nothing fits, the smallest controls beside the screen (the window is then
+// larger than the room).
+Layout FbvPanel_Layout(int scale, int fitW = 0, int fitH = 0);
 // The control under a window point, if any (the LCD and status line count).
 const Control* FbvPanel_Hit(const Layout& layout, int x, int y);
 

@@ -153,6 +153,7 @@ TEST_F(UsbTest, StoredRelativePathIsCompletedOnTheDiskThatHoldsIt) {
   Usb_Poll();
   EXPECT_STREQ(gProgramPath, "/udisk-sdb1/parts/a.nc");
   EXPECT_STREQ(gCurrentDir, "/udisk-sdb1");
+  EXPECT_EQ(gStorage.load(), STORAGE_USB);
   EXPECT_EQ(gUsbProgramDisk.load(), 1);
 }
 
@@ -170,6 +171,8 @@ TEST_F(UsbTest, EmptyPathOrAFolderNeverBecomesTheProgram) {
     Usb_Poll();
     EXPECT_STREQ(gProgramPath, c.after) << c.path;
     EXPECT_STREQ(gCurrentDir, "/udisk-sda1") << c.path;
+    EXPECT_EQ(gStorage.load(), STORAGE_USB) << c.path << ": the folder is listed as what it is";
+    gStorage = STORAGE_LOCAL;
   }
 }
 
