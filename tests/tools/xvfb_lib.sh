@@ -27,9 +27,10 @@ wait_for() {
 # whole time limit.
 xdo() { timeout 10 xdotool "$@"; }
 
-# Starts Xvfb and exports its DISPLAY.
+# Starts Xvfb (a screen of WxH, 1920x1080 by default) and exports its
+# DISPLAY.
 xvfb_start() {
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display")"
