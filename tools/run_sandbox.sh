@@ -150,7 +150,7 @@ sandbox_listed_row() {
 # controller did not start, the program did not start or the run did not
 # end; the reason on stderr.
 sandbox_run_program() {
-  local root=$1 fbview=$2 log=$3 program=$4 guard=$5 name row i started stamp others
+  local root=$1 fbview=$2 log=$3 program=$4 guard=$5 name row rows i started stamp others
   name=$(basename "$program")
   _srp_alive() { kill -0 "$guard" 2>/dev/null; }
   _srp_wait() {  # SECONDS CMD...: polls CMD while the watchdog lives
@@ -181,7 +181,8 @@ sandbox_run_program() {
   # LOCAL key takes it to "/local".
   "$fbview" --send-panel-key 2 --root "$root" && sleep 0.5 || return 2
   # Up to the first row: the file manager keeps its selection between visits.
-  for ((i = 1; i < $(sandbox_listed_row "$root/local" ""); ++i)); do _srp_key 103 || return 2; done
+  rows=$(sandbox_listed_row "$root/local" "")
+  for ((i = 1; i < rows; ++i)); do _srp_key 103 || return 2; done
   for ((i = 0; i < row; ++i)); do _srp_key 108 || return 2; done
   _srp_key 28 || return 2  # a program chosen before is chosen again without a message
   sleep 0.5

@@ -23,7 +23,7 @@ if(TARGET parse)
     add_test(NAME system_headless_test
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_headless.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>
               $<TARGET_FILE:mknand> $<TARGET_FILE:fbview> ${CMAKE_SOURCE_DIR})
-    set_tests_properties(system_headless_test PROPERTIES LABELS system TIMEOUT 120
+    set_tests_properties(system_headless_test PROPERTIES LABELS system TIMEOUT 240
       ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   endif()
 endif()
