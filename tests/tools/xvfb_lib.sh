@@ -28,13 +28,27 @@ wait_for() {
 xdo() { timeout 10 xdotool "$@"; }
 
 # Starts Xvfb (a screen of WxH, 1920x1080 by default) and exports its
-# DISPLAY.
+# DISPLAY. Servers starting at the same moment can pick the same display
+# number, and the later one ends ("server already running"): up to three
+# tries.
 xvfb_start() {
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  local pid
+  for _ in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
+    pid=$!
+    if wait_for 10 _xvfb_up "$pid" && [[ -s $work/display ]]; then
+      pids+=("$pid")
+      export DISPLAY=":$(head -n1 "$work/display")"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
+# True once the server has told its display number or has ended.
+_xvfb_up() { [[ -s $work/display ]] || ! kill -0 "$1" 2>/dev/null; }
 
 # Ends everything started: SIGTERM, up to 5 s for an orderly end (a
 # sanitizer build's exit can take a while), then SIGKILL.
