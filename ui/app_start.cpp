@@ -4,7 +4,9 @@
 // runs; nothing is retried.
 #include "ui/app_start.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/control/panel_keys.h"
 #include "core/control/panel_scan.h"
 #include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
 #include "core/machine/factory_passwords.h"
@@ -108,6 +111,53 @@ constexpr int kRingKindAlarm = 1;
 
 void Sync() { Shell_Run("sync"); }
 
+// The file's name as the operator knows it: "/mnt/nand1-1/msg1" is "msg1".
+std::string FileName(const char* path) {
+  const std::string_view p = path != nullptr ? path : "";
+  const size_t slash = p.rfind('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+// One ordinary ring line when the stored image is damaged: which file, why,
+// and what start-up does instead. True when it is sound (or missing).
+bool ImageSound(const StoredImage& image, const char* instead) {
+  const std::string why = StartUp_ImageDamage(image);
+  if (why.empty()) return true;
+  StartUp_FileMessage(Fmt_Checked("%s damaged (%s): %s", FileName(image.path).c_str(), why.c_str(), instead), false);
+  return false;
+}
+
+// "eng damaged at byte 812" (where its load stopped), "msg1 damaged".
+std::string Damaged(const LangFileLoad& load) {
+  const std::string name = FileName(load.path);
+  if (load.whole) return name + " damaged";
+  return Fmt_Checked("%s damaged at byte %d", name.c_str(), load.stopOffset);
+}
+
+// The language files' check: one ring line for each missing or damaged file,
+// in built-in words (the file that would give the text may be the damaged
+// one). The message file is damaged as soon as an alarm the controller
+// raises lacks its coded message.
+void ReportLanguageFiles(const std::array<LangFileLoad, 2>& loads, int tried) {
+  if (tried == 0) return;
+  const LangFileLoad& texts = loads[0];
+  const std::string textsName = FileName(texts.path);
+  if (!texts.opened)
+    StartUp_FileMessage(Fmt_Checked("%s missing: parameters have no names or limits, stored values are not checked",
+                                    textsName.c_str()), true);
+  else if (!texts.whole || texts.texts == 0)
+    StartUp_FileMessage(Fmt_Checked("%s: parameters after it have no names or limits", Damaged(texts).c_str()), true);
+  const LangFileLoad& messages = loads[1];
+  const std::string messagesName = FileName(messages.path);
+  const int missing = Alarm_CodesWithoutText();
+  if (!messages.opened)
+    StartUp_FileMessage(Fmt_Checked("%s missing: no texts; every alarm shows its number and stops the machine",
+                                    messagesName.c_str()), true);
+  else if (!messages.whole || messages.texts == 0 || missing > 0)
+    StartUp_FileMessage(Fmt_Checked("%s: %d of %d alarms show only their number and stop the machine",
+                                    Damaged(messages).c_str(), missing, Alarm_KnownCodeCount()), true);
+}
+
 // One address of network.conf for ifconfig, or a ring line saying why not.
 void ConfigureAddress(const char* iface, const char* address) {
   if (!StartUp_IsDottedIpv4(address)) {
@@ -129,6 +179,7 @@ void StartSambaDaemons() {
 
 void LoadRunStartTime() {
   std::vector<uint8_t> bytes;
+  if (!ImageSound({HISTORY_START_FILE_PATH, sizeof(uint32_t), 1, true, 0, 0}, "the job's start time is unknown")) return;
   if (!File_ReadAll(HISTORY_START_FILE_PATH, bytes, sizeof(uint32_t)) || bytes.size() < sizeof(uint32_t)) return;
   uint32_t t = 0;
   std::memcpy(&t, bytes.data(), sizeof t);
@@ -194,9 +245,39 @@ void StartUp_Card() {
   Card_ReadBoardInfo();
 }
 
+void StartUp_FileMessage(const std::string& text, bool alarm) {
+  std::string line = text;
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);  // the ring drops longer lines
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  Msg_AppendMarked(0, line.c_str(), alarm ? kRingKindAlarm : 0);
+}
+
+std::string StartUp_ImageDamage(const StoredImage& image) {
+  std::vector<uint8_t> bytes;
+  const size_t whole = image.recordSize * image.maxRecords;
+  if (!File_Exists(image.path)) return {};  // a new machine has none yet
+  if (!File_ReadAll(image.path, bytes, whole + 1)) return "cannot be read";
+  const size_t n = bytes.size();
+  const bool sizeOk = image.exactSize ? n == whole : n > 0 && n <= whole && n % image.recordSize == 0;
+  if (!sizeOk) {
+    if (bytes.size() > whole) return Fmt_Checked("more than %d bytes", static_cast<int>(whole));
+    return Fmt_Checked("%d bytes, not %d", static_cast<int>(n), static_cast<int>(whole));
+  }
+  for (size_t r = 0; image.textSize > 0 && r < n / image.recordSize; ++r) {
+    const uint8_t* text = bytes.data() + r * image.recordSize + image.textOffset;
+    size_t k = 0;
+    while (k < image.textSize && text[k] >= 0x20 && text[k] != 0x7F) ++k;
+    if (k == image.textSize || text[k] != 0) return Fmt_Checked("record %d holds no text", static_cast<int>(r + 1));
+  }
+  return {};
+}
+
 void StartUp_Parameters() {
   Param_LoadSettingFile();
-  Lang_LoadStartupFiles();
+  std::array<LangFileLoad, 2> loads{};
+  const int tried = Lang_LoadStartupFiles(&loads);
+  ReportLanguageFiles(loads, tried);
 }
 
 void StartUp_SystemFiles() {
@@ -255,7 +336,10 @@ void StartUp_ServiceValues() {
 
 void StartUp_LoadHistory() {
   std::vector<uint8_t> bytes;
-  const bool read = File_ReadAll(HISTORY_FILE_PATH, bytes, sizeof(HistoryTable));
+  const bool read = ImageSound({HISTORY_FILE_PATH, sizeof(HistoryRecord), HISTORY_SIZE, true,
+                                offsetof(HistoryRecord, name), HISTORY_NAME_SIZE},
+                               "the history starts empty") &&
+                    File_ReadAll(HISTORY_FILE_PATH, bytes, sizeof(HistoryTable));
   {
     std::lock_guard lock(gHistoryMutex);
     gHistory = HistoryTable{};
@@ -267,9 +351,15 @@ void StartUp_LoadHistory() {
 }
 
 void StartUp_OperatorFiles() {
-  MainScr_LoadMdiBlocks();
+  // A damaged file is not loaded: its lines start empty (as on a new
+  // machine) and the next save writes it anew.
+  if (ImageSound({MDI_BLOCK_FILE, MDI_LINE_SIZE, MDI_LINE_COUNT, false, 0, MDI_LINE_SIZE}, "the MDI lines start empty"))
+    MainScr_LoadMdiBlocks();
   StartUp_LoadHistory();
-  WorkList_LoadCurrent();
+  if (ImageSound({WORKLIST_FILE, sizeof(WorkListRow), WORKLIST_ROWS, false, offsetof(WorkListRow, path),
+                  WORKLIST_PATH_SIZE},
+                 "the work list starts empty"))
+    WorkList_LoadCurrent();
   // Missing: parameters 300..344 zero and the file written whole (temp file,
   // then rename), so a crash never leaves a short file.
   Param_LoadCoordinateFile();
@@ -338,7 +428,12 @@ void StartUp_Kit() {
 }
 
 void StartUp_Logo() {
-  Bmp_ShowFile(kLogo, 0, 0);
+  // The host has no logo: only a file that is there but no picture is told.
+  std::vector<uint8_t> head;
+  if (File_Exists(kLogo) && (!File_ReadAll(kLogo, head, 2) || head.size() < 2 || head[0] != 'B' || head[1] != 'M'))
+    StartUp_FileMessage("logo.bmp damaged (no BMP picture): no start-up picture", false);
+  else
+    Bmp_ShowFile(kLogo, 0, 0);
   const double seconds = Param_Get(PARAM_LOGO_SECONDS);
   // A NaN compares false both ways: it becomes 1 as well.
   if (!(seconds >= 0.0) || Conv_TruncI32(seconds) > kLogoMaxSeconds) Param_Set(PARAM_LOGO_SECONDS, 1.0);
@@ -348,7 +443,10 @@ void StartUp_Logo() {
 void StartUp_Peripherals() {
   Serial_OpenSP0();
   Serial_OpenSP1();
-  Eeprom_Open();
+  if (Eeprom_Open() < 0)
+    StartUp_FileMessage(
+        "EEPROM cannot be opened: no power-fail save, no breakpoint of a power cut, counters and passwords not kept",
+        true);
   Io_LedTest();
   Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
 }
@@ -419,6 +517,10 @@ void StartUp_Log() {
   for (int slot = kBreakSlotFirst; slot <= kBreakSlotLast; ++slot) {
     char path[PATH_TEXT_SIZE] = {};
     int32_t line = 0;
+    const std::string file = Break_FilePath(slot);
+    if (!ImageSound({file.c_str(), BREAK_FILE_SIZE, 1, true, BREAK_RECORD_SIZE, BREAK_PATH_FIELD_SIZE},
+                    "its breakpoint is not listed"))
+      continue;
     if (Break_ReadRecord(slot, path, line) != 1) continue;
     // Text 102 comes from a language file: the checked formatter prints a
     // template that does not fit these arguments literally.

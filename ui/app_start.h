@@ -4,6 +4,8 @@
 // before the main loop; none of them stops start-up when something fails.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // Shell clean-up: "/local" made when missing, old backups and the last
@@ -11,8 +13,30 @@
 void StartUp_CleanUp();
 // Motion card open, board words, axis count and panel type.
 void StartUp_Card();
-// The setting file, then the language files parameter 240 chooses.
+// The setting file, then the language files parameter 240 chooses; a
+// missing or damaged language file gets a ring line (alarms without a coded
+// message keep their built-in classes, core/machine/alarm.h).
 void StartUp_Parameters();
+// One ring line (and a printed line) about a start-up file: which file, what
+// is wrong, what the controller does instead; alarm: marked with the alarm
+// class (a file without which the machine is less safe). Cut to the ring's
+// 117 characters.
+void StartUp_FileMessage(const std::string& text, bool alarm);
+
+// A stored image of fixed records as start-up checks it: exactSize, all
+// maxRecords records, else 1..maxRecords whole ones; each record's text field
+// (textSize 0: none) a line of printable characters ended by a zero byte.
+struct StoredImage {
+  const char* path;
+  size_t recordSize;
+  size_t maxRecords;
+  bool exactSize;
+  size_t textOffset;
+  size_t textSize;
+};
+// What is wrong with the file ("1048576 bytes, not 4800", "record 3 holds no
+// text"), "" when it is sound or missing.
+std::string StartUp_ImageDamage(const StoredImage& image);
 // The Samba configuration and the boot script copied from the NAND.
 void StartUp_SystemFiles();
 // The network settings file read, then the network started by parameter
@@ -25,7 +49,9 @@ bool StartUp_IsDottedIpv4(std::string_view text);
 void StartUp_ServiceValues();
 // The operator's files: MDI lines, processing history, work list, the run
 // section's start time and the work coordinates (created as zeros when
-// missing), then the parameter limits checked.
+// missing), then the parameter limits checked. A damaged MDI, work-list or
+// history file (StartUp_ImageDamage) is not loaded: one ring line names it
+// and the data start empty.
 void StartUp_OperatorFiles();
 // The processing history ("processing", newest record found) and the run
 // section's start ("processing1"); missing files leave an empty history.
@@ -44,7 +70,8 @@ void StartUp_Kit();
 // The boot logo, left for parameter 248 seconds (a value below 0, above 10
 // or not a number becomes 1).
 void StartUp_Logo();
-// Serial ports, EEPROM, key scan and LED test; parameter 100 := 0.
+// Serial ports, EEPROM, key scan and LED test; parameter 100 := 0. An EEPROM
+// that cannot be opened is an alarm-class ring line: power-fail saves are off.
 void StartUp_Peripherals();
 // Desktop, status bar, softkey bar, the seven screens, the pop-up widgets;
 // the production screen shown with menu 0.
@@ -64,7 +91,8 @@ void StartUp_MachineThreads();
 // loaded, status polled, rotary axes wrapped, the USB disk looked for.
 void StartUp_MachineReady();
 // The start-up ring lines: power failures and operating time, then one
-// line per breakpoint slot 2..9 that holds a record.
+// line per breakpoint slot 2..9 that holds a record (a damaged breakpoint
+// file is named instead of listed).
 void StartUp_Log();
 // Spindle texts to stopped, status polled again, axes whose stored machine
 // position is above 100000 in size preset to 0.

@@ -2,6 +2,8 @@
 // text input (a plain edit, or the titled frame with a prompt): the encoder
 // moves the cursor, keys edit through the edit widget, Enter accepts and
 // Escape cancels.
+#include <string.h>  // explicit_bzero
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/FRAMEWIN.h"
+#include "platform/kit/KitPatch.h"
 #include "platform/kit/TEXT.h"
 #include "ui/popup.h"
 
@@ -95,17 +98,22 @@ void CloseNumber(int ok) {
   if (cb) cb(ok, ok ? value : 0.0);
 }
 
+// The titled edit (where passwords are typed) is wiped before the callback,
+// which may open the next prompt in it, and the copy handed to the callback
+// after it: no typed text stays behind in memory.
 void CloseText(int ok) {
   Io_SetEncoderCount(gPopupSavedCount);
   gPopupKind = POPUP_NONE;
   char text[POPUP_TEXT_RESULT_SIZE] = {};
   if (ok) EDIT_GetText(TextEditInUse(), text, sizeof text);
+  KitPatch_EditWipe(FrameEdit());
   ParkEdit(gTextEdit, kParkedX, kParkedY);
   ParkEdit(gTextFrame, LCD_XSIZE, LCD_YSIZE);
   EDIT_SetPasswordMode(FrameEdit(), 0);
   const TextCallback cb = gTextCallback;
   gTextCallback = nullptr;
   if (cb) cb(ok, text);
+  explicit_bzero(text, sizeof text);
 }
 
 // The count starts at the cursor after the text.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -36,6 +37,45 @@ constexpr size_t LINE_TEXT_MAX = 79;  // characters read of the program line
 std::mutex gAlarmMutex;
 
 bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
+
+// Every number the controller raises (error_codes.h), with the class it has
+// when the message file gives it none: a missing or damaged message file
+// must never turn an alarm into nothing, so all stop but the two that only
+// pause or warn.
+struct BuiltinAlarm {
+  int code;
+  int cls;
+};
+constexpr int kBuiltinLogged = 2;
+constexpr BuiltinAlarm kBuiltinAlarms[] = {
+    {ERR_PROGRAM_NOT_INDEXED, CLASS_STOP}, {ERR_END_LABEL, CLASS_STOP},
+    {ERR_WHILE_LABEL, CLASS_STOP},         {ERR_GOTO_LABEL, CLASS_STOP},
+    {ERR_NO_CALLER, CLASS_STOP},           {ERR_SYNTAX, CLASS_STOP},
+    {ERR_NO_ROOM, CLASS_STOP},             {ERR_VAR_WRITE, CLASS_STOP},
+    {ERR_DIV_ZERO, CLASS_STOP},            {ERR_LOOP_NUMBER, CLASS_STOP},
+    {ERR_M_RANGE, CLASS_STOP},             {ERR_G_RANGE, CLASS_STOP},
+    {ERR_VAR_READ, CLASS_STOP},            {ERR_NOT_FINITE, CLASS_STOP},
+    {ERR_OPEN_PROGRAM, CLASS_STOP},        {ERR_CARD_STARVED, kBuiltinLogged},
+    {ERR_RECURSIVE_CALL, CLASS_STOP},      {ERR_USB_PROGRAM_GONE, kBuiltinLogged},
+    {ERR_MACRO_REQUESTS, CLASS_STOP},      {ERR_BAD_CHARACTER, CLASS_STOP},
+    {ERR_DWELL_IN_AUX_RUN, CLASS_STOP},    {ERR_PROBE_WITHOUT_P, CLASS_STOP},
+    {ERR_PROBE_INPUT, CLASS_STOP},         {ERR_TOOL_MISMATCH, CLASS_STOP},
+    {ERR_NOT_SUPPORTED, CLASS_STOP},       {ERR_COMP_D_WORD, CLASS_STOP},
+    {ERR_BAD_ARC, CLASS_STOP},             {ERR_BAD_PLANE, CLASS_STOP},
+    {ERR_COMP_RING_FULL, CLASS_STOP},      {ERR_COMP_SEQUENCE, CLASS_STOP},
+    {ERR_COMP_GEOMETRY, CLASS_STOP},       {ERR_RTCP_NOT_COMPUTABLE, CLASS_STOP},
+    {ERR_APPROACH_LIMIT, CLASS_STOP},      {ERR_APPROACH_INPUT, CLASS_STOP},
+    {ERR_APPROACH_SHORT, CLASS_STOP},      {ERR_NO_PULSE_RATE, CLASS_STOP},
+    {ERR_NO_PULSE_RATE + 1, CLASS_STOP},   {ERR_NO_PULSE_RATE + 2, CLASS_STOP},
+    {ERR_NO_PULSE_RATE + 3, CLASS_STOP},   {ERR_NO_PULSE_RATE + 4, CLASS_STOP},
+    {ALARM_CARD, CLASS_STOP},              {ALARM_STOPPED, CLASS_STOP},
+    {ALARM_CARD_FAULT, CLASS_STOP},        {ALARM_SOFT_LIMIT_HELD, CLASS_STOP},
+    {ALARM_HARD_LIMIT_HELD, CLASS_STOP},   {ALARM_DRIVE, CLASS_STOP},
+    {ALARM_SOFT_LIMIT, CLASS_STOP},        {ALARM_HARD_LIMIT, CLASS_STOP},
+    {ALARM_INPUT_FIRST, CLASS_STOP},       {ALARM_INPUT_FIRST + 1, CLASS_STOP},
+    {ALARM_INPUT_FIRST + 2, CLASS_STOP},   {ALARM_INPUT_FIRST + 3, CLASS_STOP},
+    {ALARM_INPUT_FIRST + 4, CLASS_STOP},   {ALARM_INPUT_FIRST + 5, CLASS_STOP},
+};
 
 // One line of the program at the byte offset, at most 79 characters, cut at
 // its line end. "" when the file or the line cannot be read: the alarm is
@@ -84,13 +124,13 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 int RecordAlarm(int code, int line, long offset, const char* path) {
   int stop = gStopRequest.load();
   if (stop == CLASS_STOP && code == ALARM_STOPPED) return -1;
-  int row = Alarm_FindRow(code);
-  if (row < 0) return -1;
-  int cls = gLangTexts[static_cast<size_t>(row)].type;
-  if (cls == CLASS_IGNORED) return -1;
+  const int row = Alarm_FindRow(code);
+  const int cls = row >= 0 ? gLangTexts[static_cast<size_t>(row)].type : Alarm_BuiltinClass(code);
+  if (cls < 0 || cls == CLASS_IGNORED) return -1;
   if (stop == CLASS_STOP && cls != CLASS_STOP) return -1;  // a stopped machine takes only stops
 
-  std::string alarmText = Lang_Text(row);
+  std::string alarmText = row >= 0 ? Lang_Text(row) : "";
+  if (alarmText.empty()) alarmText = Fmt_Checked("Alarm %d", code);  // the message file gave no text
   std::string lineText = line >= 0 ? ReadProgramLine(path, offset) : std::string();
   std::string message;
   {
@@ -130,6 +170,21 @@ int Alarm_FindRow(int code) {
     if (gLangTexts[static_cast<size_t>(n)].value == code) return n;
   return -1;
 }
+
+int Alarm_BuiltinClass(int code) {
+  for (const BuiltinAlarm& a : kBuiltinAlarms)
+    if (a.code == code) return a.cls;
+  return -1;  // no number the controller raises
+}
+
+int Alarm_CodesWithoutText() {
+  int missing = 0;
+  for (const BuiltinAlarm& a : kBuiltinAlarms)
+    if (const int row = Alarm_FindRow(a.code); row < 0 || Lang_Text(row)[0] == '\0') ++missing;
+  return missing;
+}
+
+int Alarm_KnownCodeCount() { return static_cast<int>(std::size(kBuiltinAlarms)); }
 
 void Alarm_Raise(int code, int line, long offset, const char* path) {
   int cls = RecordAlarm(code, line, offset, path);

@@ -1,7 +1,8 @@
 // Alarm reporting: every failure the operator must see (interpreter errors,
 // card and input alarms, a lost USB disk) goes through Alarm_Raise by number.
 // The coded messages of the language table decide: class 0 is ignored, class
-// 1 stops the machine, any other class is only logged.
+// 1 stops the machine, any other class is only logged. A number without a
+// coded message takes its built-in class and the text "Alarm <n>".
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,15 @@ void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEX
 
 // Index 1000..1499 of the first coded message whose value is code, -1 none.
 int Alarm_FindRow(int code);
+
+// The class of an alarm number that has no coded message (the message file
+// is missing or damaged): 2 (logged) for 17 and 19, 1 (stop) for every other
+// number of error_codes.h, -1 for numbers the controller never raises.
+int Alarm_BuiltinClass(int code);
+// Of the numbers the controller raises, how many have no coded message with
+// a text (start-up's check of the message file), and how many there are.
+int Alarm_CodesWithoutText();
+int Alarm_KnownCodeCount();
 
 // Reports alarm code. line: 0-based program line or -1 for none; offset: byte
 // offset of that line in path. Called from the program-run, control-loop,

@@ -61,6 +61,12 @@ void Report(const char* path, const ParamFileReport& report) {
     Msg_Append(0, Fmt_Checked(Lang_Text(TEXT_PARAMS_REPLACED), path, NumberList(report.replaced)).c_str());
 }
 
+// A refused import's ring line, cut so that the ring never drops it.
+void RefusalLine(std::string line) {
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+  Msg_AppendMarked(0, line.c_str(), 1);
+}
+
 void AddReplaced(ParamFileReport& report, int n) {
   if (std::find(report.replaced.begin(), report.replaced.end(), n) == report.replaced.end())
     report.replaced.push_back(n);
@@ -143,20 +149,27 @@ void Param_CheckLimits() {
 int Param_ImportSettingFile(const char* path) {
   std::vector<uint8_t> bytes;
   if (!path || !File_ReadAll(path, bytes, SETTING_FILE_SIZE + 1)) return 1;
-  ParamFileReport report;
-  report.wrongSize = bytes.size() != SETTING_FILE_SIZE;
-  int available = static_cast<int>(std::min<size_t>(bytes.size(), SETTING_FILE_SIZE) / 8);
-  for (int n = 0; n < available; ++n) {
-    if (n == PARAM_SERVICE_CODE) continue;  // the stored slot is 0; the code stays
-    double v;
-    std::memcpy(&v, bytes.data() + static_cast<size_t>(n) * 8, sizeof v);
-    // A damaged entry keeps the old value.
-    if (std::isfinite(v) && WithinLimits(n, v))
-      Param_Set(n, v);
-    else
-      report.replaced.push_back(n);
+  // A damaged or foreign file is refused whole: half of a damaged file mixed
+  // into the table would be worse than the table as it was.
+  if (bytes.size() != SETTING_FILE_SIZE) {
+    RefusalLine(Fmt_Checked(Lang_Text(TEXT_IMPORT_WRONG_SIZE), path, static_cast<int>(bytes.size()), SETTING_FILE_SIZE));
+    return 2;
   }
-  Report(path, report);
+  std::vector<double> values(PARAM_STORED_COUNT);
+  std::vector<int> damaged;
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
+    std::memcpy(&values[static_cast<size_t>(n)], bytes.data() + static_cast<size_t>(n) * 8, sizeof(double));
+    if (n == PARAM_SERVICE_CODE) continue;  // the stored slot is 0; the code stays
+    const double v = values[static_cast<size_t>(n)];
+    if (!std::isfinite(v) || !WithinLimits(n, v)) damaged.push_back(n);
+  }
+  if (!damaged.empty()) {
+    RefusalLine(Fmt_Checked(Lang_Text(TEXT_IMPORT_DAMAGED), path, static_cast<int>(damaged.size()),
+                            NumberList(damaged)));
+    return 2;
+  }
+  for (int n = 0; n < PARAM_STORED_COUNT; ++n)
+    if (n != PARAM_SERVICE_CODE) Param_Set(n, values[static_cast<size_t>(n)]);
   for (int r = 0; gParamRows && r < gParamRowCount; ++r) {
     ParamListRow& row = gParamRows[r];
     if (!IsParamRow(row)) continue;

@@ -9,12 +9,13 @@
 // Writes "<first USB mount>/setting". No USB disk: message box 956.
 void Param_ExportSettingFile();
 
-// Reads up to 1000 values from path into 0..999 but the service code 270
-// (which no file holds) (non-finite entries and
-// values outside the parameter's limits keep the old value; such entries and
-// a file of the wrong size give the messages of Param_CheckLimits), refreshes
-// the parameter screen's rows and pushes the parameters to the card. 1 when
-// the file cannot be opened (nothing changed), else 0.
+// Reads the 1000 values of path into 0..999 but the service code 270 (which
+// no file holds), refreshes the parameter screen's rows and pushes the
+// parameters to the card: 0. A file of another size than 8000 bytes, or one
+// with a non-finite entry or a value outside its parameter's limits, is
+// refused whole with an alarm-class ring line saying why (the size, or how
+// many values are damaged and which): 2, nothing changed. 1 when the file
+// cannot be opened (nothing changed).
 int Param_ImportSettingFile(const char* path);
 
 // Takes the parameter screen's changed rows (and clears their marks), saves the setting file and

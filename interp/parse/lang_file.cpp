@@ -33,6 +33,7 @@ struct SectionState {
   bool inTable = true;  // false: the last "#n" lay beyond the tables
   int32_t target = LANG_TARGET_NONE;
   int32_t messageCounter = 0;
+  int textsStored = 0;  // texts the current load kept (its damage check)
 };
 
 SectionState sState;
@@ -144,7 +145,10 @@ void Lang_SectionDirective(LangDirective directive, double number, std::string_v
     case LANG_PARAM_MAX: ParamDirective(directive, number); break;
     case LANG_PARAM_VALUE: StoreParamValue(number); break;
     case LANG_PARAM_TARGET: sState.target = Whole(number); break;
-    case LANG_PARAM_TEXT: StoreParamText(text); break;
+    case LANG_PARAM_TEXT:
+      if (SelectedRecord() != nullptr) ++sState.textsStored;
+      StoreParamText(text);
+      break;
     case LANG_MSG_BEGIN: sState.messageCounter = 0; break;
     case LANG_MSG_SELECT: SelectMessage(number); break;
     case LANG_MSG_CLASS:
@@ -154,30 +158,44 @@ void Lang_SectionDirective(LangDirective directive, double number, std::string_v
       if (LangText* m = SelectedMessage()) m->value = Whole(number);
       break;
     case LANG_MSG_TEXT:
-      if (sState.inTable) StoreText(gLangTexts[static_cast<size_t>(sState.selected)].text, text);
+      if (!sState.inTable) break;
+      StoreText(gLangTexts[static_cast<size_t>(sState.selected)].text, text);
+      ++sState.textsStored;
       break;
   }
 }
 
-void Lang_LoadFile(const char* path) {
-  if (GcLex_Open(path) == 0) return;
+LangFileLoad Lang_LoadFile(const char* path) {
+  LangFileLoad load;
+  load.path = path;
+  if (GcLex_Open(path) == 0) return load;
+  load.opened = true;
+  sState.textsStored = 0;
   GcLex_Reset();
-  GcLex_ScanLanguage();  // returns at the first G-code token or the end of the file
+  // Returns at the first G-code token or the end of the file.
+  load.whole = GcLex_ScanLanguage() == TOK_EOF;
+  load.stopOffset = GcLex_Offset();
+  load.texts = sState.textsStored;
   GcLex_Seek(0);
   GcLex_Close();
+  return load;
 }
 
-int Lang_LoadStartupFiles() {
+int Lang_LoadStartupFiles(std::array<LangFileLoad, 2>* loads) {
+  std::array<LangFileLoad, 2> done{};
+  int tried = 0;
   switch (Param_Int(PARAM_LANGUAGE)) {
     case 1:
-      Lang_LoadFile(LANG_FILE_CHS);
-      Lang_LoadFile(LANG_FILE_MSG);
-      return 2;
+      done = {Lang_LoadFile(LANG_FILE_CHS), Lang_LoadFile(LANG_FILE_MSG)};
+      tried = 2;
+      break;
     case 0:
-      Lang_LoadFile(LANG_FILE_ENG);
-      Lang_LoadFile(LANG_FILE_MSG1);
-      return 2;
+      done = {Lang_LoadFile(LANG_FILE_ENG), Lang_LoadFile(LANG_FILE_MSG1)};
+      tried = 2;
+      break;
     default:
-      return 0;
+      break;
   }
+  if (loads != nullptr) *loads = done;
+  return tried;
 }

@@ -4,6 +4,7 @@
 // through Lang_SectionDirective; the loader keeps the section state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -50,6 +51,17 @@ inline constexpr const char* LANG_FILE_MSG = "/mnt/nand1-1/msg";
 inline constexpr const char* LANG_FILE_ENG = "/mnt/nand1-1/eng";
 inline constexpr const char* LANG_FILE_MSG1 = "/mnt/nand1-1/msg1";
 
+// What one load found: whole means the scan reached the file's end (a
+// damaged file stops at its first text outside the sections, stopOffset);
+// texts counts the texts kept.
+struct LangFileLoad {
+  const char* path = nullptr;
+  bool opened = false;
+  bool whole = false;
+  int texts = 0;
+  int stopOffset = 0;
+};
+
 // Loads one language file (a target path) through the scanner: its "&&"
 // section fills gParamTable's texts, limits, kinds, levels, groups and axes
 // (an "=" value replaces the stored value), its "$$" section fills
@@ -58,9 +70,10 @@ inline constexpr const char* LANG_FILE_MSG1 = "/mnt/nand1-1/msg1";
 // message counter) carries over to the next file. Start-up, main thread;
 // blocks on the file read; allocates the texts (never freed while the
 // process runs; a replaced text is freed).
-void Lang_LoadFile(const char* path);
+LangFileLoad Lang_LoadFile(const char* path);
 
 // The start-up choice by trunc(parameter 240): 1 loads "chs" then "msg", 0
 // loads "eng" then "msg1", any other value loads none. Returns the number of
-// files tried (2 or 0).
-int Lang_LoadStartupFiles();
+// files tried (2 or 0); loads, when given, gets what each load found (the
+// interface file first, then the message file).
+int Lang_LoadStartupFiles(std::array<LangFileLoad, 2>* loads = nullptr);

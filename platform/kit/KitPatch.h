@@ -22,6 +22,9 @@ void KitPatch_SetPagingHooks(KIT_PAGING_HOOK prevBlock, KIT_PAGING_HOOK nextBloc
 // least 0, in overwrite mode); a change goes to the encoder hook; the
 // selection is cleared. Every cursor change of an edit passes here.
 void KitPatch_EditSetCursorPos(WM_HWIN edit, int pos);
+// Empties the edit and overwrites every byte its text used with zeros (the
+// password prompt's edit when it closes).
+void KitPatch_EditWipe(WM_HWIN edit);
 // The key handler (the numeric mode's included): the edit's window procedure
 // gives it pressed and repeated keys but Tab, Enter and Escape while the
 // edit is enabled, then passes every key on to the parent.

@@ -264,6 +264,10 @@ void EDIT_SetPasswordMode(WM_HWIN h, int onOff) {
 
 // ---- The program's cursor setter and key handler.
 
+void KitPatch_EditWipe(WM_HWIN edit) {
+  Change(edit, [](EditData& d) { EditText_Wipe(d.model); });
+}
+
 void KitPatch_EditSetCursorPos(WM_HWIN edit, int pos) {
   Change(edit, [&](EditData& d) { EditText_SetCursorPos(d.model, pos); });
 }

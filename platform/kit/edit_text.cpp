@@ -3,6 +3,8 @@
 // scaled integer shown with sign, leading zeros and point).
 #include "platform/kit/edit_text.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,7 @@ bool InsertCharAtCursor(EditModel& e, int key) {
     bytes.push_back(static_cast<char>(key & 0xFF));
   }
   e.text.insert(static_cast<size_t>(ByteAt(e, e.cursor)), bytes);
+  explicit_bzero(bytes.data(), bytes.size());  // a typed password character
   return true;
 }
 
@@ -246,6 +249,16 @@ void EditText_SetMaxLen(EditModel& e, int maxLen) {
 void EditText_SetInsertMode(EditModel& e, bool insert) {
   e.insertMode = insert;
   EditText_SetCursorPos(e, e.cursor);
+}
+
+void EditText_Wipe(EditModel& e) {
+  // The whole buffer, not only the characters left: deleted characters
+  // stay behind the end until they are overwritten.
+  e.text.resize(e.text.capacity());
+  explicit_bzero(e.text.data(), e.text.size());
+  e.text.clear();
+  e.cursor = 0;
+  e.selSize = 0;
 }
 
 std::string EditText_Shown(const EditModel& e) {

@@ -44,6 +44,9 @@ void EditText_SetText(EditModel& e, const char* s);
 // New maximum length; the text is cut to it and the cursor re-clamped.
 void EditText_SetMaxLen(EditModel& e, int maxLen);
 void EditText_SetInsertMode(EditModel& e, bool insert);
+// Overwrites the text's whole buffer with zeros and empties it, cursor at 0:
+// a typed password leaves no copy in the edit.
+void EditText_Wipe(EditModel& e);
 // What the edit shows: the text, or one '*' per character in password mode.
 std::string EditText_Shown(const EditModel& e);
 

@@ -144,8 +144,7 @@ void SysScr_BackupMenuCb(int ok, int item) {
       case 0: SystemBackup(); break;
       case 1: RunCommandFile(); break;
       case 2:
-        FileMgr_ClearLocal();
-        Popup_MessageBox(kTextDone, 0);
+        if (FileMgr_ClearLocal()) Popup_MessageBox(kTextDone, 0);
         break;
       default: break;
     }

@@ -10,6 +10,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
@@ -84,9 +85,18 @@ int FileMgr_OpenSelected() {
     FileMgr_Refresh();
     return 0;
   }
+  // A program path keeps its name whole in the EEPROM, the messages and the
+  // run: a name with a control character or a path that would not fit is
+  // neither entered nor opened, and the operator is told why.
+  if (FileMgr_HasControl(e->name)) {
+    FileOps_ReportFailure(TEXT_NAME_CONTROL, e->name);
+    return 0;
+  }
   std::string path;
-  // A path that would not fit is neither entered nor opened.
-  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) return 0;
+  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) {
+    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, e->name);
+    return 0;
+  }
   if (e->isDir) {
     SetDir(path);
     FileMgr_Refresh();

@@ -150,6 +150,34 @@ std::string_view FileMgr_BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool FileMgr_HasControl(std::string_view name) {
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string FileMgr_ShownName(std::string_view name) {
+  if (!FileMgr_HasControl(name) && name.find('\\') == std::string_view::npos) return std::string(name);
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (u < 0x20 || u == 0x7F)
+          out += Fmt_Checked("\\x%02X", static_cast<unsigned>(u));
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
 bool FileMgr_ScanName(std::string_view line, std::string_view startMark, std::string_view endMark,
                       std::string& name) {
   name.clear();

@@ -63,6 +63,13 @@ std::string FileMgr_ParentDir(std::string_view dir);
 bool FileMgr_JoinPath(std::string_view dir, std::string_view name, std::string& out);
 // The path after its last "/".
 std::string_view FileMgr_BaseName(std::string_view path);
+// A name as the list and the messages show it: control characters escaped
+// ("\n", "\t", "\r", else "\xNN") and a backslash doubled, so
+// "new<newline>line.nc" shows as "new\nline.nc", never cut at the line feed
+// nor taken for a name that holds a backslash. Other names unchanged.
+std::string FileMgr_ShownName(std::string_view name);
+// True when the name holds a control character (below 0x20, or 0x7F).
+bool FileMgr_HasControl(std::string_view name);
 
 // The scanned program name: the text between the first start marker and the
 // first end marker of the line, plus ".nc". False when a marker is empty or

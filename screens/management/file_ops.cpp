@@ -6,6 +6,7 @@
 
 #include "core/control/jog.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/net_status.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -46,6 +47,44 @@ const FileEntry* SelectedOperable() {
   const FileEntry* e = FileMgr_Entry(FileMgr_SelectedRow());
   if (e == nullptr || e->name == "." || e->name == "..") return nullptr;
   return e;
+}
+
+// The selected row for an operation that keeps its path (copy, send): a
+// name whose path would not fit is refused with a message, not dropped.
+const FileEntry* SelectedWithPath(std::string& path) {
+  const FileEntry* e = SelectedOperable();
+  if (e == nullptr) return nullptr;
+  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) {
+    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, e->name);
+    return nullptr;
+  }
+  return e;
+}
+
+// Delete and rename hand the path only to the shell, where any length
+// works: a name too long for a program path can still be renamed or removed.
+std::string FullPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += '/';
+  path += name;
+  return path;
+}
+
+// Something other than a regular file under the destination's name: cp
+// would copy into a folder of that name instead of replacing it.
+bool InTheWay(const std::string& dst, std::string_view name) {
+  if (!File_Exists(dst) || File_IsRegular(dst)) return false;
+  FileOps_ReportFailure(TEXT_FOLDER_IN_THE_WAY, name);
+  return true;
+}
+
+void SelectByName(std::string_view name) {
+  for (int i = 0; i < FileMgr_RowCount(); ++i) {
+    if (FileMgr_Entry(i)->name == name) {
+      FileMgr_SelectRow(i);
+      return;
+    }
+  }
 }
 
 // Runs the command, then "sync"; a failure is reported with the name.
@@ -107,7 +146,7 @@ bool FileOps_NewFileName(std::string_view dir, std::string& path) {
 
 
 void FileOps_ReportFailure(int textNo, std::string_view name) {
-  std::string line = std::string(Lang_Text(textNo)) + " " + std::string(name);
+  std::string line = std::string(Lang_Text(textNo)) + " " + FileMgr_ShownName(name);
   if (line.size() > 117) line.resize(117);
   Msg_AppendMarked(1, line.c_str(), 1);
   Popup_MessageBox(textNo, 0);
@@ -115,7 +154,8 @@ void FileOps_ReportFailure(int textNo, std::string_view name) {
 
 void FileMgr_Copy() {
   if (Busy()) return;
-  const FileEntry* e = SelectedOperable();
+  std::string path;
+  const FileEntry* e = SelectedWithPath(path);
   if (e == nullptr) return;
   gClipName = e->name;
   gClipDir = gCurrentDir;
@@ -124,7 +164,12 @@ void FileMgr_Copy() {
 void FileMgr_Paste() {
   if (Busy() || gClipName.empty()) return;
   std::string src;
-  if (!FileMgr_JoinPath(gClipDir, gClipName, src)) return;
+  if (!FileMgr_JoinPath(gClipDir, gClipName, src)) {
+    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, gClipName);
+    gClipName.clear();
+    gClipDir.clear();
+    return;
+  }
   std::string name = gClipName;
   if (gClipDir == gCurrentDir && !FileOps_PasteName(gClipName, name)) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
@@ -135,6 +180,7 @@ void FileMgr_Paste() {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
     return;
   }
+  if (InTheWay(dst, name)) return;
   CopyFile(src, dst, name);
   FileMgr_Refresh();
   FileMgr_SelectFile(name.c_str());
@@ -155,19 +201,21 @@ void FileMgr_NewFile() {
 
 bool FileMgr_RenameTo(std::string_view text) {
   if (Busy()) return false;
-  const int row = FileMgr_SelectedRow();
   const FileEntry* e = SelectedOperable();
   if (e == nullptr) return false;
-  std::string from;
+  const std::string from = FullPath(gCurrentDir, e->name);
   std::string to;
-  if (!FileOps_IsPlainName(text) || !FileMgr_JoinPath(gCurrentDir, e->name, from) ||
-      !FileMgr_JoinPath(gCurrentDir, text, to) || File_Exists(to)) {
+  if (!FileOps_IsPlainName(text) || File_Exists(FullPath(gCurrentDir, text))) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, text);
+    return false;
+  }
+  if (!FileMgr_JoinPath(gCurrentDir, text, to)) {
+    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, text);
     return false;
   }
   if (!RunChecked(TEXT_RENAME_FAILED, text, "mv -n -- {} {}", {ShPath(from), ShPath(to)})) return false;
   FileMgr_Refresh();
-  FileMgr_SelectRow(row);
+  SelectByName(text);  // the rows are sorted anew: the renamed entry is found by its name
   return true;
 }
 
@@ -183,8 +231,7 @@ void FileMgr_Delete() {
   if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
   const FileEntry* again = SelectedOperable();  // the box let other work run
   if (again == nullptr) return;
-  std::string path;
-  if (!FileMgr_JoinPath(gCurrentDir, again->name, path)) return;
+  const std::string path = FullPath(gCurrentDir, again->name);
   const std::string name = again->name;
   if (again->isDir) {
     RunChecked(TEXT_DELETE_FAILED, name, "rm -r -f -- {}", {ShPath(path)});
@@ -197,7 +244,8 @@ void FileMgr_Delete() {
 
 void FileMgr_SendToOtherStorage() {
   if (Busy()) return;
-  const FileEntry* e = SelectedOperable();
+  std::string selected;
+  const FileEntry* e = SelectedWithPath(selected);
   if (e == nullptr) return;
   std::string targetRoot;
   if (gStorage.load() == STORAGE_LOCAL) {
@@ -217,6 +265,7 @@ void FileMgr_SendToOtherStorage() {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
     return;
   }
+  if (!isDir && InTheWay(dst, name)) return;
   gClipName = name;
   gClipDir = gCurrentDir;
   const bool ok = isDir ? RunChecked(TEXT_COPY_FAILED, name, "/bin/cp -R -f -- {} {}", {ShPath(src), ShPath(targetRoot + "/")})
@@ -243,18 +292,23 @@ void FileMgr_ImportUsbNc() {
   FileMgr_Refresh();
 }
 
-void FileMgr_ClearLocal() {
-  if (Busy()) return;
+bool FileMgr_ClearLocal() {
+  if (Busy()) {
+    Popup_MessageBox(TEXT_MACHINE_BUSY, 0);
+    return false;
+  }
   const std::string root = gLocalRoot;
   if (!IsSafeRoot(root)) {
     FileOps_ReportFailure(TEXT_CLEAR_FAILED, root);
-    return;
+    return false;
   }
+  bool emptied = false;
   if (Popup_MessageBox(TEXT_CLEAR_ASK, 1) == 0) {
-    RunChecked(TEXT_CLEAR_FAILED, root, "rm -r -f -- {}/* {}/.[!.]* {}/..?*",
-               {ShPath(root), ShPath(root), ShPath(root)});
+    emptied = RunChecked(TEXT_CLEAR_FAILED, root, "rm -r -f -- {}/* {}/.[!.]* {}/..?*",
+                         {ShPath(root), ShPath(root), ShPath(root)});
   }
   FileMgr_Refresh();
+  return emptied;
 }
 
 

@@ -37,7 +37,9 @@ bool FileOps_NewFileName(std::string_view dir, std::string& path);
 void FileOps_ReportFailure(int textNo, std::string_view name);
 
 // Operations on the selected row and gCurrentDir; all do nothing while the
-// machine is busy.
+// machine is busy. Copy and send refuse a name whose path would pass 79
+// characters (674 and the name), paste and send refuse to copy a file onto
+// a folder of its name (675); delete and rename take any listed name.
 void FileMgr_Copy();
 void FileMgr_Paste();
 void FileMgr_NewFile();
@@ -50,8 +52,9 @@ void FileMgr_SendToOtherStorage();
 // a disk, 841 after a successful copy).
 void FileMgr_ImportUsbNc();
 // Asks 846, then empties gLocalRoot (which must be a configured folder other
-// than "/"), keeping the folder itself.
-void FileMgr_ClearLocal();
+// than "/"), keeping the folder itself. True only when it was emptied; while
+// the machine is busy it shows 673 and empties nothing.
+bool FileMgr_ClearLocal();
 
 // Storage switch.
 void FileMgr_UseLocal(int pick);

@@ -33,7 +33,8 @@ void ClearList() {
 }
 
 void AddListRow(const FileEntry& e) {
-  const char* cells[kColumns] = {e.name.c_str(), e.sizeText.c_str(), e.dateText.c_str()};
+  const std::string shown = FileMgr_ShownName(e.name);  // a line feed in a name never cuts the row
+  const char* cells[kColumns] = {shown.c_str(), e.sizeText.c_str(), e.dateText.c_str()};
   LISTVIEW_AddRow(gFileMgrList, cells);
   const unsigned row = LISTVIEW_GetNumRows(gFileMgrList) - 1;
   for (unsigned col = 0; col < kColumns; ++col) {

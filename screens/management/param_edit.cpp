@@ -10,6 +10,7 @@
 
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
 #include "core/periph/usb_disk.h"
@@ -86,8 +87,9 @@ bool RefusedStartProgram(const ParamListRow& row, double v) {
 }
 
 void Import(const char* path, int unreadable, int imported) {
-  if (Param_ImportSettingFile(path) != 0) {
-    Popup_MessageBox(unreadable, 0);
+  const int rc = Param_ImportSettingFile(path);
+  if (rc != 0) {
+    Popup_MessageBox(rc == 1 ? unreadable : TEXT_IMPORT_REFUSED, 0);
     return;
   }
   Commit(false);  // the import pushed already

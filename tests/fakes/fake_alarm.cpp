@@ -21,6 +21,9 @@ void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEX
 }
 
 int Alarm_FindRow(int) { return -1; }
+int Alarm_BuiltinClass(int) { return -1; }
+int Alarm_CodesWithoutText() { return 0; }
+int Alarm_KnownCodeCount() { return 0; }
 
 void Alarm_Raise(int code, int line, long offset, const char* path) {
   gRaisedAlarms.push_back(RaisedAlarm{code, line, offset, path != nullptr ? path : ""});

@@ -9,7 +9,7 @@ void Lang_SectionDirective(LangDirective directive, double number, std::string_v
   gLangCalls.push_back(LangCall{directive, number, std::string(text)});
 }
 
-int Lang_LoadStartupFiles() {
+int Lang_LoadStartupFiles(std::array<LangFileLoad, 2>*) {
   FakeCalls_Record("Lang_LoadStartupFiles");
   return 0;
 }

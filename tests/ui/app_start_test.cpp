@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,61 @@ TEST_F(StartUpTest, AThreadThatCannotBeMadeIsReportedAndTheOthersStart) {
   ring = RingSince(2);
   ASSERT_EQ(ring.size(), 1u);
   EXPECT_EQ(ring[0].kind, 1);
+}
+
+// A damaged operator file is named in one ring line and not loaded: 1 MB of
+// random bytes in "processing" no longer fills the history.
+TEST_F(StartUpTest, DamagedOperatorFilesAreNamedAndNotLoaded) {
+  std::mt19937 rng(49);
+  std::vector<uint8_t> random(1 << 20);
+  for (auto& b : random) b = static_cast<uint8_t>(rng());
+  HistoryTable table{};
+  table[2].endTime = 1'700'000'000;
+  std::memset(table[2].name, 'x', sizeof table[2].name);  // no terminator
+  std::vector<uint8_t> unterminated(sizeof table);
+  std::memcpy(unterminated.data(), &table, sizeof table);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  } cases[] = {
+      {"random", random, "processing damaged (more than 4800 bytes): the history starts empty"},
+      {"short", std::vector<uint8_t>(100, 0), "processing damaged (100 bytes, not 4800): the history starts empty"},
+      {"no terminator", unterminated, "processing damaged (record 3 holds no text): the history starts empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("/mnt/nand1-1/processing", c.bytes);
+    const int first = gMsgCount.load();
+    StartUp_LoadHistory();
+    EXPECT_EQ(gHistoryNewest.load(), -1);
+    EXPECT_EQ(gHistory[2].endTime, 0u);
+    const auto ring = RingSince(first);
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_STREQ(ring[0].text, c.line);
+  }
+  // The other stored images by the same rules.
+  WriteBytes("/mnt/nand1-1/mdiblock", std::vector<uint8_t>(121, 'a'));
+  EXPECT_EQ(StartUp_ImageDamage({"/mnt/nand1-1/mdiblock", MDI_LINE_SIZE, MDI_LINE_COUNT, false, 0, MDI_LINE_SIZE}),
+            "121 bytes, not 720");
+  std::vector<uint8_t> lines(240, 0);
+  lines[120] = '\n';
+  WriteBytes("/mnt/nand1-1/mdiblock", lines);
+  EXPECT_EQ(StartUp_ImageDamage({"/mnt/nand1-1/mdiblock", MDI_LINE_SIZE, MDI_LINE_COUNT, false, 0, MDI_LINE_SIZE}),
+            "record 2 holds no text");
+  lines[120] = 'G';
+  WriteBytes("/mnt/nand1-1/mdiblock", lines);
+  EXPECT_EQ(StartUp_ImageDamage({"/mnt/nand1-1/mdiblock", MDI_LINE_SIZE, MDI_LINE_COUNT, false, 0, MDI_LINE_SIZE}), "");
+  EXPECT_EQ(StartUp_ImageDamage({"/mnt/nand1-1/none", 4, 1, true, 0, 0}), "");  // missing: a new machine
+  WriteBytes("/mnt/nand1-1/processing1", {1, 2, 3});
+  gRunStartTime = 0;
+  const int first = gMsgCount.load();
+  WriteBytes("/mnt/nand1-1/processing", std::vector<uint8_t>(sizeof(HistoryTable), 0));
+  StartUp_LoadHistory();
+  EXPECT_EQ(gRunStartTime.load(), 0u);
+  const auto ring = RingSince(first);
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_STREQ(ring[0].text, "processing1 damaged (3 bytes, not 4): the job's start time is unknown");
 }
 
 TEST_F(StartUpTest, StartUpLinesOneForEachBreakpointSlotAndABadTemplateLiterally) {

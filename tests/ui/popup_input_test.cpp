@@ -214,6 +214,17 @@ TEST_F(InputTest, MaskedTitledInputNeverShowsTheSecret) {
   GUI_Exec();
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gResult.text, "s3c");
+  // The hidden field holds nothing of the password once the prompt closed,
+  // accepted or cancelled.
+  char left[16] = "x";
+  EDIT_GetText(FrameEdit(), left, sizeof left);
+  EXPECT_STREQ(left, "");
+  Popup_SetTextMasked(1);
+  Popup_OpenTitledText(1, 2, 1, "", 8, TextDone);
+  for (const int c : {'k', '9'}) Tap(c);
+  Tap(GUI_KEY_ESCAPE);
+  EDIT_GetText(FrameEdit(), left, sizeof left);
+  EXPECT_STREQ(left, "");
   Popup_OpenTitledText(1, 2, 1, "ab", 8, TextDone);
   EXPECT_EQ(KitTest_Window(FrameEdit()).text, "ab");
   Tap(GUI_KEY_ESCAPE);

@@ -150,6 +150,25 @@ TEST_F(AlarmTest, IgnoredAndUnknownCodesDoNothing) {
   EXPECT_EQ(Alarm_FindRow(9999), -1);
 }
 
+// A number the controller raises but the message file does not describe
+// (msg1 missing or damaged) keeps its built-in class and shows its number.
+TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
+  Alarm_Raise(ERR_CARD_STARVED, -1, -1, nullptr);  // logged only
+  ASSERT_EQ(gMsgCount.load(), 1);
+  EXPECT_STREQ(Newest().text, "Alarm 17");
+  EXPECT_EQ(Newest().kind, 2);
+  ExpectNoStopActions();
+  Alarm_Raise(ERR_NOT_FINITE, 2, offsets_[2], kProgram);
+  ASSERT_EQ(gMsgCount.load(), 2);
+  EXPECT_STREQ(Newest().text, "Alarm 15:L3[N30 G01 X3 F500]");
+  EXPECT_EQ(Newest().kind, 1);
+  EXPECT_EQ(gStopRequest.load(), 1);
+  EXPECT_EQ(gFakeControlBit2.size(), 1u);
+  EXPECT_EQ(gLastAlarm.load(), ERR_NOT_FINITE);
+  EXPECT_EQ(Alarm_KnownCodeCount(), 54);
+  EXPECT_EQ(Alarm_CodesWithoutText(), 48);  // the fixture describes 5 to 8, 100 and 101
+}
+
 TEST_F(AlarmTest, StoppedMachineTakesOnlyFurtherStops) {
   gStopRequest = 1;
   Alarm_Raise(101, -1, -1, nullptr);

@@ -391,20 +391,17 @@ TEST_F(ParamTest, ImportOfMissingFileChangesNothing) {
   EXPECT_EQ(gFakeApplyParamsCalls, 0);
 }
 
-TEST_F(ParamTest, ImportKeepsNonFiniteEntriesAndRefreshesRows) {
+TEST_F(ParamTest, ImportRefreshesRows) {
   std::vector<double> file(1000, 1.0);
   file[1] = 800.25;                                           // kind 1: "%.3f"
-  file[2] = std::numeric_limits<double>::quiet_NaN();         // keeps 2.5
-  file[3] = -std::numeric_limits<double>::infinity();         // keeps 3.5
+  file[2] = 2.5;
+  file[3] = 3.5;
   file[20] = 42.9;                                            // kind 0: "%d"
   file[21] = 1.0;                                             // kind 2: label 1
   file[22] = 9.0;                                             // kind 2 outside 0..7: "%d"
   file[23] = 1e20;                                            // "%.3f" would not fit
-  file.resize(600);                                           // short file
+  file[700] = 7.0;
   WriteBytes(FACTORY_SETTING_PATH, Doubles(file));
-  Param_Set(2, 2.5);
-  Param_Set(3, 3.5);
-  Param_Set(700, 7.0);
   gParamTable[1].kind = PARAM_KIND_REAL;
   gParamTable[2].kind = PARAM_KIND_REAL;
   gParamTable[21].kind = PARAM_KIND_OPTION;
@@ -420,7 +417,7 @@ TEST_F(ParamTest, ImportKeepsNonFiniteEntriesAndRefreshesRows) {
   EXPECT_EQ(Param_Get(1), 800.25);
   EXPECT_EQ(Param_Get(2), 2.5);
   EXPECT_EQ(Param_Get(3), 3.5);
-  EXPECT_EQ(Param_Get(700), 7.0);  // beyond the short file
+  EXPECT_EQ(Param_Get(700), 7.0);
   EXPECT_EQ(rows[2].edit, 2.5);
   EXPECT_EQ(rows[7].edit, 7.0);
   const std::vector<std::pair<int, std::string>> expected = {
@@ -585,21 +582,46 @@ TEST_F(DamagedFileTest, RandomSettingFile) {
   EXPECT_LE(Param_Int(240), 2);
 }
 
-// An import keeps the previous value of a damaged entry and says so.
-TEST_F(DamagedFileTest, ImportKeepsPreviousValuesOfDamagedEntries) {
+char kImportWrongSizeText[] = "%s not imported: %d bytes, not %d; every value kept";
+char kImportDamagedText[] = "%s not imported: %d damaged values (%s); every value kept";
+
+// A damaged setting file is refused whole, with why; a sound one is taken.
+TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
+  gLangTexts[TEXT_IMPORT_WRONG_SIZE].text = kImportWrongSizeText;
+  gLangTexts[TEXT_IMPORT_DAMAGED].text = kImportDamagedText;
   StartUpLoad();
-  std::vector<uint8_t> bytes = Damaged(NandTable_SettingBytes(table_), Damage::OutOfRange, false);
+  const std::vector<uint8_t> sound = NandTable_SettingBytes(table_);
+  std::vector<uint8_t> damagedEntries = Damaged(sound, Damage::OutOfRange, false);
   const double inf = std::numeric_limits<double>::infinity();
-  std::memcpy(bytes.data() + 8 * 2, &inf, 8);
+  std::memcpy(damagedEntries.data() + 8 * 2, &inf, 8);
   const double x = 123;
-  std::memcpy(bytes.data() + 8 * 3, &x, 8);
-  WriteBytes("/local/import", bytes);
-  firstMessage_ = gMsgCount.load();
+  std::memcpy(damagedEntries.data() + 8 * 3, &x, 8);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  } cases[] = {
+      {"empty", {}, "/local/import not imported: 0 bytes, not 8000; every value kept"},
+      {"20 bytes", std::vector<uint8_t>(20, 0), "/local/import not imported: 20 bytes, not 8000; every value kept"},
+      {"8000 x", std::vector<uint8_t>(8000, 'x'),
+       "/local/import not imported: 5 damaged values (1, 2, 3, 240, 305); every value kept"},
+      {"two damaged entries", damagedEntries,
+       "/local/import not imported: 2 damaged values (1, 2); every value kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("/local/import", c.bytes);
+    firstMessage_ = gMsgCount.load();
+    EXPECT_EQ(Param_ImportSettingFile("/local/import"), 2);
+    for (int n : {1, 2, 3, 7, 240, 305}) EXPECT_EQ(Param_Get(n), table_.values[static_cast<size_t>(n)]) << n;
+    EXPECT_EQ(Messages(), (std::vector<std::string>{c.message}));
+  }
+  std::vector<uint8_t> changed = sound;
+  std::memcpy(changed.data() + 8 * 3, &x, 8);
+  WriteBytes("/local/import", changed);
   EXPECT_EQ(Param_ImportSettingFile("/local/import"), 0);
-  EXPECT_EQ(Param_Get(1), table_.values[1]);
-  EXPECT_EQ(Param_Get(2), table_.values[2]);
   EXPECT_EQ(Param_Get(3), 123);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"/local/import: damaged values ignored for parameters 1, 2"}));
+  gLangTexts[TEXT_IMPORT_WRONG_SIZE].text = gLangTexts[TEXT_IMPORT_DAMAGED].text = nullptr;
 }
 
 }  // namespace

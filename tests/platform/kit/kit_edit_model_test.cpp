@@ -45,6 +45,20 @@ class EditModelTest : public ::testing::Test {
   }
 };
 
+// A wiped text leaves no byte of what was typed or deleted in its buffer.
+TEST_F(EditModelTest, WipeZeroesTheWholeBuffer) {
+  EditModel e = Edit("", 40, 0);
+  for (const char c : std::string("secret-password-longer-than-sso")) EditText_AddKey(e, c);
+  for (int i = 0; i < 10; ++i) EditText_AddKey(e, GUI_KEY_BACKSPACE);  // deleted bytes stay behind the end
+  const char* buffer = e.text.data();
+  const size_t capacity = e.text.capacity();
+  EditText_Wipe(e);
+  EXPECT_EQ(e.text, "");
+  EXPECT_EQ(e.cursor, 0);
+  ASSERT_EQ(e.text.data(), buffer);  // no reallocation: the old buffer is the one checked
+  EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+}
+
 TEST_F(EditModelTest, KeysActOnWholeCharacters) {
   const std::string two = "\xB0\xA1";
   struct Case {

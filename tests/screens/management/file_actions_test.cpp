@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
@@ -111,6 +113,24 @@ TEST_F(FileActionsTest, EnterWalksDirectories) {
   Select(std::string(73, 'd'));
   Pass(FILES_SUB_OPEN);
   EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
+}
+
+// A name with a line feed is never opened cut ("/local/new"): refused with
+// the name shown escaped.
+TEST_F(FileActionsTest, NameWithAControlCharacterIsNotOpened) {
+  WriteFile("/local/new\nline.nc", "G0X1\n");
+  WriteFile("/local/new", "G0X2\n");
+  FileMgr_Refresh();
+  Select("new\nline.nc");
+  const int first = gMsgCount.load();
+  Pass(FILES_SUB_OPEN);
+  EXPECT_TRUE(gFakeSelectedPrograms.empty());
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_CONTROL});
+  ASSERT_EQ(gMsgCount.load(), first + 1);
+  EXPECT_NE(std::string(gMsgRing[static_cast<size_t>(first % MSG_RING_SIZE)].text).find("new\\nline.nc"),
+            std::string::npos);
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_FILES);
 }
 
 TEST_F(FileActionsTest, OpensAProgramAndStartsItsPreview) {

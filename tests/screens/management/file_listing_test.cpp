@@ -103,6 +103,17 @@ TEST(FileListing, ParentAndPathLimits) {
   EXPECT_FALSE(FileMgr_JoinPath("/local", std::string(73, 'a'), p));
 }
 
+TEST(FileListing, ShownNamesEscapeControlCharacters) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"part.nc", "part.nc"},          {"a b.nc", "a b.nc"},       {"new\nline.nc", "new\\nline.nc"},
+               {"t\tr\r.nc", "t\\tr\\r.nc"}, {"x\x01\x7f", "x\\x01\\x7F"}, {"back\\slash", "back\\\\slash"}};
+  for (const auto& c : cases) EXPECT_EQ(FileMgr_ShownName(c.name), c.shown) << c.name;
+  EXPECT_TRUE(FileMgr_HasControl("a\nb"));
+  EXPECT_FALSE(FileMgr_HasControl("a\\b"));
+}
+
 TEST(FileListing, ScannedNames) {
   struct Case {
     const char* line;

@@ -1,8 +1,6 @@
 // File operations and storages on a sandbox tree: names, refusals, hostile
 // names reaching the shell, sending between storages, the storage switch and
 // the share mount.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/shell.h"
@@ -225,16 +224,16 @@ TEST_F(FileOpsTest, SendsBetweenStorages) {
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{857, 955}));
   EXPECT_EQ(ReadText("/local/dir/x.nc"), "X");
   EXPECT_TRUE(gClipName.empty());
-  if (geteuid() != 0) {
-    chmod(Host("/local").c_str(), 0500);
-    gFakeMessageBoxes.clear();
-    Select("u.nc");
-    WriteFile("/udisk-sda1/u.nc", "U2");
-    std::filesystem::remove(Host("/local/u.nc"));
-    FileMgr_SendToOtherStorage();
-    EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED}));
-    chmod(Host("/local").c_str(), 0700);
-  }
+  // A copy that fails shows 656, never 955. The failure does not rest on
+  // file modes (root writes anyway): the local root is a plain file, so no
+  // path under it can be written by any user.
+  WriteFile("/local/blocker", "B");
+  std::strcpy(gLocalRoot, "/local/blocker");
+  gFakeMessageBoxes.clear();
+  Select("u.nc");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED}));
+  EXPECT_EQ(ReadText("/local/blocker"), "B");
 }
 
 TEST_F(FileOpsTest, StorageSwitch) {
@@ -291,15 +290,15 @@ TEST_F(FileOpsTest, ImportAndClearLocal) {
   EXPECT_EQ(ReadText("/local/n.nc"), "N");
   WriteFile("/local/.hid", "H");
   gFakeMessageBoxAnswer = 1;
-  FileMgr_ClearLocal();
+  EXPECT_FALSE(FileMgr_ClearLocal());
   EXPECT_TRUE(Exists("/local/keep.nc"));
   gFakeMessageBoxAnswer = 0;
-  FileMgr_ClearLocal();
+  EXPECT_TRUE(FileMgr_ClearLocal());
   EXPECT_TRUE(std::filesystem::is_empty(Host("/local")));
   for (const char* root : {"", "/", "/local/..", "/a//b"}) {
     std::strcpy(gLocalRoot, root);
     gFakeMessageBoxes.clear();
-    FileMgr_ClearLocal();
+    EXPECT_FALSE(FileMgr_ClearLocal());
     EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_CLEAR_FAILED})) << root;
   }
   EXPECT_TRUE(Exists("/mnt/nand1-1"));
@@ -313,11 +312,79 @@ TEST_F(FileOpsTest, NothingWhileBusy) {
   FileMgr_NewFile();
   FileMgr_Delete();
   EXPECT_FALSE(FileMgr_RenameTo("b.nc"));
-  FileMgr_ClearLocal();
   EXPECT_TRUE(gClipName.empty());
   EXPECT_TRUE(Exists("/local/a.nc"));
   EXPECT_FALSE(Exists("/local/new-0.nc"));
   EXPECT_TRUE(gFakeMessageBoxes.empty());
+  // Emptying the local folder says it is busy (its callers' "done" depends on it).
+  EXPECT_FALSE(FileMgr_ClearLocal());
+  EXPECT_TRUE(Exists("/local/a.nc"));
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_MACHINE_BUSY});
+}
+
+// A name whose path passes 79 characters: copy and send say so, a kept
+// clipboard entry is reported and dropped; delete and rename take it whole.
+TEST_F(FileOpsTest, NamesTooLongForAPathAreReportedOrHandledWhole) {
+  AddUsb();
+  const std::string longName = std::string(120, 'n') + ".nc";
+  WriteFile("/local/" + longName, "L");
+  Select(longName);
+  FileMgr_Copy();
+  EXPECT_TRUE(gClipName.empty());
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
+  gFakeMessageBoxes.clear();
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
+  gFakeMessageBoxes.clear();
+  gClipName = longName;  // a clipboard entry whose path does not fit
+  gClipDir = "/local";
+  FileMgr_Paste();
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
+  EXPECT_TRUE(gClipName.empty());
+  gFakeMessageBoxes.clear();
+  Select(longName);
+  ASSERT_TRUE(FileMgr_RenameTo("short.nc"));
+  EXPECT_EQ(ReadText("/local/short.nc"), "L");
+  WriteFile("/local/" + longName, "L2");
+  Select(longName);
+  FileMgr_Delete();
+  EXPECT_FALSE(Exists("/local/" + longName));
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{957});  // asked, then deleted
+}
+
+// A file pasted or sent onto a folder of its name would land inside the
+// folder: refused with the name.
+TEST_F(FileOpsTest, CopyOntoAFolderOfTheSameNameIsRefused) {
+  AddUsb();
+  WriteFile("/local/part.nc", "P");
+  std::filesystem::create_directories(Host("/local/sub/part.nc"));
+  std::filesystem::create_directories(Host("/udisk-sda1/part.nc"));
+  Select("part.nc");
+  FileMgr_Copy();
+  std::strcpy(gCurrentDir, "/local/sub");
+  FileMgr_Paste();
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_FOLDER_IN_THE_WAY});
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/local/sub/part.nc")));
+  gFakeMessageBoxes.clear();
+  std::strcpy(gCurrentDir, "/local");
+  Select("part.nc");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_FOLDER_IN_THE_WAY});
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1/part.nc")));
+}
+
+// The listing's order changes with the names: the renamed entry is selected
+// by its new name, files and folders alike.
+TEST_F(FileOpsTest, RenameSelectsTheRenamedEntry) {
+  for (int i = 0; i < 12; ++i) WriteFile("/local/f" + std::to_string(i) + ".nc", "");
+  std::filesystem::create_directories(Host("/local/dir"));
+  for (const char* from : {"f3.nc", "f7.nc", "dir"}) {
+    const std::string to = std::string("renamed-") + from;
+    Select(from);
+    ASSERT_TRUE(FileMgr_RenameTo(to));
+    EXPECT_EQ(FileMgr_Entry(FileMgr_SelectedRow())->name, to);
+  }
 }
 
 }  // namespace

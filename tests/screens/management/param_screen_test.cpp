@@ -13,6 +13,7 @@
 #include "core/machine/factory_passwords.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -441,6 +442,13 @@ TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
   EXPECT_EQ(gFakeApplyParamsCalls.load(), 1);
   EXPECT_EQ(Param_Int(PARAM_SERVICE_CODE), FAKE_SERVICE_CODE);  // kept
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{7, -1}));
+
+  // A damaged file (20 bytes) is refused, not "imported".
+  gFakeMessageBoxes.clear();
+  WriteBytes("/udisk-sda1/setting", std::vector<uint8_t>(20, 0));
+  cb(1, 1);
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_IMPORT_REFUSED});
+  EXPECT_EQ(Param_Get(12), 33.0);
 }
 
 TEST_F(ParamScreenTest, GoldenParameterScreen) {
