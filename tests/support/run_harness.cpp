@@ -17,6 +17,7 @@
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
 #include "core/motion/stream_thread.h"
+#include "interp/parse/prog_index.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
@@ -92,6 +93,14 @@ void* RunHarness::ControlThread(void* self) {
     Clock_SleepMs(CONTROL_TICK_MS);
   }
   return nullptr;
+}
+
+void RunHarness::IndexLibrary(const std::string& extraPrograms) {
+  std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/slib0.nc");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::ofstream(Path_Map("/mnt/nand1-1/slib0.nc")) << text.str() << extraPrograms;
+  GcProg_IndexLibraries();
 }
 
 std::string RunHarness::Start() {

@@ -66,6 +66,11 @@ class RunHarness {
   static bool RunEnded();
 
   static std::array<int32_t, 3> CardPositions();  // X, Y, Z pulses on the card
+
+  // The library the controller indexes at start-up: data/nand/slib0.nc (M2
+  // and M30 call its programs) with extra programs after it, indexed. Before
+  // Start: a call of a program nobody indexed is alarm 2, which stops the run.
+  static void IndexLibrary(const std::string& extraPrograms = "");
   static uint32_t CardBegunNodes();               // read 16/17
 
  private:

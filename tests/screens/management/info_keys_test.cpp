@@ -414,7 +414,7 @@ TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
   Write("/local/a.nc", "G0 X1\n");
   Write("/local/d/b.nc", "G0 X1\n");
   Key(KEY_SCREEN_SYSTEM);
-  const auto clearByKeys = [this](std::vector<int> answers) {
+  const auto clearByKeys = [this](std::vector<int> answers, const std::vector<int>& shown) {
     Key(Key_Soft(5));
     ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
     Keys({GUI_KEY_DOWN, GUI_KEY_DOWN});
@@ -423,14 +423,14 @@ TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
     Key(GUI_KEY_ENTER);
     SetIdleHook(nullptr);
     EXPECT_TRUE(answers_.empty());
-    EXPECT_EQ(boxes_, (std::vector<int>{846, 841}));  // asked, then done
+    EXPECT_EQ(boxes_, shown);
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
   };
-  clearByKeys({GUI_KEY_ESCAPE, GUI_KEY_ENTER});
+  clearByKeys({GUI_KEY_ESCAPE}, {846});  // asked, cancelled: no "done"
   EXPECT_TRUE(fs::exists(Host("/local/a.nc")));
   EXPECT_TRUE(fs::exists(Host("/local/d/b.nc")));
-  clearByKeys({GUI_KEY_ENTER, GUI_KEY_ENTER});
+  clearByKeys({GUI_KEY_ENTER, GUI_KEY_ENTER}, {846, 841});  // asked, then done
   EXPECT_TRUE(fs::is_directory(Host("/local")));
   EXPECT_TRUE(fs::is_empty(Host("/local")));
   EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);

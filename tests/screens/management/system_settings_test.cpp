@@ -18,6 +18,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/clock.h"
@@ -30,6 +31,7 @@
 #include "screens/management/network_settings.h"
 #include "screens/management/system_screen.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
@@ -376,13 +378,20 @@ TEST_F(SettingsTest, ClearingTheLocalFolderAsksFirst) {
   FakeCalls_Script("Popup_MessageBox", {1});  // Cancel at 846
   SysScr_BackupMenuCb(1, 2);
   EXPECT_TRUE(Exists("/local/a.nc"));
-  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{846, 841}));
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{846}));  // cancelled: no "done"
   gFakeMessageBoxes.clear();
   SysScr_BackupMenuCb(1, 2);
   EXPECT_FALSE(Exists("/local/a.nc"));
   EXPECT_FALSE(Exists("/local/d"));
   EXPECT_TRUE(Exists("/local"));
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{846, 841}));
+  gFakeMessageBoxes.clear();
+  gFakeMachineBusy = 1;  // busy: said so, nothing removed, no "done"
+  WriteFile("/local/k.nc", "K");
+  SysScr_BackupMenuCb(1, 2);
+  EXPECT_TRUE(Exists("/local/k.nc"));
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_MACHINE_BUSY}));
+  gFakeMachineBusy = 0;
   gFakeMessageBoxes.clear();
   SysScr_BackupMenuCb(0, 2);  // the menu cancelled
   EXPECT_TRUE(gFakeMessageBoxes.empty());

@@ -39,6 +39,7 @@ class SetupRunTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     FakeCalls_Reset();
+    RunHarness::IndexLibrary();  // M30 calls the starter library
     ASSERT_EQ(harness_.Start(), "");
   }
   void TearDown() override {

@@ -28,6 +28,7 @@ class TeachRunTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     FakeCalls_Reset();
+    RunHarness::IndexLibrary("O20000\nM99\n");  // M30's starter library and a tool change (T) that does nothing
     ASSERT_EQ(harness_.Start(), "");
   }
   void TearDown() override {
