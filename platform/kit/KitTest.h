@@ -66,11 +66,20 @@ bool KitTest_SavePng(const KitImage& img, const std::string& path, const std::st
 bool KitTest_LoadPng(const std::string& path, KitImage* img, std::string* fonts = nullptr);
 // Compares the picture with tests/golden/<name>.png pixel for pixel. With
 // KIT_UPDATE_GOLDEN=1 the golden is rewritten instead (tagged with the font
-// fingerprint). On a mismatch the actual and a diff picture go to
-// build/test-artifacts/ and the message names them. Returns "" on a match,
-// "skip: ..." when the golden was made with other fonts, else the failure.
+// fingerprint). Returns "" on a match, else the failure, which names the
+// command that regenerates the golden; on a mismatch the actual and a diff
+// picture go to build/test-artifacts/ and the message names them. A golden
+// made with other fonts fails like any other difference: a font change
+// must be looked at. The one result beginning "skip:" comes when the fonts
+// differ because the CJK font package is missing (its characters are boxes).
 // `fonts` names the fonts the picture shows (KitTest_FontFingerprint).
 std::string KitTest_ComparePng(const KitImage& img, const std::string& name, const std::string& fonts = "");
+// As KitTest_ComparePng with the golden's path given; `name` names the
+// pictures left for review.
+std::string KitTest_CompareWithFile(const KitImage& img, const std::string& golden, const std::string& name,
+                                    const std::string& fonts = "");
+// The command that reruns the running test with KIT_UPDATE_GOLDEN=1.
+std::string KitTest_RegenerateCommand();
 // A short text that changes whenever a glyph of the fonts changes.
 std::string KitTest_FontFingerprint(std::initializer_list<const GUI_FONT*> fonts);
 // Folder for pictures left for review (made when missing).

@@ -1,5 +1,6 @@
 // PNG files of the window kit's tests: capture, save, load, golden compare
 // with diff pictures for review (see platform/kit/KitTest.h).
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kit_fonts_info.h"
 #include "platform/kit/KitTest.h"
 
 namespace {
@@ -134,8 +136,16 @@ std::string KitTest_ArtifactDir() {
   return dir;
 }
 
-std::string KitTest_ComparePng(const KitImage& img, const std::string& name, const std::string& fonts) {
-  const std::string golden = GoldenPath(name);
+std::string KitTest_RegenerateCommand() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::error_code ec;
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (test == nullptr || ec) return "rerun this test with KIT_UPDATE_GOLDEN=1";
+  return "KIT_UPDATE_GOLDEN=1 " + exe + " --gtest_filter='" + test->test_suite_name() + "." + test->name() + "'";
+}
+
+std::string KitTest_CompareWithFile(const KitImage& img, const std::string& golden, const std::string& name,
+                                    const std::string& fonts) {
   const char* update = std::getenv("KIT_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::error_code ec;
@@ -144,16 +154,20 @@ std::string KitTest_ComparePng(const KitImage& img, const std::string& name, con
     std::printf("golden rewritten: %s (review it)\n", golden.c_str());
     return "";
   }
+  const std::string regenerate = "; when the new picture is right, regenerate the golden: " + KitTest_RegenerateCommand();
   KitImage want;
   std::string wantFonts;
-  if (!KitTest_LoadPng(golden, &want, &wantFonts)) {
-    return "golden " + golden + " missing or unreadable: rerun with KIT_UPDATE_GOLDEN=1 and review";
+  if (!KitTest_LoadPng(golden, &want, &wantFonts)) return "golden " + golden + " missing or unreadable" + regenerate;
+  const bool sameFonts = wantFonts == fonts;
+  // Boxes in place of the Chinese characters can never match a golden made
+  // with them: the one case that is not a failure of the code.
+  if (!sameFonts && !kKitCjkReal) {
+    return "skip: fonts-wqy-microhei is missing (Chinese characters are boxes), so " + golden + " cannot match";
   }
-  if (wantFonts != fonts) return "skip: fonts changed: rerun with KIT_UPDATE_GOLDEN=1 and review";
-  bool same = want.w == img.w && want.h == img.h;
+  bool same = sameFonts && want.w == img.w && want.h == img.h;
   KitImage diff = img;
   long differing = 0;
-  if (same) {
+  if (want.w == img.w && want.h == img.h) {
     for (size_t i = 0; i < img.px.size(); ++i) {
       // Differences in red; equal pixels darkened so the picture stays readable.
       if (img.px[i] != want.px[i]) {
@@ -163,7 +177,7 @@ std::string KitTest_ComparePng(const KitImage& img, const std::string& name, con
         diff.px[i] = static_cast<LCD_PIXELINDEX>((img.px[i] >> 2) & 0x39E7);
       }
     }
-    same = differing == 0;
+    same = same && differing == 0;
   }
   if (same) return "";
   const std::string dir = KitTest_ArtifactDir();
@@ -171,9 +185,16 @@ std::string KitTest_ComparePng(const KitImage& img, const std::string& name, con
   const std::string diffPath = dir + "/" + name + ".diff.png";
   KitTest_SavePng(img, actualPath, fonts);
   if (want.w == img.w && want.h == img.h) KitTest_SavePng(diff, diffPath);
-  return "picture differs from " + golden + " (" + std::to_string(differing) + " pixels, size " +
-         std::to_string(img.w) + "x" + std::to_string(img.h) + " vs " + std::to_string(want.w) + "x" +
-         std::to_string(want.h) + "): see " + actualPath + " and " + diffPath;
+  const std::string why =
+      sameFonts ? "picture differs from " + golden
+                : "fonts changed since " + golden + " was made (font fingerprint " + wantFonts + ", now " + fonts + ")";
+  return why + " (" + std::to_string(differing) + " pixels, size " + std::to_string(img.w) + "x" +
+         std::to_string(img.h) + " vs " + std::to_string(want.w) + "x" + std::to_string(want.h) + "): see " +
+         actualPath + " and " + diffPath + regenerate;
+}
+
+std::string KitTest_ComparePng(const KitImage& img, const std::string& name, const std::string& fonts) {
+  return KitTest_CompareWithFile(img, GoldenPath(name), name, fonts);
 }
 
 std::string KitTest_FontFingerprint(std::initializer_list<const GUI_FONT*> fonts) {

@@ -1,8 +1,12 @@
 // Window kit drawing on the heap framebuffer: colour conversion, clipping to
 // the screen and the clip rectangle, draw modes, pen, bitmaps, the kit lock
-// and the test pattern golden.
+// and the test pattern golden; a stale golden fails.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "kit_fonts_info.h"
 #include "platform/kit/GUI.h"
 #include "platform/kit/KitTest.h"
 #include "tests/platform/kit/tiny_font.h"
@@ -205,6 +209,43 @@ TEST_F(KitDrawTest, TestPatternMatchesGolden) {
       KitTest_ComparePng(KitTest_Capture(0, 0, LCD_XSIZE, LCD_YSIZE), "kit_pattern", KitTest_FontFingerprint({GUI_GetFont()}));
   if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result.substr(6);
   EXPECT_EQ(result, "");
+}
+
+// A golden checks something only when a stale one fails: one made with other
+// fonts, or holding other pixels, fails and names the command that makes it
+// again. Without the CJK font package a font difference is the one skip.
+TEST_F(KitDrawTest, AStaleGoldenFailsAndNamesTheCommandThatRegeneratesIt) {
+  const char* update = std::getenv("KIT_UPDATE_GOLDEN");
+  const std::string keep = update != nullptr ? update : "";
+  unsetenv("KIT_UPDATE_GOLDEN");
+  GUI_SetFont(&KitTestFont12x16);
+  DrawTestPattern();
+  const KitImage img = KitTest_Capture(0, 0, 200, 100);
+  const std::string golden = KitTest_ArtifactDir() + "/stale_golden_check.png";
+  const std::string fonts = KitTest_FontFingerprint({&KitTestFont12x16});
+  ASSERT_TRUE(KitTest_SavePng(img, golden, fonts));
+  const std::string named = KitTest_RegenerateCommand();
+  EXPECT_EQ(named.rfind("KIT_UPDATE_GOLDEN=1 /", 0), 0u) << named;
+  EXPECT_NE(named.find("kit_draw_test --gtest_filter='KitDrawTest.AStaleGolden"), std::string::npos) << named;
+
+  EXPECT_EQ(KitTest_CompareWithFile(img, golden, "stale_golden_check", fonts), "");
+
+  const std::string otherFonts = KitTest_FontFingerprint({&KitTestFont8x16});
+  const std::string fontsChanged = KitTest_CompareWithFile(img, golden, "stale_golden_check", otherFonts);
+  if (kKitCjkReal) {
+    EXPECT_EQ(fontsChanged.rfind("fonts changed since", 0), 0u) << fontsChanged;
+    EXPECT_NE(fontsChanged.find("(0 pixels"), std::string::npos) << fontsChanged;
+    EXPECT_NE(fontsChanged.find(named), std::string::npos) << fontsChanged;
+  } else {
+    EXPECT_EQ(fontsChanged.rfind("skip: fonts-wqy-microhei is missing", 0), 0u) << fontsChanged;
+  }
+
+  KitImage changed = img;
+  changed.px[5] ^= 0xFFFF;
+  const std::string pixels = KitTest_CompareWithFile(changed, golden, "stale_golden_check", fonts);
+  EXPECT_EQ(pixels.rfind("picture differs from " + golden + " (1 pixels", 0), 0u) << pixels;
+  EXPECT_NE(pixels.find(named), std::string::npos) << pixels;
+  if (update != nullptr) setenv("KIT_UPDATE_GOLDEN", keep.c_str(), 1);
 }
 
 }  // namespace

@@ -703,11 +703,8 @@ std::string Fonts() {
 
 void ExpectGolden(const std::string& name) {
   const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 509), name, Fonts());
-  if (r.rfind("skip:", 0) == 0) {
-    GTEST_LOG_(INFO) << r;
-  } else {
-    EXPECT_EQ(r, "") << name;
-  }
+  if (r.rfind("skip:", 0) == 0) GTEST_SKIP() << r;
+  EXPECT_EQ(r, "") << name;
 }
 
 void SetMtime(const std::string& host, std::time_t t) {

@@ -190,11 +190,8 @@ TEST_F(MessageScreenTest, TwelveMessagesOfThreeKindsLookAsReviewed) {
   GUI_Exec();
   const std::string fonts = KitTest_FontFingerprint({&FontGb24});
   const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 509), "message_screen", fonts);
-  if (r.rfind("skip:", 0) == 0) {
-    GTEST_LOG_(INFO) << r;
-  } else {
-    EXPECT_EQ(r, "");
-  }
+  if (r.rfind("skip:", 0) == 0) GTEST_SKIP() << r;
+  EXPECT_EQ(r, "");
 }
 
 }  // namespace

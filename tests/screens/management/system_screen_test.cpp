@@ -214,11 +214,8 @@ TEST_F(SystemScreenTest, InformationRowsLookAsReviewed) {
   GUI_Exec();
   const std::string fonts = KitTest_FontFingerprint({&FontGb18, &FontGb24, &GUI_Font32B_ASCII});
   const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 510), "system_screen", fonts);
-  if (r.rfind("skip:", 0) == 0) {
-    GTEST_LOG_(INFO) << r;
-  } else {
-    EXPECT_EQ(r, "");
-  }
+  if (r.rfind("skip:", 0) == 0) GTEST_SKIP() << r;
+  EXPECT_EQ(r, "");
 }
 
 }  // namespace

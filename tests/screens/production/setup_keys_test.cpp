@@ -71,11 +71,8 @@ class SetupKeysTest : public KeysSession {
         KitTest_FontFingerprint({&FontGb18, &FontGb24, &FontCoord45, &FontDro48, &GUI_Font18_ASCII,
                                  &GUI_Font24_ASCII, &GUI_Font24B_ASCII, &GUI_Font32B_ASCII, &GUI_FontAA20});
     const std::string r = KitTest_ComparePng(KitTest_Capture(0, 46, 1024, 509), name, fonts);
-    if (r.rfind("skip:", 0) == 0) {
-      GTEST_LOG_(INFO) << r;
-    } else {
-      EXPECT_EQ(r, "") << name;
-    }
+    if (r.rfind("skip:", 0) == 0) GTEST_SKIP() << r;
+    EXPECT_EQ(r, "") << name;
   }
 };
 
