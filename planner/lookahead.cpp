@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -26,7 +27,8 @@ constexpr double kPi = 3.14159265358979323846;
 // per run: published records live until exit).
 const PlanPara* gRunPara = nullptr;
 // The run's first node was refused (bad record): nothing more is planned.
-bool gRunRefused = false;
+// Set by the program-run thread, read by whoever reports the run's end.
+std::atomic<bool> gRunRefused{false};
 
 using Vec5 = std::array<double, AXIS_MAX>;
 
@@ -210,6 +212,8 @@ void RefuseRun(const PlanPara& pp) {
 }
 
 }  // namespace
+
+bool Plan_RunRefused() { return gRunRefused.load(); }
 
 const PlanPara& Plan_RunPara() { return gRunPara != nullptr ? *gRunPara : PlanPara_Current(); }
 

@@ -51,6 +51,10 @@ int32_t Plan_JunctionSpeed(SegmentNode* node, int32_t windowCount, int32_t force
 // under the queue lock; no heap.
 int32_t Plan_LookAhead(SegmentNode* first, SegmentNode* end, int32_t forceStop);
 
+// The planner refused the current (or last) run at its first node: its
+// record's jerk or period is not positive. Any thread.
+bool Plan_RunRefused();
+
 // The planner record of the current run: the one taken at the run's first
 // node, or the published one before that.
 const PlanPara& Plan_RunPara();

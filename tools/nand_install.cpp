@@ -20,13 +20,19 @@ bool IsOperatorFile(const std::string& name) {
          name.rfind(".break", 0) == 0;
 }
 
+// One line of what could not be installed.
+void Problem(std::vector<std::string>* problems, const std::string& line) {
+  std::printf("install: %s\n", line.c_str());
+  if (problems != nullptr) problems->push_back(line);
+}
+
 }  // namespace
 
-bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder) {
+bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder, std::vector<std::string>* problems) {
   const fs::path from = dataFolder, nand = nandFolder;
   std::error_code ec;
   if (!fs::is_directory(from, ec)) {
-    std::printf("install: no data folder %s\n", from.c_str());
+    Problem(problems, "no data folder " + from.string());
     return false;
   }
   for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
@@ -38,15 +44,19 @@ bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder) 
     fs::create_directories(dst.parent_path(), ec);
     if (fs::exists(dst, ec) && IsOperatorFile(name)) continue;
     fs::copy_file(entry.path(), dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) std::printf("install: cannot copy %s (%s)\n", rel.c_str(), ec.message().c_str());
+    if (ec) Problem(problems, "cannot copy " + rel.string() + " (" + ec.message() + ")");
   }
   if (fs::exists(nand / "setting", ec)) return true;
   std::ifstream in(from / "params.txt", std::ios::binary);
+  if (!in.is_open()) {
+    Problem(problems, "parameter table not written: no " + (from / "params.txt").string());
+    return false;
+  }
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   NandTable table;
   std::string error;
   if (!NandTable_Parse(text, table, error) || !NandTable_WriteFiles(table, nand.string())) {
-    std::printf("install: parameter table not written: %s\n", error.c_str());
+    Problem(problems, "parameter table not written: " + (error.empty() ? std::string("cannot write the files") : error));
     return false;
   }
   return true;

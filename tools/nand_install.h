@@ -8,7 +8,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Lines printed for what could not be installed; the rest is installed.
-// False when the data folder is missing or the parameter table is bad.
-bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder);
+// Lines printed for what could not be installed (also added to *problems
+// when given); the rest is installed. False when the data folder is missing
+// or the parameter table is bad.
+bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder,
+                  std::vector<std::string>* problems = nullptr);

@@ -9,7 +9,8 @@
 // of the start-up sequence with the machine threads and then the program as
 // a main run (the sample pocket unless a path is given); everything the
 // modules print goes to a log in the sandbox. The executed toolpath is left
-// as CSV and SVG in the sandbox. Exit codes are in tools/run_report.h.
+// as CSV and SVG in the sandbox. The report lists the start-up's messages
+// and the run's. Exit codes are in tools/run_report.h.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
@@ -57,6 +59,7 @@
 #include "interp/parse/parser.h"
 #include "interp/parse/prog_index.h"
 #include "interp/run/run_thread.h"
+#include "planner/lookahead.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -149,9 +152,19 @@ bool OpenSandbox(const LaunchOptions& opt) {
 }
 
 // The NAND installed from the data folder, then the devices the controller's
-// host entry makes (platform/host_start.h).
+// host entry makes (platform/host_start.h). A data folder that cannot be
+// installed whole ends the runner: without its parameter table the planner
+// refuses every move, without the language files every message is empty.
 bool PrepareSandbox(const LaunchOptions& opt) {
-  Nand_Install(opt.data, Path_Map("/mnt/nand1-1"));
+  std::vector<std::string> problems;
+  const bool installed = Nand_Install(opt.data, Path_Map("/mnt/nand1-1"), &problems);
+  if (!installed || !problems.empty()) {
+    std::string why;
+    for (const std::string& p : problems) why += (why.empty() ? "" : "; ") + p;
+    std::fprintf(gError, "parse_batch: cannot install the data folder %s: %s\n", Report_Escape(opt.data).c_str(),
+                 Report_Escape(why.empty() ? "not installed" : why).c_str());
+    return false;
+  }
   if (!HostStart_PrepareDevices()) {
     std::fprintf(gError, "parse_batch: cannot prepare the sandbox %s\n", Report_Escape(Path_Root()).c_str());
     return false;
@@ -301,7 +314,9 @@ ToolpathSample Sample() {
 struct RunOutcome {
   bool ended = false;
   bool alarm = false;
+  bool refused = false;  // the planner refused the run: nothing was run to its end
   double seconds = 0;
+  int startUpEnd = 0;  // the ring's lines before it are the start-up's
   int firstMsg = 0;
   int alarmSeen = -1;  // the last alarm code seen while the run was sampled
   std::vector<ToolpathSample> samples;
@@ -323,6 +338,7 @@ RunOutcome RunProgram(const std::string& target) {
   Param_Set(PARAM_DRAW_EXECUTED, 1.0);  // the control loop draws every executed node
   ToolpathStore_Clear();
   Alarm_SetPrefix("");
+  r.startUpEnd = gMsgCount.load();
   // Selected as the operator selects it: the EEPROM keeps its path, so the
   // breakpoint of a power failure or a crash names it at the next start.
   RunLog_SelectProgram(target.c_str());
@@ -341,6 +357,7 @@ RunOutcome RunProgram(const std::string& target) {
   r.samples.push_back(Sample());
   r.seconds = static_cast<double>(Clock_MonoMs() - t0) / 1000.0;
   r.alarm = gStopRequest.load() == 1 || StopAlarmSince(r.firstMsg);
+  r.refused = Plan_RunRefused();
   return r;
 }
 
@@ -367,16 +384,20 @@ void PrintPosition(const char* label, bool program) {
                rotary.empty() ? "" : (rotary + " deg").c_str());
 }
 
-void PrintRing(std::FILE* out, int from) {
+// The ring's lines from..end-1 that it still holds; end < 0: to the newest.
+void PrintRingPart(std::FILE* out, int from, int end) {
   std::array<MsgEntry, MSG_RING_SIZE> ring{};
-  int count = Msg_Snapshot(ring);
-  int first = std::max(from, count - MSG_RING_SIZE);
-  if (first >= count) std::fprintf(out, "  (none)\n");
-  for (int i = first; i < count; ++i) {
+  const int count = Msg_Snapshot(ring);
+  const int last = end < 0 ? count : std::min(end, count);
+  const int first = std::max(from, count - MSG_RING_SIZE);
+  if (first >= last) std::fprintf(out, "  (none)\n");
+  for (int i = first; i < last; ++i) {
     const MsgEntry& e = ring[static_cast<size_t>(i % MSG_RING_SIZE)];
     std::fprintf(out, "  [%s] %s\n", Report_Escape(e.source).c_str(), Report_Escape(e.text).c_str());
   }
 }
+
+void PrintRing(std::FILE* out, int from) { PrintRingPart(out, from, -1); }
 
 // The idle reset after a stopped run clears the alarm's code but keeps its
 // text: the code seen while sampling where its text matches, else the first
@@ -415,10 +436,15 @@ void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot
   else
     std::fprintf(gReport, "program: %s (board: %s)\n", Report_Escape(c.given).c_str(),
                  Report_Escape(c.target).c_str());
-  const char* how = !r.ended ? "did not end" : r.alarm ? "stopped by an alarm" : "ended";
+  const char* how = !r.ended    ? "did not end"
+                    : r.alarm   ? "stopped by an alarm"
+                    : r.refused ? "refused by the planner"
+                                : "ended";
   std::fprintf(gReport, "run %s after %.2f s\n", how, r.seconds);
   PrintPosition("machine position:", false);
   PrintPosition("program position:", true);
+  std::fprintf(gReport, "start-up messages:\n");
+  PrintRingPart(gReport, 0, r.startUpEnd);
   std::fprintf(gReport, "messages of the run:\n");
   PrintRing(gReport, r.firstMsg);
   if (r.alarm) PrintAlarm(r.alarmSeen);
@@ -479,5 +505,5 @@ int main(int argc, char** argv) {
   ToolpathPlot plot =
       Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), PlannedPath(run), run.samples, info);
   PrintReport(program, run, plot);
-  Finish(!run.ended ? RUN_EXIT_LAUNCHER : run.alarm ? RUN_EXIT_ALARM : RUN_EXIT_END);
+  Finish(!run.ended ? RUN_EXIT_LAUNCHER : (run.alarm || run.refused) ? RUN_EXIT_ALARM : RUN_EXIT_END);
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int RUN_EXIT_END = 0;       // the program ran to its end without an alarm
-inline constexpr int RUN_EXIT_ALARM = 1;     // the run ended on an alarm
-inline constexpr int RUN_EXIT_LAUNCHER = 2;  // the launcher could not run it, or it did not end in time
+inline constexpr int RUN_EXIT_END = 0;    // the program ran to its end without an alarm
+inline constexpr int RUN_EXIT_ALARM = 1;  // the run ended on an alarm, or the planner refused it
+// The launcher could not run it (the program, the sandbox or the data folder
+// it installs), or it did not end in time.
+inline constexpr int RUN_EXIT_LAUNCHER = 2;
 
 // Well-formed UTF-8 stays as it is; tab, line feed, carriage return and the
 // backslash become "\t", "\n", "\r" and "\\"; every other control character

@@ -133,6 +133,46 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
   }
 }
 
+// Without its data the controller would start with no parameters (the
+// planner refuses every move) and no texts: the runner ends with one line
+// instead of reporting a run that ran nothing.
+TEST_F(ParseBatchTest, DataFolderThatCannotBeInstalledEndsTheRunner) {
+  WriteText(work_ / "end.nc", kShortCut);
+  fs::create_directories(work_ / "empty");
+  const struct {
+    std::string data, says;
+  } cases[] = {
+      {(work_ / "missing").string(), "no data folder"},
+      {(work_ / "empty").string(), "params.txt"},
+  };
+  for (const auto& c : cases) {
+    const Launch r = Run(work_, {"--data", c.data, "end.nc"});
+    EXPECT_EQ(r.exit, RUN_EXIT_LAUNCHER) << c.data << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, "") << c.data;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot install the data folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// A damaged setting file is the operator's to know about: the start-up's
+// line naming it is in the report, not only in the log.
+TEST_F(ParseBatchTest, ReportListsTheStartUpMessages) {
+  WriteText(work_ / "end.nc", kShortCut);
+  ASSERT_EQ(Run(work_, {"end.nc"}).exit, RUN_EXIT_END);
+  const fs::path setting = Sandbox() / "mnt" / "nand1-1" / "setting";
+  const auto size = fs::file_size(setting);
+  WriteText(setting, std::string(size, '\xff'));  // every value a NaN
+  const Launch r = Run(work_, {"end.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
+  const size_t startUp = r.out.find("\nstart-up messages:\n"), run = r.out.find("\nmessages of the run:\n");
+  ASSERT_NE(startUp, std::string::npos) << r.out;
+  ASSERT_NE(run, std::string::npos) << r.out;
+  const size_t damaged = r.out.find("/mnt/nand1-1/setting: damaged values ignored");
+  EXPECT_GT(damaged, startUp) << r.out;
+  EXPECT_LT(damaged, run) << r.out;
+}
+
 TEST_F(ParseBatchTest, StaleCopyOfAVanishedProgramIsNeverRun) {
   WriteText(work_ / "stale.nc", kShortCut);
   ASSERT_EQ(Run(work_, {"stale.nc"}).exit, RUN_EXIT_END);
