@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -329,35 +331,108 @@ std::vector<std::string> Shell_Trace() {
 namespace {
 
 constexpr size_t kSyncThreadsKept = 32;
+constexpr const char* kFlushThreadName = "flush";
 std::mutex gSyncThreadsMutex;
-std::vector<std::string> gSyncThreads;  // guarded by gSyncThreadsMutex
+std::vector<std::string> gSyncThreads;        // guarded by gSyncThreadsMutex
+std::vector<std::string> gGlobalSyncThreads;  // guarded by gSyncThreadsMutex
 
-void RecordSyncCaller() {
+void Remember(std::vector<std::string>& names, const char* name) {
+  if (names.size() >= kSyncThreadsKept) return;
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+void RecordSyncCaller(bool global) {
   gSyncCount.fetch_add(1, std::memory_order_relaxed);
   char name[32] = {};
   if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) name[0] = '\0';
   std::lock_guard lock(gSyncThreadsMutex);
-  if (gSyncThreads.size() >= kSyncThreadsKept) return;
-  if (std::find(gSyncThreads.begin(), gSyncThreads.end(), name) == gSyncThreads.end()) gSyncThreads.emplace_back(name);
+  Remember(gSyncThreads, name);
+  if (global) Remember(gGlobalSyncThreads, name);
+}
+
+void GlobalSync() {
+#ifdef CNC_TARGET_BOARD
+  ::sync();
+#endif
+  RecordSyncCaller(true);
+}
+
+// The flush thread: the global syncs that real-time threads ask for. Several
+// requests before it wakes are one sync, which flushes all of them. Atomics
+// only: a condition variable destroyed at exit under the waiting thread would
+// hang the exit.
+std::atomic<uint32_t> gFlushAsked{0};  // requests so far
+std::mutex gFlushStartMutex;
+bool gFlushStarted = false;  // guarded by gFlushStartMutex
+bool gFlushFailed = false;   // guarded by gFlushStartMutex
+
+void* FlushThread(void*) {
+  pthread_setname_np(pthread_self(), kFlushThreadName);
+  uint32_t done = 0;
+  for (;;) {
+    gFlushAsked.wait(done);
+    done = gFlushAsked.load();
+    GlobalSync();
+  }
+  return nullptr;
+}
+
+// Explicit SCHED_OTHER: a new thread would otherwise inherit the policy of
+// the real-time thread that starts it.
+bool StartFlushThread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+  sched_param sp{};
+  sp.sched_priority = 0;
+  pthread_attr_setschedparam(&attr, &sp);
+  pthread_t id{};
+  const int rc = pthread_create(&id, &attr, FlushThread, nullptr);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) std::printf("sync: the flush thread cannot be created (%s); real-time threads do without\n", std::strerror(rc));
+  return rc == 0;
+}
+
+// Real-time thread: no wait for the flush. The first call starts the flush
+// thread (a short lock and one allocation for its stack).
+void HandSyncToFlushThread() {
+  {
+    std::lock_guard lock(gFlushStartMutex);
+    if (!gFlushStarted && !gFlushFailed) {
+      gFlushStarted = StartFlushThread();
+      gFlushFailed = !gFlushStarted;
+    }
+    if (!gFlushStarted) return;  // the writers' own fsyncs still hold
+  }
+  gFlushAsked.fetch_add(1);
+  gFlushAsked.notify_one();
 }
 
 }  // namespace
 
 void Sys_Sync() {
-#ifdef CNC_TARGET_BOARD
-  ::sync();
-#endif
-  RecordSyncCaller();
+  if (tThreadStartedRealtime) {
+    HandSyncToFlushThread();
+    return;
+  }
+  GlobalSync();
 }
 
 int Sys_SyncFd(int fd) {
-  RecordSyncCaller();
+  RecordSyncCaller(false);
   return ::fsync(fd) == 0 ? 0 : -1;
 }
 
 std::vector<std::string> Sys_SyncThreadNames() {
   std::lock_guard lock(gSyncThreadsMutex);
   return gSyncThreads;
+}
+
+std::vector<std::string> Sys_GlobalSyncThreadNames() {
+  std::lock_guard lock(gSyncThreadsMutex);
+  return gGlobalSyncThreads;
 }
 
 long Sys_SyncCount() { return gSyncCount.load(std::memory_order_relaxed); }

@@ -75,14 +75,20 @@ void Shell_SetTrace(bool on);
 std::vector<std::string> Shell_Trace();
 
 // "sync" after every file write. On the board this is sync(); on the host the
-// writers already flushed their file, so this only counts calls. A sync may
-// block for a whole flush: never call it (or Sys_SyncFd) from the control
-// loop or the streaming thread.
+// writers already flushed their file, so this only counts calls. A global
+// sync may block for seconds (every dirty page, a USB copy under way): in a
+// thread started for a real-time policy (Thread_IsRealtime) it is handed to
+// the "flush" thread (SCHED_OTHER, started at the first hand-over) and
+// returns at once; elsewhere it syncs before it returns. Never call it (or
+// Sys_SyncFd) from the control loop or the streaming thread.
 void Sys_Sync();
 long Sys_SyncCount();
-// fsync() of one open file or folder, counted like Sys_Sync. 0 or -1.
+// fsync() of one open file or folder, counted like Sys_Sync. 0 or -1. The
+// caller waits for its own file only, in any thread.
 int Sys_SyncFd(int fd);
 // Names of the threads (pthread names) that have called Sys_Sync or
 // Sys_SyncFd in this process, first call first; at most 32 are kept. Lets a
 // test check that no real-time thread ever waits for a flush.
 std::vector<std::string> Sys_SyncThreadNames();
+// The same for the global syncs alone (a hand-over is the flush thread's).
+std::vector<std::string> Sys_GlobalSyncThreadNames();

@@ -30,10 +30,28 @@ void Record(const char* name, int policy, int priority, bool detached, bool star
   gRegistry.push_back(ThreadRecord{name ? name : "", policy, priority, detached, started, fellBack});
 }
 
-int Create(pthread_attr_t* attr, ThreadFn fn, void* arg, pthread_t* id) {
-  return pthread_create(id, attr, fn, arg);
+// What a new thread needs before its body runs: its name (the kernel keeps
+// 15 characters; a longer one would be refused and the thread would keep its
+// creator's) and whether it was started for a real-time policy.
+struct StartBox {
+  ThreadFn fn;
+  void* arg;
+  char name[16];
+  bool realtime;
+};
+
+void* Trampoline(void* p) {
+  const StartBox box = *static_cast<StartBox*>(p);
+  delete static_cast<StartBox*>(p);
+  if (box.name[0] != '\0') pthread_setname_np(pthread_self(), box.name);
+  tThreadStartedRealtime = box.realtime;
+  return box.fn(box.arg);
 }
+
+int Create(pthread_attr_t* attr, StartBox* box, pthread_t* id) { return pthread_create(id, attr, Trampoline, box); }
 }  // namespace
+
+bool Thread_IsRealtime() { return tThreadStartedRealtime; }
 
 int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int priority, bool detached,
                  pthread_t* out) {
@@ -44,7 +62,10 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   int rc = 0;
   const bool asked = (policy == SCHED_FIFO || policy == SCHED_RR);
   const bool realtime = asked && gRealtimeAllowed.load();
+  auto* box = new StartBox{fn, arg, {}, asked};
+  std::snprintf(box->name, sizeof box->name, "%s", name != nullptr && name[0] != '\0' ? name : "thread");
   if (TakeInjectedFailure(name)) {
+    delete box;
     pthread_attr_destroy(&attr);
     gLastFellBack.store(false);
     std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(EAGAIN));
@@ -57,7 +78,7 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
     pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
     pthread_attr_setschedpolicy(&attr, policy);
     pthread_attr_setschedparam(&attr, &sp);
-    rc = Create(&attr, fn, arg, &id);
+    rc = Create(&attr, box, &id);
   }
   bool fellBack = false;
   if (!realtime || rc == EPERM || rc == EINVAL || rc == ENOTSUP) {
@@ -65,12 +86,13 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
     pthread_attr_destroy(&attr);
     pthread_attr_init(&attr);
     if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    rc = Create(&attr, fn, arg, &id);
+    rc = Create(&attr, box, &id);
   }
   pthread_attr_destroy(&attr);
   if (asked && !realtime) fellBack = true;  // refused by the seam as a host would
   gLastFellBack.store(fellBack);
   if (rc != 0) {
+    delete box;
     std::printf("thread %s: cannot be created (%s)\n", name ? name : "?", std::strerror(rc));
     Record(name, policy, priority, detached, false, fellBack);
     return rc;
@@ -78,7 +100,6 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   Record(name, policy, priority, detached, true, fellBack);
   if (fellBack)
     std::printf("thread %s: real-time scheduling refused, running with default attributes\n", name ? name : "?");
-  if (name) pthread_setname_np(id, name[0] ? name : "thread");
   if (out) *out = id;
   return 0;
 }

@@ -17,13 +17,22 @@ using ThreadFn = void* (*)(void*);
 
 // policy: SCHED_FIFO, SCHED_RR or SCHED_OTHER. detached threads need no join.
 // Returns 0, or the pthread error number (also printed) when no thread could
-// be created. *out receives the thread id when not null.
+// be created. *out receives the thread id when not null. The thread carries
+// the name (its first 15 characters) from its first instruction on.
 int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int priority, bool detached,
                  pthread_t* out = nullptr);
 
 // Switches the calling process (its main thread) to the given policy and
 // priority; falls back with one printed line. Returns 0 when applied.
 int Thread_SetProcessScheduling(int policy, int priority);
+
+// Whether the calling thread was started by Thread_Start for SCHED_FIFO or
+// SCHED_RR, granted or not: such a thread must never wait for a global
+// flush (Sys_Sync hands it to its flush thread). Any thread, no lock.
+bool Thread_IsRealtime();
+// The flag behind Thread_IsRealtime, inline so that the platform's lower
+// helpers (platform/shell.cpp) read it without linking this module.
+inline thread_local bool tThreadStartedRealtime = false;
 
 // Whether the last Thread_Start had to fall back to default attributes.
 bool Thread_LastStartFellBack();

@@ -1,8 +1,11 @@
-// The two real-time loops never wait for a file-system flush: a whole run and
-// a card alarm that stops it (the alarm report writes the stop line into the
-// EEPROM from the control loop) leave no sync call on the "control" or
-// "stream" thread. The platform layer records the name of every thread that
-// syncs.
+// No thread started for a real-time policy waits for a global flush: a whole
+// run (the run thread writes the extent file at its end and switches the
+// tool-centre-point mode off on a #1994 write, both of which sync) and a card
+// alarm that stops it (the alarm report writes the stop line into the EEPROM
+// from the control loop) leave no global sync on any of them; their syncs
+// are the flush thread's. The control loop and streaming threads sync
+// nothing at all. The platform layer records the name of every thread that
+// syncs, the thread helper every thread it starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/sim_io.h"
 #include "platform/storage_devices.h"
+#include "platform/threads.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/sandbox.h"
 
@@ -31,16 +35,33 @@ constexpr const char* kProgramText =
     "G1 X30 Y0 Z-2 F1200\n"
     "G1 X30 Y10\n"
     "G2 X40 Y20 I10 J0\n"
+    "#1994=0\n"
     "M5\n"
     "G1 X12 Y-3 Z5 F3000\n";
 constexpr uint16_t kCardAlarmBit = 1u << 1;  // alarm 100
 constexpr int kAlarmRow = LANG_MESSAGE_FIRST + 1;
 char kAlarmText[] = "Motion card alarm";
 
-bool RealTimeThreadSynced() {
-  const std::vector<std::string> names = Sys_SyncThreadNames();
-  return std::find(names.begin(), names.end(), "control") != names.end() ||
-         std::find(names.begin(), names.end(), "stream") != names.end();
+constexpr size_t kKernelNameLength = 15;
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  return all;
+}
+
+// Every thread the thread helper started for SCHED_FIFO or SCHED_RR, by the
+// name the kernel keeps (what the sync recording sees).
+std::vector<std::string> RealTimeThreads() {
+  std::vector<std::string> names;
+  for (const ThreadRecord& r : Thread_Registry())
+    if (r.started && (r.policy == SCHED_FIFO || r.policy == SCHED_RR))
+      names.push_back(r.name.substr(0, kKernelNameLength));
+  return names;
 }
 
 class RealTimeSyncTest : public SandboxTest {
@@ -65,7 +86,7 @@ class RealTimeSyncTest : public SandboxTest {
   RunHarness harness_;
 };
 
-TEST_F(RealTimeSyncTest, ControlLoopAndStreamingNeverSync) {
+TEST_F(RealTimeSyncTest, NoRealTimeThreadWaitsForAFlush) {
   RunHarness::StartMainRun(kProgram);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0 || gRunRequest.load() == 0; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
@@ -78,12 +99,18 @@ TEST_F(RealTimeSyncTest, ControlLoopAndStreamingNeverSync) {
   uint32_t stopLine = 0;
   ASSERT_EQ(Eeprom_Read(&stopLine, EEPROM_STOP_LINE_OFFSET, sizeof stopLine), 0);
   EXPECT_EQ(stopLine, gStopLine.load()) << "the alarm report wrote the stop line";
-  EXPECT_GT(Sys_SyncCount(), 0) << "the recording sees the other threads' syncs";
+  // The first run's syncs (extent file, #1994) were handed over.
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return Has(Sys_GlobalSyncThreadNames(), "flush"); }))
+      << "threads that synced globally: " << Joined(Sys_GlobalSyncThreadNames());
 
-  const std::vector<std::string> names = Sys_SyncThreadNames();
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  EXPECT_FALSE(RealTimeThreadSynced()) << "threads that synced: " << all;
+  const std::vector<std::string> realTime = RealTimeThreads();
+  for (const char* name : {"control", "stream", "Interp_RunThrea"})
+    ASSERT_TRUE(Has(realTime, name)) << name << " is not among " << Joined(realTime);
+  const std::vector<std::string> global = Sys_GlobalSyncThreadNames();
+  for (const std::string& name : realTime) EXPECT_FALSE(Has(global, name)) << name << " synced globally";
+  const std::vector<std::string> any = Sys_SyncThreadNames();
+  EXPECT_FALSE(Has(any, "control")) << "threads that synced: " << Joined(any);
+  EXPECT_FALSE(Has(any, "stream")) << "threads that synced: " << Joined(any);
 }
 
 }  // namespace
