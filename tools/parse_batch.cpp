@@ -58,6 +58,7 @@
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/parser.h"
 #include "interp/parse/prog_index.h"
+#include "interp/run/run_file.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "platform/clock.h"
@@ -82,6 +83,7 @@ namespace {
 
 constexpr const char* kDefaultProgram = "/mnt/nand1-1/sample_pocket.nc";
 constexpr int64_t kRunLimitMs = 10 * 60 * 1000;
+constexpr int64_t kIdleLimitMs = 5000;  // for the machine to be idle after start-up
 constexpr const char* kLogFile = "/run.log";
 
 // The report goes to the terminal the runner was started from; what the
@@ -313,6 +315,7 @@ ToolpathSample Sample() {
 
 struct RunOutcome {
   bool ended = false;
+  bool started = false;  // the program-run thread took the request and opened the program
   bool alarm = false;
   bool refused = false;  // the planner refused the run: nothing was run to its end
   double seconds = 0;
@@ -329,6 +332,14 @@ bool StopAlarmSince(int from) {
   for (int i = std::max(from, count - MSG_RING_SIZE); i < count; ++i)
     if (ring[static_cast<size_t>(i % MSG_RING_SIZE)].kind == 1) return true;
   return false;
+}
+
+// An alarm while the start-up loaded its files stops the machine; the control
+// loop's idle reset releases the stop, as the operator sees it happen before
+// pressing cycle start. A run requested while the stop stands is dropped.
+void WaitForIdleMachine() {
+  const int64_t t0 = Clock_MonoMs();
+  while ((gStopRequest.load() != 0 || !RunEnded()) && Clock_MonoMs() - t0 < kIdleLimitMs) Clock_SleepMs(2);
 }
 
 // Runs the program as a main run and samples the card's positions until the
@@ -358,6 +369,9 @@ RunOutcome RunProgram(const std::string& target) {
   r.seconds = static_cast<double>(Clock_MonoMs() - t0) / 1000.0;
   r.alarm = gStopRequest.load() == 1 || StopAlarmSince(r.firstMsg);
   r.refused = Plan_RunRefused();
+  char runFile[PATH_TEXT_SIZE];
+  GcProg_CopyRunFilePath(runFile);
+  r.started = target == runFile;
   return r;
 }
 
@@ -437,6 +451,7 @@ void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot
     std::fprintf(gReport, "program: %s (board: %s)\n", Report_Escape(c.given).c_str(),
                  Report_Escape(c.target).c_str());
   const char* how = !r.ended    ? "did not end"
+                    : !r.started ? "refused: the machine was stopped and did not start it"
                     : r.alarm   ? "stopped by an alarm"
                     : r.refused ? "refused by the planner"
                                 : "ended";
@@ -499,11 +514,14 @@ int main(int argc, char** argv) {
   StartMachine();
   std::printf("start-up messages:\n");
   PrintRing(stdout, 0);  // into the log
+  WaitForIdleMachine();
 
   const RunOutcome run = RunProgram(program.target);
   ToolpathRun info{program.given.empty() ? "sample_pocket.nc" : Report_Escape(program.given), run.seconds, EndOffset()};
   ToolpathPlot plot =
       Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), PlannedPath(run), run.samples, info);
   PrintReport(program, run, plot);
-  Finish(!run.ended ? RUN_EXIT_LAUNCHER : (run.alarm || run.refused) ? RUN_EXIT_ALARM : RUN_EXIT_END);
+  Finish(!run.ended                                   ? RUN_EXIT_LAUNCHER
+         : (!run.started || run.alarm || run.refused) ? RUN_EXIT_ALARM
+                                                      : RUN_EXIT_END);
 }
