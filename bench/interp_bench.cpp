@@ -22,6 +22,8 @@
 //   interp_bench [--blocks N] [--program plain|macro|lines|arcs]
 //                              (default 100,000 blocks of each program, the
 //                              macro program a fifth)
+//   ... [--rounds N]           runs of each program, the best reported
+//                              (default 5; bench/compare_peer.sh runs one)
 //   interp_bench --file PATH   the program in PATH (its lines count as
 //                              blocks; subprograms it calls must be in it)
 //   interp_plan_bench [--blocks N] [--program plain|macro|lines|arcs]
@@ -225,11 +227,13 @@ void Report(const char* name, long blocks, const RunFigures& f) {
               f.messages != 0 ? ", ERRORS LOGGED" : "");
 }
 
+int gRounds = 5;  // runs of each program; the best one is reported
+
 int Best(const char* name, long blocks, void (*write)(const std::string&, long)) {
   write(Path_Map(kProgram), blocks);
   RunFigures best;
   best.cpuS = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < gRounds; ++round) {
     RunFigures f = RunOnce(blocks);
     if (f.cpuS < best.cpuS) best = f;
   }
@@ -290,6 +294,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1L, std::atol(argv[++i]));
     if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) only = argv[++i];
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) gRounds = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) {
       gFileProgram = fs::absolute(argv[++i]).string();
       only = "file";
