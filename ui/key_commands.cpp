@@ -31,6 +31,7 @@ constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 600;
 
 // Softkey menus the menu keys choose.
+constexpr int MENU_MAIN = 0;
 constexpr int MENU_MAIN_SUB = 1;
 constexpr int MENU_PROBE = 11;
 constexpr int MENU_GOZERO = 12;
@@ -42,6 +43,7 @@ constexpr int MENU_MDI = 20;
 constexpr int MENU_TEACH = 24;
 constexpr int KEY_LIT_OPTIONS = 4;  // the sub-panel key of menus 1 and 2
 constexpr int KEY_LIT_STATION = 2;  // the station key of menu 16
+constexpr int KEY_LIT_MESSAGES = 4; // the Messages key of menu 0
 
 int Popup() { return gPopupKind.load(); }
 int Screen() { return gScreenIndex.load(); }
@@ -147,6 +149,10 @@ void NextScreen() {
       Param_CommitEdits();
       Card_ApplyParameters();
       MsgScr_SetSubState(MESSAGES_SUB_ENTER);
+      // The message screen's entry shows it only after gScreenIndex already
+      // names it, and the switch then keeps the softkey menu: choose menu 0
+      // here, as its Messages softkey does, or the Parameters keys stay.
+      Softkey_SetMenu(MENU_MAIN, KEY_LIT_MESSAGES);
       break;
     case SCREEN_PORTS:
     case SCREEN_TRAIL:

@@ -377,7 +377,7 @@ int KeyCmd_PeriodPercent(uint32_t period) {
   return Conv_TruncI32(FULL_PERIOD / period * 100.0);
 }
 
-void KeyCmd_RequestAuxRun(const char* path) { RunLog_RunAuxFile(path); }
+int KeyCmd_RequestAuxRun(const char* path) { return RunLog_RunAuxFile(path); }
 
 void KeyCmd_RequestRun(const RunRequest& words) {
   Jog_CoupleAxes();
@@ -386,16 +386,14 @@ void KeyCmd_RequestRun(const RunRequest& words) {
 
 int KeyCmd_MacroStart(const char* path) {
   if (Busy() || !Machine_IsReady()) return 0;
-  // The run-log request drops a missing file; check first so that mode 11
-  // is never left behind without a run to end it.
-  if (Util_FileExists(path) != 0) {
-    std::printf("macro file missing: %s\n", path);
-    std::fflush(stdout);
-    return 0;
-  }
+  // Mode 11 goes in before the request, since only the end of the run it
+  // starts leaves it again; a request that is not made (no readable regular
+  // file: a folder named M3.nc passes an existence test) gives the mode back.
+  const int mode = gMachineMode.load();
   gMachineMode = MODE_AUX_RUN;
-  KeyCmd_RequestAuxRun(path);
-  return 1;
+  if (KeyCmd_RequestAuxRun(path) == 1) return 1;
+  gMachineMode = mode;
+  return 0;
 }
 
 void KeyCmd_CycleStart(int state) {

@@ -5,6 +5,7 @@
 #include "ui/simview.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -474,6 +475,35 @@ void SimView_DrawSegment(const SegmentNode* node) {
   }
 }
 
+namespace {
+
+constexpr int G54_X = PARAM_WORK_SETS + 5;  // work set 1 (G54) X, Y, Z
+
+// Before a program's first preview its extent file does not exist and the
+// box parameters hold no box (0 after a fresh install): the scale would be
+// 0 and every segment would land on the corner pixel. Such a view shows the
+// machine's travel between the soft limits instead, placed as the extent
+// file places a program that spans it (G54 zero and tool offset against the
+// lower limits). False when the box parameters hold a box, or the limits
+// give none either.
+bool BoxFromTravel() {
+  if (Param_Get(PARAM_EXTENT_X) > 0 && Param_Get(PARAM_EXTENT_Y) > 0) return false;
+  std::array<double, 3> low{}, size{}, zero{};
+  for (int a = 0; a < 3; ++a) {
+    const auto i = static_cast<size_t>(a);
+    low[i] = Param_Get(PARAM_LIMIT_MINUS + a);
+    size[i] = Param_Get(PARAM_LIMIT_PLUS + a) - low[i];
+    zero[i] = Param_Get(G54_X + a) + Param_Get(PARAM_TOOL_OFFSET + a);
+    if (!(std::isfinite(size[i]) && size[i] > 0 && std::isfinite(zero[i]))) return false;
+  }
+  const double height = zero[2] - low[2];
+  gSimBox = {size[0], size[1], gSimMode != 0 ? size[2] : (height > 0 ? height : size[2])};
+  gSimOffset = {zero[0] - low[0], zero[1] - low[1], zero[2] - low[2]};
+  return true;
+}
+
+}  // namespace
+
 void SimView_Init() {
   std::lock_guard lock(gSimViewMutex);
   GUI_MEMDEV_Handle dev = gSimMemDev.load(std::memory_order_acquire);
@@ -499,9 +529,11 @@ void SimView_Init() {
   gLoggedNonFinite = false;
   gLoggedArcCut = false;
 
-  gSimBox = {Param_Get(PARAM_EXTENT_X), Param_Get(PARAM_EXTENT_Y),
-             Param_Get(gSimMode != 0 ? PARAM_EXTENT_Z : PARAM_ZERO_HEIGHT)};
-  gSimOffset = {Param_Get(PARAM_ZERO_X), Param_Get(PARAM_ZERO_Y), Param_Get(PARAM_ZERO_Z)};
+  if (!BoxFromTravel()) {
+    gSimBox = {Param_Get(PARAM_EXTENT_X), Param_Get(PARAM_EXTENT_Y),
+               Param_Get(gSimMode != 0 ? PARAM_EXTENT_Z : PARAM_ZERO_HEIGHT)};
+    gSimOffset = {Param_Get(PARAM_ZERO_X), Param_Get(PARAM_ZERO_Y), Param_Get(PARAM_ZERO_Z)};
+  }
   if (gSimMode == 2) {
     constexpr double kRad = std::numbers::pi / 180;
     SetRotation(Param_Get(PARAM_VIEW_ANGLE_X) * kRad, Param_Get(PARAM_VIEW_ANGLE_Y) * kRad,

@@ -84,6 +84,7 @@ inline constexpr int PARAM_CARD_GLOBAL_B7 = 173;
 inline constexpr int PARAM_CARD_GLOBAL_B8 = 174;
 inline constexpr int PARAM_WHEEL_REVERSED = 175;
 inline constexpr int PARAM_HANDWHEEL_SPEED = 176;       // + step (x1, x10, x100)
+inline constexpr int PARAM_HANDWHEEL_ACCEL = 181;       // + a
 inline constexpr int PARAM_GUIDED_FALL = 179;           // handwheel run slow-down
 inline constexpr int PARAM_GUIDED_STEP = 180;           // handwheel run speed-up
 inline constexpr int PARAM_BACKLASH_ON = 190;           // + a: 1 = take up backlash

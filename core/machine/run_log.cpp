@@ -211,14 +211,20 @@ int RunLog_SelectProgram(const char* path) {
   return 1;
 }
 
-void RunLog_RunAuxFile(const char* path) {
-  if (path == nullptr || std::strlen(path) >= PATH_TEXT_SIZE || !ReadableRegularFile(path)) return;
+int RunLog_RunAuxFile(const char* path) {
+  if (path == nullptr) return 0;
+  if (std::strlen(path) >= PATH_TEXT_SIZE || !ReadableRegularFile(path)) {
+    const std::string_view text = Lang_Text(TEXT_AUX_FILE_MISSING);
+    Msg_Append(1, Fmt_Checked(text.empty() ? std::string_view("%s") : text, path).c_str());
+    return 0;
+  }
   while (gAuxRun.load() != 0) {
-    if (gStopRequest.load() == 1) return;
+    if (gStopRequest.load() == 1) return 0;
     Clock_SleepMs(AUX_WAIT_STEP_MS);
   }
   Jog_CoupleAxes();
   Run_Request({.aux = true, .path = path});
+  return 1;
 }
 
 int Util_FileExists(const char* path) {

@@ -91,10 +91,13 @@ void RunLog_AppendHistory(int mode);
 // which the 79-character program path could only hold cut). GUI thread.
 int RunLog_SelectProgram(const char* path);
 
-// Requests an auxiliary run of an existing regular file once no auxiliary run
-// is active (gives up on a stop request). GUI and program-run threads; waits
-// in 20 ms steps.
-void RunLog_RunAuxFile(const char* path);
+// Requests an auxiliary run of a readable regular file once no auxiliary run
+// is active: 1 when requested, 0 when not (gives up on a stop request). A
+// path that is no readable regular file (missing, a folder, unreadable) is
+// not run and gets a message line naming it (text 133), so a macro key or a
+// screen action never waits on a run that was never started. GUI and
+// program-run threads; waits in 20 ms steps.
+int RunLog_RunAuxFile(const char* path);
 
 // 0 when the path exists, -1 when it does not or the path is null.
 int Util_FileExists(const char* path);

@@ -119,6 +119,16 @@ bool SoftLimitsApply(int a) {
 
 uint32_t LimitNotZero(uint32_t w) { return w == 0 ? 1 : w; }
 
+// A handwheel speed whose speed word is 0 on the handwheel's axis (0,
+// negative, NaN, or below one word): the card would start the move and hold
+// it at once, the axis busy until a new speed comes, so such a speed is not
+// applied. Without a handwheel axis the speed must be above 0.
+bool MoveSpeedRuns(double v) {
+  const int a = gHandwheelAxis.load();
+  if (a >= 0 && a < AxesPresent()) return Card_SpeedWord(a, v) != 0;
+  return v > 0;
+}
+
 // Period of an override in tenths of a percent; 0 gives 0x7FFFFFFF.
 uint32_t TenthsPeriod(int tenths) {
   if (tenths <= 0) return CARD_ZERO_TENTHS_PERIOD;
@@ -467,19 +477,19 @@ void Card_ApplyJogSpeeds(int set) {
 }
 
 void Card_ApplyAxisAccel(int k) {
-  int accelBase = 0;
-  if (k == -1) {
-    Card_ApplyJogSpeeds(gJogSpeedSelect.load());
-    accelBase = 50;
-  } else if (k >= 0) {
-    Card_ApplyMoveSpeeds(Param_Get(PARAM_HANDWHEEL_SPEED + k));
-    accelBase = 181;
+  if (k < -1) return;
+  const bool handwheel = k >= 0;
+  const double speed = handwheel ? Param_Get(PARAM_HANDWHEEL_SPEED + k) : 0.0;
+  if (handwheel && MoveSpeedRuns(speed)) {
+    Card_ApplyMoveSpeeds(speed);
   } else {
-    return;
+    Card_ApplyJogSpeeds(gJogSpeedSelect.load());
   }
   for (int a = 0; a < AxesPresent(); ++a) {
-    gAxisRegShadow.accel[Ix(a)] = Card_AccelWord(a, Param_Get(accelBase + a));
-    Card_SetAxisAccel(a, gAxisRegShadow.accel[Ix(a)]);
+    uint32_t word = handwheel ? Card_AccelWord(a, Param_Get(PARAM_HANDWHEEL_ACCEL + a)) : 0;
+    if (word == 0) word = Card_AccelWord(a, Param_Get(PARAM_ACCEL + a));
+    gAxisRegShadow.accel[Ix(a)] = word;
+    Card_SetAxisAccel(a, word);
   }
 }
 

@@ -116,6 +116,7 @@ void FileMgr_OpenAndPrepare() {
   const std::string line = std::string(gProgramPath) + " " + Lang_Text(TEXT_PREVIEW_STARTED);
   Msg_Append(1, line.substr(0, 117).c_str());
   Param_Set(PARAM_TOOLPATH_VIEW, 1.0);
+  MainScr_AxisRows();  // the rows give way to the toolpath view the preview draws in
 }
 
 void FileMgr_ScanOpen() {

@@ -33,7 +33,11 @@ int RunLog_SelectProgram(const char* path) {
   return FakeCalls_Result("RunLog_SelectProgram", 1);
 }
 
-void RunLog_RunAuxFile(const char* path) { FakeCalls_RecordText("RunLog_RunAuxFile", path ? path : "(null)"); }
+// Logged; answers its scripted result (1, requested, when none).
+int RunLog_RunAuxFile(const char* path) {
+  FakeCalls_RecordText("RunLog_RunAuxFile", path ? path : "(null)");
+  return FakeCalls_Result("RunLog_RunAuxFile", 1);
+}
 
 int Util_FileExists(const char* path) {
   return path != nullptr && ::access(Path_Map(path).c_str(), F_OK) == 0 ? 0 : -1;

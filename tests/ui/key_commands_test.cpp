@@ -316,7 +316,9 @@ TEST_F(KeyCmdTest, NextScreenFromParametersCommitsAndEscapeDoesNot) {
   gScreenIndex = SCREEN_PARAMS;
   Key(KEY_NEXT_SCREEN, 1);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MESSAGES);
-  EXPECT_EQ(Calls(), (Log{"Param_CommitEdits()", "MsgScr_SetSubState(5)"}));
+  // Menu 0 with Messages lit, as that softkey shows it: the entry's switch
+  // to a screen gScreenIndex already names keeps the menu shown.
+  EXPECT_EQ(Calls(), (Log{"Param_CommitEdits()", "MsgScr_SetSubState(5)", "Softkey_SetMenu(0,4)"}));
   EXPECT_EQ(gFakeApplyParamsCalls.load(), 1);
 
   FakeCalls_Reset();
@@ -800,15 +802,18 @@ TEST_F(KeyCmdTest, ExternalKeyMacroPerStateEachGuardedOnItsOwn) {
   }
 }
 
-// The run-log request drops a missing file: mode 11 must not stay behind.
-TEST_F(KeyCmdTest, MacroKeyWithoutItsFileLeavesTheModeAlone) {
-  ::testing::internal::CaptureStdout();
+// A request the run log refuses (no readable regular file: missing, or a
+// folder named like the macro) starts no run, so mode 11 must not stay behind.
+TEST_F(KeyCmdTest, MacroKeyWhoseRunIsRefusedGivesTheModeBack) {
+  FakeCalls_Script("RunLog_RunAuxFile", {0, 0});
   Key(KEY_M3, 1);
-  Key(Key_Ext(1), 1);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Calls(), Log{});
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
-  EXPECT_NE(out.find("/mnt/nand1-1/M3.nc"), std::string::npos);
+  Key(Key_Ext(1), 1);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  // Mode 11 stood while the request was made, as for a run that starts.
+  EXPECT_EQ(SnapshotOf("RunLog_RunAuxFile"), "mode=11 aux=0 req=0 state=-1 bit2=0 path=/local/a.nc auxpath=");
+  EXPECT_EQ(CallsAndClear(), (Log{"RunLog_RunAuxFile(\"/mnt/nand1-1/M3.nc\")",
+                                  "RunLog_RunAuxFile(\"/mnt/nand1-1/extnc1-1.nc\")"}));
   Key(0x15E, 1);  // jog still works
   EXPECT_EQ(Calls(), (Log{"Jog_Move(0,1,1)"}));
 }

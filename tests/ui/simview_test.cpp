@@ -384,6 +384,40 @@ TEST_F(SimViewTest, InitScalesAndCentresTheBox) {
   EXPECT_EQ(gSimBox[2], 3.0);
 }
 
+// Before a program's first preview the box parameters hold no box: the view
+// shows the travel between the soft limits, placed as an extent file places
+// a program that spans it, so a run's path lands inside the view.
+TEST_F(SimViewTest, WithoutABoxTheTravelIsShown) {
+  const std::array<double, 3> low{-300, -200, -100}, high{300, 200, 5}, g54{-150, -100, -60};
+  for (int a = 0; a < 3; ++a) {
+    Param_Set(PARAM_LIMIT_MINUS + a, low[static_cast<size_t>(a)]);
+    Param_Set(PARAM_LIMIT_PLUS + a, high[static_cast<size_t>(a)]);
+    Param_Set(PARAM_WORK_SETS + 5 + a, g54[static_cast<size_t>(a)]);  // G54
+    Param_Set(PARAM_TOOL_OFFSET + a, 0.0);
+  }
+  Init(ViewParams{.mode = 1, .boxX = 0, .boxY = 0, .boxZ = 0, .zeroHeight = 0});
+  EXPECT_EQ(gSimBox, (SimVec{600, 400, 105}));
+  EXPECT_NEAR(gSimScale, 461.0 / 400 * 0.95, 1e-12);
+  // From the lower limits' corner to the upper ones', in G54.
+  auto diagonal = LineNode(low, {600, 400, 105}, true);
+  diagonal->block.workOffsetNow = {g54[0], g54[1], g54[2], 0, 0};
+  SimView_DrawSegment(diagonal.get());
+  const std::set<Pixel> drawn = Drawn();
+  ASSERT_FALSE(drawn.empty());
+  int top = SIMVIEW_HEIGHT, bottom = 0;
+  for (const Pixel& p : drawn) top = std::min(top, p.second), bottom = std::max(bottom, p.second);
+  EXPECT_GE(bottom - top, 0.9 * SIMVIEW_HEIGHT);  // the travel's 400 mm fill 95 % of the height
+  EXPECT_GT(drawn.begin()->first, 0);
+  EXPECT_LT(drawn.rbegin()->first, SIMVIEW_WIDTH - 1);
+  // Mode 0 takes the height of the G54 zero above the lowest Z.
+  Init(ViewParams{.mode = 0, .boxX = 0, .boxY = 0});
+  EXPECT_EQ(gSimBox, (SimVec{600, 400, 40}));
+  // A box from an extent file wins.
+  Init(ViewParams{.boxX = 100, .boxY = 10});
+  EXPECT_EQ(gSimBox[0], 100.0);
+  for (int a = 0; a < 3; ++a) Param_Set(PARAM_LIMIT_MINUS + a, 0.0), Param_Set(PARAM_LIMIT_PLUS + a, 0.0);
+}
+
 TEST_F(SimViewTest, RotatedBoundsMatchHandComputedCorners) {
   // Rz(45) Rx(30) of the box 100 x 60 x 20: x' = .7071x - .6124y + .3536z,
   // y' = .7071x + .6124y - .3536z, z' = .5y + .8660z.

@@ -32,6 +32,7 @@ constexpr std::time_t kWall = 1'700'000'000;
 char gTimeText[] = "Time ";
 char gPiecesText[] = "Pieces ";
 char gSelectedText[] = "Selected: ";
+char gAuxMissingText[] = "no file: %s";
 
 class RunLogTest : public SandboxTest {
  protected:
@@ -291,17 +292,37 @@ TEST_F(RunLogTest, SelectingAUsbProgramNotesItsDisk) {
   gUsbCount = 0;
 }
 
+// A path that is no readable regular file runs nothing and says so by name:
+// a missing file, a folder with a program's name, a path too long for the
+// run's path words.
+TEST_F(RunLogTest, AuxRunOfNoReadableFileRequestsNothingAndNamesThePath) {
+  gLangTexts[133].text = gAuxMissingText;
+  std::filesystem::create_directories(Host("/mnt/nand1-1/M3.nc"));
+  const std::string longPath = "/mnt/nand1-1/" + std::string(70, 'l') + ".nc";
+  WriteFile(longPath, "M5\n");
+  for (const std::string& path : {std::string("/mnt/nand1-1/missing.nc"), std::string("/mnt/nand1-1/M3.nc"),
+                                  longPath}) {
+    SCOPED_TRACE(path);
+    const int before = gMsgCount.load();
+    EXPECT_EQ(RunLog_RunAuxFile(path.c_str()), 0);
+    EXPECT_EQ(gRunRequest.load(), 0);
+    EXPECT_EQ(gAuxRun.load(), 0);
+    EXPECT_STREQ(gAuxProgramPath, "");
+    EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 0);
+    ASSERT_EQ(gMsgCount.load(), before + 1);
+    EXPECT_EQ(std::string(gMsgRing[static_cast<size_t>(before % MSG_RING_SIZE)].text), "no file: " + path);
+  }
+}
+
 TEST_F(RunLogTest, AuxRunWaitsForTheActiveOneAndGivesUpOnAStop) {
   WriteFile("/mnt/nand1-1/pause.nc", "M5\n");
-  RunLog_RunAuxFile("/mnt/nand1-1/missing.nc");
-  EXPECT_EQ(gRunRequest.load(), 0);
 
   gAuxRun = 1;
   int sleeps = 0;
   VirtualClock_SetSleepHook([&](int64_t) {
     if (++sleeps == 3) gAuxRun = 0;
   });
-  RunLog_RunAuxFile("/mnt/nand1-1/pause.nc");
+  EXPECT_EQ(RunLog_RunAuxFile("/mnt/nand1-1/pause.nc"), 1);
   EXPECT_EQ(VirtualClock_SleptUs(), 60'000);
   EXPECT_STREQ(gAuxProgramPath, "/mnt/nand1-1/pause.nc");
   EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 1);
@@ -311,7 +332,7 @@ TEST_F(RunLogTest, AuxRunWaitsForTheActiveOneAndGivesUpOnAStop) {
   Run_ClearRequest();
   gAuxProgramPath[0] = '\0';
   VirtualClock_SetSleepHook([&](int64_t) { gStopRequest = 1; });
-  RunLog_RunAuxFile("/mnt/nand1-1/pause.nc");
+  EXPECT_EQ(RunLog_RunAuxFile("/mnt/nand1-1/pause.nc"), 0);
   EXPECT_EQ(gRunRequest.load(), 0);
   EXPECT_STREQ(gAuxProgramPath, "");
   VirtualClock_SetSleepHook(nullptr);

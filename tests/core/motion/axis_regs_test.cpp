@@ -212,6 +212,38 @@ TEST_F(AxisRegsTest, SpeedAndAccelWords) {
   EXPECT_EQ(PairValues(18, 3).back(), 0xFFFFFFFFu);
 }
 
+// A handwheel step whose speed or acceleration gives a card word of 0 keeps
+// the jog word: with speed word 0 the card starts the move and holds it, the
+// axis stays busy and the machine takes no other command.
+TEST_F(AxisRegsTest, HandwheelStepWithoutSpeedOrAccelerationKeepsTheJogWords) {
+  gJogSpeedSelect = 1;
+  for (int a = 0; a < 5; ++a) {
+    gParamTable[40 + a].value = 1200;  // jog speed: trunc(1200 x 1000 / 120) on axis 0
+    gParamTable[50 + a].value = 8;     // jog acceleration: trunc(8 x 1000 / 4) on axis 0
+  }
+  struct Row {
+    double speed, accel;  // parameters 176 and 181 (axis 0)
+    uint32_t speedWord, accelWord;
+  };
+  const Row rows[] = {
+      {600, 4, 5000, 1000},                  // both set: the handwheel words
+      {0, 0, 10000, 2000},                   // neither: the jog words
+      {std::nan(""), -3, 10000, 2000},
+      {0.05, 4, 10000, 1000},                // a speed below one word on axis 0
+  };
+  gHandwheelAxis = 0;
+  for (const Row& r : rows) {
+    gParamTable[176].value = r.speed;
+    for (int a = 0; a < 5; ++a) gParamTable[181 + a].value = r.accel;
+    Card_ApplyAxisAccel(0);
+    EXPECT_EQ(gAxisRegShadow.speed[0].load(), r.speedWord) << r.speed;
+    EXPECT_EQ(PairValues(16, 0).back(), r.speedWord) << r.speed;
+    EXPECT_EQ(gAxisRegShadow.accel[0].load(), r.accelWord) << r.accel;
+    EXPECT_EQ(PairValues(18, 0).back(), r.accelWord) << r.accel;
+  }
+  gHandwheelAxis = -1;
+}
+
 TEST_F(AxisRegsTest, MoveSpeedOfOneAxis) {
   gParamTable[0].value = 300;
   gAxisRegShadow.speed[0] = 42;

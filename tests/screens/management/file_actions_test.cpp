@@ -137,7 +137,16 @@ TEST_F(FileActionsTest, OpensAProgramAndStartsItsPreview) {
   WriteFile("/local/a.nc", "G0X1\n");
   FileMgr_Refresh();
   Select("a.nc");
+  gFakeCallSnapshot = [] { return "242=" + std::to_string(static_cast<int>(Param_Get(242))); };
   Pass(FILES_SUB_OPEN_PREPARE);
+  gFakeCallSnapshot = nullptr;
+  // The axis rows are redrawn once the view is on, so they give way to it.
+  ASSERT_EQ(FakeCalls_Count("MainScr_AxisRows"), 1);
+  for (const auto& c : gFakeCalls) {
+    if (c.name == "MainScr_AxisRows") {
+      EXPECT_EQ(c.snapshot, "242=1");
+    }
+  }
   EXPECT_EQ(gFakeSelectedPrograms, (std::vector<std::string>{"/local/a.nc"}));
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
   EXPECT_EQ(FileMgr_RowCount(), 0);

@@ -1,0 +1,142 @@
+// Manual motion as the operator drives it, one after the other on one
+// controller: the handwheel (mode key to Wheel, selector on X at x1, ten
+// notches), a continuous jog held for a second, go-to-zero and homing from
+// their softkey menus, and an MDI line typed and run on the MDI panel.
+// Each checks where the simulated card ends and that the machine is idle
+// again and takes the next key.
+#include <thread>
+
+#include "tests/operator/operator_session.h"
+
+namespace {
+
+constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
+constexpr ScreenRect kRunField{92, 0, 90, 44};  // the status bar's run/alarm field
+
+// Keypad keys (ui/key_maps.cpp): 5 cycles the jog mode, 6 jogs X plus.
+constexpr int kJogMode = 76;
+constexpr int kJogXPlus = 77;
+constexpr int kHomingMenu = 68;  // F10
+// Panel keys of the matrix panel: the production screen with softkey menu
+// 1, and the softkey page key.
+constexpr int kPanelMain = 1;
+constexpr int kPanelSoftPage = 72;
+// "g0 x10" typed on the PC keyboard (letters, digits, space).
+constexpr std::array<int, 6> kMdiLineKeys{34, 11, 57, 45, 2, 11};
+
+// params.txt: 172 = 0.04 gives 0.01 mm per notch at x1, 10 pulses.
+constexpr int32_t kNotch = 10;
+// The G54 zero (params.txt 305-307), where gotozero.nc and fndzero.nc end.
+constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
+
+class ManualMotion : public OperatorScenario {
+ protected:
+  // The card at rest for 300 ms of its time.
+  static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
+  static bool AtG54(const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }
+};
+
+TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // continuous, step, wheel
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 5s), "");
+  ASSERT_TRUE(S().Selector(1, 0));  // X, x1
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
+  const std::optional<CardState> moved =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 10 * kNotch; }, 10s);
+  ASSERT_TRUE(moved) << "X did not follow the wheel: " << (S().Card() ? S().Card()->pos[0] - start->pos[0] : 0)
+                     << " pulses\n"
+                     << S().OutputTail();
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], start->pos[0] + 10 * kNotch);
+  EXPECT_EQ(end->pos[1], start->pos[1]);
+  EXPECT_EQ(end->pos[2], start->pos[2]);
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The machine takes the next key: the mode key leaves the wheel.
+  ASSERT_TRUE(S().Selector(0, 0));
+  ASSERT_TRUE(S().Key(kJogMode));
+  EXPECT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
+}
+
+TEST_F(ManualMotion, JogXPlusHeldForASecondStopsAtTheRelease) {
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(S().KeyDown(kJogXPlus));
+  const std::optional<CardState> going =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] > start->pos[0]; }, 5s);
+  std::this_thread::sleep_for(1s);  // the operator holds the key
+  ASSERT_TRUE(S().KeyUp(kJogXPlus));
+  ASSERT_TRUE(going) << "X did not start\n" << S().OutputTail();
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end) << "X did not stop after the release";
+  const int32_t moved = end->pos[0] - start->pos[0];
+  // Jog speeds 600 or 3000 mm/min (params.txt 45, 40): 10 to 50 mm in the
+  // second held, plus the key's travel and the ramps; far below the 300 mm
+  // to the soft limit.
+  EXPECT_GT(moved, 5 * kPulsesPerMm);
+  EXPECT_LT(moved, 80 * kPulsesPerMm);
+  EXPECT_EQ(end->pos[1], start->pos[1]);
+  EXPECT_EQ(end->pos[2], start->pos[2]);
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+}
+
+TEST_F(ManualMotion, GoToZeroFromItsMenuReachesTheWorkZero) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_FALSE(AtG54(*start));
+  const size_t mark = S().RingMark();
+  // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
+  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  EXPECT_TRUE(S().WaitRing("Going to the work zero", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitCard(AtG54, 60s);
+  ASSERT_TRUE(end) << "the card did not reach the G54 zero\n" << S().OutputTail();
+  ASSERT_TRUE(Still());
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
+}
+
+TEST_F(ManualMotion, HomingFromItsMenuRunsTheHomingProgram) {
+  // Away from the zero first: a short jog.
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(S().KeyDown(kJogXPlus));
+  const std::optional<CardState> away =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] > start->pos[0] + kPulsesPerMm; }, 5s);
+  ASSERT_TRUE(S().KeyUp(kJogXPlus));
+  ASSERT_TRUE(away);
+  ASSERT_TRUE(Still());
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));  // homing menu 13, all axes
+  EXPECT_TRUE(S().WaitRing("All axes homed", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitCard(AtG54, 60s);
+  ASSERT_TRUE(end) << "the homing program did not bring the axes to its zero\n" << S().OutputTail();
+  ASSERT_TRUE(Still());
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
+}
+
+TEST_F(ManualMotion, MdiLineFromTheMdiPanelMovesX) {
+  ASSERT_TRUE(Still());
+  // Menu 1, its second page, MDI: menu 20 with MDI line 1 in focus.
+  ASSERT_TRUE(S().PanelPress(kPanelMain));
+  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line's text input
+  for (const int k : kMdiLineKeys) ASSERT_TRUE(S().Key(k));
+  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line is kept
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF1));  // MDI 1 runs line 1
+  EXPECT_TRUE(S().WaitRing("MDI line started", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitCard(
+      [](const CardState& c) { return c.pos[0] == kG54[0] + 10 * kPulsesPerMm && !c.Running(); }, 30s);
+  ASSERT_TRUE(end) << "X did not go to G54 X10\n" << S().OutputTail();
+  const std::optional<CardState> still = Still();
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->pos[0], kG54[0] + 10 * kPulsesPerMm);
+  EXPECT_EQ(still->pos[1], kG54[1]);
+  EXPECT_EQ(still->pos[2], kG54[2]);
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
+}
+
+}  // namespace
