@@ -238,6 +238,10 @@ void StartUp_CleanUp() {
   Sync();
   Shell_Run("rm -f -- /mnt/nand1-1/program_start.nc");
   Sync();
+  // A writer killed between its temporary file and the rename leaves the
+  // temporary file ("..nc.pos" files of a run, the setting files): only
+  // those, by their own name, are removed.
+  for (const char* dir : {"/mnt/nand1-1", "/local", "/etc"}) File_RemoveLeftovers(dir);
 }
 
 void StartUp_Card() {

@@ -9,7 +9,9 @@
 #include <string_view>
 
 // Shell clean-up: "/local" made when missing, old backups and the last
-// cycle-start macro removed, each followed by "sync".
+// cycle-start macro removed, each followed by "sync"; the whole-file
+// writer's leftover temporary files removed from the NAND folder, "/local"
+// and "/etc".
 void StartUp_CleanUp();
 // Motion card open, board words, axis count and panel type.
 void StartUp_Card();

@@ -26,6 +26,7 @@
 #include "interp/run/breakpoints.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/homing.h"
@@ -131,6 +132,13 @@ bool StartRun() {
   char chosen[WORKLIST_PATH_BUFFER_SIZE] = {};
   if (!ChooseProgram(chosen)) return false;
   if (Util_FileExists(chosen) == -1) return false;
+  if (File_IsLink(chosen)) {  // a link could run any file of the machine
+    std::string line = std::string(Lang_Text(TEXT_LINK_REFUSED)) + " " + chosen;
+    if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+    Msg_AppendMarked(1, line.c_str(), 1);
+    Popup_MessageBox(TEXT_LINK_REFUSED, 0);
+    return false;
+  }
   const char* slash = std::strrchr(chosen, '/');
   const char* name = slash ? slash + 1 : chosen;
   if (*name == '\0') return false;

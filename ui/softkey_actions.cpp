@@ -4,6 +4,7 @@
 #include "ui/softkey_actions.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@
 #include "core/periph/usb_disk.h"
 #include "platform/app_exit.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/kit/KitPatch.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/message_screen.h"
@@ -367,9 +370,22 @@ void Softkey_SystemKey(int index) {
 
 namespace {
 
-// Copies the files of one folder of the disk into the program's folder.
+// Copies the visible files of one folder of the disk into the program's
+// folder (its subfolders are not copied). A link on the disk is refused and
+// a file is replaced only once its copy is whole.
 void CopyUpdateFolder(const std::string& dir) {
-  if (Shell_Run("/bin/cp {}/* /mnt/nand1-1/", {ShPath(dir)}) != 0) {
+  std::error_code ec;
+  bool all = true;
+  for (const auto& e : std::filesystem::directory_iterator(Path_Map(dir), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.' || (!e.is_symlink(ec) && e.is_directory(ec))) continue;
+    const FileCopyResult r = File_Copy(dir + "/" + name, "/mnt/nand1-1/" + name);
+    if (r.fault != FILE_COPY_OK) {
+      std::printf("update: %s not copied\n", r.where.c_str());
+      all = false;
+    }
+  }
+  if (ec || !all) {
     std::printf("update: not every file of %s was copied\n", dir.c_str());
     std::fflush(stdout);
   }

@@ -40,6 +40,7 @@ inline constexpr int TEXT_NAME_CONTROL = 676;          // + the name shown escap
 inline constexpr int USB_TEXT_DISK_CHANGED = 139;      // message box when the shown disk changed
 inline constexpr int TEXT_EXPORTED = 144;
 inline constexpr int TEXT_NO_USB_DISK = 956;
+inline constexpr int TEXT_LINK_REFUSED = 665;          // (path) a link or special file is not copied, opened or run
 
 // ---- resume and run from a line -------------------------------------------------
 inline constexpr int TEXT_TOOL_MISMATCH = 867;  // formatted with (expected tool, current tool)

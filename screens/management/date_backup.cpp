@@ -78,11 +78,16 @@ void SystemBackup() {
   const std::string dir =
       std::string(mount) + Fmt_Checked("/SystemBak_%4d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
                                        t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  if (Shell_Run("mkdir -p {}", {ShPath(dir)}) != 0) return FileOps_ReportFailure(TEXT_BACKUP_FAILED, dir);
+  // A new folder each time (a second backup in the same second is refused
+  // rather than mixed into the first), so a failed one can be removed whole.
+  if (Shell_Run("mkdir -- {}", {ShPath(dir)}) != 0) return FileOps_ReportFailure(TEXT_BACKUP_FAILED, dir);
   Shell_Run("sync");
-  if (Shell_Run("/bin/cp -f -r /mnt/nand1-1 {}", {ShPath(dir)}) != 0)
-    return FileOps_ReportFailure(TEXT_BACKUP_FAILED, dir);
-  Shell_Run("sync");
+  // The folder holds "nand1-1" with the NAND's files, as "cp -r" made it.
+  if (!FileOps_Copy(TEXT_BACKUP_FAILED, "/mnt/nand1-1", dir + "/nand1-1", true)) {
+    Shell_Run("rm -r -f -- {}", {ShPath(dir)});  // no backup rather than one that looks whole
+    Shell_Run("sync");
+    return;
+  }
   Popup_MessageBox(kTextBackupDone, 0);
 }
 

@@ -9,9 +9,11 @@
 
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/files.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/MULTIEDIT.h"
 #include "platform/paths.h"
@@ -110,6 +112,7 @@ void FileMgr_EditSelected() {
   const std::string name = e->name;
   std::string path;
   if (!FileMgr_JoinPath(gCurrentDir, name, path)) return;
+  if (File_IsLink(path)) return FileOps_ReportFailure(TEXT_LINK_REFUSED, path);  // its save would replace the link
   if (FileSize(path) > EDITOR_MAX_FILE_BYTES) {
     Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
     Popup_MessageBox(kTextTooLarge, 0);

@@ -96,9 +96,6 @@ bool RunChecked(int failText, std::string_view name, std::string_view tmpl,
   return rc == 0;
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, std::string_view name) {
-  return RunChecked(TEXT_COPY_FAILED, name, "/bin/cp -f -- {} {}", {ShPath(src), ShPath(dst)});
-}
 
 // A configured folder that is neither empty nor "/" and climbs nowhere.
 bool IsSafeRoot(std::string_view root) {
@@ -145,6 +142,13 @@ bool FileOps_NewFileName(std::string_view dir, std::string& path) {
 }
 
 
+bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool freshRoot) {
+  const FileCopyResult r = File_Copy(src, dst, freshRoot);
+  if (r.fault == FILE_COPY_OK) return true;
+  FileOps_ReportFailure(r.fault == FILE_COPY_LINK ? TEXT_LINK_REFUSED : failText, r.where);
+  return false;
+}
+
 void FileOps_ReportFailure(int textNo, std::string_view name) {
   std::string line = std::string(Lang_Text(textNo)) + " " + FileMgr_ShownName(name);
   if (line.size() > 117) line.resize(117);
@@ -170,6 +174,13 @@ void FileMgr_Paste() {
     gClipDir.clear();
     return;
   }
+  // Paste takes files: a remembered folder copies nothing (as cp without -R).
+  if (File_Exists(src) && !File_IsRegular(src) && !File_IsLink(src)) {
+    FileOps_ReportFailure(TEXT_COPY_FAILED, src);
+    gClipName.clear();
+    gClipDir.clear();
+    return;
+  }
   std::string name = gClipName;
   if (gClipDir == gCurrentDir && !FileOps_PasteName(gClipName, name)) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
@@ -181,7 +192,7 @@ void FileMgr_Paste() {
     return;
   }
   if (InTheWay(dst, name)) return;
-  CopyFile(src, dst, name);
+  FileOps_Copy(TEXT_COPY_FAILED, src, dst);
   FileMgr_Refresh();
   FileMgr_SelectFile(name.c_str());
   gClipName.clear();
@@ -268,8 +279,7 @@ void FileMgr_SendToOtherStorage() {
   if (!isDir && InTheWay(dst, name)) return;
   gClipName = name;
   gClipDir = gCurrentDir;
-  const bool ok = isDir ? RunChecked(TEXT_COPY_FAILED, name, "/bin/cp -R -f -- {} {}", {ShPath(src), ShPath(targetRoot + "/")})
-                        : CopyFile(src, dst, name);
+  const bool ok = FileOps_Copy(TEXT_COPY_FAILED, src, dst);
   FileMgr_Refresh();
   if (!isDir) FileMgr_SelectFile(name.c_str());
   gClipName.clear();
@@ -284,9 +294,9 @@ void FileMgr_ImportUsbNc() {
     Popup_MessageBox(TEXT_NO_USB, 0);
     return;
   }
-  // "NC/." copies the folder's contents, hidden files too, and an empty
-  // folder copies nothing without an error.
-  if (RunChecked(TEXT_IMPORT_FAILED, "NC", "/bin/cp -R -f -- {}/NC/. {}/", {ShPath(usb), ShPath(gLocalRoot)})) {
+  // The folder's contents, hidden files too, merged into the local folder;
+  // an empty folder copies nothing without an error.
+  if (FileOps_Copy(TEXT_IMPORT_FAILED, usb + "/NC", gLocalRoot)) {
     Popup_MessageBox(TEXT_NC_IMPORTED, 0);
   }
   FileMgr_Refresh();

@@ -33,6 +33,11 @@ bool FileOps_IsPlainName(std::string_view name);
 bool FileOps_PasteName(std::string_view name, std::string& out);
 // Smallest free "<dir>/new-<n>.nc"; false when none fits a program path.
 bool FileOps_NewFileName(std::string_view dir, std::string& path);
+// Copies a file or folder between storages with File_Copy (links refused,
+// the destination left as it was on failure); a failure is reported with the
+// entry concerned: TEXT_LINK_REFUSED for a link or special file, failText
+// otherwise. True when copied.
+bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool freshRoot = false);
 // Shows the failure text and logs it with the name (kind 1).
 void FileOps_ReportFailure(int textNo, std::string_view name);
 

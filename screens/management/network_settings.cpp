@@ -303,8 +303,6 @@ void SysScr_ExportWpaConf() {
     Popup_MessageBox(kTextNoSource, 0);
     return;
   }
-  if (Shell_Run("/bin/cp {} {}", {ShPath(WPA_CONF_PATH), ShPath(usb)}) != 0)
-    return FileOps_ReportFailure(TEXT_COPY_FAILED, usb);
-  Shell_Run("sync");
+  if (!FileOps_Copy(TEXT_COPY_FAILED, WPA_CONF_PATH, usb)) return;
   Popup_MessageBox(kTextDone, 0);
 }

@@ -10,7 +10,11 @@
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/sandbox.h"
+
+#include <filesystem>
+#include <set>
 
 class FilesTest : public SandboxTest {};
 
@@ -49,11 +53,140 @@ TEST_F(FilesTest, WholeWriteWithModeKeepsASecretPrivate) {
   EXPECT_EQ(ReadText("/etc/secret"), "psk");
 }
 
+namespace fs = std::filesystem;
+
+// The names in a folder, links included.
+std::set<std::string> Names(const std::string& hostDir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(hostDir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+TEST_F(FilesTest, WholeWriteUsesItsOwnTemporaryNameAndNeverALink) {
+  WriteFile("/mnt/nand1-1/victim", "machine data");
+  ::chmod(Host("/mnt/nand1-1/victim").c_str(), 0600);
+  WriteFile("/local/p.nc.tmp", "the operator's own file");
+  fs::create_symlink(Host("/mnt/nand1-1/victim"), Host("/local/q.nc.tmp"));
+  fs::create_symlink(Host("/mnt/nand1-1/victim"), Host("/local/l.nc"));
+  for (const char* target : {"/local/p.nc", "/local/q.nc", "/local/l.nc"}) {
+    ASSERT_TRUE(File_WriteWhole(target, "EDITED PROGRAM", 14)) << target;
+    EXPECT_EQ(ReadText(target), "EDITED PROGRAM");
+  }
+  EXPECT_EQ(ReadText("/mnt/nand1-1/victim"), "machine data");
+  struct stat st{};
+  ASSERT_EQ(::stat(Host("/mnt/nand1-1/victim").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadText("/local/p.nc.tmp"), "the operator's own file");
+  EXPECT_TRUE(fs::is_symlink(Host("/local/q.nc.tmp")));
+  EXPECT_FALSE(fs::is_symlink(Host("/local/l.nc")));  // the link replaced, not written through
+  EXPECT_EQ(Names(Host("/local")), (std::set<std::string>{"p.nc", "p.nc.tmp", "q.nc", "q.nc.tmp", "l.nc"}));
+  // A name at the file system's limit still gets a temporary file.
+  const std::string longName = "/local/" + std::string(255, 'n');
+  EXPECT_TRUE(File_WriteWhole(longName, "x", 1));
+  EXPECT_EQ(ReadText(longName), "x");
+}
+
+TEST_F(FilesTest, WholeWriteOntoAFullDiskKeepsTheOldFileAndLeavesNothing) {
+  WriteFile("/local/.big.nc.pos", "old");
+  const std::string data(300 * 1000, 'G');
+  {
+    FileSizeLimit full(100 * 1000);
+    ASSERT_TRUE(full.Set());
+    EXPECT_FALSE(File_WriteWhole("/local/.big.nc.pos", data.data(), data.size()));
+  }
+  EXPECT_EQ(ReadText("/local/.big.nc.pos"), "old");
+  EXPECT_EQ(Names(Host("/local")), (std::set<std::string>{".big.nc.pos"}));
+}
+
+// Start-up removes what a killed writer left: its own temporary files, in
+// subfolders too, and nothing that only looks alike.
+TEST_F(FilesTest, LeftoversOfTheWriterAndNothingElseAreRemoved) {
+  const char* ours[] = {"/local/.p.nc.pos.cnctmp.Ab12Cd", "/local/a/b/.setting.cnctmp.000000",
+                        "/local/.x.cnctmp.zzzzzz"};
+  const char* others[] = {"/local/p.nc.tmp", "/local/.part.nc.pos.tmp", "/local/.x.cnctmp.short",
+                          "/local/x.cnctmp.abcdef", "/local/.x.cnctmp.ab-cde", "/local/.x.cnctmp.abcdefg",
+                          "/local/a/.cnctmp.abcdef.nc"};
+  for (const char* f : ours) WriteFile(f, "left over");
+  for (const char* f : others) WriteFile(f, "keep");
+  fs::create_directories(Host("/local/.d.cnctmp.abcdef"));
+  WriteFile("/mnt/nand1-1/keep", "K");
+  fs::create_symlink(Host("/mnt/nand1-1/keep"), Host("/local/.l.cnctmp.abcdef"));
+  fs::create_symlink(Host("/mnt/nand1-1"), Host("/local/a/nand"));
+  WriteFile("/mnt/nand1-1/.n.cnctmp.abcdef", "not under /local");
+  EXPECT_EQ(File_RemoveLeftovers("/local"), 3);
+  for (const char* f : ours) EXPECT_FALSE(Exists(f)) << f;
+  for (const char* f : others) EXPECT_EQ(ReadText(f), "keep") << f;
+  EXPECT_TRUE(fs::is_directory(Host("/local/.d.cnctmp.abcdef")));
+  EXPECT_TRUE(fs::is_symlink(Host("/local/.l.cnctmp.abcdef")));
+  EXPECT_TRUE(Exists("/mnt/nand1-1/.n.cnctmp.abcdef"));  // the link to the NAND was not entered
+  EXPECT_EQ(File_RemoveLeftovers("/missing"), 0);
+}
+
+TEST_F(FilesTest, CopyTakesOnlyFoldersAndRegularFiles) {
+  WriteFile("/mnt/nand1-1/credentials", "username=root");
+  WriteFile("/udisk/NC/a.nc", "A");
+  WriteFile("/udisk/NC/sub/b.nc", "B");
+  WriteFile("/local/a.nc", "old A");
+  FileCopyResult r = File_Copy("/udisk/NC", "/local");
+  EXPECT_EQ(r.fault, FILE_COPY_OK) << r.where;
+  EXPECT_EQ(ReadText("/local/a.nc"), "A");
+  EXPECT_EQ(ReadText("/local/sub/b.nc"), "B");
+  // A link anywhere in the source: nothing copied, the link named.
+  WriteFile("/udisk/NC/a.nc", "A2");
+  fs::create_symlink(Host("/mnt/nand1-1/credentials"), Host("/udisk/NC/sub/x.nc"));
+  r = File_Copy("/udisk/NC", "/local");
+  EXPECT_EQ(r.fault, FILE_COPY_LINK);
+  EXPECT_EQ(r.where, "/udisk/NC/sub/x.nc");
+  EXPECT_EQ(ReadText("/local/a.nc"), "A");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Host("/local/sub/x.nc"))));
+  r = File_Copy("/udisk/NC/sub/x.nc", "/local/x.nc");
+  EXPECT_EQ(r.fault, FILE_COPY_LINK);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Host("/local/x.nc"))));
+  ASSERT_EQ(::mkfifo(Host("/udisk/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(File_Copy("/udisk/fifo", "/local/fifo").fault, FILE_COPY_LINK);
+  // A link at a destination name is neither written through nor entered.
+  fs::create_symlink(Host("/mnt/nand1-1/credentials"), Host("/udisk/out.nc"));
+  r = File_Copy("/local/a.nc", "/udisk/out.nc");
+  EXPECT_EQ(r.fault, FILE_COPY_LINK);
+  EXPECT_EQ(r.where, "/udisk/out.nc");
+  fs::create_directories(Host("/udisk/d"));
+  fs::create_symlink(Host("/mnt/nand1-1"), Host("/udisk/d/sub"));
+  EXPECT_EQ(File_Copy("/local", "/udisk/d").fault, FILE_COPY_LINK);
+  EXPECT_EQ(ReadText("/mnt/nand1-1/credentials"), "username=root");
+  EXPECT_FALSE(Exists("/mnt/nand1-1/b.nc"));
+  // A fresh destination must not exist yet.
+  EXPECT_EQ(File_Copy("/local/sub", "/local/sub", true).fault, FILE_COPY_WRITE);
+  EXPECT_EQ(File_Copy("/local/sub", "/local/sub2", true).fault, FILE_COPY_OK);
+  EXPECT_EQ(ReadText("/local/sub2/b.nc"), "B");
+  EXPECT_EQ(File_Copy("/udisk/none", "/local/none").fault, FILE_COPY_READ);
+}
+
+TEST_F(FilesTest, CopyOntoAFullDiskLeavesTheDestinationAsItWas) {
+  WriteFile("/local/NC/small.nc", "S");
+  WriteFile("/local/NC/new/n.nc", "N");
+  WriteFile("/local/NC/z/big.nc", std::string(300 * 1000, 'G'));
+  WriteFile("/udisk/small.nc", "old S");
+  FileCopyResult r;
+  {
+    FileSizeLimit full(100 * 1000);
+    ASSERT_TRUE(full.Set());
+    r = File_Copy("/local/NC", "/udisk");
+  }
+  EXPECT_EQ(r.fault, FILE_COPY_WRITE);
+  EXPECT_EQ(r.where, "/udisk/z/big.nc");
+  EXPECT_EQ(Names(Host("/udisk")), (std::set<std::string>{"small.nc"}));
+  EXPECT_EQ(ReadText("/udisk/small.nc"), "old S");
+}
+
 TEST_F(FilesTest, RegularFileCheck) {
   WriteFile("/local/a.nc", "G0");
   EXPECT_TRUE(File_IsRegular("/local/a.nc"));
   EXPECT_FALSE(File_IsRegular("/local"));
   EXPECT_TRUE(File_Exists("/local"));
+  std::filesystem::create_symlink(Host("/local/a.nc"), Host("/local/l.nc"));
+  EXPECT_TRUE(File_IsLink("/local/l.nc"));
+  EXPECT_FALSE(File_IsLink("/local/a.nc"));
+  EXPECT_FALSE(File_IsLink("/local/none"));
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/param_table.h"
 #include "interp/run/run_thread.h"
+#include "platform/files.h"
 #include "platform/storage_devices.h"
 #include "tests/support/sandbox.h"
 
@@ -277,6 +278,85 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     const std::string messages = Restart(offered);
     EXPECT_FALSE(offered) << messages;
   }
+}
+
+// Any temporary file of a whole-file writer anywhere in the sandbox: this
+// writer's own names, or "<name>.tmp" (the operator's planted file aside).
+std::vector<std::string> TemporaryFiles(const std::string& sandbox, const std::string& operatorFile) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(sandbox, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const bool tmp = File_IsWriterTemp(name) || (name.size() > 4 && name.ends_with(".tmp"));
+    if (tmp && it->path().string() != operatorFile) out.push_back(it->path().string());
+  }
+  return out;
+}
+
+// Killed at 20 points spread over a whole run, from the launch (the
+// start-up writes its files too) to the run's end: the next start-up that
+// gets through removes every temporary file the killed writers left (a
+// planted leftover of each folder among them) and keeps the operator's own
+// "p.nc.tmp".
+TEST_F(KillRestartTest, NoTemporaryFileOutlivesTheNextStartUp) {
+  std::ofstream(program_) << "G90 G54 G17 G0 X0 Y0 Z0\nG1 X20 F1200\nG1 Y5\n";
+  const std::string operatorFile = HostPath("/local/p.nc.tmp");
+  std::vector<std::string> left = {HostPath("/mnt/nand1-1/.setting.cnctmp.Zz9Yy8"),
+                                   HostPath("/local/.part.nc.pos.cnctmp.Ab12Cd"),
+                                   HostPath("/etc/.wpa_supplicant.conf.cnctmp.q1w2e3")};
+  for (const std::string& f : left) {
+    fs::create_directories(fs::path(f).parent_path());
+    std::ofstream(f) << "left by a killed writer";
+  }
+  std::ofstream(operatorFile) << "the operator's own file";
+  const auto checkLeftovers = [&left](const std::string& when) {
+    for (const std::string& f : left) EXPECT_FALSE(fs::exists(f)) << f << " outlived " << when;
+    left.clear();
+  };
+
+  // One whole run sets the span the kill points spread over.
+  const auto begin = Clock::now();
+  {
+    Launcher whole(sandbox_, program_);
+    ASSERT_TRUE(whole.Started());
+    ASSERT_EQ(whole.Wait(), 0) << whole.Output();
+  }
+  const auto span = Clock::now() - begin;
+  checkLeftovers("the first start-up");
+  int killsThatLeftOne = 0;
+  for (int point = 1; point <= 20; ++point) {
+    SCOPED_TRACE("kill point " + std::to_string(point));
+    std::error_code ec;
+    fs::remove(HostPath("/run.log"), ec);
+    Launcher next(sandbox_, program_);
+    ASSERT_TRUE(next.Started());
+    const auto killAt = Clock::now() + span * point / 21;
+    bool startedUp = false;
+    next.WaitUntil([&] {
+      if (!startedUp && !StartupMessages().empty()) {
+        startedUp = true;  // its clean-up is over
+        checkLeftovers("the start-up");
+      }
+      return Clock::now() >= killAt;
+    });
+    next.Kill();
+    const std::vector<std::string> now = TemporaryFiles(sandbox_, operatorFile);
+    killsThatLeftOne += now.empty() ? 0 : 1;
+    left.insert(left.end(), now.begin(), now.end());
+  }
+  std::error_code ec;
+  fs::remove(HostPath("/run.log"), ec);
+  Launcher last(sandbox_, program_);
+  ASSERT_TRUE(last.Started());
+  ASSERT_TRUE(last.WaitUntil([this] { return !StartupMessages().empty(); })) << Log();
+  checkLeftovers("the last start-up");
+  last.Kill();
+  std::ifstream in(operatorFile);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "the operator's own file");
+  std::printf("kills that left a temporary file: %d of 20\n", killsThatLeftOne);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class KeyCmdTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    for (int n : {40, 41, 109, 112}) {
+    for (int n : {40, 41, 109, 112, 665}) {
       gTexts[n] = "T" + std::to_string(n);
       gLangTexts[static_cast<size_t>(n)].text = gTexts[n].data();
     }
@@ -425,6 +425,19 @@ TEST_F(KeyCmdTest, CycleStartRefusals) {
     EXPECT_EQ(gMachineMode.load(), MODE_JOG);
     EXPECT_EQ(NewMessages(), Log{});
   }
+}
+
+// A program that is a link (the current program a disk's link to any file
+// of the machine) is not started: the refusal names it.
+TEST_F(KeyCmdTest, CycleStartRefusesALinkedProgram) {
+  WriteFile("/mnt/nand1-1/victim.nc", "G0\n");
+  std::filesystem::create_symlink(Host("/mnt/nand1-1/victim.nc"), Host("/local/l.nc"));
+  Select("/local/l.nc");
+  Key(KEY_CYCLE_START, 1);
+  EXPECT_EQ(Calls(), (Log{"Card_WrapRotaryAxes()", "Popup_MessageBox(665)"}));
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  EXPECT_EQ(NewMessages(), (Log{"T665 /local/l.nc"}));
 }
 
 TEST_F(KeyCmdTest, CycleStartNeedsOnlyMarkedEnabledAxesReferenced) {

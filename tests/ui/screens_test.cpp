@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -542,12 +543,16 @@ TEST_F(ScreensTest, InstallUpdate) {
 
   WriteFile("/udisk-it's 1/install/parse", "new program");
   WriteFile("/udisk-it's 1/install/CAM/post.cfg", "post");
+  // A link on the disk never brings another file of the machine in.
+  WriteFile("/share/credentials", "username=root");
+  std::filesystem::create_symlink(Host("/share/credentials"), Host("/udisk-it's 1/install/cred"));
   Fmt_CopyTo(gUsbMounts[0], sizeof gUsbMounts[0], "/udisk-it's 1");
   gUsbCount = 1;
   const long syncs = Sys_SyncCount();
   Softkey_Dispatch(2, 1);
   EXPECT_EQ(ReadText("/mnt/nand1-1/parse"), "new program");
   EXPECT_EQ(ReadText("/mnt/nand1-1/post.cfg"), "post");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Host("/mnt/nand1-1/cred"))));
   EXPECT_GT(Sys_SyncCount(), syncs);
   EXPECT_EQ(gFakeExitCalls.load(), 1);
   EXPECT_EQ(gFakeExitCode.load(), 0);

@@ -111,7 +111,7 @@ endif()
 cnc_test(NAME key_commands_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_test.cpp
   MODULES ui_key_commands ui_machine_keys machine_machine_state machine_msg_ring interp_lang_texts
-          platform_fmt platform_paths platform_shell
+          platform_fmt platform_paths platform_shell platform_files
   FAKES fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kit_keys fake_kitport
         fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog fake_jog_moves
@@ -151,7 +151,7 @@ cnc_test(NAME key_commands_kit_test
 cnc_test(NAME key_panel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_panel_test.cpp
   MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys
-          machine_msg_ring interp_lang_texts platform_fmt platform_paths platform_shell platform_threads
+          machine_msg_ring interp_lang_texts platform_fmt platform_paths platform_shell platform_threads platform_files
           ${CNC_PANEL_TEST_MODULES}
   FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_softkeys
         fake_softkey_actions fake_main_screen fake_file_manager fake_screen_services fake_program_editor fake_keypad

@@ -1,6 +1,11 @@
 // File operations and storages on a sandbox tree: names, refusals, hostile
 // names reaching the shell, sending between storages, the storage switch and
 // the share mount.
+#include <sys/stat.h>
+
+#include <array>
+#include <set>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include <sstream>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -18,6 +24,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/sandbox.h"
 #include "ui/app_main.h"
 
@@ -28,6 +35,8 @@ namespace {
 
 char kShareName[] = "T806";
 char kCopyFailed[] = "Copy failed:";
+char kLinkRefused[] = "Link refused:";
+char kImportFailed[] = "Import failed:";
 
 class FileOpsTest : public SandboxTest {
  protected:
@@ -50,6 +59,26 @@ class FileOpsTest : public SandboxTest {
     gClipDir.clear();
     gLangTexts[806].text = kShareName;
     gLangTexts[TEXT_COPY_FAILED].text = kCopyFailed;
+    gLangTexts[TEXT_LINK_REFUSED].text = kLinkRefused;
+    gLangTexts[TEXT_IMPORT_FAILED].text = kImportFailed;
+    gMsgCount = 0;
+  }
+  // The newest kind-1 ring line.
+  static std::string LastAlarmLine() {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int n = std::min(Msg_Snapshot(ring), MSG_RING_SIZE);
+    std::string last;
+    for (int i = 0; i < n; ++i)
+      if (ring[static_cast<size_t>(i)].kind == 1) last = ring[static_cast<size_t>(i)].text;
+    return last;
+  }
+  std::set<std::string> Names(const std::string& target) const {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(Host(target))) out.insert(e.path().filename().string());
+    return out;
+  }
+  bool AnyEntry(const std::string& target) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(Host(target)));
   }
   void AddUsb() {
     std::strcpy(gUsbMounts[0], "/udisk-sda1");
@@ -105,6 +134,13 @@ TEST_F(FileOpsTest, CopyPasteIntoSameAndOtherDirectory) {
   std::strcpy(gCurrentDir, "/local/sub");
   FileMgr_Paste();
   EXPECT_EQ(ReadText("/local/sub/part.nc"), "G1\n");
+  // A remembered folder (the copy softkey takes any row) pastes nothing.
+  std::strcpy(gCurrentDir, "/local");
+  Select("sub");
+  FileMgr_Copy();
+  FileMgr_Paste();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED}));
+  EXPECT_FALSE(Exists("/local/sub-cp"));
 }
 
 TEST_F(FileOpsTest, NewFileTakesTheSmallestFreeNumber) {
@@ -234,6 +270,79 @@ TEST_F(FileOpsTest, SendsBetweenStorages) {
   FileMgr_SendToOtherStorage();
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED}));
   EXPECT_EQ(ReadText("/local/blocker"), "B");
+}
+
+// A USB disk's links (here to the share's account file) are neither
+// imported, sent, pasted nor written through; the message names the link.
+TEST_F(FileOpsTest, LinksAreNeitherImportedNorSentNorWrittenThrough) {
+  WriteFile("/share/credentials", "username=root\npassword=x\n");
+  AddUsb();
+  WriteFile("/udisk-sda1/NC/ok.nc", "OK");
+  std::filesystem::create_symlink(Host("/share/credentials"), Host("/udisk-sda1/NC/x.nc"));
+  FileMgr_ImportUsbNc();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_LINK_REFUSED}));
+  EXPECT_EQ(LastAlarmLine(), "Link refused: /udisk-sda1/NC/x.nc");
+  EXPECT_FALSE(AnyEntry("/local/x.nc"));
+  EXPECT_FALSE(AnyEntry("/local/ok.nc"));  // nothing of a refused import
+  // Sent or pasted from the disk.
+  gStorage = STORAGE_USB;
+  std::strcpy(gCurrentDir, "/udisk-sda1/NC");
+  gFakeMessageBoxes.clear();
+  Select("x.nc");
+  FileMgr_SendToOtherStorage();
+  Select("x.nc");
+  FileMgr_Copy();
+  std::strcpy(gCurrentDir, "/local");
+  FileMgr_Paste();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_LINK_REFUSED, TEXT_LINK_REFUSED}));
+  EXPECT_FALSE(AnyEntry("/local/x.nc"));
+  // Sent onto a link of the disk: the link's target keeps its contents.
+  std::filesystem::create_symlink(Host("/share/credentials"), Host("/udisk-sda1/p.nc"));
+  WriteFile("/local/p.nc", "EDITED PROGRAM");
+  gStorage = STORAGE_LOCAL;
+  gFakeMessageBoxes.clear();
+  Select("p.nc");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_LINK_REFUSED}));
+  EXPECT_EQ(LastAlarmLine(), "Link refused: /udisk-sda1/p.nc");
+  EXPECT_EQ(ReadText("/share/credentials"), "username=root\npassword=x\n");
+}
+
+// A full disk (the file size limited to 100 kB): a 300 kB program is neither
+// sent, pasted nor imported cut short, a file it would replace keeps its old
+// contents, and the message names the file.
+TEST_F(FileOpsTest, CopiesOntoAFullDiskLeaveTheDestinationAsItWas) {
+  AddUsb();
+  const std::string big(300 * 1000, 'G');
+  WriteFile("/local/big.nc", big);
+  WriteFile("/local/dir/a.nc", "A");
+  WriteFile("/local/dir/z/big.nc", big);
+  WriteFile("/udisk-sda1/NC/n.nc", "N");
+  WriteFile("/udisk-sda1/NC/big2.nc", big);
+  WriteFile("/udisk-sda1/old.nc", "OLD");
+  FileSizeLimit full(100 * 1000);
+  ASSERT_TRUE(full.Set());
+  Select("big.nc");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/big.nc");
+  Select("big.nc");
+  FileMgr_Copy();
+  FileMgr_Paste();
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /local/big-cp.nc");
+  gFakeMessageBoxAnswer = 0;
+  Select("dir");
+  FileMgr_SendToOtherStorage();
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/dir/z/big.nc");
+  std::filesystem::rename(Host("/local/big.nc"), Host("/local/old.nc"));
+  Select("old.nc");
+  FileMgr_SendToOtherStorage();
+  FileMgr_ImportUsbNc();
+  EXPECT_EQ(LastAlarmLine(), "Import failed: /local/big2.nc");
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED, TEXT_COPY_FAILED, 857, TEXT_COPY_FAILED,
+                                                 TEXT_COPY_FAILED, TEXT_IMPORT_FAILED}));
+  EXPECT_EQ(Names("/udisk-sda1"), (std::set<std::string>{"NC", "old.nc"}));
+  EXPECT_EQ(ReadText("/udisk-sda1/old.nc"), "OLD");
+  EXPECT_EQ(Names("/local"), (std::set<std::string>{"old.nc", "dir"}));
 }
 
 TEST_F(FileOpsTest, StorageSwitch) {

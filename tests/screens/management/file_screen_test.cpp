@@ -44,6 +44,7 @@
 #include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
 #include "screens/management/program_editor.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -557,6 +558,40 @@ TEST_F(FileScreenTest, EditRefusesAFileOverTheLimitWith137) {
   EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
 }
 
+// A link in a listing (a USB disk's link to the NAND's files) is neither
+// edited, opened as the program nor started: the refusal names it.
+TEST_F(FileScreenTest, ALinkIsNeitherEditedNorOpenedNorRun) {
+  Write("/mnt/nand1-1/victim.nc", "G0\n");
+  fs::create_symlink(Host("/mnt/nand1-1/victim.nc"), Host("/local/l.nc"));
+  EnterFiles();
+  std::vector<int> boxes;
+  SetIdleHook([&boxes] {
+    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+      boxes.push_back(gMsgBoxText);
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  SelectByWheel("l.nc");
+  Key(Key_Soft(1));  // edit
+  EXPECT_NE(gPopupKind.load(), POPUP_EDITOR);
+  SelectByWheel("l.nc");
+  Key(GUI_KEY_ENTER);  // open as the program
+  SelectByWheel("l.nc");
+  Key(KEY_CYCLE_START);  // open and start its preview
+  SetIdleHook(nullptr);
+  EXPECT_EQ(boxes, (std::vector<int>{665, 665, 665}));
+  EXPECT_STRNE(gProgramPath, "/local/l.nc");
+  EXPECT_EQ(gRunRequest.load(), 0);
+  std::array<MsgEntry, MSG_RING_SIZE> ring{};
+  const int lines = Msg_Snapshot(ring);
+  int named = 0;
+  for (int i = 0; i < lines && i < MSG_RING_SIZE; ++i) {
+    named += std::string(ring[static_cast<size_t>(i)].text) == "T665 /local/l.nc";
+  }
+  EXPECT_EQ(named, 3);
+  EXPECT_EQ(Read("/mnt/nand1-1/victim.nc"), "G0\n");
+}
+
 TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
   Write("/local/p.nc", Lines(40));
   OpenInEditor("p.nc");
@@ -639,9 +674,6 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
   Write("/local/p.nc", original);
   OpenInEditor("p.nc");
   Key('Z');
-  // The writer's temporary name is taken by a folder: the write fails even
-  // for root.
-  fs::create_directories(Host("/local/p.nc.tmp"));
   int boxText = 0;
   SetIdleHook([&boxText] {
     if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
@@ -649,8 +681,12 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
-  Key(Key_Soft(1));
-  Pass();
+  {
+    FileSizeLimit full(4);  // a full disk: the write fails even for root
+    ASSERT_TRUE(full.Set());
+    Key(Key_Soft(1));
+    Pass();
+  }
   EXPECT_EQ(boxText, TEXT_EDIT_SAVE_FAILED);
   EXPECT_EQ(Read("/local/p.nc"), original);
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);

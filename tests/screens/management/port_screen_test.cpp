@@ -27,6 +27,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_param_push.h"
 #include "tests/fakes/fake_ui_services.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
 
 // The polled words the lamps show (the status poll is not linked).
@@ -246,9 +247,12 @@ TEST_F(PortScreenTest, EnableAndPolarityReachTableFileAndCard) {
 
   // A write that fails leaves the old file as it was.
   const std::vector<double> before = Setting();
-  std::filesystem::create_directories(Path_Map(std::string(SETTING_FILE_PATH) + ".tmp"));
   CursorTo(0, 0);
-  Request(PORTS_SUB_ACTION);
+  {
+    FileSizeLimit full(16);  // a full disk: the write fails even for root
+    ASSERT_TRUE(full.Set());
+    Request(PORTS_SUB_ACTION);
+  }
   EXPECT_EQ(Param_Get(501), 0.0);
   EXPECT_EQ(Setting(), before);
 }

@@ -34,6 +34,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
 
 namespace {
@@ -112,8 +113,11 @@ TEST_F(SettingsTest, AnAddressRewritesTheWholeFilePrivately) {
 }
 
 TEST_F(SettingsTest, AnUnwritableFileKeepsItsBytes) {
-  std::filesystem::create_directories(Host("/mnt/nand1-1/network.conf.tmp"));  // refused even for root
-  SysScr_WiredIpCb(1, "10.1.1.1");
+  {
+    FileSizeLimit full(8);  // a full disk: the write fails even for root
+    ASSERT_TRUE(full.Set());
+    SysScr_WiredIpCb(1, "10.1.1.1");
+  }
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), kConf);
   EXPECT_STREQ(gNetConf.ethAddr, "10.1.1.1");
 }
@@ -335,6 +339,30 @@ TEST_F(SettingsTest, BackupCopiesTheNandFolderIntoATimedFolder) {
   SysScr_BackupMenuCb(1, 0);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_BACKUP_FAILED}));
   EXPECT_EQ(RingLines(1).size(), 1u);
+}
+
+// A backup that cannot be finished (a full disk, a link in the NAND folder)
+// leaves no folder that looks like a backup, and the message names the file.
+TEST_F(SettingsTest, AFailedBackupLeavesNoFolderAndNamesTheFile) {
+  VirtualClock_SetWall(1709370303);  // 2024-03-02 09:05:03 UTC
+  AddUsbDisk();
+  WriteFile("/mnt/nand1-1/big.nc", std::string(300 * 1000, 'G'));
+  {
+    FileSizeLimit full(100 * 1000);
+    ASSERT_TRUE(full.Set());
+    SysScr_BackupMenuCb(1, 0);
+  }
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_BACKUP_FAILED}));
+  EXPECT_EQ(RingLines(1), (std::vector<std::string>{"T790 /udisk-sda1/SystemBak_20240302090503/nand1-1/big.nc"}));
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
+  std::filesystem::remove(Host("/mnt/nand1-1/big.nc"));
+  WriteFile("/share/credentials", "username=root");
+  std::filesystem::create_symlink(Host("/share/credentials"), Host("/mnt/nand1-1/cred"));
+  gFakeMessageBoxes.clear();
+  SysScr_BackupMenuCb(1, 0);
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{665}));
+  EXPECT_EQ(RingLines(1).back(), "T665 /mnt/nand1-1/cred");
+  EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
 }
 
 TEST_F(SettingsTest, CommandFileNeedsLevelTwoAndIsRecordedOnce) {
