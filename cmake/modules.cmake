@@ -38,7 +38,7 @@ endfunction()
 # them: every tests/fakes/<stem>.cpp becomes fakeobj_<stem>; cnc_object
 # declares the others (the run harness, the virtual rig, the NAND table).
 function(cnc_object name src)
-  add_library(${name} OBJECT ${src})
+  add_library(${name} OBJECT ${src} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()

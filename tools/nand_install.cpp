@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tools/nand_table.h"
+#include "tools/teach_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,7 @@ bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder, 
     fs::copy_file(entry.path(), dst, fs::copy_options::overwrite_existing, ec);
     if (ec) Problem(problems, "cannot copy " + rel.string() + " (" + ec.message() + ")");
   }
+  TeachPictures_Write(nand.string());  // drawn, not kept in the data folder
   if (fs::exists(nand / "setting", ec)) return true;
   std::ifstream in(from / "params.txt", std::ios::binary);
   if (!in.is_open()) {

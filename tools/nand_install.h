@@ -1,6 +1,7 @@
 // Installs the board's NAND contents from the repository's data folder into
 // a sandbox's NAND folder: installation files (programs, language files,
-// macros) are refreshed at every install, the operator's files (settings,
+// macros, the teach instruction pictures of tools/teach_pictures.h) are
+// refreshed at every install, the operator's files (settings,
 // coordinates, network settings, work list, history, MDI lines,
 // breakpoints) are never overwritten, and the setting and coordinate files
 // are made from params.txt when missing. Used by mknand --install (./run)

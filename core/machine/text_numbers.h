@@ -26,10 +26,10 @@ inline constexpr int TEXT_RESUMED_POWER_FAIL = 127;
 inline constexpr int TEXT_RESUMED_BREAK = 128;
 
 // ---- stored files and disks ------------------------------------------------------
-inline constexpr int TEXT_FILE_WRONG_SIZE = 130;       // (file)
-inline constexpr int TEXT_PARAMS_REPLACED = 131;       // (file, list of numbers)
-inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 132;   // (list of names)
-inline constexpr int TEXT_AUX_FILE_MISSING = 133;      // (path) an auxiliary program that cannot run
+inline constexpr int TEXT_FILE_WRONG_SIZE = 157;       // (file)
+inline constexpr int TEXT_PARAMS_REPLACED = 158;       // (file, list of numbers)
+inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 159;   // (list of names)
+inline constexpr int TEXT_AUX_FILE_MISSING = 160;      // (path) an auxiliary program that cannot run
 inline constexpr int TEXT_IMPORT_REFUSED = 670;        // message box: a setting file not imported
 inline constexpr int TEXT_IMPORT_WRONG_SIZE = 671;     // (file, its size, the right size)
 inline constexpr int TEXT_IMPORT_DAMAGED = 672;        // (file, how many damaged, list of numbers)
@@ -39,6 +39,7 @@ inline constexpr int TEXT_FOLDER_IN_THE_WAY = 675;     // + the name: a paste or
 inline constexpr int TEXT_NAME_CONTROL = 676;          // + the name shown escaped: not opened
 inline constexpr int USB_TEXT_DISK_CHANGED = 139;      // message box when the shown disk changed
 inline constexpr int TEXT_EXPORTED = 144;
+inline constexpr int TEXT_FILE_NOT_CREATED = 852;     // a generated program's output file
 inline constexpr int TEXT_NO_USB_DISK = 956;
 inline constexpr int TEXT_LINK_REFUSED = 665;          // (path) a link or special file is not copied, opened or run
 
@@ -90,4 +91,12 @@ inline constexpr int TEXT_PROBE_TOOL_PROMPT = 863;
 inline constexpr int TEXT_MULTI_PROBE_ASK = 866;
 inline constexpr int TEXT_INPUT_TITLE = 937;
 inline constexpr int TEXT_NO_CENTRE = 963;
+
+// ---- production screen: I/O key pages ----------------------------------------------
+inline constexpr int TEXT_KEY_PAGE0_BUTTON_FIRST = 256;  // + button; 14 shown (the other 6 stay blank)
+inline constexpr int TEXT_KEY_PAGE0_BUTTON_COUNT = 14;
+inline constexpr int TEXT_KEY_PAGE1_BUTTON_FIRST = 748;  // + button, 12 buttons
+inline constexpr int TEXT_KEY_PAGE1_BUTTON_COUNT = 12;
+inline constexpr int TEXT_HOMING_GRID_FIRST = 180;  // + 6 * column + row: home, set zero, go to zero
+inline constexpr int TEXT_HOMING_GRID_COUNT = 18;   // row 0 all axes, rows 1..5 axes X..B
 inline constexpr int TEXT_PROBE_ASK = 982;

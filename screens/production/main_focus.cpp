@@ -222,8 +222,13 @@ void ShowHistoryValues() {
   SetPageValue(2, Fmt_Checked("%d", Param_Int(PARAM_PIECES)).c_str());
   SetPageValue(3, HoursMinutesSeconds(gLastRunSeconds.load()).c_str());
   SetPageValue(4, HoursMinutesSeconds(gRunSeconds.load()).c_str());
+  const uint32_t start = gRunStartTime.load();
+  if (start == 0) {
+    SetPageValue(5, "-");  // no job started since the timer was cleared: no date of 1970
+    return;
+  }
   std::tm t{};
-  Clock_LocalTime(static_cast<std::time_t>(gRunStartTime.load()), &t);
+  Clock_LocalTime(static_cast<std::time_t>(start), &t);
   SetPageValue(5, Fmt_Checked("%4d/%02d/%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                               t.tm_min, t.tm_sec)
                       .c_str());

@@ -9,6 +9,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/control/jog_moves.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
@@ -212,10 +213,16 @@ void StyleButton(WM_HWIN h, const GUI_FONT* font, const char* text) {
 // Step 10: the button pages.
 void InitButtons() {
   for (int k = 0; k < 20; ++k) {
-    StyleButton(Item(MAIN_ID_KEY0_BUTTON_0 + k), &FontGb24, Lang_Text(150 + k));
-    StyleButton(Item(MAIN_ID_HOMING_BUTTON_0 + k), &FontGb24, Lang_Text(180 + k));
+    // Key page 0 shows 14 buttons and the grid has 18 cells: the buttons
+    // past them are never shown and stay blank.
+    StyleButton(Item(MAIN_ID_KEY0_BUTTON_0 + k), &FontGb24,
+                k < TEXT_KEY_PAGE0_BUTTON_COUNT ? Lang_Text(TEXT_KEY_PAGE0_BUTTON_FIRST + k) : " ");
+    StyleButton(Item(MAIN_ID_HOMING_BUTTON_0 + k), &FontGb24,
+                k < TEXT_HOMING_GRID_COUNT ? Lang_Text(TEXT_HOMING_GRID_FIRST + k) : " ");
   }
-  for (int k = 0; k < 12; ++k) StyleButton(Item(MAIN_ID_KEY1_BUTTON_0 + k), &FontGb24, Lang_Text(165 + k));
+  for (int k = 0; k < TEXT_KEY_PAGE1_BUTTON_COUNT; ++k) {
+    StyleButton(Item(MAIN_ID_KEY1_BUTTON_0 + k), &FontGb24, Lang_Text(TEXT_KEY_PAGE1_BUTTON_FIRST + k));
+  }
   for (int k = 0; k < 4; ++k) StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + k), &GUI_Font32B_ASCII, " ");
   StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 4), &FontGb24, Lang_Text(819));
   StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 5), &FontGb24, Lang_Text(820));

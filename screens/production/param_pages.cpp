@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -193,7 +194,10 @@ void MainScr_ParamPage(int group) {
   sParamRows.shrink_to_fit();
   ClearParamView(view);
   gParamPageCount = MainScr_ParamPageCount(group);
-  if (gParamPageCount == 0) return;
+  if (gParamPageCount == 0) {
+    Idle();  // an empty page is built once, not again at every pass
+    return;
+  }
   try {
     sParamRows.resize(static_cast<size_t>(gParamPageCount));
   } catch (const std::bad_alloc&) {
@@ -267,32 +271,39 @@ void Picture_Convert(const uint8_t* bgr, std::array<uint16_t, PICTURE_PIXELS>& o
   }
 }
 
+namespace {
+
+// A picture that cannot be shown is reported once per file and reason, not
+// at every page build. GUI thread.
+void ReportPicture(const char* path, const char* why) {
+  static std::set<std::string> sReported;
+  std::string key = std::string(why) + path;
+  if (!sReported.insert(std::move(key)).second) return;
+  std::printf("picture %s %s\n", path, why);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void MainScr_LoadPicture(const char* path, int x, int y) {
   std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
   if (f == nullptr) {
-    std::printf("file NULL\n");
-    std::fflush(stdout);
+    ReportPicture(path, "is missing");
     return;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0) {
-    std::printf("size NULL\n");
-    std::fflush(stdout);
-    return;
-  }
   uint8_t header[PICTURE_DATA_OFFSET];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header || !Picture_HeaderOk(header, st.st_size)) {
-    std::printf("size NULL\n");
-    std::fflush(stdout);
+  if (::fstat(::fileno(f), &st) != 0 || std::fread(header, 1, sizeof header, f) != sizeof header ||
+      !Picture_HeaderOk(header, st.st_size)) {
+    ReportPicture(path, "is not a 24-bit BMP of at least 360 x 180 pixels");
     return;
   }
   // Exactly the pixels shown: a header that claims more is not trusted for
   // an allocation, and a short file keeps the previous picture.
   std::vector<uint8_t> pixels(PICTURE_DATA_BYTES);
   if (std::fread(pixels.data(), 1, pixels.size(), f) != pixels.size()) {
-    std::printf("size NULL\n");
-    std::fflush(stdout);
+    ReportPicture(path, "is shorter than its header says");
     return;
   }
   Picture_Convert(pixels.data(), gPictureBuffer);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
@@ -24,7 +25,6 @@ constexpr int kStations = 6;
 constexpr int kRefusedStation = 9999;
 
 constexpr int kBoxToolTwoMissing = 809, kBoxToolOneMissing = 810, kBoxStationRefused = 811, kBoxNoTool = 812;
-constexpr int kBoxCannotCreate = 842;
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
@@ -91,6 +91,6 @@ int Station_Compose(char* out) {
   Put(text, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
   Put(text, "M30\r\n");
   Put(text, "\r\n");
-  if (!File_WriteWhole(path, text.data(), text.size())) return Refuse(kBoxCannotCreate);
+  if (!File_WriteWhole(path, text.data(), text.size())) return Refuse(TEXT_FILE_NOT_CREATED);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/machine/text_numbers.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -19,7 +20,6 @@ int gTeachLastTool = 0;
 
 namespace {
 
-constexpr int kBoxCannotCreate = 842;
 constexpr int kMaxStations = 7;
 constexpr double kEps = 1e-6;
 
@@ -247,7 +247,7 @@ int Teach_GenerateCnc(const char* path, char* out, size_t outSize) {
   if (out && outSize > 0) Fmt_CopyTo(out, outSize, target);
   // The output becomes gProgramPath, so it must fit there whole.
   if (length < 4 || target.size() + 1 > outSize || target.size() > 79) {
-    Popup_MessageBox(kBoxCannotCreate, 0);
+    Popup_MessageBox(TEXT_FILE_NOT_CREATED, 0);
     return 1;
   }
   // Load before writing: a teach file that does not load leaves the
@@ -255,7 +255,7 @@ int Teach_GenerateCnc(const char* path, char* out, size_t outSize) {
   if (Teach_OpenFile(path) != 0) return 1;
   const std::string text = Teach_GenerateText(gTeachProgram);
   if (!File_WriteWhole(target, text.data(), text.size())) {
-    Popup_MessageBox(kBoxCannotCreate, 0);
+    Popup_MessageBox(TEXT_FILE_NOT_CREATED, 0);
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 
 #include "core/control/control_loop.h"
 #include "core/control/status_poll.h"
+#include "core/machine/text_numbers.h"
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/eeprom_image.h"
@@ -364,7 +365,7 @@ char gOutOfRangeText[] = "EEPROM out of range: %s";
 // Counters and fields outside their possible range read as 0 and are named
 // in one message; a whole part gives none.
 TEST_F(EepromImageTest, OutOfRangeWordsReadAsZeroWithOneMessage) {
-  gLangTexts[132].text = gOutOfRangeText;
+  gLangTexts[TEXT_EEPROM_OUT_OF_RANGE].text = gOutOfRangeText;
   gParamTable[202].min = 0;
   gParamTable[202].max = 1e6;
   struct Case {
@@ -421,7 +422,7 @@ TEST_F(EepromImageTest, OutOfRangeWordsReadAsZeroWithOneMessage) {
     EXPECT_LE(gStopLine.load(), 0x7FFFFFFFu);
     for (const char* p = gProgramPath; *p; ++p) EXPECT_GE(static_cast<uint8_t>(*p), 0x20);
   }
-  gLangTexts[132].text = nullptr;
+  gLangTexts[TEXT_EEPROM_OUT_OF_RANGE].text = nullptr;
   gParamTable[202].min = gParamTable[202].max = 0;
 }
 

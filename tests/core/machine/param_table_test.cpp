@@ -14,6 +14,7 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
@@ -469,8 +470,8 @@ class DamagedFileTest : public ParamTest, public ::testing::WithParamInterface<D
  protected:
   void SetUp() override {
     ParamTest::SetUp();
-    gLangTexts[130].text = kWrongSizeText;
-    gLangTexts[131].text = kReplacedText;
+    gLangTexts[TEXT_FILE_WRONG_SIZE].text = kWrongSizeText;
+    gLangTexts[TEXT_PARAMS_REPLACED].text = kReplacedText;
     std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/params.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
@@ -483,7 +484,7 @@ class DamagedFileTest : public ParamTest, public ::testing::WithParamInterface<D
     firstMessage_ = gMsgCount.load();
   }
   void TearDown() override {
-    gLangTexts[130].text = gLangTexts[131].text = nullptr;
+    gLangTexts[TEXT_FILE_WRONG_SIZE].text = gLangTexts[TEXT_PARAMS_REPLACED].text = nullptr;
     ParamTest::TearDown();
   }
   static void Limits(int n, double lo, double hi) {

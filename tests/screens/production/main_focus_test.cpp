@@ -7,8 +7,10 @@
 
 #include "core/control/io_outputs.h"
 #include "core/machine/param_numbers.h"
+#include "core/machine/run_log.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/LISTVIEW.h"
+#include "platform/kit/TEXT.h"
 #include "screens/production/history.h"
 #include "screens/production/main_pages.h"
 #include "tests/screens/production/prod_fixture.h"
@@ -245,6 +247,22 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
   Pass();
   EXPECT_EQ(LISTVIEW_GetSel(list), -1);
   EXPECT_TRUE(CountWrites().empty());
+}
+
+// The job's start shows as a date only once a job has started: a cleared
+// start time is no date of 1970.
+TEST_F(FocusTest, HistoryPageShowsNoStartBeforeAJob) {
+  gFakeSoftkeyMenu = MAIN_MENU_HISTORY;
+  gMainFocus = 9;
+  char text[40] = {};
+  gRunStartTime = 0;
+  MainScr_Refresh();
+  TEXT_GetText(Item(MAIN_ID_PAGE_VALUE_0 + 5), text, sizeof text);
+  EXPECT_STREQ(text, "-");
+  gRunStartTime = 1700000000u;  // November 2023
+  MainScr_Refresh();
+  TEXT_GetText(Item(MAIN_ID_PAGE_VALUE_0 + 5), text, sizeof text);
+  EXPECT_EQ(std::string(text).substr(0, 5), "2023/");
 }
 
 // Lamps act on every 5th call only and paint only what changed; the seed

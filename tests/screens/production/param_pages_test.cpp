@@ -4,15 +4,21 @@
 // table's rows and cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "core/machine/param_numbers.h"
 #include "platform/kit/LISTVIEW.h"
+#include "platform/paths.h"
 #include "screens/production/param_pages.h"
 #include "tests/fakes/fake_prog_index.h"
 #include "tests/screens/production/setup_fixture.h"
+#include "tools/nand_install.h"
 
 namespace {
 
@@ -137,10 +143,12 @@ TEST_F(ParamPageTest, PageListsTheGroupInOrderWithValueTexts) {
 TEST_F(ParamPageTest, EmptyGroupKeepsTheViewAndFocusRange) {
   MainScr_ParamPage(PAGE_GROUP_STATION);
   gMainFocusEnd = 33;
+  gMainSubState = MAIN_SUB_TEACH_PARAMS;
   MainScr_ParamPage(PAGE_GROUP_TEACH);
   EXPECT_EQ(gParamPageCount, 0);
   EXPECT_EQ(gMainFocusEnd, 33);
   EXPECT_TRUE(Info(MAIN_ID_SETTING_LIST).rows.empty());
+  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);  // built once, not again at the next pass
 }
 
 TEST_F(ParamPageTest, TypedValuesStoreShowAndSave) {
@@ -225,21 +233,44 @@ TEST_F(ValuePagesTest, PictureOfTheTeachTypeIsShownAndBadFilesKeepIt) {
                      {"huge width", Bmp(0x7FFFFFFF, 180, 24, PICTURE_DATA_BYTES, 0xFF, 0, 0)},
                      {"32 bpp", Bmp(360, 180, 32, PICTURE_DATA_BYTES, 0xFF, 0, 0)},
                      {"header only", std::vector<uint8_t>(20, 0)}};
+  int k = 0;
   for (const Bad& c : bad) {
-    WriteBytes("/mnt/nand1-1/cam3.bmp", c.file);
+    const std::string path = "/mnt/nand1-1/bad" + std::to_string(k++) + ".bmp";
+    WriteBytes(path, c.file);
     testing::internal::CaptureStdout();
-    MainScr_LoadPicture("/mnt/nand1-1/cam3.bmp", 380, 53);
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty()) << c.what;
+    MainScr_LoadPicture(path.c_str(), 380, 53);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "picture " + path + " is not a 24-bit BMP of at least 360 x 180 pixels\n")
+        << c.what;
     EXPECT_EQ(gPictureBuffer[0], 0xF800) << c.what;
   }
+  // A missing picture is named once, not at every page build.
   testing::internal::CaptureStdout();
-  MainScr_LoadPicture("/mnt/nand1-1/none.bmp", 380, 53);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "file NULL\n");
+  for (int pass = 0; pass < 3; ++pass) MainScr_LoadPicture("/mnt/nand1-1/none.bmp", 380, 53);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "picture /mnt/nand1-1/none.bmp is missing\n");
 
   // A wider picture is read in file order from byte 54.
   WriteBytes("/mnt/nand1-1/cam3.bmp", Bmp(400, 200, 24, 400 * 200 * 3, 0xFF, 0, 0));
   MainScr_LoadPicture("/mnt/nand1-1/cam3.bmp", 380, 53);
   EXPECT_EQ(gPictureBuffer[0], 0x001F);
+}
+
+// The installed NAND holds a picture of every instruction type the operator
+// can create, and the page shows each without a word on the console.
+TEST_F(ValuePagesTest, InstalledPicturesOfEveryCreatableTypeLoad) {
+  ASSERT_TRUE(Nand_Install(std::string(CNC_SOURCE_DIR) + "/data/nand", Path_Map("/mnt/nand1-1")));
+  std::vector<std::array<uint16_t, PICTURE_PIXELS>> seen;
+  for (int type : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12}) {
+    gPictureBuffer.fill(0x1234);
+    testing::internal::CaptureStdout();
+    MainScr_LoadPicture(("/mnt/nand1-1/cam" + std::to_string(type) + ".bmp").c_str(), 380, 53);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << type;
+    const auto drawn = std::count_if(gPictureBuffer.begin(), gPictureBuffer.end(), [](uint16_t p) { return p != 0; });
+    EXPECT_GT(drawn, 500) << type;  // a drawing, not a blank or the previous picture
+    EXPECT_LT(drawn, PICTURE_PIXELS / 2) << type;
+    for (const auto& other : seen) EXPECT_NE(other, gPictureBuffer) << type;  // each type its own drawing
+    seen.push_back(gPictureBuffer);
+  }
 }
 
 TEST_F(ValuePagesTest, CoordinateTableRowsCellsAndLetters) {

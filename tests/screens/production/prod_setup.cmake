@@ -12,7 +12,9 @@ cnc_test(NAME prod_setup_test
         fake_main_overrides fake_main_panels fake_popup fake_popup_input fake_run_log fake_prog_index fake_offsets
         fake_plan_para fake_app_main
         fake_work_list fake_history fake_main_focus fake_main_choices
+  OBJECTS tool_nand_install tool_nand_table
   LIBS kittest)
+target_compile_definitions(prod_setup_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The start-line callback and the work zero of all axes on the run harness
 # (virtual time).

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/machine/text_numbers.h"
 #include "screens/production/teach.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_probing.h"
@@ -237,7 +238,7 @@ TEST_F(TeachGcodeTest, OutputFileAndRefusals) {
   const std::string longName = "/local/" + std::string(70, 'x') + ".fin";
   WriteFile(longName, "");
   EXPECT_EQ(Teach_GenerateCnc(longName.c_str(), out, sizeof out), 1);
-  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{842, 842}));
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_FILE_NOT_CREATED, TEXT_FILE_NOT_CREATED}));
   EXPECT_FALSE(Exists("/local/" + std::string(70, 'x') + ".cnc"));
 }
 
