@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that every parameter number, error and alarm code, machine mode and
-language text number is named once, in its one header, and that no code reads a parameter or
-compares a machine mode by a bare number. Run from anywhere with the
+"""Checks that every parameter number, error and alarm code, machine mode,
+language text number, softkey menu and screen colour is named once, in its
+one header, and that no code reads a parameter, shows a text, chooses a menu
+or compares a machine mode by a bare number. Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -114,33 +115,61 @@ def check_codes(findings):
 
 
 TEXT_HEADER = "core/machine/text_numbers.h"
-TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^kText\w+$")
-NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS)$|^CLEAR_TEXT_VALUE$")
-# The machine half and ui/; the screens name their texts as they land.
-TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/", "ui/")
-TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox)\(\s*(\d+)")
+MENU_HEADER = "ui/softkeys.h"
+TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^k(Text|Box)[A-Z0-9]\w*$|^k\w+Text$")
+NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS)$|^CLEAR_TEXT_VALUE$|_ID_|(X|Y|Width|Height|Centre|VCenter)$")
+TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/", "ui/", "screens/")
+# Calls whose first argument is a language text number.
+TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox|Popup_OpenTitledText)\(")
+MENU_LIKE = re.compile(r"^k\w*Menu\w*$|^\w*_MENU_\w+$")
+NOT_A_MENU = re.compile(r"(X|Y|Width|Height|Item\w*|Bits|_COUNT|_ITEMS)$")
+MENU_CALL = re.compile(r"\bSoftkey_SetMenu\(\s*\d")
+PALETTE_HEADER = "ui/palette.h"
+COLOUR_DEF = re.compile(r"constexpr\s+(?:GUI_COLOR|uint32_t|unsigned)\s+(\w+)\s*=\s*(0x[0-9A-Fa-f]{6})\s*;")
+ALIAS = re.compile(r"constexpr\s+int\s+(\w+)\s*=\s*([A-Za-z_]\w*)\s*;")
 
 
 def check_texts(findings):
-    """Language text numbers are named once, in their header, and shown by name."""
+    """Language text numbers, softkey menus and the screens' colours are
+    named once, in their header, and used by name, never by a literal number
+    or a local second name."""
     header = strip_comments((ROOT / TEXT_HEADER).read_text())
     seen = {}
     for m in re.finditer(r"constexpr\s+int\s+(\w+)\s*=\s*(\d+)", header):
+        if NOT_A_TEXT.search(m.group(1)) and m.group(1).endswith("_COUNT"):
+            continue
         if m.group(2) in seen:
             findings.append(f"{TEXT_HEADER}: text {m.group(2)} named twice ({seen[m.group(2)]}, {m.group(1)})")
         seen[m.group(2)] = m.group(1)
+    names = set(seen.values())
+    menus = set(re.findall(r"\b(SOFTKEY_MENU_\w+)\s*=", strip_comments((ROOT / MENU_HEADER).read_text())))
     for path in sources():
         rel = path.relative_to(ROOT).as_posix()
-        if rel == TEXT_HEADER or not rel.startswith(TEXT_DIRS):
+        if rel in (TEXT_HEADER, MENU_HEADER) or not rel.startswith(TEXT_DIRS):
             continue
         text = strip_comments(path.read_text(errors="replace"))
         for m in DEFINITION.finditer(text):
             name, value = m.group(1), (m.group(2) or "").strip()
-            if TEXT_LIKE.match(name) and not NOT_A_TEXT.search(name) and re.match(r"^\d+$", value):
+            if not re.match(r"^\d+$", value):
+                continue
+            if TEXT_LIKE.match(name) and not NOT_A_TEXT.search(name):
                 findings.append(f"{rel}: text number {name} = {value} belongs in {TEXT_HEADER}")
+            if rel.startswith(("screens/", "ui/")) and MENU_LIKE.match(name) and not NOT_A_MENU.search(name):
+                findings.append(f"{rel}: softkey menu {name} = {value} belongs in {MENU_HEADER}")
+        for m in ALIAS.finditer(text):
+            if m.group(2) in names or m.group(2) in menus:
+                findings.append(f"{rel}: {m.group(1)} is a second name of {m.group(2)}")
         for m in TEXT_CALL.finditer(text):
+            arg = first_argument(text, m.end())
+            if re.search(r"(?<![\w.])\d{2,}\b|^\d+$", arg):
+                line = text.count("\n", 0, m.start()) + 1
+                findings.append(f"{rel}:{line}: language text by number: {m.group(0)}{arg})")
+        for m in MENU_CALL.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
-            findings.append(f"{rel}:{line}: language text by number: {m.group(0)}")
+            findings.append(f"{rel}:{line}: softkey menu by number: {m.group(0)}")
+        if rel.startswith(("screens/", "ui/")) and rel != PALETTE_HEADER:
+            for m in COLOUR_DEF.finditer(text):
+                findings.append(f"{rel}: colour {m.group(1)} = {m.group(2)} belongs in {PALETTE_HEADER}")
 
 
 RUN_WRITE = re.compile(r"gRunRequest\s*(?:=(?!=)|\.store\(|\.exchange\(|\.compare_exchange)")

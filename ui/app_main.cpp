@@ -11,6 +11,7 @@
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
 #include "screens/production/main_screen.h"
+#include "ui/palette.h"
 #include "ui/softkeys.h"
 
 char gClockText[CLOCK_TEXT_SIZE] = {};
@@ -62,14 +63,14 @@ void App_ShowScreen(int n) {
     MainScr_Reset();
     gScreenIndex = SCREEN_MAIN;
     Io_SetEncoderCount(0);
-    Softkey_SetMenu(0, 0);
+    Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
   }
-  if (ShowIf(SCREEN_FILES, n)) Softkey_SetMenu(2, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_PARAMS, n)) Softkey_SetMenu(7, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_PORTS, n)) Softkey_SetMenu(8, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_TRAIL, n) && was != SCREEN_TRAIL) Softkey_SetMenu(0, 4);
-  if (ShowIf(SCREEN_MESSAGES, n) && was != SCREEN_MESSAGES) Softkey_SetMenu(0, 4);
-  if (ShowIf(SCREEN_SYSTEM, n)) Softkey_SetMenu(21, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_FILES, n)) Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_PARAMS, n)) Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_PORTS, n)) Softkey_SetMenu(SOFTKEY_MENU_PORTS, SOFTKEY_KEY_NONE);
+  if (ShowIf(SCREEN_TRAIL, n) && was != SCREEN_TRAIL) Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 4);
+  if (ShowIf(SCREEN_MESSAGES, n) && was != SCREEN_MESSAGES) Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 4);
+  if (ShowIf(SCREEN_SYSTEM, n)) Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
   gScreenIndex = n;
 }
 
@@ -84,7 +85,6 @@ struct StatusFieldSpec {
 };
 
 constexpr int kStatusHeight = 44;
-constexpr GUI_COLOR kStatusBk = 0xC0C0C0;
 
 const std::array<StatusFieldSpec, STATUS_FIELD_COUNT>& StatusSpecs() {
   static const std::array<StatusFieldSpec, STATUS_FIELD_COUNT> specs{{
@@ -107,7 +107,7 @@ void StatusBar_Create() {
     EDIT_SetFont(h, s.font);
     EDIT_SetTextAlign(h, s.align);
     // Black on grey until the main loop colours a field.
-    EDIT_SetBkColor(h, EDIT_CI_DISABLED, kStatusBk);
+    EDIT_SetBkColor(h, EDIT_CI_DISABLED, PALETTE_GREY);
     EDIT_SetTextColor(h, EDIT_CI_DISABLED, GUI_BLACK);
     WM_DisableWindow(h);
     gStatusBar[static_cast<size_t>(i)] = h;

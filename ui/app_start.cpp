@@ -99,9 +99,6 @@ constexpr int kCreateFlagsMemDev = 4;
 constexpr int kLogoMaxSeconds = 10;
 constexpr int kDelayUnitsPerSecond = 10000;  // GUI_X_Delay counts 100 us
 constexpr double kWildPosition = 100000.0;
-constexpr int kFileMenu = 2;
-constexpr int kFileMenuTextBase = 324;
-constexpr int kFileMenuTextBaseDE = 572;
 constexpr int kDisplayWidth = 1024;
 constexpr int kDisplayHeight = 600;
 constexpr int kBreakSlotFirst = 2;
@@ -215,7 +212,7 @@ void CreateScreens() {
 void SetFileMenuTexts() {
   const auto model = static_cast<uint16_t>(gBoardInfo[3].load());
   const bool laterBoard = model == BoardVariantD || model == BoardVariantE;
-  Softkey_SetTextBase(kFileMenu, laterBoard ? kFileMenuTextBaseDE : kFileMenuTextBase);
+  Softkey_SetTextBase(SOFTKEY_MENU_FILES, laterBoard ? TEXT_FILES_KEYS_LATER_BOARD_FIRST : TEXT_FILES_KEYS_FIRST);
 }
 
 // One machine thread; true when the host refused its real-time policy (it
@@ -464,7 +461,7 @@ void StartUp_Interface() {
   gScreenIndex = -1;
   App_ShowScreen(SCREEN_MAIN);
   gSoftkeyMenu = -1;
-  Softkey_SetMenu(0, 0);
+  Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
   SimView_Init();
   MainScr_AxisRows();
   MainScr_ShowSpindleMode(Param_Int(PARAM_SPINDLE_MODE));

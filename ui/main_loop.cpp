@@ -52,6 +52,7 @@
 #include "ui/app_main.h"
 #include "ui/kit_keys.h"
 #include "ui/kitport.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -61,18 +62,6 @@ std::atomic<int> gHandwheelAxisShown{-1};
 namespace {
 
 constexpr int kPassDelay = 400;  // one kit run, then 40 ms
-
-// Language texts of the status bar.
-constexpr int kTextRunIdle = TEXT_RUN_STATE_FIRST;
-constexpr int kTextRunBusy = TEXT_RUN_BUSY;
-constexpr int kTextAlarm101 = TEXT_RUN_CODE101;
-constexpr int kTextStop = TEXT_RUN_HALTED;
-constexpr int kTextWarning = TEXT_RUN_WARNING;
-constexpr int kTextGuidedForward = TEXT_RUN_GUIDED_FORWARD;
-constexpr int kTextLineExecute = TEXT_LINE_EXECUTED;
-constexpr int kTextLineIndex = TEXT_LINE_INDEXED;
-constexpr int kTextTitle = TEXT_SCREEN_TITLE_FIRST;
-constexpr int kTextJogSpeed = TEXT_JOG_SPEED_FIRST;
 
 // Production window items.
 constexpr int kItemOverride = 2059;
@@ -114,17 +103,8 @@ constexpr int kOutReady = 742;
 constexpr int kOutIdle = 745;
 
 constexpr int kSysVarSpindleSpeed = 1616;  // actual spindle speed
-constexpr int kSoftkeyRunPanel = 16;
-constexpr int kSoftkeyFiles = 2;
 constexpr int kSoftkeyQueueKey = 2;
 
-constexpr GUI_COLOR kBlack = 0x000000;
-constexpr GUI_COLOR kWhite = 0xFFFFFF;
-constexpr GUI_COLOR kGreen = 0x00FF00;
-constexpr GUI_COLOR kRed = 0x0000FF;
-constexpr GUI_COLOR kYellow = 0x00FFFF;
-constexpr GUI_COLOR kGrey = 0xC0C0C0;
-constexpr GUI_COLOR kBlue = 0xFF0000;
 
 // Loop-local state and the caches of values last drawn.
 struct LoopState {
@@ -186,7 +166,7 @@ void ShowTitle() {
   gLoop.title = s;
   if (s < SCREEN_MAIN || s > SCREEN_SYSTEM || s == SCREEN_TRAIL) return;
   const int k = s == SCREEN_MESSAGES ? 4 : s == SCREEN_SYSTEM ? 5 : s;
-  Status(STATUS_TITLE, Lang_Text(kTextTitle + k));
+  Status(STATUS_TITLE, Lang_Text(TEXT_SCREEN_TITLE_FIRST + k));
 }
 
 // 2. Machine and work positions; the handwheel marker while idle.
@@ -228,9 +208,9 @@ int SpindleGear(double speed) {
 void ShowModeAndFeeds() {
   Status(STATUS_MODE, Lang_Text(Mode()));
   MainText(kItemProgFeed, Text("%d", gFeedShown.load()).c_str());
-  TEXT_SetTextColor(Item(SCREEN_MAIN, kItemProgFeed), Param_Int(PARAM_FIXED_FEED_ON) == 0 ? kBlue : kWhite);
+  TEXT_SetTextColor(Item(SCREEN_MAIN, kItemProgFeed), Param_Int(PARAM_FIXED_FEED_ON) == 0 ? GUI_BLUE : GUI_WHITE);
   MainText(kItemProgSpeed, Text("%d", Conv_TruncI32(gSpindleSpeed.load())).c_str());
-  TEXT_SetTextColor(Item(SCREEN_MAIN, kItemProgSpeed), Param_Int(PARAM_SPINDLE_FIXED) == 0 ? kBlue : kWhite);
+  TEXT_SetTextColor(Item(SCREEN_MAIN, kItemProgSpeed), Param_Int(PARAM_SPINDLE_FIXED) == 0 ? GUI_BLUE : GUI_WHITE);
   const double actual = SysVar_Get(kSysVarSpindleSpeed);
   std::string text = Text("%d", Conv_TruncI32(actual));
   if (Param_Int(PARAM_SPINDLE_MODE) == 2) text = Text("%s-%d", text.c_str(), SpindleGear(actual));
@@ -240,7 +220,7 @@ void ShowModeAndFeeds() {
 // 5. The listing highlight follows a running program.
 void RefreshHighlight() {
   const int m = Mode();
-  if (Softkey_GetMenu() != kSoftkeyRunPanel && (m == MODE_RUN || m == MODE_GUIDED_RUN)) MainScr_HighlightField();
+  if (Softkey_GetMenu() != SOFTKEY_MENU_IO && (m == MODE_RUN || m == MODE_GUIDED_RUN)) MainScr_HighlightField();
 }
 
 // 6.1 The message line while no stop is pending: the line being run, then
@@ -252,11 +232,11 @@ void ShowRunMessage() {
   std::string line = msg;
   if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && RunStateInt() == 0)) {
     const bool execute = gPassFlag.load() == 1;
-    line = Fmt_Checked("%s%d...", Lang_Text(execute ? kTextLineExecute : kTextLineIndex),
+    line = Fmt_Checked("%s%d...", Lang_Text(execute ? TEXT_LINE_EXECUTED : TEXT_LINE_INDEXED),
                        execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine));
     if (msg[0] != '\0') line += std::string(" ") + msg;
   }
-  MainColours(kItemMessage, kBlack, kGreen);
+  MainColours(kItemMessage, GUI_BLACK, GUI_GREEN);
   MainText(kItemMessage, line.c_str());
 }
 
@@ -269,24 +249,24 @@ void ShowIdleOrRun() {
   Io_SetFuncOutput(kOutReady, 1);
   gLoop.blink = 0;
   gLoop.alarmSeen = 0;
-  StatusColours(STATUS_RUN, kBlack, kGrey);
+  StatusColours(STATUS_RUN, GUI_BLACK, PALETTE_GREY);
   const int m = Mode();
   const int rs = RunStateInt();
   if (m == MODE_GUIDED_RUN && rs == 0) {
     // The guided run shows whether the wheel drives the feed.
-    const int text = gHandwheelFeedOn.load() == 0 ? kTextRunIdle : kTextGuidedForward;
+    const int text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
     Status(STATUS_RUN, Lang_Text(text));
     Status_SetBit(kBitBusy, 1);
     Io_SetFuncOutput(kOutBusy, 1);
     Io_SetFuncOutput(kOutIdle, 0);
   } else if ((m == MODE_PREVIEW || rs != 0) && Machine_IsBusy() == 0) {
     MainScr_ClearMessage();
-    Status(STATUS_RUN, Lang_Text(kTextRunIdle));
+    Status(STATUS_RUN, Lang_Text(TEXT_RUN_STATE_FIRST));
     Status_SetBit(kBitBusy, 0);
     Io_SetFuncOutput(kOutIdle, 1);
     Io_SetFuncOutput(kOutBusy, 0);
   } else {
-    Status(STATUS_RUN, Lang_Text(kTextRunBusy));
+    Status(STATUS_RUN, Lang_Text(TEXT_RUN_BUSY));
     Status_SetBit(kBitBusy, 1);
     Io_SetFuncOutput(kOutIdle, 0);
     Io_SetFuncOutput(kOutBusy, 1);
@@ -305,11 +285,11 @@ void ShowAlarm(int stop) {
     Io_SetFuncOutput(kOutBusy, 0);
     Io_SetFuncOutput(kOutIdle, 0);
     const bool soft = alarm == 101;
-    if (!PopupOpen()) MainColours(kItemMessage, soft ? kBlack : kWhite, soft ? kGreen : kRed);
-    StatusColours(STATUS_RUN, soft ? kBlack : kWhite, soft ? kGrey : kRed);
+    if (!PopupOpen()) MainColours(kItemMessage, soft ? GUI_BLACK : GUI_WHITE, soft ? GUI_GREEN : GUI_RED);
+    StatusColours(STATUS_RUN, soft ? GUI_BLACK : GUI_WHITE, soft ? PALETTE_GREY : GUI_RED);
   } else {
-    if (!PopupOpen()) MainColours(kItemMessage, kBlack, kYellow);
-    StatusColours(STATUS_RUN, kBlack, kYellow);
+    if (!PopupOpen()) MainColours(kItemMessage, GUI_BLACK, GUI_YELLOW);
+    StatusColours(STATUS_RUN, GUI_BLACK, GUI_YELLOW);
     if (alarm == gLoop.alarmSeen) {
       if (alarm != 203 && alarm != 204 && gLoop.blink > 59) {
         gStopRequest = 0;
@@ -329,10 +309,10 @@ void ShowAlarm(int stop) {
   }
   if ((gLoop.blink / 5) % 2 == 0) {
     if (alarm == 101) {
-      Status(STATUS_RUN, Lang_Text(kTextAlarm101));
+      Status(STATUS_RUN, Lang_Text(TEXT_RUN_CODE101));
     } else {
       if (stop == 1) Io_SetDriverSwitch(1);
-      Status(STATUS_RUN, Lang_Text(stop == 1 ? kTextStop : kTextWarning));
+      Status(STATUS_RUN, Lang_Text(stop == 1 ? TEXT_RUN_HALTED : TEXT_RUN_WARNING));
       Status_SetBit(kBitAlarm, 1);
       Io_SetFuncOutput(kOutAlarm, 1);
       const bool dropsReady = alarm == 100 || alarm == 102 || alarm == 202 || alarm == 205;
@@ -508,7 +488,7 @@ void ShowProductionValues() {
     }
   }
   OnChange(gLoop.jogSpeedText, gJogSpeedSelect.load(),
-           [](int v) { MainText(kItemJogSpeed, Lang_Text(kTextJogSpeed + v)); });
+           [](int v) { MainText(kItemJogSpeed, Lang_Text(TEXT_JOG_SPEED_FIRST + v)); });
 }
 
 // 13. The toolpath view redraws with the production window.
@@ -554,10 +534,10 @@ void SerialHandOff() {
       break;
     case 1:
       if (!ready) break;
-      if (Softkey_GetMenu() == kSoftkeyFiles) {
+      if (Softkey_GetMenu() == SOFTKEY_MENU_FILES) {
         FileMgr_SetSubState(FILES_SUB_SCAN_OPEN);
       } else if (gScreenIndex.load() == SCREEN_MAIN) {
-        if (Softkey_GetMenu() != kSoftkeyRunPanel)
+        if (Softkey_GetMenu() != SOFTKEY_MENU_IO)
           MainScr_SetSubState(MAIN_SUB_SCAN_OPEN);
         else if (Softkey_GetSelected() == kSoftkeyQueueKey)
           MainScr_SetSubState(MAIN_SUB_SCAN_QUEUE);

@@ -9,6 +9,7 @@
 #include "core/motion/motion_device.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/SCROLLBAR.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 
 ChoiceList gChoiceList;
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kUnitsPerItem = 10;
 constexpr int kScrollBarWidth = 15;
-constexpr GUI_COLOR kItemBk = 0xAAAAAA;
 
 bool ValidIndex(int i) { return i >= 0 && i < CHOICE_MAX_ITEMS; }
 
@@ -58,7 +58,7 @@ void PlaceButtons(int n, int x, int y, int width, int itemHeight) {
     BUTTON_SetTextAlign(b, align);
     BUTTON_SetPressed(b, 0);
     BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, GUI_BLACK);
-    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kItemBk);
+    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, PALETTE_CHOICE_ITEM);
     BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
     BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, GUI_BLUE);
     if (k < gChoiceList.count) {

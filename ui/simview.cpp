@@ -36,7 +36,6 @@ std::atomic<int> gSimToolY{0};
 
 namespace {
 
-constexpr GUI_COLOR kRapidBlue = 0xFF0000;
 constexpr uint32_t kCellsTop = 0xFFFFFFFF;  // depth index 255
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
@@ -523,7 +522,7 @@ void SimView_Init() {
   gSimMode = (mode >= 0 && mode <= 2) ? mode : 0;
   std::fill(gSimDepth, gSimDepth + SIMVIEW_CELLS, gSimMode == 2 ? 0u : kCellsTop);
   if (gSimMode != 2) {
-    gSimPalette[0] = kRapidBlue;
+    gSimPalette[0] = GUI_BLUE;
     gSimPalette[255] = GUI_BLACK;
   }
   gLoggedNonFinite = false;

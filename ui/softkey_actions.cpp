@@ -89,11 +89,11 @@ int Softkey_AxisOf(int index) {
 
 void Softkey_GoMain(int) {
   if (gScreenIndex.load() == SCREEN_MAIN) {
-    Softkey_SetMenu(1, SOFTKEY_KEY_NONE);
+    Softkey_SetMenu(SOFTKEY_MENU_MAIN, SOFTKEY_KEY_NONE);
     return;
   }
   App_ShowScreen(SCREEN_MAIN);
-  Softkey_SetMenu(0, 0);
+  Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
 }
 
 void Softkey_GoFiles(int) {
@@ -117,7 +117,7 @@ void Softkey_GoPorts(int) {
 void Softkey_GoMessages(int) {
   gScreenIndex = SCREEN_MESSAGES;
   MsgScr_SetSubState(MESSAGES_SUB_ENTER);
-  Softkey_SetMenu(0, 4);
+  Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 4);
 }
 
 void Softkey_GoSystem(int) {
@@ -132,53 +132,53 @@ void Softkey_ToggleGraphics(int) {
   const bool on = Param_Int(PARAM_TOOLPATH_VIEW) == 0;
   Param_Set(PARAM_TOOLPATH_VIEW, on ? 1.0 : 0.0);
   MainScr_AxisRows();
-  Softkey_SetMenu(1, on ? 0 : SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_MAIN, on ? 0 : SOFTKEY_KEY_NONE);
   Param_SaveOne(PARAM_TOOLPATH_VIEW);
 }
 
 void Softkey_OpenProbeMenu(int) {
   if (Busy()) return;
-  Softkey_SetMenu(11, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_PROBE, SOFTKEY_KEY_NONE);
   MainScr_SetSubState(MAIN_SUB_SELECT_PAGE);
 }
 
 void Softkey_OpenGoZeroMenu(int) {
-  if (!Busy()) Softkey_SetMenu(12, SOFTKEY_KEY_NONE);
+  if (!Busy()) Softkey_SetMenu(SOFTKEY_MENU_GO_ZERO, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenHomingMenu(int) {
-  if (!Busy()) Softkey_SetMenu(13, SOFTKEY_KEY_NONE);
+  if (!Busy()) Softkey_SetMenu(SOFTKEY_MENU_HOMING, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenSetZeroMenu(int) {
-  if (!Busy()) Softkey_SetMenu(14, SOFTKEY_KEY_NONE);
+  if (!Busy()) Softkey_SetMenu(SOFTKEY_MENU_SET_ZERO, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenStartMenu(int) {
-  if (!Busy()) Softkey_SetMenu(15, SOFTKEY_KEY_NONE);
+  if (!Busy()) Softkey_SetMenu(SOFTKEY_MENU_START_LINE, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenIoMenu(int) {
-  Softkey_SetMenu(16, 0);
+  Softkey_SetMenu(SOFTKEY_MENU_IO, 0);
   MainScr_SetSubState(MAIN_SUB_KEY_PAGE);
 }
 
 void Softkey_OpenWcsMenu(int) {
   if (Busy()) return;
   MainScr_SetSubState(MAIN_SUB_COORD_TABLE);
-  Softkey_SetMenu(17, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_WCS, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenMdiMenu(int) {
   if (Busy()) return;
   MainScr_SetSubState(MAIN_SUB_LIST_PAGE);
-  Softkey_SetMenu(20, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_MDI, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenCentreMenu(int) {
   if (Busy()) return;
   MainScr_SetSubState(MAIN_SUB_CENTRE_PAGE);
-  Softkey_SetMenu(18, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_CENTRE2, SOFTKEY_KEY_NONE);
 }
 
 void Softkey_OpenHistoryMenu(int) {
@@ -297,7 +297,7 @@ void Softkey_EditorKey(int index) {
 }
 
 void Softkey_EditorChoice(int ok, int action) {
-  Softkey_SetMenu(3, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_EDITOR, SOFTKEY_KEY_NONE);
   const bool writable = KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0;
   if (ok) {
     if (action == kEditorSaveQuit) {
@@ -309,7 +309,7 @@ void Softkey_EditorChoice(int ok, int action) {
       return;
     } else if (action == kEditorTeachIn && writable) {
       Editor_SetSidePanel(1);
-      Softkey_SetMenu(9, SOFTKEY_KEY_NONE);
+      Softkey_SetMenu(SOFTKEY_MENU_TEACH_IN, SOFTKEY_KEY_NONE);
     } else if (action == kEditorDeleteLine && writable) {
       KitPatch_MultiEditDeleteLine(gEditorWidget);
     }
@@ -325,7 +325,7 @@ void Softkey_GotoLineCb(int ok, double value) {
 
 void Softkey_LeaveTeach(int) {
   Editor_SetSidePanel(0);
-  Softkey_SetMenu(3, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_EDITOR, SOFTKEY_KEY_NONE);
 }
 
 // ---- Parameter, port and system screens.
@@ -333,18 +333,18 @@ void Softkey_LeaveTeach(int) {
 void Softkey_ParamKey(int index) {
   switch (index) {
     case 0:
-      Softkey_SetMenu(7, 0);
+      Softkey_SetMenu(SOFTKEY_MENU_PARAMS, 0);
       ParamScr_SetSubState(PARAMS_SUB_GROUP_LIST);
       break;
     case 1:
-      Softkey_SetMenu(7, 1);
+      Softkey_SetMenu(SOFTKEY_MENU_PARAMS, 1);
       ParamScr_AskGotoNumber();
       break;
     case 2:
       Param_ExportSettingFile();
       break;
     case 3:
-      Softkey_SetMenu(7, 3);
+      Softkey_SetMenu(SOFTKEY_MENU_PARAMS, 3);
       ParamScr_SetSubState(PARAMS_SUB_IMPORT_MENU);
       break;
     default:
@@ -364,7 +364,7 @@ void Softkey_SystemKey(int index) {
   if (index == 3) sub = SYSTEM_SUB_SYSTEM_MENU;
   if (index == 4) sub = SYSTEM_SUB_BACKUP_MENU;
   if (sub == 0) return;
-  Softkey_SetMenu(21, index);
+  Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, index);
   SysScr_SetSubState(sub);
 }
 

@@ -8,6 +8,7 @@
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/teach.h"
+#include "ui/palette.h"
 #include "ui/softkey_actions.h"
 
 std::atomic<int> gSoftkeyMenu{-1};
@@ -74,9 +75,6 @@ namespace {
 
 constexpr const char* kPrevGlyph = "\xC9\xD1";
 constexpr const char* kNextGlyph = "\xD3\xD3";
-constexpr GUI_COLOR kPressedText = 0xFFFFFF;
-constexpr GUI_COLOR kPressedBk = 0x004080;
-constexpr GUI_COLOR kReleasedBk = 0xF0F0F0;
 
 bool ValidMenu(int m) { return m >= 0 && m < SOFTKEY_MENU_COUNT; }
 
@@ -99,9 +97,9 @@ void LabelPage(int m, int selected) {
 WM_HWIN MakeButton(int x, int width, int id) {
   WM_HWIN b = BUTTON_CreateEx(x, 555, width, 44, 0, WM_CF_SHOW | WM_CF_MEMDEV | WM_CF_STAYONTOP, 0, id);
   BUTTON_SetFont(b, &FontGb24);
-  BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, kPressedText);
-  BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kPressedBk);
-  BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kReleasedBk);
+  BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
+  BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, PALETTE_PRESSED);
+  BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, PALETTE_BUTTON_FACE);
   return b;
 }
 

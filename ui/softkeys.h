@@ -7,16 +7,37 @@
 
 #include "platform/kit/WM.h"
 
-inline constexpr int SOFTKEY_MENU_HISTORY = 22;  // the production screen's history page
+// The softkey menus, each named once: the index into gSoftkeyMenus.
+enum SoftkeyMenuNumber : int {
+  SOFTKEY_MENU_SCREENS = 0,        // the screen choice
+  SOFTKEY_MENU_MAIN = 1,           // the production screen's pages
+  SOFTKEY_MENU_FILES = 2,          // the file manager
+  SOFTKEY_MENU_EDITOR = 3,         // the program editor
+  SOFTKEY_MENU_PARAMS = 7,         // the parameter screen
+  SOFTKEY_MENU_PORTS = 8,          // the I/O port screen
+  SOFTKEY_MENU_TEACH_IN = 9,       // teach-in recording in the editor
+  SOFTKEY_MENU_PROBE = 11,         // production pages from here on
+  SOFTKEY_MENU_GO_ZERO = 12,
+  SOFTKEY_MENU_HOMING = 13,
+  SOFTKEY_MENU_SET_ZERO = 14,
+  SOFTKEY_MENU_START_LINE = 15,
+  SOFTKEY_MENU_IO = 16,            // the I/O and key pages
+  SOFTKEY_MENU_WCS = 17,           // the work-coordinate table
+  SOFTKEY_MENU_CENTRE2 = 18,       // centre from two points per axis
+  SOFTKEY_MENU_CENTRE3 = 19,       // centre from three points
+  SOFTKEY_MENU_MDI = 20,
+  SOFTKEY_MENU_SYSTEM = 21,        // the system screen
+  SOFTKEY_MENU_HISTORY = 22,       // the processing history page
+  SOFTKEY_MENU_WORKLIST = 23,
+  SOFTKEY_MENU_TEACH_FILES = 24,
+  SOFTKEY_MENU_TEACH_STEPS = 25,
+  SOFTKEY_MENU_TEACH_PARAMS = 26,  // an instruction's values
+  SOFTKEY_MENU_TEACH_PARAMS2 = 27, // the teach panel's values
+};
 
 // Number of the softkey menu shown. Any thread (a plain read).
 int Softkey_GetMenu();
 
-// Menus the key commands test or choose.
-inline constexpr int SOFTKEY_MENU_FILES = 2;     // the file manager's menu
-inline constexpr int SOFTKEY_MENU_IO = 16;       // the production screen's I/O and key page
-inline constexpr int SOFTKEY_MENU_SYSTEM = 21;   // the system screen's menu
-inline constexpr int SOFTKEY_MENU_WORKLIST = 23;
 inline constexpr int SOFTKEY_KEY_NONE = -1;      // no key lit
 
 // Lit key of the shown menu, SOFTKEY_KEY_NONE for none. Any thread.

@@ -11,6 +11,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "screens/management/system_screen.h"
 #include "ui/softkeys.h"
 
@@ -53,7 +54,7 @@ void Wipe(SecretField& field) { explicit_bzero(field, sizeof field); }
 
 void OpenMaskedInput(int prompt) {
   Popup_SetTextMasked(1);
-  Popup_OpenTitledText(TEXT_ACCESS_TITLE, prompt, 0, "", ACCESS_PASSWORD_CHARS, SysScr_PasswordCb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, prompt, 0, "", ACCESS_PASSWORD_CHARS, SysScr_PasswordCb);
 }
 
 // The change is over (done, refused or cancelled): back to the system menu.
@@ -124,7 +125,7 @@ int Access_Login(const char* text) {
 
 void Access_OpenLoginPrompt(int level, TextCallback cb) {
   Popup_SetTextMasked(1);
-  Popup_OpenTitledText(TEXT_ACCESS_TITLE, TEXT_LOGIN_PROMPT + std::clamp(level, 0, ACCESS_TOP), 0, "",
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_LOGIN_PROMPT + std::clamp(level, 0, ACCESS_TOP), 0, "",
                        ACCESS_PASSWORD_CHARS, cb);
 }
 

@@ -5,23 +5,12 @@
 #pragma once
 
 #include "core/machine/eeprom.h"
+#include "core/machine/text_numbers.h"  // the prompts and messages
 #include "ui/popup.h"
 
 inline constexpr int ACCESS_NONE = -1;
 inline constexpr int ACCESS_TOP = PASSWORD_LEVELS - 1;
 inline constexpr int ACCESS_PASSWORD_CHARS = 6;  // what a prompt takes
-
-// Language texts of the prompts and messages.
-inline constexpr int TEXT_ACCESS_TITLE = 937;
-inline constexpr int TEXT_LOGIN_PROMPT = 923;  // + level
-inline constexpr int TEXT_NEW_PASSWORD = 922;
-inline constexpr int TEXT_CONFIRM_PASSWORD = 921;
-inline constexpr int TEXT_PASSWORD_SAVED = 920;
-inline constexpr int TEXT_PASSWORD_MISMATCH = 919;
-inline constexpr int TEXT_PASSWORD_SHORT = 918;
-inline constexpr int TEXT_SERVICE_CODE_CHANGED = 141;
-inline constexpr int TEXT_LEVEL_NONE = 942;
-inline constexpr int TEXT_LEVEL_NAME = 943;  // + level
 
 // Steps of the password-change dialogs: login, first entry of level L's new
 // password (10 + L), its confirmation (20 + L).

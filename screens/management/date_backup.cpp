@@ -11,6 +11,7 @@
 
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/net_status.h"
 #include "core/periph/usb_disk.h"
 #include "platform/clock.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr int kTextDatePrompt = 917;
-constexpr int kTextDone = 841;
-constexpr int kTextBackupDone = 955;
 constexpr int kLevelNeeded = ACCESS_TOP;
 constexpr int kInputChars = 20;
 constexpr int kFirstYear = 1970;
@@ -88,7 +86,7 @@ void SystemBackup() {
     Shell_Run("sync");
     return;
   }
-  Popup_MessageBox(kTextBackupDone, 0);
+  Popup_MessageBox(TEXT_SENT, 0);
 }
 
 // The first line of the command file, run as it stands once level 2 is held.
@@ -107,7 +105,7 @@ void RunCommandFile() {
   Msg_AppendMarked(1, logged, 1);
   Shell_RunLine(line);
   Shell_Run("sync");
-  Popup_MessageBox(kTextDone, 0);
+  Popup_MessageBox(TEXT_DONE, 0);
 }
 
 }  // namespace
@@ -115,7 +113,7 @@ void RunCommandFile() {
 void SysScr_OpenDateTime() {
   gSystemSubState = SYSTEM_SUB_IDLE;
   if (gAccessLevel.load() < kLevelNeeded) return LoginForLevel2();
-  Popup_OpenTitledText(TEXT_ACCESS_TITLE, kTextDatePrompt, 0, "", kInputChars, SysScr_DateTimeCb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_DATE_PROMPT, 0, "", kInputChars, SysScr_DateTimeCb);
   // The hardware clock takes the present time at once, also when the input
   // is cancelled.
   Shell_Run("hwclock --systohc");
@@ -149,7 +147,7 @@ void SysScr_BackupMenuCb(int ok, int item) {
       case 0: SystemBackup(); break;
       case 1: RunCommandFile(); break;
       case 2:
-        if (FileMgr_ClearLocal()) Popup_MessageBox(kTextDone, 0);
+        if (FileMgr_ClearLocal()) Popup_MessageBox(TEXT_DONE, 0);
         break;
       default: break;
     }

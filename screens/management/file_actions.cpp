@@ -27,11 +27,6 @@
 
 namespace {
 
-constexpr int TEXT_PROGRAM_OPENED = 110;
-constexpr int TEXT_PREVIEW_STARTED = 111;
-constexpr int TEXT_NOT_LOCAL = 844;
-constexpr int TEXT_SCAN_START = 827;
-constexpr int TEXT_SCAN_END = 828;
 // The production screen's work-list page.
 constexpr int MAIN_SUB_WORKLIST_PAGE = 15;
 
@@ -55,7 +50,7 @@ bool IsLocalPath(const std::string& path) {
 
 int PickForWorkList(const std::string& path) {
   if (!IsLocalPath(path)) {
-    Popup_MessageBox(TEXT_NOT_LOCAL, 0);
+    Popup_MessageBox(TEXT_WORKLIST_NOT_LOCAL, 0);
     return 0;
   }
   if (WorkList_Append(path.c_str()) == 0) {
@@ -126,8 +121,8 @@ void FileMgr_OpenAndPrepare() {
 }
 
 void FileMgr_ScanOpen() {
-  const std::string_view start = Lang_Text(TEXT_SCAN_START);
-  const std::string_view end = Lang_Text(TEXT_SCAN_END);
+  const std::string_view start = Lang_Text(TEXT_SCAN_START_MARK);
+  const std::string_view end = Lang_Text(TEXT_SCAN_END_MARK);
   if (!start.empty() && !end.empty() && !Busy() && gSerialLineReady.load(std::memory_order_acquire) != 0) {
     const std::string line(gSerialLine, strnlen(gSerialLine, SERIAL_LINE_SIZE));
     std::string name;

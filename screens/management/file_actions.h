@@ -4,9 +4,9 @@
 // handlers only request them through FileMgr_SetSubState. GUI thread.
 #pragma once
 
+#include "core/machine/text_numbers.h"  // TEXT_WORKLIST_REFUSED
+
 inline constexpr int FILES_PAGE_ROWS = 13;
-// Failure text: the work list refused the picked program.
-inline constexpr int TEXT_WORKLIST_REFUSED = 655;
 
 // Performs the requested sub-state, then idles (the storage switch leaves
 // its own request for the next pass).

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr int kTextFirstItem = 150;
-constexpr int kTextTooLarge = 137;
-constexpr int kTextUsbGone = 139;
 constexpr int kMenuX = 631;
 constexpr int kMenuY = 220;
 constexpr int kMenuWidth = 273;
@@ -65,7 +62,7 @@ bool FileMgr_UsbGone() {
   if (gStorage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
   App_ShowScreen(SCREEN_MAIN);
   gPopupKind.store(POPUP_NONE);
-  Popup_MessageBox(kTextUsbGone, 0);
+  Popup_MessageBox(USB_TEXT_DISK_CHANGED, 0);
   return true;
 }
 
@@ -77,7 +74,7 @@ void FileMgr_OpenMenu() {
     return;
   }
   for (int i = 0; i < FILE_MENU_ITEMS; ++i) {
-    Popup_SetChoiceText(i, Lang_Text(kTextFirstItem + i));
+    Popup_SetChoiceText(i, Lang_Text(TEXT_FILE_MENU_FIRST + i));
     Popup_EnableChoice(i, 1);
   }
   if (e->isDir) {
@@ -115,7 +112,7 @@ void FileMgr_EditSelected() {
   if (File_IsLink(path)) return FileOps_ReportFailure(TEXT_LINK_REFUSED, path);  // its save would replace the link
   if (FileSize(path) > EDITOR_MAX_FILE_BYTES) {
     Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
-    Popup_MessageBox(kTextTooLarge, 0);
+    Popup_MessageBox(TEXT_FILE_TOO_LARGE, 0);
     return;
   }
   if (Editor_OpenFile(path.c_str(), 0) == 0) {

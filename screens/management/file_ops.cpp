@@ -23,13 +23,6 @@ std::string gClipDir;
 
 namespace {
 
-constexpr int TEXT_SENT = 955;
-constexpr int TEXT_NO_USB = 956;
-constexpr int TEXT_DELETE_ASK = 957;
-constexpr int TEXT_SEND_DIR_ASK = 857;
-constexpr int TEXT_IS_PROGRAM = 871;
-constexpr int TEXT_NC_IMPORTED = 841;
-constexpr int TEXT_CLEAR_ASK = 846;
 constexpr size_t kClipNameMax = 119;
 constexpr int kNewFileMax = 10000;
 
@@ -236,7 +229,7 @@ void FileMgr_Delete() {
   const FileEntry* e = SelectedOperable();
   if (e == nullptr) return;
   if (e->name == FileMgr_BaseName(gProgramPath)) {
-    Popup_MessageBox(TEXT_IS_PROGRAM, 0);
+    Popup_MessageBox(TEXT_IS_CURRENT_PROGRAM, 0);
     return;
   }
   if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
@@ -261,7 +254,7 @@ void FileMgr_SendToOtherStorage() {
   std::string targetRoot;
   if (gStorage.load() == STORAGE_LOCAL) {
     if (!FirstUsbMount(targetRoot)) {
-      Popup_MessageBox(TEXT_NO_USB, 0);
+      Popup_MessageBox(TEXT_NO_USB_DISK, 0);
       return;
     }
   } else {
@@ -269,7 +262,7 @@ void FileMgr_SendToOtherStorage() {
   }
   const std::string name = e->name;
   const bool isDir = e->isDir != 0;
-  if (isDir && Popup_MessageBox(TEXT_SEND_DIR_ASK, 1) != 0) return;
+  if (isDir && Popup_MessageBox(TEXT_SEND_FOLDER_ASK, 1) != 0) return;
   std::string src;
   std::string dst;
   if (!FileMgr_JoinPath(gCurrentDir, name, src) || !FileMgr_JoinPath(targetRoot, name, dst)) {
@@ -291,13 +284,13 @@ void FileMgr_ImportUsbNc() {
   if (Busy()) return;
   std::string usb;
   if (!FirstUsbMount(usb)) {
-    Popup_MessageBox(TEXT_NO_USB, 0);
+    Popup_MessageBox(TEXT_NO_USB_DISK, 0);
     return;
   }
   // The folder's contents, hidden files too, merged into the local folder;
   // an empty folder copies nothing without an error.
   if (FileOps_Copy(TEXT_IMPORT_FAILED, usb + "/NC", gLocalRoot)) {
-    Popup_MessageBox(TEXT_NC_IMPORTED, 0);
+    Popup_MessageBox(TEXT_DONE, 0);
   }
   FileMgr_Refresh();
 }
@@ -313,7 +306,7 @@ bool FileMgr_ClearLocal() {
     return false;
   }
   bool emptied = false;
-  if (Popup_MessageBox(TEXT_CLEAR_ASK, 1) == 0) {
+  if (Popup_MessageBox(TEXT_CLEAR_LOCAL_ASK, 1) == 0) {
     emptied = RunChecked(TEXT_CLEAR_FAILED, root, "rm -r -f -- {}/* {}/.[!.]* {}/..?*",
                          {ShPath(root), ShPath(root), ShPath(root)});
   }
@@ -338,7 +331,7 @@ void FileMgr_UseLocal(int pick) {
 void FileMgr_UseUsb() {
   std::string usb;
   if (!FirstUsbMount(usb)) {
-    Popup_MessageBox(TEXT_NO_USB, 0);
+    Popup_MessageBox(TEXT_NO_USB_DISK, 0);
     FileMgr_SetSubState(FILES_SUB_IDLE);
     return;
   }

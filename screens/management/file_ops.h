@@ -8,18 +8,7 @@
 #include <string>
 #include <string_view>
 
-// Failure texts (language texts), shown in a message box and logged as a
-// kind-1 ring line with the name concerned.
-inline constexpr int TEXT_COPY_FAILED = 656;
-inline constexpr int TEXT_RENAME_FAILED = 657;
-inline constexpr int TEXT_DELETE_FAILED = 658;
-inline constexpr int TEXT_CREATE_FAILED = 659;
-inline constexpr int TEXT_IMPORT_FAILED = 660;
-inline constexpr int TEXT_CLEAR_FAILED = 661;
-inline constexpr int TEXT_NAME_REFUSED = 663;
-inline constexpr int TEXT_BACKUP_FAILED = 790;     // the system backup
-inline constexpr int TEXT_WIFI_FAILED = 791;       // the Wi-Fi configuration tool
-inline constexpr int TEXT_COMMAND_REFUSED = 792;   // the maintenance command line
+#include "core/machine/text_numbers.h"  // the failure texts (TEXT_COPY_FAILED ..)
 
 // Clipboard: the remembered entry and its directory ("" = nothing).
 extern std::string gClipName;

@@ -7,14 +7,13 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
+#include "ui/palette.h"
 
 WM_HWIN gFileMgrDialog = 0;
 WM_HWIN gFileMgrList = 0;
 
 namespace {
 
-constexpr GUI_COLOR kRowText = 0x29E339;
-constexpr GUI_COLOR kDirRowBk = 0x191919;
 constexpr int kColumns = 3;
 constexpr int kIdPath = 2086;
 constexpr int kIdFree = 2088;
@@ -38,8 +37,8 @@ void AddListRow(const FileEntry& e) {
   LISTVIEW_AddRow(gFileMgrList, cells);
   const unsigned row = LISTVIEW_GetNumRows(gFileMgrList) - 1;
   for (unsigned col = 0; col < kColumns; ++col) {
-    LISTVIEW_SetItemTextColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, kRowText);
-    LISTVIEW_SetItemBkColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, e.isDir ? kDirRowBk : GUI_BLACK);
+    LISTVIEW_SetItemTextColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
+    LISTVIEW_SetItemBkColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, e.isDir ? PALETTE_DARK_CELL : GUI_BLACK);
   }
 }
 

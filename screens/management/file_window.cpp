@@ -3,6 +3,7 @@
 // hide.
 #include "screens/management/file_window.h"
 
+#include "core/machine/text_numbers.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/HEADER.h"
@@ -12,6 +13,7 @@
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/program_editor.h"
+#include "ui/palette.h"
 #include "ui/softkeys.h"
 
 // clang-format off
@@ -59,17 +61,10 @@ const std::array<GUI_WIDGET_CREATE_INFO, FILES_DIALOG_ROWS> gFileMgrDialogRes = 
 
 namespace {
 
-constexpr GUI_COLOR kHeaderBk = 0xF0F0F0;
-constexpr GUI_COLOR kButtonPressedBk = 0x004080;
-constexpr GUI_COLOR kButtonBk = 0xF0F0F0;
-constexpr GUI_COLOR kStatusBk = 0xB0E4EF;
-constexpr GUI_COLOR kHeadingBk = 0x004080;
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
 constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr int kStorageButtons = 3;
-constexpr int kTextSendToUsb = 327;
-constexpr int kTextSendToLocal = 958;
 
 void StyleText(int id, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR bk = GUI_INVALID_COLOR) {
   const WM_HWIN h = FileMgr_Item(id);
@@ -82,9 +77,9 @@ void StyleText(int id, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLO
 void InitList() {
   const WM_HWIN lv = gFileMgrList;
   WM_SetFocus(lv);
-  LISTVIEW_AddColumn(lv, 504, Lang_Text(80), kLeft);
-  LISTVIEW_AddColumn(lv, 119, Lang_Text(81), kLeft);
-  LISTVIEW_AddColumn(lv, 201, Lang_Text(82), kCentre);
+  LISTVIEW_AddColumn(lv, 504, Lang_Text(TEXT_FILE_COLUMN_FIRST), kLeft);
+  LISTVIEW_AddColumn(lv, 119, Lang_Text(TEXT_FILE_COLUMN_FIRST + 1), kLeft);
+  LISTVIEW_AddColumn(lv, 201, Lang_Text(TEXT_FILE_COLUMN_FIRST + 2), kCentre);
   SCROLLBAR_CreateAttached(lv, 1);
   LISTVIEW_SetFont(lv, &FontGb24);
   LISTVIEW_SetGridVis(lv, 0);
@@ -93,7 +88,7 @@ void InitList() {
   HEADER_SetFont(header, &FontGb24);
   HEADER_SetHeight(header, 30);
   WM_SetSize(header, 840, 30);
-  HEADER_SetBkColor(header, kHeaderBk);
+  HEADER_SetBkColor(header, PALETTE_BUTTON_FACE);
   HEADER_SetTextAlign(header, 0, kLeft);
   HEADER_SetTextAlign(header, 1, kLeft);
   HEADER_SetTextAlign(header, 2, kCentre);
@@ -101,9 +96,9 @@ void InitList() {
 
 void InitStoragePanel() {
   StyleText(FILES_ID_PATH_LABEL, &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
-  TEXT_SetText(FileMgr_Item(FILES_ID_PATH_LABEL), Lang_Text(952));
+  TEXT_SetText(FileMgr_Item(FILES_ID_PATH_LABEL), Lang_Text(TEXT_PATH_LABEL));
   StyleText(FILES_ID_FREE_LABEL, &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
-  TEXT_SetText(FileMgr_Item(FILES_ID_FREE_LABEL), Lang_Text(951));
+  TEXT_SetText(FileMgr_Item(FILES_ID_FREE_LABEL), Lang_Text(TEXT_FREE_SPACE_LABEL));
   StyleText(FILES_ID_PATH, &GUI_Font24_ASCII, kLeft, GUI_WHITE);
   StyleText(FILES_ID_FREE, &GUI_Font24_ASCII, kLeft, GUI_WHITE);
   TEXT_SetBkColor(FileMgr_Item(FILES_ID_VSEP), GUI_WHITE);
@@ -111,21 +106,21 @@ void InitStoragePanel() {
   for (int k = 0; k < kStorageButtons; ++k) {
     const WM_HWIN b = FileMgr_Item(FILES_ID_BUTTON_LOCAL + k);
     BUTTON_SetFont(b, &FontGb24);
-    BUTTON_SetText(b, Lang_Text(959 + k));
+    BUTTON_SetText(b, Lang_Text(TEXT_STORAGE_FIRST + k));
     BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
     BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, GUI_BLACK);
-    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kButtonPressedBk);
-    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kButtonBk);
+    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, PALETTE_PRESSED);
+    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, PALETTE_BUTTON_FACE);
   }
 }
 
 void InitEditorItems() {
-  for (int id : {FILES_ID_LINE, FILES_ID_COL, FILES_ID_NAME}) StyleText(id, &FontGb24, kLeft, GUI_BLACK, kStatusBk);
-  for (int id : {FILES_ID_INSERT, FILES_ID_SHIFT}) StyleText(id, &FontGb24, kCentre, GUI_BLACK, kStatusBk);
-  StyleText(FILES_ID_HEAD_REL, &FontGb24, kLeft, GUI_WHITE, kHeadingBk);
-  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_REL), Lang_Text(35));
-  StyleText(FILES_ID_HEAD_ABS, &FontGb24, kLeft, GUI_WHITE, kHeadingBk);
-  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_ABS), Lang_Text(34));
+  for (int id : {FILES_ID_LINE, FILES_ID_COL, FILES_ID_NAME}) StyleText(id, &FontGb24, kLeft, GUI_BLACK, PALETTE_STATUS_LINE);
+  for (int id : {FILES_ID_INSERT, FILES_ID_SHIFT}) StyleText(id, &FontGb24, kCentre, GUI_BLACK, PALETTE_STATUS_LINE);
+  StyleText(FILES_ID_HEAD_REL, &FontGb24, kLeft, GUI_WHITE, PALETTE_PRESSED);
+  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_REL), Lang_Text(TEXT_WORK_HEADING));
+  StyleText(FILES_ID_HEAD_ABS, &FontGb24, kLeft, GUI_WHITE, PALETTE_PRESSED);
+  TEXT_SetText(FileMgr_Item(FILES_ID_HEAD_ABS), Lang_Text(TEXT_MACHINE_HEADING));
   Editor_PlaceSidePanel();
 }
 
@@ -174,7 +169,7 @@ void FileMgr_LabelStorageKey(int menu) {
       BUTTON_SetPressed(b, k == storage ? 1 : 0);
       WM_ShowWindow(b);
     }
-    Softkey_SetText(3, Lang_Text(storage == STORAGE_LOCAL ? kTextSendToUsb : kTextSendToLocal));
+    Softkey_SetText(3, Lang_Text(storage == STORAGE_LOCAL ? TEXT_SEND_TO_USB : TEXT_SEND_TO_LOCAL));
   } else if (menu == SOFTKEY_MENU_FILES + 1) {
     for (int id : panel) WM_HideWindow(FileMgr_Item(id));
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
@@ -19,6 +20,7 @@
 #include "platform/kit/kit_font.h"
 #include "screens/management/list_select.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 
 std::atomic<int> gMessagesSubState{MESSAGES_SUB_IDLE};
 int gMsgNewestSlot = -1;
@@ -27,9 +29,6 @@ WM_HWIN gMsgScrWindow = 0;
 namespace {
 
 constexpr int kRootId = 2304;
-constexpr int kSourceHeaderText = 100;
-constexpr int kTextHeaderText = 101;
-constexpr GUI_COLOR kHeaderBk = 0xF0F0F0;
 constexpr int kKindAlarm = 1;    // white on red
 constexpr int kKindWarning = 2;  // black on yellow
 
@@ -57,14 +56,14 @@ void InitList(WM_HWIN list) {
   WM_SetFocus(list);
   LISTVIEW_SetFont(list, &FontGb24);
   // The kit aligns a column's header text like its cells.
-  LISTVIEW_AddColumn(list, 270, Lang_Text(kSourceHeaderText), GUI_TA_HCENTER | GUI_TA_VCENTER);
-  LISTVIEW_AddColumn(list, 739, Lang_Text(kTextHeaderText), GUI_TA_LEFT | GUI_TA_VCENTER);
+  LISTVIEW_AddColumn(list, 270, Lang_Text(TEXT_MSG_SOURCE_HEADER), GUI_TA_HCENTER | GUI_TA_VCENTER);
+  LISTVIEW_AddColumn(list, 739, Lang_Text(TEXT_MSG_TEXT_HEADER), GUI_TA_LEFT | GUI_TA_VCENTER);
   SCROLLBAR_CreateAttached(list, 1);
   const WM_HWIN header = LISTVIEW_GetHeader(list);
   HEADER_SetFont(header, &FontGb24);
   HEADER_SetHeight(header, 30);
   WM_SetSize(header, 1024, 30);
-  HEADER_SetBkColor(header, kHeaderBk);
+  HEADER_SetBkColor(header, PALETTE_BUTTON_FACE);
 }
 
 void ColourRow(WM_HWIN list, unsigned row, int kind) {

@@ -15,6 +15,7 @@
 
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/net_status.h"
 #include "core/periph/usb_disk.h"
 #include "platform/files.h"
@@ -34,13 +35,6 @@ char gWifiLabels[WIFI_MAX_NETWORKS][WIFI_LABEL_SIZE] = {};
 
 namespace {
 
-constexpr int kTextAddressPrompt = 832;
-constexpr int kTextNoPassPhrase = 833;
-constexpr int kTextWifiWritten = 834;
-constexpr int kTextWifiAsk = 835;
-constexpr int kTextDone = 841;
-constexpr int kTextNoSource = 842;
-constexpr int kTextNoUsbDisk = 843;
 constexpr int kInputChars = 20;
 constexpr size_t kScanMax = 256 * 1024;
 constexpr size_t kWpaConfMax = 64 * 1024;
@@ -157,7 +151,7 @@ void WriteWpaConf(const char* name, const char* phrase) {
                   File_WriteWholeMode(WPA_CONF_PATH, conf.data(), conf.size(), 0600);
   explicit_bzero(conf.data(), conf.size());
   if (!ok) return FileOps_ReportFailure(TEXT_WIFI_FAILED, name);
-  Popup_MessageBox(kTextWifiWritten, 0);
+  Popup_MessageBox(TEXT_WIFI_WRITTEN, 0);
 }
 
 // The first USB disk's copy of the Wi-Fi configuration; false (843 shown)
@@ -165,7 +159,7 @@ void WriteWpaConf(const char* name, const char* phrase) {
 bool UsbWpaPath(std::string& path) {
   char mount[USB_MOUNT_TEXT_SIZE] = "";
   if (gUsbCount.load() == 0 || !Usb_CopyMount(0, mount)) {
-    Popup_MessageBox(kTextNoUsbDisk, 0);
+    Popup_MessageBox(TEXT_NO_USB_DISK, 0);
     return false;
   }
   path = std::string(mount) + kUsbWpaName;
@@ -200,7 +194,7 @@ bool SysScr_IsValidAddress(const char* text) {
 void SysScr_NetworkMenuCb(int ok, int item) {
   static constexpr TextCallback kInputs[] = {SysScr_WirelessIpCb, SysScr_WiredIpCb, SysScr_HostIpCb};
   if (ok != 0 && item >= 0 && item < 3)
-    Popup_OpenTitledText(TEXT_ACCESS_TITLE, kTextAddressPrompt, 0, "", kInputChars, kInputs[item]);
+    Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_ADDRESS_PROMPT, 0, "", kInputChars, kInputs[item]);
   BackToSystemMenu();
 }
 
@@ -267,11 +261,11 @@ void SysScr_WifiConnectCb(int ok, int index) {
   if (ok == 0) return BackToSystemMenu();
   gSystemSubState = SYSTEM_SUB_IDLE;
   if (index < 0 || index >= gWifiCount) return;  // an empty row
-  if (Popup_MessageBox(kTextWifiAsk, 1) != 0) return;
+  if (Popup_MessageBox(TEXT_WIFI_ASK, 1) != 0) return;
   char phrase[sizeof gNetConf.passPhrase] = "";
   ReadLineInto(phrase, 1);
   if (phrase[0] == '\0') {
-    Popup_MessageBox(kTextNoPassPhrase, 0);
+    Popup_MessageBox(TEXT_NO_PASS_PHRASE, 0);
     return;
   }
   WriteWpaConf(gWifiNames[index], phrase);
@@ -284,7 +278,7 @@ void SysScr_ImportWpaConf() {
   if (!UsbWpaPath(usb)) return;
   std::vector<uint8_t> bytes;
   if (!File_IsRegular(usb) || !File_ReadAll(usb, bytes, kWpaConfMax)) {
-    Popup_MessageBox(kTextNoSource, 0);
+    Popup_MessageBox(TEXT_FILE_MISSING, 0);
     return;
   }
   // Written whole with mode 0600 rather than copied: the disk's file may be
@@ -292,7 +286,7 @@ void SysScr_ImportWpaConf() {
   const bool ok = File_WriteWholeMode(WPA_CONF_PATH, bytes.data(), bytes.size(), 0600);
   explicit_bzero(bytes.data(), bytes.size());
   if (!ok) return FileOps_ReportFailure(TEXT_COPY_FAILED, WPA_CONF_PATH);
-  Popup_MessageBox(kTextDone, 0);
+  Popup_MessageBox(TEXT_DONE, 0);
 }
 
 void SysScr_ExportWpaConf() {
@@ -300,9 +294,9 @@ void SysScr_ExportWpaConf() {
   std::string usb;
   if (!UsbWpaPath(usb)) return;
   if (!File_IsRegular(WPA_CONF_PATH)) {
-    Popup_MessageBox(kTextNoSource, 0);
+    Popup_MessageBox(TEXT_FILE_MISSING, 0);
     return;
   }
   if (!FileOps_Copy(TEXT_COPY_FAILED, WPA_CONF_PATH, usb)) return;
-  Popup_MessageBox(kTextDone, 0);
+  Popup_MessageBox(TEXT_DONE, 0);
 }

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kMenuParams = 7;
-constexpr int kTextTitle = 937;
 constexpr int kValueChars = 11;
 constexpr int kRowHeight = 24;
 constexpr int kListTop = 79;  // screen y of the list's first row
@@ -41,15 +39,7 @@ constexpr int kItemHeight = 48;
 constexpr int kImportX = 460;
 constexpr int kImportY = 458;
 constexpr int kImportWidth = 273;
-constexpr int kTextImportFactory = 280;
-constexpr int kTextImportUsb = 281;
 constexpr int kImportLevel = 1;
-constexpr int kTextLibraryProgram = 142;
-constexpr int kTextUsbUnreadable = 143;
-constexpr int kTextFactoryUnreadable = 145;
-constexpr int kTextFactoryImported = 932;
-constexpr int kTextUsbImported = 933;
-constexpr int kTextNoUsbDisk = 956;
 
 int SelectedRow() {
   const int r = LISTVIEW_GetSel(ParamScr_List());
@@ -78,7 +68,7 @@ void ShowRowValue(int r) { ParamScr_SetValueText(r, gParamRows[r].value); }
 void OpenValueInput(const ParamListRow& row) {
   Fmt_CopyTo(gPopupPrompt, sizeof gPopupPrompt, Fmt_Checked("%s:", row.name));
   if (row.param == PARAM_SERVICE_CODE) Popup_SetTextMasked(1);
-  Popup_OpenTitledText(kTextTitle, POPUP_PROMPT_BUFFER, 0, "", kValueChars, ParamScr_ValueCb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, POPUP_PROMPT_BUFFER, 0, "", kValueChars, ParamScr_ValueCb);
 }
 
 // Parameter 77 names the program run at start; a library program is refused.
@@ -170,7 +160,7 @@ void ParamScr_ValueCb(int ok, const char* text) {
     const ParamRecord& rec = gParamTable[static_cast<size_t>(row->param)];
     if (v >= rec.min && v <= rec.max) {
       if (RefusedStartProgram(*row, v)) {
-        Popup_MessageBox(kTextLibraryProgram, 0);  // the row keeps its value; nothing committed
+        Popup_MessageBox(TEXT_LIBRARY_START_PROGRAM, 0);  // the row keeps its value; nothing committed
       } else {
         row->edit = v;  // as typed: an integer keeps its fraction and shows truncated
         row->changed = 1;
@@ -190,8 +180,8 @@ void ParamScr_PasswordCb(int ok, const char* text) {
 }
 
 void ParamScr_OpenImportMenu() {
-  Popup_SetChoiceText(0, Lang_Text(kTextImportFactory));
-  Popup_SetChoiceText(1, Lang_Text(kTextImportUsb));
+  Popup_SetChoiceText(0, Lang_Text(TEXT_IMPORT_FACTORY));
+  Popup_SetChoiceText(1, Lang_Text(TEXT_IMPORT_USB));
   Popup_EnableChoice(0, 1);
   Popup_EnableChoice(1, 1);
   Popup_OpenChoice(2, 0, kImportX, kImportY, kImportWidth, kItemHeight, ParamScr_ImportCb);
@@ -201,17 +191,17 @@ void ParamScr_OpenImportMenu() {
 void ParamScr_ImportCb(int ok, int item) {
   if (ok != 0 && Access_Require(kImportLevel, ParamScr_PasswordCb) != 0) {
     if (item == 0) {
-      Import(FACTORY_SETTING_PATH, kTextFactoryUnreadable, kTextFactoryImported);
+      Import(FACTORY_SETTING_PATH, TEXT_FACTORY_UNREADABLE, TEXT_FACTORY_IMPORTED);
     } else if (item == 1) {
       if (gUsbCount.load() < 1) {
-        Popup_MessageBox(kTextNoUsbDisk, 0);
+        Popup_MessageBox(TEXT_NO_USB_DISK, 0);
       } else {
         char mount[USB_MOUNT_TEXT_SIZE];
         Usb_CopyMount(0, mount);
-        Import((std::string(mount) + "/setting").c_str(), kTextUsbUnreadable, kTextUsbImported);
+        Import((std::string(mount) + "/setting").c_str(), TEXT_USB_SETTING_UNREADABLE, TEXT_USB_IMPORTED);
       }
     }
   }
-  Softkey_SetMenu(kMenuParams, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
   gParamsSubState = PARAMS_SUB_IDLE;
 }

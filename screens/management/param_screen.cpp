@@ -14,6 +14,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -28,6 +29,7 @@
 #include "platform/kit/kit_font.h"
 #include "screens/management/list_select.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -44,21 +46,10 @@ int gParamDetailRow = -1;
 
 namespace {
 
-constexpr int kMenuParams = 7;
-constexpr int kTextGroupTitle = 63;  // + group
-constexpr int kTextColumn0 = 83;     // four column captions
-constexpr int kTextEffect = 913;
-constexpr int kTextLevel = 943;  // + level
-constexpr int kTextGotoTitle = 937;
-constexpr int kTextGotoPrompt = 935;
 constexpr int kGotoChars = 3;
 constexpr int kGroupListY = 167;
 constexpr int kGroupListWidth = 273;
 constexpr int kChoiceItemHeight = 48;
-constexpr GUI_COLOR kHeaderRowBk = 0xC0C0C0;
-constexpr GUI_COLOR kButtonPressedBk = 0x004080;
-constexpr GUI_COLOR kButtonReleasedBk = 0xC0C0C0;
-constexpr GUI_COLOR kListHeaderBk = 0xF0F0F0;
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr const char kDashes[] = "-------------------";  // 19
@@ -108,13 +99,13 @@ void InitList() {
     int width, align;
   };
   constexpr Column kColumns[] = {{104, kCentre}, {558, kLeft}, {162, kLeft}, {1, kLeft}};
-  for (int k = 0; k < 4; ++k) LISTVIEW_AddColumn(lv, kColumns[k].width, Lang_Text(kTextColumn0 + k), kColumns[k].align);
+  for (int k = 0; k < 4; ++k) LISTVIEW_AddColumn(lv, kColumns[k].width, Lang_Text(TEXT_LIST_COLUMN_FIRST + k), kColumns[k].align);
   SCROLLBAR_CreateAttached(lv, 1);
   LISTVIEW_SetFont(lv, &FontGb24);
   const WM_HWIN header = LISTVIEW_GetHeader(lv);
   HEADER_SetFont(header, &FontGb24);
   HEADER_SetHeight(header, 30);
-  HEADER_SetBkColor(header, kListHeaderBk);
+  HEADER_SetBkColor(header, PALETTE_BUTTON_FACE);
   for (unsigned k = 0; k < 4; ++k) HEADER_SetTextAlign(header, k, k == 0 || k == 3 ? kCentre : kLeft);
 }
 
@@ -135,8 +126,8 @@ void InitDialog() {
     const WM_HWIN b = Item(PARAMSCR_ID_BUTTON_0 + i);
     BUTTON_SetFont(b, &FontGb18);
     BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
-    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, kButtonPressedBk);
-    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, kButtonReleasedBk);
+    BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, PALETTE_PRESSED);
+    BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, PALETTE_GREY);
     BUTTON_SetPressed(b, 0);
     WM_HideWindow(b);
   }
@@ -193,8 +184,8 @@ void ShowParamDetail(int p) {
                           : Fmt_Checked("[%d~%d]", Conv_TruncI32(rec.min), Conv_TruncI32(rec.max));
   if (rec.unit != nullptr && rec.unit[0] != '\0') range = Fmt_Checked("%s %s", range.c_str(), rec.unit);
   TEXT_SetText(Item(PARAMSCR_ID_RANGE), range.c_str());
-  TEXT_SetText(Item(PARAMSCR_ID_EFFECT), Lang_Text(kTextEffect));
-  TEXT_SetText(Item(PARAMSCR_ID_LEVEL), Lang_Text(kTextLevel + std::clamp(rec.level, 0, 2)));
+  TEXT_SetText(Item(PARAMSCR_ID_EFFECT), Lang_Text(TEXT_TAKES_EFFECT_VALUE));
+  TEXT_SetText(Item(PARAMSCR_ID_LEVEL), Lang_Text(TEXT_LEVEL_NAME + std::clamp(rec.level, 0, 2)));
 }
 
 void AddListRow(int r) {
@@ -206,7 +197,7 @@ void AddListRow(int r) {
   for (unsigned c = 0; c < 4; ++c) {
     if (row.isParam == 0) {
       LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
-      LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, kHeaderRowBk);
+      LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, PALETTE_GREY);
     } else {
       LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, c == 2 ? GUI_WHITE : GUI_GREEN);
       LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
@@ -309,7 +300,7 @@ void ParamScr_BuildRows(ParamListRow* rows) {
         ParamListRow& h = rows[r++];
         h = ParamListRow{};
         Fmt_CopyTo(h.number, sizeof h.number, "---");
-        GUI_DB_CopyWhole(h.name, sizeof h.name, Lang_Text(kTextGroupTitle + g));
+        GUI_DB_CopyWhole(h.name, sizeof h.name, Lang_Text(TEXT_PARAM_GROUP_FIRST + g - 1));
         Fmt_CopyTo(h.value, sizeof h.value, kDashes);
         Fmt_CopyTo(h.unit, sizeof h.unit, kDashes);
       }
@@ -441,12 +432,12 @@ void ParamScr_GroupCb(int ok, int item) {
     }
   }
   WM_SetFocus(ParamScr_List());
-  Softkey_SetMenu(kMenuParams, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
   gParamsSubState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_AskGotoNumber() {
-  Popup_OpenTitledText(kTextGotoTitle, kTextGotoPrompt, 0, "", kGotoChars, ParamScr_GotoNumberCb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_GOTO_NUMBER_PROMPT, 0, "", kGotoChars, ParamScr_GotoNumberCb);
   gParamsSubState = PARAMS_SUB_IDLE;
 }
 
@@ -466,7 +457,7 @@ void ParamScr_GotoNumberCb(int ok, const char* text) {
   WM_SetFocus(lv);
   Io_SetEncoderCount(std::max(LISTVIEW_GetSel(lv), 0));
   gParamsSubState = PARAMS_SUB_IDLE;
-  Softkey_SetMenu(kMenuParams, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
 }
 
 void ParamScr_OpenChoice(int which, int y) {

@@ -8,6 +8,7 @@
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
 #include "interp/parse/lang_texts.h"
@@ -18,12 +19,11 @@
 #include "screens/management/access_levels.h"
 #include "screens/management/port_screen.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 
 namespace {
 
-constexpr GUI_COLOR kBlue = 0xFF0000;
-constexpr GUI_COLOR kSelectedRowBk = 0xD0D0D0;
 constexpr int kRowHeight = 24;
 constexpr int kListTop = 79;  // screen y of the list's first row
 constexpr int kChoiceBottom = 555;
@@ -32,9 +32,6 @@ constexpr int kChoiceVisible = 8;
 constexpr int kChoiceX = 652;
 constexpr int kChoiceWidth = 206;
 constexpr int kItemHeight = 48;
-constexpr int kTextOutputPort = 134;
-constexpr int kTextInputPort = 135;
-constexpr int kTextNoInput = 136;
 
 int CursorRow() { return gPortCursor / PORT_CELLS; }
 int CursorCell() { return gPortCursor % PORT_CELLS; }
@@ -49,7 +46,7 @@ void DrawCell(int cursor, bool on) {
   const unsigned line = static_cast<unsigned>(row);
   LISTVIEW_SetSel(lv, row);
   LISTVIEW_SetItemTextColor(lv, col, line, LISTVIEW_CI_SELFOCUS, on ? GUI_WHITE : GUI_BLACK);
-  LISTVIEW_SetItemBkColor(lv, col, line, LISTVIEW_CI_SELFOCUS, on ? kBlue : kSelectedRowBk);
+  LISTVIEW_SetItemBkColor(lv, col, line, LISTVIEW_CI_SELFOCUS, on ? GUI_BLUE : PALETTE_SELECTED_ROW);
   WM_SetFocus(lv);
 }
 
@@ -151,11 +148,11 @@ void OpenPortChoice(int r) {
   for (int i = 0; i < count; ++i) {
     const int port = min + i;
     if (!input)
-      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(kTextOutputPort), port + 1).c_str());
+      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(TEXT_PORT_OUT), port + 1).c_str());
     else if (port < 1)
-      Popup_SetChoiceText(i, Lang_Text(kTextNoInput));
+      Popup_SetChoiceText(i, Lang_Text(TEXT_PORT_NO_INPUT));
     else
-      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(kTextInputPort), port).c_str());
+      Popup_SetChoiceText(i, Fmt_Checked("%s%02d", Lang_Text(TEXT_PORT_IN), port).c_str());
     Popup_EnableChoice(i, 1);
   }
   const int y0 = (r - LISTVIEW_GetFirstVisibleRow(PortScr_List())) * kRowHeight + kListTop;

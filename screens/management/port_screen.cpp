@@ -11,6 +11,7 @@
 #include "core/control/status_poll.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -21,6 +22,7 @@
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
+#include "ui/palette.h"
 
 std::atomic<int> gPortsSubState{PORTS_SUB_IDLE};
 std::vector<PortRow> gPortRows;
@@ -44,20 +46,11 @@ constexpr int kLampHeight = 28;
 constexpr int kLampWidth = 70;
 constexpr int kLampsPerLine = 13;
 constexpr int kAuxLamps = 8;
-constexpr GUI_COLOR kLampOff = 0x191919;
-constexpr GUI_COLOR kRed = 0x0000FF;
-constexpr GUI_COLOR kBlue = 0xFF0000;
-constexpr GUI_COLOR kDarkGreen = 0x008000;
-constexpr GUI_COLOR kSelectedRowBk = 0xD0D0D0;
-constexpr GUI_COLOR kHeaderBk = 0xF0F0F0;
 constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
 constexpr int kGroupInputs = 16;
 constexpr int kGroupOutputs = 17;
-constexpr int kTextOutputPort = 134;
-constexpr int kTextInputPort = 135;
-constexpr int kTextNoInput = 136;
 
 const std::array<GUI_WIDGET_CREATE_INFO, 2> kDialog = {{
     {WINDOW_CreateIndirect, "Window", 2048, 0, kWindowY, 1024, 509, 0, 0},
@@ -86,8 +79,11 @@ void InitList(WM_HWIN lv) {
   struct Column {
     int width, text, align;
   };
-  constexpr Column kColumns[] = {{50, 493, kRight}, {502, 130, kLeft}, {123, 131, kCentre},
-                                 {187, 132, kCentre}, {148, 133, kCentre}};
+  constexpr Column kColumns[] = {{50, TEXT_PORT_KIND_COLUMN, kRight},
+                                 {502, TEXT_PORT_COLUMN_FIRST, kLeft},
+                                 {123, TEXT_PORT_COLUMN_FIRST + 1, kCentre},
+                                 {187, TEXT_PORT_COLUMN_FIRST + 2, kCentre},
+                                 {148, TEXT_PORT_COLUMN_FIRST + 3, kCentre}};
   for (const Column& c : kColumns) LISTVIEW_AddColumn(lv, c.width, Lang_Text(c.text), c.align);
   SCROLLBAR_CreateAttached(lv, 1);
   LISTVIEW_SetGridVis(lv, 0);
@@ -96,7 +92,7 @@ void InitList(WM_HWIN lv) {
   HEADER_SetFont(header, &FontGb24);
   HEADER_SetHeight(header, 30);
   for (unsigned k = 0; k < 5; ++k) HEADER_SetTextAlign(header, k, k == 1 ? kLeft : kCentre);
-  HEADER_SetBkColor(header, kHeaderBk);
+  HEADER_SetBkColor(header, PALETTE_BUTTON_FACE);
 }
 
 WM_HWIN Lamp(const char* text, int x, int y, int width, GUI_COLOR textColour, GUI_COLOR bk) {
@@ -114,18 +110,18 @@ void CreateLamps() {
   gPortAuxLamps.clear();
   gPortOutputLamps.clear();
   for (int i = 0; i < inputs; ++i)
-    gPortInputLamps.push_back(Lamp(Lang_Text(700 + i), 52 + 75 * (i % kLampsPerLine), 375 + 33 * (i / kLampsPerLine),
-                                   kLampWidth, GUI_WHITE, kLampOff));
+    gPortInputLamps.push_back(Lamp(Lang_Text(TEXT_INPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine), 375 + 33 * (i / kLampsPerLine),
+                                   kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
   for (int i = 0; i < kAuxLamps; ++i)
-    gPortAuxLamps.push_back(Lamp(Lang_Text(740 + i), 52 + 75 * i, 441, kLampWidth, GUI_WHITE, kLampOff));
+    gPortAuxLamps.push_back(Lamp(Lang_Text(TEXT_SELECTOR_LAMP_FIRST + i), 52 + 75 * i, 441, kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
   for (int i = 0; i < outputs; ++i)
-    gPortOutputLamps.push_back(Lamp(Lang_Text(760 + i), 52 + 75 * (i % kLampsPerLine),
-                                    488 + 33 * (i / kLampsPerLine), kLampWidth, GUI_WHITE, kLampOff));
-  gPortPulsesText = Lamp("0", 727, 441, 145, GUI_WHITE, kLampOff);
-  gPortEncoderText = Lamp("0", 877, 441, 145, GUI_WHITE, kLampOff);
-  Lamp(Lang_Text(829), 2, 375, 50, GUI_GREEN, GUI_BLACK);
-  Lamp(Lang_Text(830), 2, 441, 50, GUI_GREEN, GUI_BLACK);
-  Lamp(Lang_Text(831), 2, 488, 50, GUI_GREEN, GUI_BLACK);
+    gPortOutputLamps.push_back(Lamp(Lang_Text(TEXT_OUTPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine),
+                                    488 + 33 * (i / kLampsPerLine), kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
+  gPortPulsesText = Lamp("0", 727, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
+  gPortEncoderText = Lamp("0", 877, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
+  Lamp(Lang_Text(TEXT_INPUTS_CAPTION), 2, 375, 50, GUI_GREEN, GUI_BLACK);
+  Lamp(Lang_Text(TEXT_AUX_CAPTION), 2, 441, 50, GUI_GREEN, GUI_BLACK);
+  Lamp(Lang_Text(TEXT_OUTPUTS_CAPTION), 2, 488, 50, GUI_GREEN, GUI_BLACK);
 }
 
 void AddListRow(WM_HWIN lv, int r) {
@@ -134,11 +130,11 @@ void AddListRow(WM_HWIN lv, int r) {
   LISTVIEW_AddRow(lv, texts);
   const unsigned line = static_cast<unsigned>(r);
   for (unsigned c = 0; c < 5; ++c) {
-    const GUI_COLOR text = c == 0 ? kDarkGreen : c == 1 ? GUI_GREEN : GUI_WHITE;
+    const GUI_COLOR text = c == 0 ? PALETTE_DARK_GREEN : c == 1 ? GUI_GREEN : GUI_WHITE;
     LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_UNSEL, text);
     LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_UNSEL, GUI_BLACK);
     LISTVIEW_SetItemTextColor(lv, c, line, LISTVIEW_CI_SELFOCUS, GUI_BLACK);
-    LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_SELFOCUS, kSelectedRowBk);
+    LISTVIEW_SetItemBkColor(lv, c, line, LISTVIEW_CI_SELFOCUS, PALETTE_SELECTED_ROW);
   }
 }
 
@@ -146,7 +142,7 @@ bool Bit(uint32_t word, int bit) { return bit >= 0 && bit < 32 && ((word >> bit)
 
 void ColourKindCell(unsigned row, bool active) {
   const WM_HWIN lv = PortScr_List();
-  const GUI_COLOR c = active ? kRed : kDarkGreen;
+  const GUI_COLOR c = active ? GUI_RED : PALETTE_DARK_GREEN;
   LISTVIEW_SetItemTextColor(lv, 0, row, LISTVIEW_CI_UNSEL, c);
   LISTVIEW_SetItemTextColor(lv, 0, row, LISTVIEW_CI_SELFOCUS, c);
 }
@@ -168,13 +164,13 @@ void DrawInputs(uint32_t word) {
                    inRange && Bit(word, row.port - 1) == (row.polarity != 0) && row.enabled != 0);
   }
   for (size_t i = 0; i < gPortInputLamps.size(); ++i)
-    TEXT_SetBkColor(gPortInputLamps[i], Bit(word, static_cast<int>(i)) ? kLampOff : kRed);
+    TEXT_SetBkColor(gPortInputLamps[i], Bit(word, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
 }
 
 void DrawOutputLamps(uint32_t word) {
   for (size_t i = 0; i < gPortOutputLamps.size(); ++i) {
-    GUI_COLOR bk = Bit(word, static_cast<int>(i)) ? kRed : kLampOff;
-    if (gPortSelectedRow == gPortRowCount + static_cast<int>(i)) bk = kBlue;
+    GUI_COLOR bk = Bit(word, static_cast<int>(i)) ? GUI_RED : PALETTE_DARK_CELL;
+    if (gPortSelectedRow == gPortRowCount + static_cast<int>(i)) bk = GUI_BLUE;
     TEXT_SetBkColor(gPortOutputLamps[i], bk);
   }
 }
@@ -196,7 +192,7 @@ void DrawOutputs(uint32_t word) {
 
 void DrawAux(uint32_t select) {
   for (size_t i = 0; i < gPortAuxLamps.size(); ++i)
-    TEXT_SetBkColor(gPortAuxLamps[i], Bit(select, static_cast<int>(i)) ? kLampOff : kRed);
+    TEXT_SetBkColor(gPortAuxLamps[i], Bit(select, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
 }
 
 }  // namespace
@@ -249,11 +245,11 @@ void PortScr_SetRowTexts(PortRow& row) {
   const bool zeroGlyph = (row.polarity == 0) == (row.isInput == 0);
   SetGlyph(row.polarityGlyph, zeroGlyph ? 0xBAD9 : 0xBAC7);
   if (row.isInput == 0)
-    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(kTextOutputPort), row.port + 1));
+    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(TEXT_PORT_OUT), row.port + 1));
   else if (row.port < 1)
-    Fmt_CopyTo(row.portText, sizeof row.portText, Lang_Text(kTextNoInput));
+    Fmt_CopyTo(row.portText, sizeof row.portText, Lang_Text(TEXT_PORT_NO_INPUT));
   else
-    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(kTextInputPort), row.port));
+    Fmt_CopyTo(row.portText, sizeof row.portText, Fmt_Checked("%s%02d", Lang_Text(TEXT_PORT_IN), row.port));
 }
 
 void PortScr_LoadRow(PortRow& row) {

@@ -14,6 +14,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
@@ -27,6 +28,7 @@
 #include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
 #include "ui/keypad.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -41,11 +43,7 @@ constexpr int kEditorY = 21;
 constexpr int kEditorH = 218;
 constexpr int kSideColumn = 130;  // grid units the side panel takes
 constexpr int kResizedHeight = 480;
-constexpr int kEditorMenu = 3;
-constexpr int kTextFileLabel = 953;
 constexpr int kModeRunFollow = 10;
-constexpr GUI_COLOR kStatusBk = 0xB0E4EF;
-constexpr GUI_COLOR kMarkedBk = 0x004080;
 
 char gEditorPath[PATH_TEXT_SIZE] = "";
 
@@ -99,7 +97,7 @@ void ShowItems(int first, int last, bool show) {
 
 void ColourStatus(int id, bool marked) {
   TEXT_SetTextColor(Item(id), marked ? GUI_WHITE : GUI_BLACK);
-  TEXT_SetBkColor(Item(id), marked ? kMarkedBk : kStatusBk);
+  TEXT_SetBkColor(Item(id), marked ? PALETTE_PRESSED : PALETTE_STATUS_LINE);
 }
 
 }  // namespace
@@ -116,13 +114,13 @@ int Editor_OpenFile(const char* path, int line) {
   Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, as a selection does
   WM_HideWindow(gFileMgrList);
-  const std::string name = std::string(Lang_Text(kTextFileLabel)) + " " + std::string(FileMgr_BaseName(path));
+  const std::string name = std::string(Lang_Text(TEXT_FILE_LABEL)) + " " + std::string(FileMgr_BaseName(path));
   TEXT_SetText(Item(FILES_ID_NAME), name.c_str());
   ShowItems(FILES_ID_COL, FILES_ID_NAME, true);
   Popup_OpenEditor("", kEditorX, kEditorY, EditorGridWidth(), kEditorH, Editor_CloseCb);
   Editor_GotoLine(line, 0);
   gFilesSubState.store(FILES_SUB_IDLE);
-  Softkey_SetMenu(kEditorMenu, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_EDITOR, SOFTKEY_KEY_NONE);
   return 1;
 }
 

@@ -7,14 +7,11 @@
 
 #include <atomic>
 
+#include "core/machine/text_numbers.h"  // TEXT_EDIT_OPEN_FAILED, TEXT_EDIT_SAVE_FAILED
+
 // 1 while the side panel shows the axis positions (the panel's number block
 // then jogs, see ui/key_maps). GUI thread writes it; the key thread reads it.
 extern std::atomic<int> gEditorSidePanel;
-
-// Failure texts: the program could not be loaded, or its save failed (the
-// file then keeps its old contents).
-inline constexpr int TEXT_EDIT_OPEN_FAILED = 662;
-inline constexpr int TEXT_EDIT_SAVE_FAILED = 664;
 
 // Loads path into the block store and opens the editor at line `line`
 // (0: the start); the path becomes the current program and the one saved

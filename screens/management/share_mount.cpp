@@ -7,6 +7,7 @@
 #include <string_view>
 #include <string>
 
+#include "core/machine/text_numbers.h"
 #include "core/periph/net_status.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/files.h"
@@ -15,7 +16,6 @@
 
 namespace {
 constexpr const char* kCredentials = "/etc/share-credentials";
-constexpr int kShareNameText = 806;
 constexpr size_t kHostMax = 63;
 }  // namespace
 
@@ -43,7 +43,7 @@ bool FileMgr_MountShare(const char* host) {
     return false;
   }
   Shell_Run("mount -t cifs //{}/{} /share -o credentials=/etc/share-credentials,iocharset=cp936 &",
-            {ShArg(host), ShArg(Lang_Text(kShareNameText))});
+            {ShArg(host), ShArg(Lang_Text(TEXT_SHARE_NAME))});
   return true;
 }
 

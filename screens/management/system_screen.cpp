@@ -9,6 +9,7 @@
 
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/net_status.h"
 #include "interp/parse/lang_texts.h"
@@ -22,6 +23,7 @@
 #include "screens/management/date_backup.h"
 #include "screens/management/network_settings.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -32,14 +34,8 @@ WM_HWIN gSysScrWindow = 0;
 namespace {
 
 constexpr const char* kSoftwareVersion = "2020-09-28-00";
-constexpr int kTextCaption = 931;
-constexpr int kTextNameSuffix = 915;
-constexpr int kTextNoAddress = 836;
 constexpr int kCaptionId = 2049;
 constexpr int kSeparatorId = 2064;
-constexpr GUI_COLOR kCaptionText = 0xF8DC08;
-constexpr GUI_COLOR kCaptionBk = 0x191919;
-constexpr GUI_COLOR kLabelText = 0x00FF00;
 constexpr int kMenuItemWidth = 273;
 constexpr int kMenuItemHeight = 48;
 
@@ -71,7 +67,13 @@ struct LabelRow {
   int text;
 };
 constexpr std::array<LabelRow, 7> kLabels{{
-    {2050, 930}, {2052, 928}, {2053, 927}, {2055, 837}, {2062, 838}, {2063, 839}, {2067, 840},
+    {2050, TEXT_SYSTEM_LABEL_SYSTEM},
+    {2052, TEXT_SYSTEM_LABEL_SOFTWARE},
+    {2053, TEXT_SYSTEM_LABEL_FIRMWARE},
+    {2055, TEXT_SYSTEM_LABEL_WIFI},
+    {2062, TEXT_SYSTEM_LABEL_WLAN},
+    {2063, TEXT_SYSTEM_LABEL_ETH},
+    {2067, TEXT_SYSTEM_LABEL_SHARE},
 }};
 constexpr std::array<int, 7> kValueIds{SYSTEM_ID_NAME,      SYSTEM_ID_SOFTWARE, SYSTEM_ID_FIRMWARE,
                                        SYSTEM_ID_WIFI,      SYSTEM_ID_WLAN_ADDR, SYSTEM_ID_ETH_ADDR,
@@ -83,7 +85,11 @@ struct VariantText {
   int text;
 };
 constexpr std::array<VariantText, 5> kVariantTexts{{
-    {BoardVariantD, 813}, {BoardVariantE, 814}, {BoardVariantA, 815}, {BoardVariantB, 816}, {BoardVariantC, 817},
+    {BoardVariantD, TEXT_BOARD_FIRST},
+    {BoardVariantE, TEXT_BOARD_FIRST + 1},
+    {BoardVariantA, TEXT_BOARD_FIRST + 2},
+    {BoardVariantB, TEXT_BOARD_FIRST + 3},
+    {BoardVariantC, TEXT_BOARD_FIRST + 4},
 }};
 
 struct MenuSpec {
@@ -115,10 +121,10 @@ void InitDialog(WM_HWIN root) {
   FRAMEWIN_SetClientColor(root, GUI_BLACK);
   HideTitle(root);
   const WM_HWIN caption = Item(kCaptionId);
-  Style(caption, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER, kCaptionText, kCaptionBk);
-  TEXT_SetText(caption, Lang_Text(kTextCaption));
+  Style(caption, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER, PALETTE_YELLOW_FACE, PALETTE_DARK_CELL);
+  TEXT_SetText(caption, Lang_Text(TEXT_SYSTEM_TITLE));
   for (const LabelRow& l : kLabels) {
-    Style(Item(l.id), &FontGb18, GUI_TA_RIGHT | GUI_TA_VCENTER, kLabelText, GUI_BLACK);
+    Style(Item(l.id), &FontGb18, GUI_TA_RIGHT | GUI_TA_VCENTER, GUI_GREEN, GUI_BLACK);
     TEXT_SetText(Item(l.id), Lang_Text(l.text));
   }
   for (int id : kValueIds) Style(Item(id), &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER, GUI_WHITE, GUI_BLACK);
@@ -137,7 +143,7 @@ void FillSystemName() {
   for (const VariantText& v : kVariantTexts) {
     if (v.code == model) {
       Fmt_CopyTo(gSystemName, sizeof gSystemName,
-                 Fmt_Checked("%s-%s", Lang_Text(v.text), Lang_Text(kTextNameSuffix)));
+                 Fmt_Checked("%s-%s", Lang_Text(v.text), Lang_Text(TEXT_CONTROLLER_SUFFIX)));
     }
   }
   TEXT_SetText(Item(SYSTEM_ID_NAME), gSystemName);
@@ -159,8 +165,8 @@ void FillAddress(int id, int carrier, const char* ifName) {
 
 void FillNetworkRows() {
   TEXT_SetText(Item(SYSTEM_ID_WIFI), " ");
-  TEXT_SetText(Item(SYSTEM_ID_WLAN_ADDR), Lang_Text(kTextNoAddress));
-  TEXT_SetText(Item(SYSTEM_ID_ETH_ADDR), Lang_Text(kTextNoAddress));
+  TEXT_SetText(Item(SYSTEM_ID_WLAN_ADDR), Lang_Text(TEXT_NOT_CONNECTED));
+  TEXT_SetText(Item(SYSTEM_ID_ETH_ADDR), Lang_Text(TEXT_NOT_CONNECTED));
   TEXT_SetText(Item(SYSTEM_ID_SHARE_HOST), gNetConf.shareHost);
   if (Param_Int(PARAM_NET_MODE) == 0) return;
   gWifiEssid[0] = '\0';
@@ -187,9 +193,9 @@ int FillMenu(int menu) {
   int count = 3;
   switch (menu) {
     case SYSMENU_ACCESS: first = TEXT_LEVEL_NAME; break;
-    case SYSMENU_SYSTEM: first = 286; count = 5; break;
-    case SYSMENU_NETWORK: first = 210; break;
-    case SYSMENU_BACKUP: first = 798; break;
+    case SYSMENU_SYSTEM: first = TEXT_SYSTEM_MENU_FIRST; count = TEXT_SYSTEM_MENU_COUNT; break;
+    case SYSMENU_NETWORK: first = TEXT_NETWORK_MENU_FIRST; count = TEXT_NETWORK_MENU_COUNT; break;
+    case SYSMENU_BACKUP: first = TEXT_BACKUP_MENU_FIRST; count = TEXT_BACKUP_MENU_COUNT; break;
     default: {
       const int rows = gWifiCount > WIFI_LIST_MIN_ROWS ? gWifiCount : WIFI_LIST_MIN_ROWS;
       for (int i = 0; i < rows; ++i) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -15,18 +16,15 @@
 #include "platform/kit/LISTVIEW.h"
 #include "screens/production/main_screen.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 
 int gHistoryRows = 0;
 
 namespace {
 
-constexpr GUI_COLOR kRowText = 0x29E339;
-constexpr int kTextClearAsk = 875;
-constexpr int kTextExported = 874;
-constexpr int kTextNoUsbDisk = 956;
-constexpr int kTextExportTitle = 896;
-constexpr int kHeaderTexts[] = {83, 888, 889, 890, 891};
+constexpr int kHeaderTexts[] = {TEXT_LIST_COLUMN_FIRST, TEXT_HISTORY_COLUMN_FIRST, TEXT_HISTORY_COLUMN_FIRST + 1,
+                                 TEXT_HISTORY_COLUMN_FIRST + 2, TEXT_HISTORY_COLUMN_FIRST + 3};
 constexpr int kColumns = 5;
 constexpr int kHistoryFocus = 9;
 
@@ -76,7 +74,7 @@ void SelectFirstRow() {
 }
 
 void Clear() {
-  if (Popup_MessageBox(kTextClearAsk, 1) != 0) return;
+  if (Popup_MessageBox(TEXT_HISTORY_CLEAR_ASK, 1) != 0) return;
   const HistoryTable empty{};
   {
     std::lock_guard lock(gHistoryMutex);
@@ -105,7 +103,7 @@ HistoryTexts History_Texts(const HistoryRecord& r, int number) {
 }
 
 std::string History_ExportText(const HistoryTable& table, const char* clockText) {
-  std::string text = "\r\n" + std::string(Lang_Text(kTextExportTitle)) + "   " + clockText + "\r\n\r\n";
+  std::string text = "\r\n" + std::string(Lang_Text(TEXT_HISTORY_EXPORT_TITLE)) + "   " + clockText + "\r\n\r\n";
   if (History_NewestIndexOf(table) < 0) return text;
   text += Line(Lang_Text(kHeaderTexts[0]), Lang_Text(kHeaderTexts[1]), Lang_Text(kHeaderTexts[2]),
                Lang_Text(kHeaderTexts[3]), Lang_Text(kHeaderTexts[4]));
@@ -132,7 +130,7 @@ void History_Fill() {
     LISTVIEW_AddRow(view, cells);
     const unsigned row = LISTVIEW_GetNumRows(view) - 1;
     for (unsigned c = 0; c < kColumns; ++c) {
-      LISTVIEW_SetItemTextColor(view, c, row, LISTVIEW_CI_UNSEL, kRowText);
+      LISTVIEW_SetItemTextColor(view, c, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
       LISTVIEW_SetItemBkColor(view, c, row, LISTVIEW_CI_UNSEL, GUI_BLACK);
     }
   });
@@ -155,7 +153,7 @@ void History_Command(int key) {
 void History_ExportUsb() {
   char mount[USB_MOUNT_TEXT_SIZE] = "";
   if (gUsbCount.load() < 1 || !Usb_CopyMount(0, mount)) {
-    Popup_MessageBox(kTextNoUsbDisk, 0);
+    Popup_MessageBox(TEXT_NO_USB_DISK, 0);
     return;
   }
   HistoryTable table{};
@@ -165,5 +163,5 @@ void History_ExportUsb() {
   App_CopyClockText(clock);
   const std::string text = History_ExportText(table, clock);
   if (!File_WriteWhole(std::string(mount) + "/" + HISTORY_EXPORT_NAME, text.data(), text.size())) return;
-  if (gHistoryNewest.load() >= 0) Popup_MessageBox(kTextExported, 0);
+  if (gHistoryNewest.load() >= 0) Popup_MessageBox(TEXT_HISTORY_EXPORTED, 0);
 }

@@ -12,6 +12,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "platform/fmt.h"
 #include "platform/kit/LISTVIEW.h"
@@ -38,7 +39,6 @@ constexpr int kKey0ButtonCode = 250;
 constexpr int kKey1ButtonCode = 270;
 constexpr int kToolListVar = 1970;  // #1970..#1989: the tools of the multi-tool probe
 constexpr int kToolListLen = 20;
-constexpr int kNoToolText = 858;
 constexpr int kValueInputTitle = 937;
 constexpr int kValueInputLen = 11;
 constexpr int kLineInputLen = 80;
@@ -136,7 +136,7 @@ void ActivateKeyPage0(int f) {
       Homing_RunAxis(arg);
     } else if (row == 1) {
       if (Param_Int(PARAM_TOOL) < 1) {
-        Popup_MessageBox(kNoToolText, 0);
+        Popup_MessageBox(TEXT_NO_TOOL, 0);
       } else {
         Homing_SetWorkZeroAll(arg);
       }
@@ -202,30 +202,30 @@ void ActivateMdiLine(int f) {
 void ActivatePage(int f) {
   const int menu = Softkey_GetMenu();
   switch (menu) {
-    case MAIN_MENU_PROBE:
+    case SOFTKEY_MENU_PROBE:
       if (!Busy()) ActivateProbePage(f);
       break;
-    case MAIN_MENU_IO: ActivateIoPage(f); break;
-    case MAIN_MENU_WCS:
+    case SOFTKEY_MENU_IO: ActivateIoPage(f); break;
+    case SOFTKEY_MENU_WCS:
       if (!Busy()) RequestValue(50);
       break;
-    case MAIN_MENU_MDI:
+    case SOFTKEY_MENU_MDI:
       if (!Busy()) ActivateMdiLine(f);
       break;
-    case MAIN_MENU_HISTORY: gMainSubState = MAIN_SUB_LIVE_EDIT; break;
-    case MAIN_MENU_TEACH_FILES:
-      Softkey_SetMenu(MAIN_MENU_TEACH_STEPS, -1);
+    case SOFTKEY_MENU_HISTORY: gMainSubState = MAIN_SUB_LIVE_EDIT; break;
+    case SOFTKEY_MENU_TEACH_FILES:
+      Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, -1);
       gMainSubState = MAIN_SUB_TEACH_STEPS;
       break;
-    case MAIN_MENU_TEACH_STEPS:
+    case SOFTKEY_MENU_TEACH_STEPS:
       if (Teach_LoadInstrParams() == 0) {
-        Softkey_SetMenu(MAIN_MENU_TEACH_PARAMS, -1);
+        Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS, -1);
         gTeachEditMode = 2;
         gMainSubState = MAIN_SUB_TEACH_PARAMS;
       }
       break;
-    case MAIN_MENU_TEACH_PARAMS:
-    case MAIN_MENU_TEACH_PARAMS2:
+    case SOFTKEY_MENU_TEACH_PARAMS:
+    case SOFTKEY_MENU_TEACH_PARAMS2:
       if (!Busy()) ActivateParamRow();
       break;
     default: break;

@@ -8,6 +8,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
 #include "platform/fmt.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int kListWidth = 273;
 constexpr int kItemHeight = 52;
 constexpr int kPageItemHeight = 48;
-constexpr int kOnText = 497;
-constexpr int kOffText = 496;
-constexpr int kSpindleOnText = 499;
-constexpr int kSpindleOffText = 498;
-constexpr int kStartLineTitle = 937;
-constexpr int kStartLinePrompt = 94;
 constexpr int kStartLineLen = 11;
 constexpr const char* kOrientFile = "/mnt/nand1-1/M19.nc";
 
@@ -38,9 +33,11 @@ struct ChoiceSet {
   ChoiceCallback cb;
 };
 constexpr ChoiceSet gMainChoiceSets[] = {
-    {0, 2, 200, MainScr_CounterChoiceCb},     {1, 2, 221, MainScr_DisplayModeChoiceCb},
-    {2, 4, 219, MainScr_SpindleChoiceCb},     {MAIN_CHOICE_START_LINE, 11, 245, MainScr_StartLineChoiceCb},
-    {7, 5, 240, MainScr_JogStepChoiceCb},
+    {0, TEXT_COUNTER_CHOICE_COUNT, TEXT_COUNTER_CHOICE_FIRST, MainScr_CounterChoiceCb},
+    {1, 2, TEXT_DISPLAY_CHOICE_FIRST, MainScr_DisplayModeChoiceCb},
+    {2, TEXT_SPINDLE_CHOICE_COUNT, TEXT_SPINDLE_CHOICE_FIRST, MainScr_SpindleChoiceCb},
+    {MAIN_CHOICE_START_LINE, TEXT_START_CHOICE_COUNT, TEXT_START_CHOICE_FIRST, MainScr_StartLineChoiceCb},
+    {7, TEXT_JOG_STEP_CHOICE_COUNT, TEXT_JOG_STEP_CHOICE_FIRST, MainScr_JogStepChoiceCb},
 };
 
 WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
@@ -71,11 +68,11 @@ int ListY(int set, int n) {
 
 void ComposeItems(int set) {
   switch (set) {
-    case 0: Popup_SetChoiceText(0, OnOff(200, ParamIsOne(PARAM_FIXED_FEED_ON), kOnText, kOffText).c_str()); break;
-    case 1: Popup_SetChoiceText(0, OnOff(221, ParamIsOne(PARAM_SPINDLE_FIXED), kOnText, kOffText).c_str()); break;
+    case 0: Popup_SetChoiceText(0, OnOff(200, ParamIsOne(PARAM_FIXED_FEED_ON), TEXT_ON, TEXT_OFF).c_str()); break;
+    case 1: Popup_SetChoiceText(0, OnOff(221, ParamIsOne(PARAM_SPINDLE_FIXED), TEXT_ON, TEXT_OFF).c_str()); break;
     case 2:
-      Popup_SetChoiceText(1, OnOff(220, gSpindleManualOn.load() != 0, kSpindleOnText, kSpindleOffText).c_str());
-      Popup_SetChoiceText(2, OnOff(221, ParamIsOne(PARAM_SPINDLE_FIXED), kOnText, kOffText).c_str());
+      Popup_SetChoiceText(1, OnOff(220, gSpindleManualOn.load() != 0, TEXT_SPINDLE_STOP_ON, TEXT_SPINDLE_STOP_OFF).c_str());
+      Popup_SetChoiceText(2, OnOff(221, ParamIsOne(PARAM_SPINDLE_FIXED), TEXT_ON, TEXT_OFF).c_str());
       break;
     default: break;
   }
@@ -99,7 +96,7 @@ void BackToStepList() {
 
 void OpenTeachParams(int type) {
   gTeachType = type;
-  Softkey_SetMenu(MAIN_MENU_TEACH_PARAMS, -1);
+  Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS, -1);
   gMainSubState = MAIN_SUB_TEACH_PARAMS;
 }
 
@@ -174,7 +171,7 @@ void MainScr_StartLineChoiceCb(int ok, int item) {
     return;
   }
   if (item == 0) {
-    Popup_OpenTitledText(kStartLineTitle, kStartLinePrompt, 0, "", kStartLineLen, MainScr_StartLineCb);
+    Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_START_LINE_PROMPT, 0, "", kStartLineLen, MainScr_StartLineCb);
     return;
   }
   if (item < 1 || item > 10) return;
@@ -184,7 +181,7 @@ void MainScr_StartLineChoiceCb(int ok, int item) {
   Run_SetPauseRequest(0.0);
   gMachineMode = MODE_RUN;  // no module sets a mode 10 that this would keep
   MainScr_Refresh();
-  Softkey_SetMenu(1, -1);
+  Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
 }
 
 void MainScr_StartLineKey(int index) { MainScr_StartLineChoiceCb(1, index); }
@@ -208,11 +205,11 @@ void MainScr_WorkSetChoiceCb(int ok, int item) {
 }
 
 void MainScr_PageChoice() {
-  for (int i = 0; i < 5; ++i) {
-    Popup_SetChoiceText(i, Lang_Text(173 + i));
+  for (int i = 0; i < TEXT_PAGE_CHOICE_COUNT; ++i) {
+    Popup_SetChoiceText(i, Lang_Text(TEXT_PAGE_CHOICE_FIRST + i));
     Popup_EnableChoice(i, 1);
   }
-  Popup_OpenChoice(5, 0, 293, 314, kListWidth, kPageItemHeight, MainScr_PageChoiceCb);
+  Popup_OpenChoice(TEXT_PAGE_CHOICE_COUNT, 0, 293, 314, kListWidth, kPageItemHeight, MainScr_PageChoiceCb);
   gMainSubState = MAIN_SUB_IDLE;
 }
 
@@ -220,18 +217,18 @@ void MainScr_PageChoiceCb(int ok, int item) {
   if (ok == 0) return;
   gMainPageKind = item;
   if (item == 2) {
-    Softkey_SetMenu(MAIN_MENU_TEACH_FILES, -1);
+    Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, -1);
     gMainSubState = MAIN_SUB_TEACH_FILES;
   } else {
-    Softkey_SetMenu(MAIN_MENU_IO, 2);
+    Softkey_SetMenu(SOFTKEY_MENU_IO, 2);
     gMainSubState = MAIN_SUB_KEY_PAGE;
   }
 }
 
 void Teach_TypeChoice(int list) {
   const bool second = list != 0;
-  for (int i = 0; i < 8; ++i) {
-    Popup_SetChoiceText(i, Lang_Text((second ? 647 : 608) + i));
+  for (int i = 0; i < TEXT_TEACH_TYPE_COUNT; ++i) {
+    Popup_SetChoiceText(i, Lang_Text((second ? TEXT_TEACH_TYPE2_FIRST : TEXT_TEACH_TYPE_FIRST) + i));
     Popup_EnableChoice(i, 1);
   }
   Popup_OpenChoice(8, 0, 0, 167, kListWidth, kPageItemHeight, second ? Teach_TypeChoice2Cb : Teach_TypeChoiceCb);

@@ -9,6 +9,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
@@ -16,13 +17,12 @@
 #include "platform/kit/GUI.h"
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_screen.h"
+#include "ui/palette.h"
 
 int gListingShownRow = MAIN_LISTING_UNMARKED;
 
 namespace {
 
-constexpr GUI_COLOR kListingGreen = 0x66CC33;
-constexpr GUI_COLOR kHighlightBk = 0xFF9933;
 constexpr int kManualModeNone = 85;  // no manual mode shown yet
 
 int gSpindleModeShown = -1;
@@ -70,7 +70,7 @@ void ShowSpindleModeNow(void*) {
   if (mode == gSpindleModeShown) return;
   Jog_ZeroSpindleAxis();
   TEXT_SetFont(Item(MAIN_ID_ACTUAL_SPEED), font);
-  TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(mode == 2 ? 39 : (mode == 1 ? 38 : 37)));
+  TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(mode == 2 ? TEXT_SPINDLE_STEP_LABEL : (mode == 1 ? TEXT_SPINDLE_AXIS_LABEL : TEXT_SPINDLE_LABEL)));
   // Only a shown row of an axis: another index would name another widget.
   const int s = gSpindleAxis.load(std::memory_order_relaxed);
   if (s >= 0 && s < gAxisCount.load(std::memory_order_relaxed) && s < MAIN_POSITION_ROWS) {
@@ -113,10 +113,10 @@ void SetJogTexts(int mode) {
     } else {
       std::snprintf(text, sizeof text, "%.3f", static_cast<double>(gJogCustomStep.load(std::memory_order_relaxed)));
     }
-    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(892));
+    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(TEXT_JOG_STEP_LABEL));
   } else {
     std::snprintf(text, sizeof text, "%d%%", gRapidOverride.load(std::memory_order_relaxed));
-    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(32));
+    TEXT_SetText(Item(MAIN_ID_JOG_LABEL), Lang_Text(TEXT_RAPID_OVERRIDE_LABEL));
   }
   TEXT_SetTextColor(value, GUI_WHITE);
   TEXT_SetText(value, text);
@@ -170,8 +170,8 @@ void MainScr_HighlightField() {
   gListingShownRow = row;
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
     const bool current = row == k + 1;
-    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? kHighlightBk : GUI_BLACK);
-    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : kListingGreen);
+    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? PALETTE_HIGHLIGHT : GUI_BLACK);
+    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : PALETTE_LISTING_GREEN);
   }
 }
 

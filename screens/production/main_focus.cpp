@@ -26,6 +26,7 @@
 #include "screens/production/mdi_slots.h"
 #include "screens/production/param_pages.h"
 #include "screens/production/probing.h"
+#include "ui/palette.h"
 #include "ui/softkeys.h"
 
 int gMainLastFieldFocus = MAIN_FOCUS_NONE;
@@ -84,7 +85,7 @@ void MarkProbePage() {
   const int tools = MainScr_ProbeToolCount();
   for (int k = 0; k < tools; ++k) {
     const bool focused = gMainFocus - MAIN_PROBE_FIRST_TOOL == k;
-    const GUI_COLOR bk = focused ? GUI_BLUE : gMainToolSelected[static_cast<size_t>(k)] != 0 ? GUI_RED : kMainDarkCell;
+    const GUI_COLOR bk = focused ? GUI_BLUE : gMainToolSelected[static_cast<size_t>(k)] != 0 ? GUI_RED : PALETTE_DARK_CELL;
     Colour(MAIN_ID_TOOL_BUTTON_0 + k, GUI_WHITE, bk);
   }
 }
@@ -92,7 +93,7 @@ void MarkProbePage() {
 // ---- Key pages: focused button white on blue, the one before back to plain.
 void MarkButton(WM_HWIN b, bool focused) {
   BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_WHITE : GUI_BLACK);
-  BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_BLUE : kMainButtonFace);
+  BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_BLUE : PALETTE_BUTTON_FACE);
   BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, focused ? GUI_BLUE : GUI_WHITE);
 }
 
@@ -138,7 +139,7 @@ void MarkSlotPage() {
     const WM_HWIN b = Item(MAIN_ID_KEY2_BUTTON_0 + k);
     if (k < QUICK_SLOT_COUNT) BUTTON_SetText(b, gQuickSlots[k]);
     const bool focused = gMainFocus - 9 == k;
-    const GUI_COLOR plain = k < QUICK_SLOT_COUNT ? kMainButtonFace : kMainFileButtonFace;
+    const GUI_COLOR plain = k < QUICK_SLOT_COUNT ? PALETTE_BUTTON_FACE : PALETTE_YELLOW_FACE;
     BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_WHITE : GUI_BLACK);
     BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_BLUE : plain);
   }
@@ -203,7 +204,7 @@ void MarkMdiLines() {
     // A record without its terminator is cut at its end.
     Fmt_CopyTo(line, sizeof line, std::string_view(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE)));
     SetPageValue(k, line);
-    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainFocus - 9 == k ? GUI_BLUE : kMainMdiLineBk);
+    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainFocus - 9 == k ? GUI_BLUE : PALETTE_MDI_LINE);
   }
 }
 
@@ -238,8 +239,8 @@ void SelectRow(int id) { LISTVIEW_SetSel(Item(id), gMainFocus - 9); }
 
 void MarkPage(int menu) {
   switch (menu) {
-    case MAIN_MENU_PROBE: MarkProbePage(); break;
-    case MAIN_MENU_IO: {
+    case SOFTKEY_MENU_PROBE: MarkProbePage(); break;
+    case SOFTKEY_MENU_IO: {
       const int page = Softkey_GetSelected();
       if (page == 0 || page == 1) {
         MarkKeyPage(page);
@@ -250,16 +251,16 @@ void MarkPage(int menu) {
       }
       break;
     }
-    case MAIN_MENU_WCS: MarkCoordTable(); break;
-    case MAIN_MENU_CENTRE2: ShowCentres(gCentreTwoPoint, 6); break;
-    case MAIN_MENU_CENTRE3: ShowCentres(gCentreThreePoint, 8); break;
-    case MAIN_MENU_MDI: MarkMdiLines(); break;
-    case MAIN_MENU_HISTORY: ShowHistoryValues(); break;
-    case MAIN_MENU_WORKLIST: SelectRow(MAIN_ID_WORK_LIST); break;
-    case MAIN_MENU_TEACH_FILES: SelectRow(MAIN_ID_TEACH_FILES); break;
-    case MAIN_MENU_TEACH_STEPS: SelectRow(MAIN_ID_TEACH_STEPS); break;
-    case MAIN_MENU_TEACH_PARAMS:
-    case MAIN_MENU_TEACH_PARAMS2: MarkParamRows(); break;
+    case SOFTKEY_MENU_WCS: MarkCoordTable(); break;
+    case SOFTKEY_MENU_CENTRE2: ShowCentres(gCentreTwoPoint, 6); break;
+    case SOFTKEY_MENU_CENTRE3: ShowCentres(gCentreThreePoint, 8); break;
+    case SOFTKEY_MENU_MDI: MarkMdiLines(); break;
+    case SOFTKEY_MENU_HISTORY: ShowHistoryValues(); break;
+    case SOFTKEY_MENU_WORKLIST: SelectRow(MAIN_ID_WORK_LIST); break;
+    case SOFTKEY_MENU_TEACH_FILES: SelectRow(MAIN_ID_TEACH_FILES); break;
+    case SOFTKEY_MENU_TEACH_STEPS: SelectRow(MAIN_ID_TEACH_STEPS); break;
+    case SOFTKEY_MENU_TEACH_PARAMS:
+    case SOFTKEY_MENU_TEACH_PARAMS2: MarkParamRows(); break;
     default: break;
   }
 }
@@ -275,7 +276,7 @@ void StepEditedCount(int delta) {
     if ((delta > 0 && count < max) || (delta < 0 && count > 0)) changed = true;
   } else if (delta < 0) {
     changed = count > 0;  // the history list: Up scrolls back
-  } else if (f == 9 && Softkey_GetMenu() == MAIN_MENU_HISTORY) {
+  } else if (f == 9 && Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) {
     changed = count < gHistoryRows;
     delta = 1;
   }
@@ -364,7 +365,7 @@ void MainScr_FocusDown() {
 
 void MainScr_IoLamps() {
   const int pass = gMainLampPass++;
-  if (pass % kLampEvery != 0 || Softkey_GetMenu() != MAIN_MENU_IO) return;
+  if (pass % kLampEvery != 0 || Softkey_GetMenu() != SOFTKEY_MENU_IO) return;
   const int page = Softkey_GetSelected();
   if (page != 0 && page != 1) return;
   const int n = page == 0 ? kKeyLamps : kKey1Lamps;
@@ -382,7 +383,7 @@ void MainScr_IoLamps() {
   if (word == gMainInputLampWord) return;
   const int inputs = std::clamp(gInputCount.load(std::memory_order_relaxed), 0, MAIN_LAMPS);
   for (int k = 0; k < inputs; ++k) {
-    TEXT_SetBkColor(Item(MAIN_ID_LAMP_0 + k), (word >> k & 1u) == 0 ? GUI_RED : kMainDarkCell);
+    TEXT_SetBkColor(Item(MAIN_ID_LAMP_0 + k), (word >> k & 1u) == 0 ? GUI_RED : PALETTE_DARK_CELL);
   }
   gMainInputLampWord = word;
 }

@@ -76,7 +76,7 @@ void TrackHistoryRow() {
 
 void MainScr_EditOverride() {
   if (gMainFocus >= MAIN_PAGE_FIRST) {
-    if (Softkey_GetMenu() == MAIN_MENU_HISTORY) TrackHistoryRow();
+    if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) TrackHistoryRow();
     return;
   }
   // Only an edit started by Activate changes an override: the Right arrow

@@ -1,23 +1,11 @@
 // What the production screen's focus, activation and value-entry modules
-// share: the softkey menus whose pages they act on, the focus layout of
-// those pages, the colours of the marking and a few helpers.
+// share: the focus layout of the pages they act on (the softkey menus are
+// named in ui/softkeys.h, the colours in ui/palette.h) and a few helpers.
 #pragma once
 
 #include "platform/kit/GUI.h"
-
-// Softkey menus of the production screen's pages.
-inline constexpr int MAIN_MENU_PROBE = 11;
-inline constexpr int MAIN_MENU_IO = 16;
-inline constexpr int MAIN_MENU_WCS = 17;
-inline constexpr int MAIN_MENU_CENTRE2 = 18;
-inline constexpr int MAIN_MENU_CENTRE3 = 19;
-inline constexpr int MAIN_MENU_MDI = 20;
-inline constexpr int MAIN_MENU_HISTORY = 22;
-inline constexpr int MAIN_MENU_WORKLIST = 23;
-inline constexpr int MAIN_MENU_TEACH_FILES = 24;
-inline constexpr int MAIN_MENU_TEACH_STEPS = 25;
-inline constexpr int MAIN_MENU_TEACH_PARAMS = 26;
-inline constexpr int MAIN_MENU_TEACH_PARAMS2 = 27;
+#include "ui/palette.h"
+#include "ui/softkeys.h"  // the softkey menu numbers
 
 // Focus layout: fields 0..8 of the right-hand column (0..2 the overrides),
 // page elements from 9.
@@ -31,11 +19,6 @@ inline constexpr int MAIN_GRID_COLUMNS = 6;
 inline constexpr int MAIN_GRID_CELLS = 18;
 inline constexpr int MAIN_KEY0_FIRST_BUTTON = 27;  // key page 0: the external buttons
 inline constexpr int MAIN_SLOT_BUTTONS = 6;        // key page 2: slots 0..3, clear-local, USB copy
-
-inline constexpr GUI_COLOR kMainDarkCell = 0x191919;
-inline constexpr GUI_COLOR kMainButtonFace = 0xF0F0F0;
-inline constexpr GUI_COLOR kMainFileButtonFace = 0xF8DC08;
-inline constexpr GUI_COLOR kMainMdiLineBk = 0x424139;
 
 // Value text id of override field 0..2 (2059, 2060, 2061).
 int MainScr_OverrideValueId(int field);

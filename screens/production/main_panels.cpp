@@ -13,6 +13,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_texts.h"
@@ -23,6 +24,7 @@
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/mdi_slots.h"
+#include "ui/palette.h"
 #include "ui/softkeys.h"
 
 int gPanelMenu = -1;
@@ -32,11 +34,6 @@ int gMultiProbeArmed = 0;
 
 namespace {
 
-constexpr GUI_COLOR kListingGreen = 0x66CC33;
-constexpr GUI_COLOR kButtonFace = 0xF0F0F0;
-constexpr GUI_COLOR kSlotActionFace = 0xF8DC08;
-constexpr GUI_COLOR kMdiLineBk = 0x424139;
-constexpr GUI_COLOR kPressedBk = 0x0000FF;
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 
 constexpr int kHintCount = 6;
@@ -51,39 +48,7 @@ constexpr int kFieldFocusLimit = 9;  // focus values below are the right-hand co
 constexpr int kProbeFocusTools = 15;  // first tool button's focus
 
 // Language texts of the panels.
-constexpr int kTextZStep = 999;
-constexpr int kTextCoordHint0 = 997;
-constexpr int kTextCoordHint1 = 998;
-constexpr int kTextProbeCaption0 = 991;
-constexpr int kTextInputsCaption = 829;
-constexpr int kTextHomingCaption = 826;
-constexpr int kTextStation0 = 821;
-constexpr int kTextTwoPoint0 = 976;
-constexpr int kTextTwoPointHint0 = 973;
-constexpr int kTextTwoPointTitle = 972;
-constexpr int kTextThreePoint0 = 968;
-constexpr int kTextThreePointHint0 = 965;
-constexpr int kTextThreePointTitle = 964;
-constexpr int kTextMdiHint = 962;
-constexpr int kTextHistory0 = 876;
-constexpr int kTextStartLine = 861;
-constexpr int kTextToolCaption = 864;
-constexpr int kTextToolHint0 = 984;
 
-constexpr int kMenuMain = 1;
-constexpr int kMenuProbe = 11;
-constexpr int kMenuStartLine = 15;
-constexpr int kMenuIo = 16;
-constexpr int kMenuCoords = 17;
-constexpr int kMenuTwoPoint = 18;
-constexpr int kMenuThreePoint = 19;
-constexpr int kMenuMdi = 20;
-constexpr int kMenuHistory = 22;
-constexpr int kMenuWorkList = 23;
-constexpr int kMenuTeachFiles = 24;
-constexpr int kMenuTeachSteps = 25;
-constexpr int kMenuTeachParams = 26;
-constexpr int kMenuTeachParams2 = 27;
 constexpr int kKeyPageGroup = 18;
 
 struct Rect {
@@ -163,7 +128,7 @@ void ApplyButton(WM_HWIN h, const PanelItem& it) {
     BUTTON_SetTextColor(h, BUTTON_CI_UNPRESSED, it.text);
     BUTTON_SetBkColor(h, BUTTON_CI_UNPRESSED, it.bk);
     BUTTON_SetTextColor(h, BUTTON_CI_PRESSED, GUI_WHITE);
-    BUTTON_SetBkColor(h, BUTTON_CI_PRESSED, kPressedBk);
+    BUTTON_SetBkColor(h, BUTTON_CI_PRESSED, GUI_RED);
   }
   if (it.setText) BUTTON_SetText(h, it.label.c_str());
 }
@@ -210,20 +175,20 @@ struct HideRow {
 
 const std::array<HideRow, 10> kHideRows{{
     {0, 1, -1, -1, false, {{{MAIN_ID_LISTING_0, MAIN_LISTING_LINES}}}},
-    {kMenuCoords, kMenuCoords, -1, -1, true, {{{MAIN_ID_COORD_LIST, 1}, {MAIN_ID_ZSTEP_CAPTION, 2}}}},
-    {kMenuHistory, kMenuHistory, -1, -1, true, {{{MAIN_ID_HISTORY_LIST, 1}}}},
-    {kMenuWorkList, kMenuWorkList, -1, -1, true, {{{MAIN_ID_WORK_LIST, 1}}}},
-    {kMenuTeachParams, kMenuTeachParams2, -1, -1, true,
+    {SOFTKEY_MENU_WCS, SOFTKEY_MENU_WCS, -1, -1, true, {{{MAIN_ID_COORD_LIST, 1}, {MAIN_ID_ZSTEP_CAPTION, 2}}}},
+    {SOFTKEY_MENU_HISTORY, SOFTKEY_MENU_HISTORY, -1, -1, true, {{{MAIN_ID_HISTORY_LIST, 1}}}},
+    {SOFTKEY_MENU_WORKLIST, SOFTKEY_MENU_WORKLIST, -1, -1, true, {{{MAIN_ID_WORK_LIST, 1}}}},
+    {SOFTKEY_MENU_TEACH_PARAMS, SOFTKEY_MENU_TEACH_PARAMS2, -1, -1, true,
      {{{MAIN_ID_SETTING_LIST, 3}, {MAIN_ID_SETTING_PICTURE, 1}}}},
-    {kMenuTeachFiles, kMenuTeachSteps, -1, -1, true, {{{MAIN_ID_TEACH_FILES, 2}}}},
-    {kMenuIo, kMenuIo, 0, -1, false,
+    {SOFTKEY_MENU_TEACH_FILES, SOFTKEY_MENU_TEACH_STEPS, -1, -1, true, {{{MAIN_ID_TEACH_FILES, 2}}}},
+    {SOFTKEY_MENU_IO, SOFTKEY_MENU_IO, 0, -1, false,
      {{{MAIN_ID_KEY0_BUTTON_0, kKey0Buttons},
        {MAIN_ID_LAMP_0, -1},
        {MAIN_ID_HOMING_BUTTON_0, kHomingCells},
        {kCaptionInputs, 2}}}},
-    {kMenuIo, kMenuIo, 1, -1, false, {{{MAIN_ID_KEY1_BUTTON_0, kKey1Buttons}}}},
-    {kMenuIo, kMenuIo, 2, 0, false, {{{MAIN_ID_STATION_CAPTION_0, kStationCaptions}, {MAIN_ID_KEY2_BUTTON_0, 6}}}},
-    {kMenuIo, kMenuIo, 2, 1, false, {{{MAIN_ID_SETTING_LIST, 3}}}},
+    {SOFTKEY_MENU_IO, SOFTKEY_MENU_IO, 1, -1, false, {{{MAIN_ID_KEY1_BUTTON_0, kKey1Buttons}}}},
+    {SOFTKEY_MENU_IO, SOFTKEY_MENU_IO, 2, 0, false, {{{MAIN_ID_STATION_CAPTION_0, kStationCaptions}, {MAIN_ID_KEY2_BUTTON_0, 6}}}},
+    {SOFTKEY_MENU_IO, SOFTKEY_MENU_IO, 2, 1, false, {{{MAIN_ID_SETTING_LIST, 3}}}},
 }};
 
 // Teach menus 24/25 and 26/27 count as one menu each for "differs".
@@ -237,20 +202,20 @@ void HidePrevious(int menu) {
     if (row.whenLeft && SameGroup(row, menu)) continue;
     for (const IdRun& run : row.runs) HideRun(run.first, run.count < 0 ? InputCount() : run.count);
   }
-  if (gPanelMenu == 0 || gPanelMenu == kMenuMain) gMainEditing = 0;
+  if (gPanelMenu == 0 || gPanelMenu == SOFTKEY_MENU_MAIN) gMainEditing = 0;
   HideRun(MAIN_ID_TOOL_BUTTON_0, MAIN_TOOL_BUTTONS);
 }
 
-bool CompactMenu(int m) { return m == kMenuIo || (m >= kMenuTeachFiles && m <= kMenuTeachParams2); }
+bool CompactMenu(int m) { return m == SOFTKEY_MENU_IO || (m >= SOFTKEY_MENU_TEACH_FILES && m <= SOFTKEY_MENU_TEACH_PARAMS2); }
 
 // ---- The panels (step 6).
 
 Panel CoordPanel() {
   Panel p{.items = {Shown(MAIN_ID_COORD_LIST),
-                    {.id = MAIN_ID_ZSTEP_CAPTION, .setText = true, .label = Lang(kTextZStep)},
+                    {.id = MAIN_ID_ZSTEP_CAPTION, .setText = true, .label = Lang(TEXT_Z_STEP_CAPTION)},
                     Shown(MAIN_ID_ZSTEP_VALUE),
-                    Hint(0, {2, 462, 400, 24}, kTextCoordHint0),
-                    Hint(1, {2, 486, 400, 24}, kTextCoordHint1)},
+                    Hint(0, {2, 462, 400, 24}, TEXT_COORD_HINT_FIRST),
+                    Hint(1, {2, 486, 400, 24}, TEXT_COORD_HINT_FIRST + 1)},
           .focusFirst = 9,
           .focusEnd = 9 + 7 * AxisCount()};
   return p;
@@ -265,7 +230,7 @@ Panel ProbePanel() {
   Panel p{.focusFirst = 9, .after = ProbeAfter};
   for (int i = 0; i < 6; ++i) {
     const int x = 370 * (i / 3), y = 309 + 29 * (i % 3);
-    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {10 + x, y, 144, 29}, kTextProbeCaption0 + i));
+    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {10 + x, y, 144, 29}, TEXT_PROBE_CAPTION_FIRST + i));
     p.items.push_back(Value(MAIN_ID_PAGE_VALUE_0 + i, {160 + x, y, 120, 29}));
   }
   return p;
@@ -275,7 +240,7 @@ Panel ProbePanel() {
 void AddHomingCell(Panel& p, int i, int axes) {
   const int row = i % 6, x = 384 + 120 * (i / 6);
   if (row == 0) {
-    PanelItem head = Button(MAIN_ID_HOMING_BUTTON_0 + i, {x, 51, 110, 30}, kButtonFace);
+    PanelItem head = Button(MAIN_ID_HOMING_BUTTON_0 + i, {x, 51, 110, 30}, PALETTE_BUTTON_FACE);
     head.font = &FontGb24;
     p.items.push_back(head);
     return;
@@ -283,7 +248,7 @@ void AddHomingCell(Panel& p, int i, int axes) {
   if (row > axes) return;
   static constexpr int kTop[] = {96, 90, 87}, kPitch[] = {48, 36, 29};
   const auto n = static_cast<size_t>(axes - 3);
-  PanelItem cell = Button(MAIN_ID_HOMING_BUTTON_0 + i, {x, kTop[n] + kPitch[n] * (row - 1), 110, 25}, kButtonFace);
+  PanelItem cell = Button(MAIN_ID_HOMING_BUTTON_0 + i, {x, kTop[n] + kPitch[n] * (row - 1), 110, 25}, PALETTE_BUTTON_FACE);
   cell.font = &FontGb18;
   p.items.push_back(cell);
 }
@@ -291,15 +256,15 @@ void AddHomingCell(Panel& p, int i, int axes) {
 Panel KeyPage0() {
   Panel p{.focusFirst = 9, .focusEnd = 41};
   for (int i = 0; i < kKey0Buttons; ++i) {
-    p.items.push_back(Button(MAIN_ID_KEY0_BUTTON_0 + i, {8 + 183 * (i / 7), 266 + 35 * (i % 7), 175, 31}, kButtonFace));
+    p.items.push_back(Button(MAIN_ID_KEY0_BUTTON_0 + i, {8 + 183 * (i / 7), 266 + 35 * (i % 7), 175, 31}, PALETTE_BUTTON_FACE));
   }
   for (int i = 0; i < InputCount(); ++i) {
     p.items.push_back({.id = MAIN_ID_LAMP_0 + i, .rect = {384 + 120 * (i / 8), 266 + 30 * (i % 8), 110, 25}});
   }
   const int axes = AxisCount();
   for (int i = 0; i < kHomingCells; ++i) AddHomingCell(p, i, axes);
-  for (const auto& [id, r, text] : {std::tuple{kCaptionInputs, Rect{530, 236, 80, 29}, kTextInputsCaption},
-                                    std::tuple{kCaptionHoming, Rect{133, 236, 120, 26}, kTextHomingCaption}}) {
+  for (const auto& [id, r, text] : {std::tuple{kCaptionInputs, Rect{530, 236, 80, 29}, TEXT_INPUTS_CAPTION},
+                                    std::tuple{kCaptionHoming, Rect{133, 236, 120, 26}, TEXT_HOMING_CAPTION}}) {
     PanelItem c = Caption(id, r, text);
     c.font = &FontGb24;
     c.align = -1;
@@ -311,7 +276,7 @@ Panel KeyPage0() {
 Panel KeyPage1() {
   Panel p{.clearsPage = false, .focusFirst = 9, .focusEnd = 21};
   for (int i = 0; i < kKey1Buttons; ++i) {
-    p.items.push_back(Button(MAIN_ID_KEY1_BUTTON_0 + i, {10 + 185 * (i / 4), 254 + 62 * (i % 4), 160, 50}, kButtonFace));
+    p.items.push_back(Button(MAIN_ID_KEY1_BUTTON_0 + i, {10 + 185 * (i / 4), 254 + 62 * (i % 4), 160, 50}, PALETTE_BUTTON_FACE));
   }
   return p;
 }
@@ -330,10 +295,10 @@ Panel SlotPage() {
     slot.label = SlotText(i);
     p.items.push_back(slot);
   }
-  p.items.push_back(Button(MAIN_ID_KEY2_BUTTON_0 + 4, {180, 455, 150, 45}, kSlotActionFace));
-  p.items.push_back(Button(MAIN_ID_KEY2_BUTTON_0 + 5, {480, 455, 150, 45}, kSlotActionFace));
+  p.items.push_back(Button(MAIN_ID_KEY2_BUTTON_0 + 4, {180, 455, 150, 45}, PALETTE_YELLOW_FACE));
+  p.items.push_back(Button(MAIN_ID_KEY2_BUTTON_0 + 5, {480, 455, 150, 45}, PALETTE_YELLOW_FACE));
   for (int i = 0; i < kStationCaptions; ++i) {
-    PanelItem c = Caption(MAIN_ID_STATION_CAPTION_0 + i, {12, 250 + 50 * i, 80, 45}, kTextStation0 + i);
+    PanelItem c = Caption(MAIN_ID_STATION_CAPTION_0 + i, {12, 250 + 50 * i, 80, 45}, TEXT_STATION_FIRST + i);
     c.font = &FontGb24;
     c.align = -1;
     p.items.push_back(c);
@@ -347,26 +312,26 @@ Panel TwoPointPanel() {
   Panel p{.focusFirst = 9, .focusEnd = 10};
   for (int i = 0; i < 6; ++i) {
     const int x = 244 * (i % 3), y = 343 + 29 * (i / 3);
-    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {20 + x, y, 144, 29}, kTextTwoPoint0 + i));
+    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {20 + x, y, 144, 29}, TEXT_TWO_POINT_CAPTION_FIRST + i));
     p.items.push_back(Value(MAIN_ID_PAGE_VALUE_0 + i, {110 + x, y, 120, 29}));
   }
-  for (int k = 0; k < 3; ++k) p.items.push_back(Hint(k, {2, 417 + 29 * k, 740, 29}, kTextTwoPointHint0 + k));
-  p.items.push_back(Hint(3, {1, 309, 730, 29}, kTextTwoPointTitle));
+  for (int k = 0; k < 3; ++k) p.items.push_back(Hint(k, {2, 417 + 29 * k, 740, 29}, TEXT_TWO_POINT_HINT_FIRST + k));
+  p.items.push_back(Hint(3, {1, 309, 730, 29}, TEXT_TWO_POINT_TITLE));
   return p;
 }
 
 Panel ThreePointPanel() {
   Panel p{.focusFirst = 9, .focusEnd = 10};
   for (int i = 0; i < 4; ++i) {
-    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {80 + 165 * i, 338, 165, 29}, kTextThreePoint0 + i));
+    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {80 + 165 * i, 338, 165, 29}, TEXT_THREE_POINT_CAPTION_FIRST + i));
   }
   p.items.push_back({.id = MAIN_ID_PAGE_CAPTION_0 + 4, .rect = {50, 367, 30, 29}, .setText = true, .label = "X:"});
   p.items.push_back({.id = MAIN_ID_PAGE_CAPTION_0 + 5, .rect = {50, 396, 30, 29}, .setText = true, .label = "Y:"});
   for (int i = 0; i < 8; ++i) {
     p.items.push_back(Value(MAIN_ID_PAGE_VALUE_0 + i, {80 + 165 * (i / 2), 367 + 29 * (i % 2), 120, 29}));
   }
-  for (int k = 0; k < 3; ++k) p.items.push_back(Hint(k, {2, 427 + 25 * k, 740, 25}, kTextThreePointHint0 + k));
-  p.items.push_back(Hint(3, {1, 309, 730, 29}, kTextThreePointTitle));
+  for (int k = 0; k < 3; ++k) p.items.push_back(Hint(k, {2, 427 + 25 * k, 740, 25}, TEXT_THREE_POINT_HINT_FIRST + k));
+  p.items.push_back(Hint(3, {1, 309, 730, 29}, TEXT_THREE_POINT_TITLE));
   return p;
 }
 
@@ -379,12 +344,12 @@ Panel MdiPanel() {
                        .font = &GUI_Font24_ASCII, .align = kLeft, .colours = true, .text = GUI_GREEN,
                        .bk = GUI_BLACK, .setText = true, .label = number});
     PanelItem line = Value(MAIN_ID_PAGE_VALUE_0 + i, {50, 309 + 29 * i, 690, 25});
-    line.bk = kMdiLineBk;
+    line.bk = PALETTE_MDI_LINE;
     line.setText = true;
     line.label.assign(gMdiBlocks[i], strnlen(gMdiBlocks[i], MDI_LINE_SIZE));
     p.items.push_back(line);
   }
-  p.items.push_back(Hint(0, {50, 483, 690, 25}, kTextMdiHint));
+  p.items.push_back(Hint(0, {50, 483, 690, 25}, TEXT_MDI_HINT));
   return p;
 }
 
@@ -392,7 +357,7 @@ Panel HistoryPanel() {
   Panel p{.items = {Shown(MAIN_ID_HISTORY_LIST)}, .focusFirst = 9, .focusEnd = 10};
   for (int i = 0; i < 6; ++i) {
     const int x = 370 * (i / 3), y = 432 + 24 * (i % 3);
-    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {10 + x, y, 144, 24}, kTextHistory0 + i));
+    p.items.push_back(Caption(MAIN_ID_PAGE_CAPTION_0 + i, {10 + x, y, 144, 24}, TEXT_HISTORY_CAPTION_FIRST + i));
     PanelItem v = Value(MAIN_ID_PAGE_VALUE_0 + i, {160 + x, y, 200, 24});
     v.font = &FontGb18;
     p.items.push_back(v);
@@ -406,7 +371,7 @@ Panel StartLinePanel() {
   PanelItem value = Value(MAIN_ID_PAGE_VALUE_0, {160, 309, 120, 29});
   value.setText = true;
   value.label = line;
-  return Panel{.items = {Caption(MAIN_ID_PAGE_CAPTION_0, {10, 309, 144, 29}, kTextStartLine), value}};
+  return Panel{.items = {Caption(MAIN_ID_PAGE_CAPTION_0, {10, 309, 144, 29}, TEXT_STOP_LINE_CAPTION), value}};
 }
 
 // The listing panels return to the right-hand field focused last.
@@ -433,26 +398,26 @@ Panel ListingPanel() {
 Panel PanelFor(int menu, int key, int kind) {
   switch (menu) {
     case 0:
-    case kMenuMain:
+    case SOFTKEY_MENU_MAIN:
     case 12:
     case 13:
     case 14: return ListingPanel();
-    case kMenuProbe: return ProbePanel();
-    case kMenuStartLine: return StartLinePanel();
-    case kMenuIo:
+    case SOFTKEY_MENU_PROBE: return ProbePanel();
+    case SOFTKEY_MENU_START_LINE: return StartLinePanel();
+    case SOFTKEY_MENU_IO:
       if (key == 0) return KeyPage0();
       if (key == 1) return KeyPage1();
       if (key == 2 && kind == 0) return SlotPage();
       if (key == 2 && kind == 1) return Panel{.clearsPage = false, .after = KeyPageParams};
       return Panel{};
-    case kMenuCoords: return CoordPanel();
-    case kMenuTwoPoint: return TwoPointPanel();
-    case kMenuThreePoint: return ThreePointPanel();
-    case kMenuMdi: return MdiPanel();
-    case kMenuHistory: return HistoryPanel();
-    case kMenuWorkList: return Panel{.items = {Shown(MAIN_ID_WORK_LIST)}, .focusFirst = 9, .focusEnd = 10};
-    case kMenuTeachFiles:
-    case kMenuTeachSteps:
+    case SOFTKEY_MENU_WCS: return CoordPanel();
+    case SOFTKEY_MENU_CENTRE2: return TwoPointPanel();
+    case SOFTKEY_MENU_CENTRE3: return ThreePointPanel();
+    case SOFTKEY_MENU_MDI: return MdiPanel();
+    case SOFTKEY_MENU_HISTORY: return HistoryPanel();
+    case SOFTKEY_MENU_WORKLIST: return Panel{.items = {Shown(MAIN_ID_WORK_LIST)}, .focusFirst = 9, .focusEnd = 10};
+    case SOFTKEY_MENU_TEACH_FILES:
+    case SOFTKEY_MENU_TEACH_STEPS:
       return Panel{.items = {Shown(MAIN_ID_TEACH_FILES), Shown(MAIN_ID_TEACH_STEPS)}, .focusFirst = 9, .focusEnd = 10};
     default: return Panel{.clearsPage = false};  // 26, 27: the parameter page lays itself out
   }
@@ -515,7 +480,7 @@ void ShowHeadings(bool shown) {
 void ResetListing(int width, bool shown) {
   for (WM_HWIN h : gListingWidgets) {
     TEXT_SetBkColor(h, GUI_BLACK);
-    TEXT_SetTextColor(h, kListingGreen);
+    TEXT_SetTextColor(h, PALETTE_LISTING_GREEN);
     WM_SetSize(h, width, 39);
   }
   gListingShownRow = MAIN_LISTING_UNMARKED;  // the colours were just reset: mark the current line again
@@ -537,7 +502,7 @@ int HiddenSpindleRow(int axes) {
 
 void MainScr_SwitchPanel(int m) {
   if (gMainDialog == 0) return;
-  if (m != kMenuMain && Param_Int(PARAM_TOOLPATH_VIEW) != 0) {
+  if (m != SOFTKEY_MENU_MAIN && Param_Int(PARAM_TOOLPATH_VIEW) != 0) {
     Param_Set(PARAM_TOOLPATH_VIEW, 0.0);  // in memory only: the setting file keeps the operator's choice
     MainScr_AxisRows();
   }
@@ -582,7 +547,7 @@ void MainScr_ToolPanel() {
   if (gMainDialog == 0) return;
   const bool armed = gMultiProbeArmed == 1;
   const int n = ToolCount();
-  PanelItem caption = Caption(kProbeCaption, {10, 396, 180, 29}, kTextToolCaption);
+  PanelItem caption = Caption(kProbeCaption, {10, 396, 180, 29}, TEXT_PROBE_TOOLS_CAPTION);
   caption.shown = armed;
   std::vector<PanelItem> items{caption};
   for (int i = 0; i < n; ++i) {
@@ -592,7 +557,7 @@ void MainScr_ToolPanel() {
                      .font = armed ? &FontGb24 : nullptr, .setText = true, .label = name, .shown = armed});
   }
   for (int k = 0; k < 3; ++k) {
-    PanelItem hint = Hint(k, {2, 417 + 29 * k, 740, 29}, kTextToolHint0 + k);
+    PanelItem hint = Hint(k, {2, 417 + 29 * k, 740, 29}, TEXT_PROBE_HINT_FIRST + k);
     hint.shown = !armed;
     items.push_back(hint);
   }
@@ -614,11 +579,11 @@ void MainScr_LeavePage() {
   gMainSubState = MAIN_SUB_IDLE;
   const int menu = Softkey_GetMenu();
   if (menu < 2) {
-    Softkey_SetMenu(0, 0);
+    Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
     return;
   }
-  Softkey_SetMenu(1, SOFTKEY_KEY_NONE);
-  if (menu >= kMenuIo) Softkey_TogglePage(1);
+  Softkey_SetMenu(SOFTKEY_MENU_MAIN, SOFTKEY_KEY_NONE);
+  if (menu >= SOFTKEY_MENU_IO) Softkey_TogglePage(1);
 }
 
 void MainScr_SelectPage() {

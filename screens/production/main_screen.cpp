@@ -21,6 +21,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
+#include "ui/palette.h"
 #include "ui/simview.h"
 #include "ui/softkeys.h"
 
@@ -31,19 +32,18 @@ std::atomic<float> gJogCustomStep{1.0f};
 
 namespace {
 
-constexpr GUI_COLOR kListingGreen = 0x66CC33;
-constexpr GUI_COLOR kDarkCell = 0x191919;
-constexpr GUI_COLOR kButtonFace = 0xF0F0F0;
-constexpr GUI_COLOR kHeaderGreenBk = 0x313431;
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
 constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr const char kAxisLetters[] = "XYZABC";
 
-constexpr int kIoMenu = 16;
 
 // Menus on which the toolpath view is never drawn.
-constexpr int kNoViewMenus[] = {11, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27};
+constexpr int kNoViewMenus[] = {SOFTKEY_MENU_PROBE,        SOFTKEY_MENU_START_LINE,    SOFTKEY_MENU_IO,
+                                SOFTKEY_MENU_WCS,          SOFTKEY_MENU_CENTRE2,       SOFTKEY_MENU_CENTRE3,
+                                SOFTKEY_MENU_MDI,          SOFTKEY_MENU_HISTORY,       SOFTKEY_MENU_WORKLIST,
+                                SOFTKEY_MENU_TEACH_FILES,  SOFTKEY_MENU_TEACH_STEPS,   SOFTKEY_MENU_TEACH_PARAMS,
+                                SOFTKEY_MENU_TEACH_PARAMS2};
 constexpr int kViewTop = 49;  // screen y of the view
 
 struct Rect {
@@ -137,14 +137,16 @@ void PlaceCaptions(const RowLayout& L) {
   const WM_HWIN second = Item(MAIN_ID_HEAD_SECOND);
   Place(second, L.headSecond);
   StyleText(second, L.headFont, kRight, GUI_GREEN, GUI_BLACK);
-  TEXT_SetText(second, Lang_Text(35));
+  TEXT_SetText(second, Lang_Text(TEXT_WORK_HEADING));
   const WM_HWIN first = Item(MAIN_ID_HEAD_FIRST);
   Place(first, L.headFirst);
   StyleText(first, L.headFont, kRight, GUI_GREEN, GUI_BLACK);
-  TEXT_SetText(first, Lang_Text(34));
+  TEXT_SetText(first, Lang_Text(TEXT_MACHINE_HEADING));
 }
 
-int SpindleLabelText(int mode) { return mode == 2 ? 39 : (mode == 1 ? 38 : 37); }
+int SpindleLabelText(int mode) {
+  return mode == 2 ? TEXT_SPINDLE_STEP_LABEL : (mode == 1 ? TEXT_SPINDLE_AXIS_LABEL : TEXT_SPINDLE_LABEL);
+}
 const GUI_FONT* SpeedFont(int mode) { return mode == 2 ? &GUI_Font18_ASCII : &GUI_Font24B_ASCII; }
 
 // Steps 2-4 of the initialisation: captions, labels and values.
@@ -152,13 +154,16 @@ void InitFields() {
   StyleText(Item(MAIN_ID_WORK_SET), &FontDro48, kLeft, GUI_GREEN, GUI_BLACK);
   for (int id : {MAIN_ID_HEAD_SECOND, MAIN_ID_HEAD_FIRST}) {
     StyleText(Item(id), &FontCoord45, kRight, GUI_GREEN, GUI_BLACK);
-    TEXT_SetText(Item(id), Lang_Text(id == MAIN_ID_HEAD_SECOND ? 35 : 34));
+    TEXT_SetText(Item(id), Lang_Text(id == MAIN_ID_HEAD_SECOND ? TEXT_WORK_HEADING : TEXT_MACHINE_HEADING));
   }
   struct Label {
     int id, text;
   };
-  constexpr Label kLabels[] = {{2049, 30},  {2050, 31}, {2051, 32}, {2052, 36}, {2106, 46},
-                               {2108, 48},  {2110, 49}, {2113, 494}, {2055, 47}, {2054, -1}};
+  constexpr Label kLabels[] = {{2049, TEXT_FEED_OVERRIDE_LABEL}, {2050, TEXT_SPINDLE_OVERRIDE_LABEL},
+                               {2051, TEXT_RAPID_OVERRIDE_LABEL}, {2052, TEXT_FEED_LABEL},
+                               {2106, TEXT_TOOL_LABEL},          {2108, TEXT_PIECES_LABEL},
+                               {2110, TEXT_CUT_TIME_LABEL},      {2113, TEXT_CYCLES_LABEL},
+                               {2055, TEXT_TOTAL_PIECES_LABEL},  {2054, -1}};
   for (const Label& l : kLabels) {
     StyleText(Item(l.id), &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
     if (l.text >= 0) TEXT_SetText(Item(l.id), Lang_Text(l.text));
@@ -184,7 +189,7 @@ void InitPageTexts() {
   StyleText(Item(MAIN_ID_MESSAGE_BAR), &FontGb24, kLeft, GUI_BLACK, GUI_GREEN);
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
     gListingWidgets[static_cast<size_t>(k)] = Item(MAIN_ID_LISTING_0 + k);
-    StyleText(gListingWidgets[static_cast<size_t>(k)], &FontGb24, kLeft, kListingGreen, GUI_BLACK);
+    StyleText(gListingWidgets[static_cast<size_t>(k)], &FontGb24, kLeft, PALETTE_LISTING_GREEN, GUI_BLACK);
   }
   for (int id : {MAIN_ID_DIVIDER, MAIN_ID_WHITE_BLOCK, MAIN_ID_COMPACT_BLOCK}) TEXT_SetBkColor(Item(id), GUI_WHITE);
   for (int k = 0; k < MAIN_PAGE_FIELDS; ++k) {
@@ -192,11 +197,11 @@ void InitPageTexts() {
     StyleText(Item(MAIN_ID_PAGE_VALUE_0 + k), &GUI_Font24_ASCII, kLeft, GUI_WHITE, GUI_BLACK);
   }
   for (int k = 0; k < MAIN_TOOL_BUTTONS; ++k) {
-    StyleText(Item(MAIN_ID_TOOL_BUTTON_0 + k), &FontGb24, kCentre, GUI_WHITE, kDarkCell);
+    StyleText(Item(MAIN_ID_TOOL_BUTTON_0 + k), &FontGb24, kCentre, GUI_WHITE, PALETTE_DARK_CELL);
   }
   for (int k = 0; k < MAIN_LAMPS; ++k) {
-    StyleText(Item(MAIN_ID_LAMP_0 + k), &FontGb18, kCentre, GUI_WHITE, kDarkCell);
-    TEXT_SetText(Item(MAIN_ID_LAMP_0 + k), Lang_Text(700 + k));
+    StyleText(Item(MAIN_ID_LAMP_0 + k), &FontGb18, kCentre, GUI_WHITE, PALETTE_DARK_CELL);
+    TEXT_SetText(Item(MAIN_ID_LAMP_0 + k), Lang_Text(TEXT_INPUT_LAMP_FIRST + k));
   }
 }
 
@@ -205,7 +210,7 @@ void StyleButton(WM_HWIN h, const GUI_FONT* font, const char* text) {
   BUTTON_SetTextColor(h, BUTTON_CI_PRESSED, GUI_WHITE);
   BUTTON_SetTextColor(h, BUTTON_CI_UNPRESSED, GUI_BLACK);
   BUTTON_SetBkColor(h, BUTTON_CI_PRESSED, GUI_RED);
-  BUTTON_SetBkColor(h, BUTTON_CI_UNPRESSED, kButtonFace);
+  BUTTON_SetBkColor(h, BUTTON_CI_UNPRESSED, PALETTE_BUTTON_FACE);
   BUTTON_SetPressed(h, 0);
   BUTTON_SetText(h, text);
 }
@@ -224,8 +229,8 @@ void InitButtons() {
     StyleButton(Item(MAIN_ID_KEY1_BUTTON_0 + k), &FontGb24, Lang_Text(TEXT_KEY_PAGE1_BUTTON_FIRST + k));
   }
   for (int k = 0; k < 4; ++k) StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + k), &GUI_Font32B_ASCII, " ");
-  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 4), &FontGb24, Lang_Text(819));
-  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 5), &FontGb24, Lang_Text(820));
+  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 4), &FontGb24, Lang_Text(TEXT_QUICK_CLEAR_LOCAL));
+  StyleButton(Item(MAIN_ID_KEY2_BUTTON_0 + 5), &FontGb24, Lang_Text(TEXT_QUICK_FROM_USB));
   const WM_HWIN picture = Item(MAIN_ID_SETTING_PICTURE);
   BUTTON_SetPressed(picture, 0);
   BUTTON_SetText(picture, " ");
@@ -271,16 +276,27 @@ void InitLists() {
   constexpr int L = kLeft;
   InitList(MAIN_ID_COORD_LIST, &GUI_Font24_ASCII,
            {{25, -1, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C}, {101, -2, C},
-            {101, 87, C}},
-           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
-  InitList(MAIN_ID_HISTORY_LIST, &FontGb18, {{40, 83, C}, {202, 888, L}, {202, 889, C}, {86, 890, C}, {202, 891, C}},
-           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
-  InitList(MAIN_ID_WORK_LIST, &FontGb18, {{100, 83, C}, {100, 851, C}, {100, 850, C}, {282, 845, C}, {150, 849, C}},
-           &FontGb18, 740, GUI_GREEN, kHeaderGreenBk);
-  InitList(MAIN_ID_TEACH_FILES, &FontGb24, {{368, 888, L}}, &FontGb24, 368, GUI_BLACK, kButtonFace);
-  InitList(MAIN_ID_TEACH_STEPS, &FontGb24, {{80, 911, C}, {280, 805, L}}, &FontGb24, 360, GUI_BLACK, kButtonFace);
-  InitList(MAIN_ID_SETTING_LIST, &FontGb24, {{100, 83, C}, {500, 84, L}, {140, 85, L}, {1, 86, C}}, &FontGb24, 740,
-           GUI_BLACK, kButtonFace);
+            {101, TEXT_SHIFT_COLUMN, C}},
+           &FontGb18, 740, GUI_GREEN, PALETTE_HEADER_GREEN);
+  InitList(MAIN_ID_HISTORY_LIST, &FontGb18, {{40, TEXT_LIST_COLUMN_FIRST, C},
+            {202, TEXT_HISTORY_COLUMN_FIRST, L},
+            {202, TEXT_HISTORY_COLUMN_FIRST + 1, C},
+            {86, TEXT_HISTORY_COLUMN_FIRST + 2, C},
+            {202, TEXT_HISTORY_COLUMN_FIRST + 3, C}},
+           &FontGb18, 740, GUI_GREEN, PALETTE_HEADER_GREEN);
+  InitList(MAIN_ID_WORK_LIST, &FontGb18, {{100, TEXT_LIST_COLUMN_FIRST, C},
+            {100, TEXT_WORKLIST_STATE_COLUMN, C},
+            {100, TEXT_WORKLIST_DONE_COLUMN, C},
+            {282, TEXT_WORKLIST_PROGRAM_COLUMN, C},
+            {150, TEXT_WORKLIST_WORK_SET_COLUMN, C}},
+           &FontGb18, 740, GUI_GREEN, PALETTE_HEADER_GREEN);
+  InitList(MAIN_ID_TEACH_FILES, &FontGb24, {{368, TEXT_HISTORY_COLUMN_FIRST, L}}, &FontGb24, 368, GUI_BLACK, PALETTE_BUTTON_FACE);
+  InitList(MAIN_ID_TEACH_STEPS, &FontGb24, {{80, TEXT_TEACH_STEP_COLUMN, C}, {280, TEXT_TEACH_INSTRUCTION_COLUMN, L}}, &FontGb24, 360, GUI_BLACK, PALETTE_BUTTON_FACE);
+  InitList(MAIN_ID_SETTING_LIST, &FontGb24, {{100, TEXT_LIST_COLUMN_FIRST, C},
+            {500, TEXT_LIST_COLUMN_FIRST + 1, L},
+            {140, TEXT_LIST_COLUMN_FIRST + 2, L},
+            {1, TEXT_LIST_COLUMN_FIRST + 3, C}}, &FontGb24, 740,
+           GUI_BLACK, PALETTE_BUTTON_FACE);
   const WM_HWIN paramHeader = LISTVIEW_GetHeader(Item(MAIN_ID_SETTING_LIST));
   HEADER_SetTextAlign(paramHeader, 1, L);
   HEADER_SetTextAlign(paramHeader, 2, L);
@@ -348,7 +364,7 @@ void Paint() {
   GUI_SetColor(GUI_WHITE);
   GUI_FillRect(0, 0, 1023, 1);
   const int menu = Softkey_GetMenu();
-  if (menu == kIoMenu) {
+  if (menu == SOFTKEY_MENU_IO) {
     GUI_FillRect(0, 187, 743, 189);
   } else {
     GUI_FillRect(0, 254, 743, 257);

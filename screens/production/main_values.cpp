@@ -14,6 +14,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr const char kAxisLetters[] = "XYZABC";
 constexpr const char* kToolChangeFile = "/mnt/nand1-1/T.nc";
-constexpr int kToolChangeAsk = 146;
 constexpr int kToolChangeVar = 1504;
 constexpr double kAxisLimit = 9999.999;
 constexpr int kBarWidth = 1024;
@@ -94,7 +94,7 @@ NumberInput Placed(int isFloat, double value, double min, double max, int cursor
 NumberInput OverAxisRow(int a) {
   const int axes = gAxisCount.load();
   const size_t pitchIndex = static_cast<size_t>(axes <= 3 ? 2 : axes == 4 ? 1 : 0);
-  const bool compact = Softkey_GetMenu() == MAIN_MENU_IO;
+  const bool compact = Softkey_GetMenu() == SOFTKEY_MENU_IO;
   const int top = compact ? kCompactTop : kFullTop;
   const int pitch = compact ? kCompactPitch[pitchIndex] : kFullPitch[pitchIndex];
   NumberInput in = Placed(1, 0.0, -kAxisLimit, kAxisLimit, 4, 9, compact ? 225 : 470, top + pitch * a,
@@ -174,7 +174,7 @@ void SetAndSave(int n, double v) {
 }
 
 void ToolChangeRun(double tool) {
-  if (Popup_MessageBox(kToolChangeAsk, 1) != 0) return;
+  if (Popup_MessageBox(TEXT_TOOL_CHANGE_ASK, 1) != 0) return;
   SysVar_Set(kToolChangeVar, tool);
   RunLog_RunAuxFile(kToolChangeFile);
 }

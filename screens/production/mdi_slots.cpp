@@ -14,6 +14,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -29,8 +30,6 @@ char gMdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE] = {};
 
 namespace {
 
-constexpr int kTextMdiRun = 129;
-constexpr int kTextNoSuchProgram = 842;
 constexpr int kFirstPageFocus = 9;
 
 // Focused line (0..count-1) of a page whose elements start at focus 9, -1 none.
@@ -116,7 +115,7 @@ void MainScr_RunMdiLine(int k) {
     if (File_WriteWhole(MDI_PROGRAM_FILE, program.data(), program.size())) {
       gPosFileUpdate = 0;  // a one-line program has no extent file of its own
       RunLog_RunAuxFile(MDI_PROGRAM_FILE);
-      Msg_Append(1, Lang_Text(kTextMdiRun));
+      Msg_Append(1, Lang_Text(TEXT_MDI_STARTED));
     }
   }
   MainScr_Refresh();
@@ -128,7 +127,7 @@ void MainScr_QuickSlotCb(int ok, const char* text) {
   if (ok && text != nullptr && text[0] != '\0' && k >= 0) {
     const std::string path = SlotPath(text);
     if (path.empty()) {
-      Popup_MessageBox(kTextNoSuchProgram, 0);
+      Popup_MessageBox(TEXT_FILE_MISSING, 0);
     } else {
       CopyText(gQuickSlots[k], QUICK_SLOT_SIZE, path.c_str());
     }

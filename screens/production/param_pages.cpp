@@ -49,9 +49,6 @@ namespace {
 std::vector<ParamPageRow> sParamRows;
 std::vector<CoordTableRow> sCoordRows;
 
-constexpr GUI_COLOR kGreen = 0x00FF00;
-constexpr GUI_COLOR kWhite = 0xFFFFFF;
-constexpr GUI_COLOR kBlack = 0x000000;
 constexpr const char kAxisLetters[] = "XYZABC";
 constexpr int kAxisLetterParam = 440;  // + a: index into kAxisLetters
 constexpr int kModeKeptByStart = 10;   // a run mode a start keeps
@@ -88,8 +85,8 @@ void AddParamRow(WM_HWIN view, const ParamPageRow& r) {
   LISTVIEW_AddRow(view, cells);
   const unsigned row = LISTVIEW_GetNumRows(view) - 1;
   for (unsigned c = 0; c < 4; ++c) {
-    LISTVIEW_SetItemTextColor(view, c, row, LISTVIEW_CI_UNSEL, c == 2 ? kWhite : kGreen);
-    LISTVIEW_SetItemBkColor(view, c, row, LISTVIEW_CI_UNSEL, kBlack);
+    LISTVIEW_SetItemTextColor(view, c, row, LISTVIEW_CI_UNSEL, c == 2 ? GUI_WHITE : GUI_GREEN);
+    LISTVIEW_SetItemBkColor(view, c, row, LISTVIEW_CI_UNSEL, GUI_BLACK);
   }
 }
 
@@ -124,7 +121,7 @@ void MainScr_StartLineCb(int /*ok*/, const char* text) {
     const std::string line =
         std::string(BaseName(gProgramPath)) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
     Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
-    Softkey_SetMenu(1, -1);
+    Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
   }
   Io_SetEncoderCount(gMainFocus);
   MainScr_Refresh();
@@ -351,8 +348,8 @@ void MainScr_CoordTableBuild() {
     const unsigned row = LISTVIEW_GetNumRows(view) - 1;
     for (unsigned c = 0; c <= COORD_TABLE_COLUMNS; ++c) {
       for (unsigned state : {LISTVIEW_CI_UNSEL, LISTVIEW_CI_SEL, LISTVIEW_CI_DISABLED}) {
-        LISTVIEW_SetItemTextColor(view, c, row, state, c == 0 ? kGreen : kWhite);
-        LISTVIEW_SetItemBkColor(view, c, row, state, kBlack);
+        LISTVIEW_SetItemTextColor(view, c, row, state, c == 0 ? GUI_GREEN : GUI_WHITE);
+        LISTVIEW_SetItemBkColor(view, c, row, state, GUI_BLACK);
       }
     }
   }

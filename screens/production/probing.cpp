@@ -38,8 +38,6 @@ constexpr int kExtraTools = 20;      // tools n + 1 .. n + 20 of the second tabl
 constexpr int kMachineCoords = 7;    // parameter 78: no work set
 constexpr int kSetCount = 8;         // G92, G54..G59, local shift
 constexpr int kProbeX = 135;         // probe position X, Y, Z
-constexpr int kMenuTwoPoint = 18;
-constexpr int kMenuThreePoint = 19;
 constexpr int kFirstPageFocus = 9;
 constexpr int kLocalShiftZ = PARAM_LOCAL_SHIFT + 2;
 constexpr double kEps = 1e-6;
@@ -224,14 +222,14 @@ void Probe_ToolNumberCb(int ok, const char* text) {
 
 void Probe_CentreFind(int key) {
   const int menu = Softkey_GetMenu();
-  if (key == 5 && (menu == kMenuTwoPoint || menu == kMenuThreePoint)) {
-    Softkey_SetMenu(menu == kMenuTwoPoint ? kMenuThreePoint : kMenuTwoPoint, SOFTKEY_KEY_NONE);
+  if (key == 5 && (menu == SOFTKEY_MENU_CENTRE2 || menu == SOFTKEY_MENU_CENTRE3)) {
+    Softkey_SetMenu(menu == SOFTKEY_MENU_CENTRE2 ? SOFTKEY_MENU_CENTRE3 : SOFTKEY_MENU_CENTRE2, SOFTKEY_KEY_NONE);
     gMainSubState = MAIN_SUB_CENTRE_PAGE;
     MainScr_Refresh();
     return;
   }
-  if (menu == kMenuTwoPoint) TwoPointKey(key);
-  if (menu == kMenuThreePoint) ThreePointKey(key);
+  if (menu == SOFTKEY_MENU_CENTRE2) TwoPointKey(key);
+  if (menu == SOFTKEY_MENU_CENTRE3) ThreePointKey(key);
   Done();
 }
 

@@ -24,7 +24,6 @@ constexpr int kStopBetween = 965, kSpeedOne = 966, kSpeedTwo = 967, kProgramNumb
 constexpr int kStations = 6;
 constexpr int kRefusedStation = 9999;
 
-constexpr int kBoxToolTwoMissing = 809, kBoxToolOneMissing = 810, kBoxStationRefused = 811, kBoxNoTool = 812;
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
@@ -69,14 +68,14 @@ void ToolSection(std::string& out, int tool, int speedParam, const std::vector<u
 int Station_Compose(char* out) {
   const int toolOne = Param_Int(kToolOne);
   const int toolTwo = Param_Int(kToolTwo);
-  if (toolOne == 0 && toolTwo == 0) return Refuse(kBoxNoTool);
-  if (Param_Int(kStationX) == kRefusedStation) return Refuse(kBoxStationRefused);
+  if (toolOne == 0 && toolTwo == 0) return Refuse(TEXT_STATION_NO_TOOL);
+  if (Param_Int(kStationX) == kRefusedStation) return Refuse(TEXT_STATION_REFUSED);
   char path[STATION_PATH_BUFFER_SIZE];
   std::snprintf(path, sizeof path, "%s/cam%d.nc", gLocalRoot, Param_Int(kProgramNumber));
   if (out) Fmt_CopyTo(out, STATION_PATH_BUFFER_SIZE, path);
   std::vector<uint8_t> one, two;
-  if (toolOne != 0 && !ReadTool(1, toolOne, one)) return Refuse(kBoxToolOneMissing);
-  if (toolTwo != 0 && !ReadTool(2, toolTwo, two)) return Refuse(kBoxToolTwoMissing);
+  if (toolOne != 0 && !ReadTool(1, toolOne, one)) return Refuse(TEXT_STATION_TOOL1_MISSING);
+  if (toolTwo != 0 && !ReadTool(2, toolTwo, two)) return Refuse(TEXT_STATION_TOOL2_MISSING);
 
   std::string text;
   Put(text, "\r\n");

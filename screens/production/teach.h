@@ -87,7 +87,6 @@ struct TeachFileEntry {
 };
 inline constexpr int TEACH_PATH_SIZE = 256;
 inline constexpr const char* TEACH_DIR = "/local";
-inline constexpr uint32_t kTeachRowText = 0x29E339;  // file and step rows, on black
 extern char gTeachDir[TEACH_NAME_SIZE];
 extern char gTeachPath[TEACH_PATH_SIZE];
 extern std::vector<TeachFileEntry> gTeachFiles;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/machine/machine_state.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -17,6 +18,7 @@
 #include "platform/shell.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/teach.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -27,14 +29,7 @@ int gTeachFileCount = 0;
 
 namespace {
 
-constexpr int kMenuFiles = 24;
-constexpr int kMenuPanelParams = 27;
 constexpr int kPanelParamGroup = 19;
-constexpr int kBoxExists = 803;
-constexpr int kBoxGenerated = 841;
-constexpr int kBoxDeleteAsk = 957;
-constexpr int kTextTitle = 937;
-constexpr int kTextNewName = 804;
 constexpr int kNewNameMax = 6;
 
 WM_HWIN FileList() { return WM_GetDialogItem(gMainDialog, MAIN_ID_TEACH_FILES); }
@@ -75,7 +70,7 @@ void AddRow(WM_HWIN list, const char* name) {
   const char* cells[1] = {name};
   LISTVIEW_AddRow(list, cells);
   const unsigned row = LISTVIEW_GetNumRows(list) - 1;
-  LISTVIEW_SetItemTextColor(list, 0, row, LISTVIEW_CI_UNSEL, kTeachRowText);
+  LISTVIEW_SetItemTextColor(list, 0, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
   LISTVIEW_SetItemBkColor(list, 0, row, LISTVIEW_CI_UNSEL, GUI_BLACK);
 }
 
@@ -91,7 +86,7 @@ void Generate() {
   char out[PATH_TEXT_SIZE] = {};
   if (Teach_GenerateCnc(path, out, sizeof out) != 0) return;
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, out);
-  Popup_MessageBox(kBoxGenerated, 0);
+  Popup_MessageBox(TEXT_DONE, 0);
 }
 
 }  // namespace
@@ -164,7 +159,7 @@ void Teach_NewFileCb(int ok, const char* name) {
   char path[TEACH_PATH_SIZE];
   std::snprintf(path, sizeof path, "%s/%s.fin", gTeachDir, name);
   if (File_Exists(path)) {
-    Popup_MessageBox(kBoxExists, 0);
+    Popup_MessageBox(TEXT_TEACH_NAME_EXISTS, 0);
     WM_SetFocus(FileList());
     return;
   }
@@ -180,7 +175,7 @@ void Teach_NewFileCb(int ok, const char* name) {
 void Teach_DeleteFile() {
   const std::string name = Teach_SelectedFileName();
   if (name.empty()) return;
-  if (Popup_MessageBox(kBoxDeleteAsk, 1) != 0) return;
+  if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
   const std::string path = std::string(gTeachDir) + "/" + name;
   Shell_Run("rm -f {}", {ShPath(path)});
   Sys_Sync();
@@ -195,12 +190,12 @@ void Teach_FilePage() {
 void Teach_FileCommand(int key) {
   switch (key) {
     case 0:
-      Popup_OpenTitledText(kTextTitle, kTextNewName, 0, "", kNewNameMax, Teach_NewFileCb);
+      Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_TEACH_NAME_PROMPT, 0, "", kNewNameMax, Teach_NewFileCb);
       break;
     case 1: Teach_DeleteFile(); break;
     case 2: Generate(); break;
     case 5:
-      Softkey_SetMenu(kMenuPanelParams, SOFTKEY_KEY_NONE);
+      Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS2, SOFTKEY_KEY_NONE);
       MainScr_ParamPage(kPanelParamGroup);
       gMainSubState = MAIN_SUB_IDLE;
       return;
@@ -212,6 +207,6 @@ void Teach_FileCommand(int key) {
 
 void MainScr_SubPanelKey(int key) {
   if (key != 5) return;
-  Softkey_SetMenu(kMenuFiles, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, SOFTKEY_KEY_NONE);
   MainScr_SetSubState(MAIN_SUB_TEACH_FILES);
 }

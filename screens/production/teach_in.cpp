@@ -9,6 +9,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
 #include "planner/geometry.h"
@@ -25,9 +26,7 @@ std::array<double, TEACH_IN_AXES> gTeachInEnd{};
 namespace {
 
 constexpr int kRecordedAxesMax = 4;  // X, Y, Z, A
-constexpr int kTextFirstPlane = 270;
 constexpr int kPlaneItems = 4;
-constexpr int kBoxFourthPlane = 138;
 
 bool SpindleAsAxis() { return Param_Int(PARAM_SPINDLE_MODE) == 1; }
 double Pos(int axis) { return Param_Get(PARAM_CURRENT_POS + axis); }
@@ -101,7 +100,7 @@ void TeachArc(int item) {
 
 void OpenPlaneChoice() {
   for (int i = 0; i < kPlaneItems; ++i) {
-    Popup_SetChoiceText(i, Lang_Text(kTextFirstPlane + i));
+    Popup_SetChoiceText(i, Lang_Text(TEXT_PLANE_FIRST + i));
     Popup_EnableChoice(i, 1);
   }
   Softkey_SetMenu(Softkey_GetMenu(), 2);
@@ -130,7 +129,7 @@ void Teach_InArcPlaneCb(int ok, int item) {
     if (item >= 0 && item <= 2) {
       TeachArc(item);
     } else if (item == 3) {
-      Popup_MessageBox(kBoxFourthPlane, 0);
+      Popup_MessageBox(TEXT_OTHER_PLANE_REFUSED, 0);
     }
   }
   gPopupKind = POPUP_EDITOR;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -16,6 +17,7 @@
 #include "screens/production/main_screen.h"
 #include "screens/production/param_pages.h"
 #include "screens/production/teach.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -23,15 +25,6 @@ int gTeachEditMode = -1;
 
 namespace {
 
-constexpr int kMenuFiles = 24;
-constexpr int kMenuSteps = 25;
-constexpr int kTextFirstType = 608;    // types 0..6
-constexpr int kTextFirstType10 = 647;  // types 10..17
-constexpr int kTextOutOfLimits = 801;  // shown by its box, written from 802
-constexpr int kTextOutOfLimitsFormat = 802;
-constexpr int kBoxNotLoaded = 906;
-constexpr int kBoxNotSaved = 907;
-constexpr int kBoxNoCircle = 963;
 constexpr int kArcRefused = 21;
 constexpr int kMaxInstructionRows = 30;
 constexpr int kFirstListedType = 18;  // types from here are not listed
@@ -61,8 +54,9 @@ bool HasRange(int type) {
 }
 
 std::string TypeName(int type) {
-  if (type >= 0 && type <= 6) return Lang_Text(kTextFirstType + type);
-  if (type >= 10 && type <= 17) return Lang_Text(kTextFirstType10 + type - 10);
+  constexpr int kSecondListType = 10;  // the first type of the second list
+  if (type >= 0 && type <= 6) return Lang_Text(TEXT_TEACH_TYPE_FIRST + type);
+  if (type >= kSecondListType && type <= 17) return Lang_Text(TEXT_TEACH_TYPE2_FIRST + (type - kSecondListType));
   return std::to_string(type);  // 7, 8, 9: written elsewhere, no text of their own
 }
 
@@ -74,7 +68,7 @@ void AddStepRow(WM_HWIN list, const TeachStep& s) {
   LISTVIEW_AddRow(list, cells);
   const unsigned row = LISTVIEW_GetNumRows(list) - 1;
   for (unsigned col = 0; col < 2; ++col) {
-    LISTVIEW_SetItemTextColor(list, col, row, LISTVIEW_CI_UNSEL, kTeachRowText);
+    LISTVIEW_SetItemTextColor(list, col, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
     LISTVIEW_SetItemBkColor(list, col, row, LISTVIEW_CI_UNSEL, GUI_BLACK);
   }
 }
@@ -93,13 +87,13 @@ TeachStep StepFromParams(int type) {
 }
 
 void ShowOutOfLimits(int param) {
-  const char* format = Lang_Text(kTextOutOfLimitsFormat);
+  const char* format = Lang_Text(TEXT_TEACH_OUT_OF_LIMITS_FORMAT);
   // A language text is a format only when it holds one integer conversion.
   const std::string text = Fmt_Matches(format, param) ? Fmt_Checked(format, param)
                                                       : std::string(format) + " " + std::to_string(param);
   Fmt_CopyTo(gOutOfLimitsText, sizeof gOutOfLimitsText, text);
-  gLangTexts[kTextOutOfLimits].text = gOutOfLimitsText;
-  Popup_MessageBox(kTextOutOfLimits, 0);
+  gLangTexts[TEXT_TEACH_OUT_OF_LIMITS].text = gOutOfLimitsText;
+  Popup_MessageBox(TEXT_TEACH_OUT_OF_LIMITS, 0);
 }
 
 // Number of a new step in the last group; 0 when it would pass 4095.
@@ -155,7 +149,7 @@ void Teach_ShowSteps(int row) {
     const std::string name = Teach_SelectedFileName();
     if (!name.empty()) {
       std::snprintf(gTeachPath, sizeof gTeachPath, "%s/%s", gTeachDir, name.c_str());
-      if (Teach_OpenFile(gTeachPath) != 0) Popup_MessageBox(kBoxNotLoaded, 0);
+      if (Teach_OpenFile(gTeachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_LOADED, 0);
     }
   }
   Teach_ClearStepList();
@@ -196,7 +190,7 @@ void Teach_ListCommand(int key) {
       return;
     case 1:
       if (SelectedStep(row) != nullptr && List_DeleteAt(LastGroup(), row + 1) == 0) {
-        Softkey_SetMenu(kMenuSteps, SOFTKEY_KEY_NONE);
+        Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
         Teach_ShowSteps(row + 1);
       }
       break;
@@ -209,9 +203,9 @@ void Teach_ListCommand(int key) {
       }
       break;
     case 5: {
-      if (Teach_SaveFile(gTeachPath) != 0) Popup_MessageBox(kBoxNotSaved, 0);
+      if (Teach_SaveFile(gTeachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_SAVED, 0);
       Teach_ClearStepList();
-      Softkey_SetMenu(kMenuFiles, SOFTKEY_KEY_NONE);
+      Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, SOFTKEY_KEY_NONE);
       const WM_HWIN files = Item(MAIN_ID_TEACH_FILES);
       WM_SetFocus(files);
       gMainFocusEnd = gTeachFileCount > 0 ? gTeachFileCount + 9 : 10;
@@ -231,7 +225,7 @@ void Teach_EditCommand(int key) {
     return;
   }
   if (gParamPageCount > kMaxInstructionRows || gTeachEditMode > 2) {
-    Softkey_SetMenu(kMenuSteps, SOFTKEY_KEY_NONE);
+    Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
     Teach_ShowSteps(1);
     return;
   }
@@ -243,14 +237,14 @@ void Teach_EditCommand(int key) {
   const TeachStep step = StepFromParams(gTeachType);
   const int r = Teach_ValidateInstr(step);
   if (r >= 1000) ShowOutOfLimits(r);
-  if (r == kArcRefused) Popup_MessageBox(kBoxNoCircle, 0);
+  if (r == kArcRefused) Popup_MessageBox(TEXT_NO_CENTRE, 0);
   const int show = r == 0 ? Store(step) : 0;
   if (show == 0) {
     FocusParamList();
     gMainSubState = MAIN_SUB_IDLE;
     return;
   }
-  Softkey_SetMenu(kMenuSteps, SOFTKEY_KEY_NONE);
+  Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
   Teach_ShowSteps(show);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -20,6 +21,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "screens/management/file_ops.h"
 #include "screens/production/main_screen.h"
+#include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -30,13 +32,6 @@ std::mutex gWorkListMutex;
 
 namespace {
 
-constexpr GUI_COLOR kRowText = 0x29E339;
-constexpr int kTextWaiting = 20;
-constexpr int kTextRunning = 21;
-constexpr int kTextInputTitle = 937;
-constexpr int kTextCountPrompt = 848;
-constexpr int kTextListPrompt = 847;
-constexpr int kTextClearAsk = 846;
 constexpr int kInputChars = 3;
 constexpr int kFirstRowFocus = 9;
 constexpr int kColumns = 5;
@@ -59,7 +54,7 @@ struct RowTexts {
 RowTexts TextsOf(const WorkListRow& r, int index) {
   RowTexts t{};
   std::snprintf(t.number, sizeof t.number, "%d", index + 1);
-  t.state = Lang_Text(r.state == 1 ? kTextRunning : kTextWaiting);
+  t.state = Lang_Text(r.state == 1 ? TEXT_RUN_BUSY : TEXT_RUN_STATE_FIRST);
   std::snprintf(t.done, sizeof t.done, "%d/%d", r.done, r.target);
   std::snprintf(t.path, sizeof t.path, "%.*s", static_cast<int>(WORKLIST_PATH_SIZE - 1), r.path);
   std::snprintf(t.workSet, sizeof t.workSet, "G%lld", static_cast<long long>(r.workSet) + 54);
@@ -204,7 +199,7 @@ bool ListFileName(int ok, const char* text, std::string& name) {
 }
 
 void OpenInput(int prompt, TextCallback cb) {
-  Popup_OpenTitledText(kTextInputTitle, prompt, 0, "", kInputChars, cb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, prompt, 0, "", kInputChars, cb);
   RefreshIdle();
 }
 
@@ -252,7 +247,7 @@ void Delete(int s) {
 }
 
 void Clear() {
-  if (Popup_MessageBox(kTextClearAsk, 1) != 0) {
+  if (Popup_MessageBox(TEXT_WORKLIST_CLEAR_ASK, 1) != 0) {
     RefreshIdle();
     return;
   }
@@ -329,7 +324,7 @@ void WorkList_Fill() {
     const char* cells[kColumns] = {t.number, t.state, t.done, t.path, t.workSet};
     LISTVIEW_AddRow(view, cells);
     for (unsigned c = 0; c < kColumns; ++c) {
-      LISTVIEW_SetItemTextColor(view, c, static_cast<unsigned>(r), LISTVIEW_CI_UNSEL, kRowText);
+      LISTVIEW_SetItemTextColor(view, c, static_cast<unsigned>(r), LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
       LISTVIEW_SetItemBkColor(view, c, static_cast<unsigned>(r), LISTVIEW_CI_UNSEL, GUI_BLACK);
     }
   }
@@ -358,11 +353,11 @@ void WorkList_Command(int key) {
       if (s < 0) {
         RefreshIdle();
       } else {
-        OpenInput(kTextCountPrompt, WorkList_EditCountCb);
+        OpenInput(TEXT_WORKLIST_COUNT_PROMPT, WorkList_EditCountCb);
       }
       break;
-    case 5: OpenInput(kTextListPrompt, WorkList_LoadCb); break;
-    case 6: OpenInput(kTextListPrompt, WorkList_SaveAsCb); break;
+    case 5: OpenInput(TEXT_WORKLIST_NUMBER_PROMPT, WorkList_LoadCb); break;
+    case 6: OpenInput(TEXT_WORKLIST_NUMBER_PROMPT, WorkList_SaveAsCb); break;
     case 7: Clear(); break;
     default: RefreshIdle(); break;
   }

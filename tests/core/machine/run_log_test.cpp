@@ -11,6 +11,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "core/machine/run_log.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -296,7 +297,7 @@ TEST_F(RunLogTest, SelectingAUsbProgramNotesItsDisk) {
 // a missing file, a folder with a program's name, a path too long for the
 // run's path words.
 TEST_F(RunLogTest, AuxRunOfNoReadableFileRequestsNothingAndNamesThePath) {
-  gLangTexts[133].text = gAuxMissingText;
+  gLangTexts[TEXT_AUX_FILE_MISSING].text = gAuxMissingText;
   std::filesystem::create_directories(Host("/mnt/nand1-1/M3.nc"));
   const std::string longPath = "/mnt/nand1-1/" + std::string(70, 'l') + ".nc";
   WriteFile(longPath, "M5\n");

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "interp/parse/lang_file.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/scanner.h"
@@ -368,6 +372,47 @@ TEST_F(ShippedLangTest, StatusBarAndSoftkeyTextsArePresent) {
   for (const Menu& m : menus) {
     for (int cell : m.labelled) EXPECT_NE(Text(m.base + cell), "") << "menu " << m.menu << " cell " << cell;
     EXPECT_EQ(Text(m.base + 6) != "", m.secondPage) << "menu " << m.menu;
+  }
+}
+
+// Every text number the code shows is named in core/machine/text_numbers.h
+// (tools/check_names.py refuses one named or written anywhere else): the
+// shipped English file has a text for each, and for every number of every
+// range (NAME_FIRST with NAME_COUNT); the formats hold their callers'
+// conversions.
+TEST_F(ShippedLangTest, EveryTextTheCodeShowsHasAnEnglishText) {
+  gParamTable[240].value = 0.0;
+  ASSERT_EQ(Lang_LoadStartupFiles(), 2);
+  std::ifstream header(std::string(CNC_SOURCE_DIR) + "/core/machine/text_numbers.h");
+  ASSERT_TRUE(header.good());
+  std::map<std::string, int> named;
+  const std::regex definition(R"(^inline constexpr int (\w+) = (\d+);)");
+  for (std::string line; std::getline(header, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, definition)) named[m[1]] = std::stoi(m[2]);
+  }
+  ASSERT_GT(named.size(), 100u);  // the header was read
+  std::set<int> numbers;
+  for (const auto& [name, value] : named) {
+    if (!name.ends_with("_COUNT")) {
+      numbers.insert(value);
+      continue;
+    }
+    const std::string base = name.substr(0, name.size() - 6);
+    auto first = named.find(base + "_FIRST");
+    if (first == named.end()) first = named.find(base);
+    ASSERT_NE(first, named.end()) << name << " counts no range";
+    for (int k = 0; k < value; ++k) numbers.insert(first->second + k);
+  }
+  for (int n : numbers) EXPECT_NE(Text(n), "") << "text " << n << " has no English text";
+
+  EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_BREAK_SLOT_LINE), 1, "/mnt/nand1-1/a.nc", 12, 1, 2, 3));
+  EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_FILE_WRONG_SIZE), "/mnt/nand1-1/setting"));
+  EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_PARAMS_REPLACED), "/mnt/nand1-1/setting", "1 2"));
+  EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_EEPROM_OUT_OF_RANGE), "tool"));
+  for (int n : {TEXT_LINE_EXECUTED, TEXT_LINE_INDEXED, TEXT_PREVIEW_STARTED, TEXT_HOMING_GRID_FIRST,
+                TEXT_KEY_PAGE0_BUTTON_FIRST, TEXT_PORT_COLUMN_FIRST, TEXT_HISTORY_CAPTION_FIRST}) {
+    EXPECT_TRUE(Fmt_Matches(Lang_Text(n))) << n;
   }
 }
 

@@ -262,7 +262,7 @@ TEST_F(SettingsTest, AFailedToolOrAMissingPhraseLeavesTheConfiguration) {
 TEST_F(SettingsTest, ImportAndExportOfTheConfiguration) {
   SysScr_ImportWpaConf();
   SysScr_ExportWpaConf();
-  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{843, 843}));
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_NO_USB_DISK, TEXT_NO_USB_DISK}));
   AddUsbDisk();
   gFakeMessageBoxes.clear();
   SysScr_ImportWpaConf();  // no file on the disk

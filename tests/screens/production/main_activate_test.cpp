@@ -72,10 +72,10 @@ TEST_F(ActivateTest, BusyRefusesPageActions) {
   };
   Param_Set(PARAM_WORK_SET, 2);
   Param_Set(PARAM_TOOL, 1);
-  for (const Row& r : {Row{MAIN_MENU_PROBE, -1, 9}, Row{MAIN_MENU_PROBE, -1, 10}, Row{MAIN_MENU_IO, 0, 9},
-                       Row{MAIN_MENU_IO, 0, 15}, Row{MAIN_MENU_IO, 0, 27}, Row{MAIN_MENU_IO, 1, 9},
-                       Row{MAIN_MENU_IO, 2, 9}, Row{MAIN_MENU_IO, 2, 13}, Row{MAIN_MENU_MDI, -1, 9},
-                       Row{MAIN_MENU_WCS, -1, 9}}) {
+  for (const Row& r : {Row{SOFTKEY_MENU_PROBE, -1, 9}, Row{SOFTKEY_MENU_PROBE, -1, 10}, Row{SOFTKEY_MENU_IO, 0, 9},
+                       Row{SOFTKEY_MENU_IO, 0, 15}, Row{SOFTKEY_MENU_IO, 0, 27}, Row{SOFTKEY_MENU_IO, 1, 9},
+                       Row{SOFTKEY_MENU_IO, 2, 9}, Row{SOFTKEY_MENU_IO, 2, 13}, Row{SOFTKEY_MENU_MDI, -1, 9},
+                       Row{SOFTKEY_MENU_WCS, -1, 9}}) {
     FakeCalls_Reset();
     EnterOnPage(r.menu, r.selected, r.focus);
     Pass();
@@ -89,8 +89,8 @@ TEST_F(ActivateTest, BusyRefusesPageActions) {
 // auxiliary run is requested.
 TEST_F(ActivateTest, ExternalButtonsRunTheButtonMacro) {
   gFakeCallSnapshot = [] { return std::to_string(static_cast<int>(SysVar_Get(1996))); };
-  EnterOnPage(MAIN_MENU_IO, 0, 27 + 3);
-  EnterOnPage(MAIN_MENU_IO, 1, 9 + 5);
+  EnterOnPage(SOFTKEY_MENU_IO, 0, 27 + 3);
+  EnterOnPage(SOFTKEY_MENU_IO, 1, 9 + 5);
   std::vector<std::string> runs;
   for (const FakeCall& c : gFakeCalls) {
     if (c.name == "RunLog_RunAuxFile") runs.push_back(c.text + " #1996=" + c.snapshot);
@@ -101,16 +101,16 @@ TEST_F(ActivateTest, ExternalButtonsRunTheButtonMacro) {
 
 TEST_F(ActivateTest, HomingGridCallsByRowAndColumn) {
   Param_Set(PARAM_TOOL, 2);
-  EnterOnPage(MAIN_MENU_IO, 0, 9);       // row 0, column 0: all axes
-  EnterOnPage(MAIN_MENU_IO, 0, 9 + 8);   // row 1, column 2: axis 1
-  EnterOnPage(MAIN_MENU_IO, 0, 9 + 13);  // row 2, column 1: axis 0
+  EnterOnPage(SOFTKEY_MENU_IO, 0, 9);       // row 0, column 0: all axes
+  EnterOnPage(SOFTKEY_MENU_IO, 0, 9 + 8);   // row 1, column 2: axis 1
+  EnterOnPage(SOFTKEY_MENU_IO, 0, 9 + 13);  // row 2, column 1: axis 0
   EXPECT_EQ(Calls({"Homing_RunAxis", "Homing_SetWorkZeroAll", "Homing_GoToZero"}),
             (std::vector<std::string>{"Homing_RunAxis(3)", "Homing_SetWorkZeroAll(1)", "Homing_GoToZero(0)"}));
   // Without a tool the set-zero row only shows box 858.
   Param_Set(PARAM_TOOL, 0);
   FakeCalls_Reset();
   AnswerBoxes();
-  EnterOnPage(MAIN_MENU_IO, 0, 9 + 6);
+  EnterOnPage(SOFTKEY_MENU_IO, 0, 9 + 6);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T858"});
   EXPECT_TRUE(Calls({"Homing_SetWorkZeroAll"}).empty());
 }
@@ -118,7 +118,7 @@ TEST_F(ActivateTest, HomingGridCallsByRowAndColumn) {
 TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
   gKeypadPresent = 1;
   Fmt_CopyTo(gMdiBlocks[2], MDI_LINE_SIZE, "G0 X5");
-  EnterOnPage(MAIN_MENU_MDI, -1, 11);
+  EnterOnPage(SOFTKEY_MENU_MDI, -1, 11);
   ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
   ExpectEditAt(gTextEdit, 50, 363, 690, 29);
   EXPECT_EQ(KitTest_Window(gTextEdit).text, "G0 X5");
@@ -131,7 +131,7 @@ TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
 // scanned code fills it.
 TEST_F(ActivateTest, SlotOpensItsInputAndPostsTheReaderKey) {
   gMainPageKind = 0;
-  EnterOnPage(MAIN_MENU_IO, 2, 10);
+  EnterOnPage(SOFTKEY_MENU_IO, 2, 10);
   ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
   ExpectEditAt(gTextEdit, 100, 295, 630, 55);
   Pass();  // the posted key reaches the key handler
@@ -146,7 +146,7 @@ TEST_F(ActivateTest, ClearLocalEmptiesTheFolderOnly) {
   WriteFile("/local/.hidden", "x");
   gMainPageKind = 0;
   AnswerBoxes();
-  EnterOnPage(MAIN_MENU_IO, 2, 13);
+  EnterOnPage(SOFTKEY_MENU_IO, 2, 13);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T846"});
   struct stat st {};
   ASSERT_EQ(::stat(Host("/local").c_str(), &st), 0);
@@ -158,7 +158,7 @@ TEST_F(ActivateTest, ClearLocalEmptiesTheFolderOnly) {
 TEST_F(ActivateTest, UsbCopyBringsTheNcFolderAndNothingElse) {
   gMainPageKind = 0;
   AnswerBoxes();
-  EnterOnPage(MAIN_MENU_IO, 2, 14);
+  EnterOnPage(SOFTKEY_MENU_IO, 2, 14);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T956"});
   const char* mount = "/usb1'x;touch pwned";
   WriteFile(std::string(mount) + "/NC/p1.nc", "G0 X1");
@@ -166,7 +166,7 @@ TEST_F(ActivateTest, UsbCopyBringsTheNcFolderAndNothingElse) {
   gUsbCount = 1;
   boxes_.clear();
   const std::string cwd = std::getenv("PWD") != nullptr ? std::getenv("PWD") : ".";
-  EnterOnPage(MAIN_MENU_IO, 2, 14);
+  EnterOnPage(SOFTKEY_MENU_IO, 2, 14);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T841"});
   EXPECT_EQ(ReadText("/local/p1.nc"), "G0 X1");
   EXPECT_FALSE(Exists("/pwned"));

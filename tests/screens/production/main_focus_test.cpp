@@ -15,6 +15,7 @@
 #include "screens/production/main_pages.h"
 #include "tests/screens/production/prod_fixture.h"
 #include "ui/KeyCodes.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(FocusTest, OverrideKeysRampTheFeedAndSetTheSpindle) {
 
 // Key page 0 with 3 axes: the grid's columns 4 and 5 are skipped.
 TEST_F(FocusTest, HomingGridSkipsColumnsPastTheAxes) {
-  gFakeSoftkeyMenu = MAIN_MENU_IO;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_IO;
   gFakeSoftkeySelected = 0;
   gMainFocusFirst = 9;
   gMainFocusEnd = 41;
@@ -183,7 +184,7 @@ TEST_F(FocusTest, HomingGridSkipsColumnsPastTheAxes) {
   EXPECT_EQ(CountWrites().back(), 15);
   EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 6), BUTTON_CI_UNPRESSED), GUI_BLUE);
   EXPECT_EQ(BUTTON_GetTextColor(Item(MAIN_ID_HOMING_BUTTON_0 + 6), BUTTON_CI_PRESSED), GUI_BLUE);
-  EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), kMainButtonFace);
+  EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), PALETTE_BUTTON_FACE);
   EXPECT_EQ(BUTTON_GetTextColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), GUI_BLACK);
   Key(GUI_KEY_UP);
   EXPECT_EQ(gMainFocus, 12);  // back to row 0, column 3
@@ -191,7 +192,7 @@ TEST_F(FocusTest, HomingGridSkipsColumnsPastTheAxes) {
 }
 
 TEST_F(FocusTest, ToolFlipsWriteTheSortedToolList) {
-  gFakeSoftkeyMenu = MAIN_MENU_PROBE;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_PROBE;
   Param_Set(PARAM_TOOL_COUNT, 5);
   gMainFocusFirst = 9;
   gMainFocusEnd = 20;
@@ -207,7 +208,7 @@ TEST_F(FocusTest, ToolFlipsWriteTheSortedToolList) {
   for (int v = 1972; v <= 1989; ++v) EXPECT_EQ(SysVar_Get(v), 0.0) << v;
   EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0 + 2), GUI_RED);   // selected
   EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0), GUI_BLUE);      // focused
-  EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0 + 1), kMainDarkCell);
+  EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0 + 1), PALETTE_DARK_CELL);
   // A focus past parameter 801's buttons flips nothing; 801 counts 20 at most.
   gMainFocus = MAIN_PROBE_FIRST_TOOL + 6;
   MainScr_Activate();
@@ -217,13 +218,13 @@ TEST_F(FocusTest, ToolFlipsWriteTheSortedToolList) {
   MainScr_Activate();
   MainScr_Refresh();
   EXPECT_EQ(SysVar_Get(1972), 0.0);
-  EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0), BUTTON_CI_UNPRESSED), kMainButtonFace);  // id 2236 + 21
+  EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0), BUTTON_CI_UNPRESSED), PALETTE_BUTTON_FACE);  // id 2236 + 21
 }
 
 // The history page stays in live edit: the count moves the selected row
 // within the rows listed; with no row nothing is selected.
 TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
-  gFakeSoftkeyMenu = MAIN_MENU_HISTORY;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_HISTORY;
   const WM_HWIN list = Item(MAIN_ID_HISTORY_LIST);
   const char* row[] = {"1", "a", "b", "c", "d"};
   for (int i = 0; i < 3; ++i) LISTVIEW_AddRow(list, row);
@@ -252,7 +253,7 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
 // The job's start shows as a date only once a job has started: a cleared
 // start time is no date of 1970.
 TEST_F(FocusTest, HistoryPageShowsNoStartBeforeAJob) {
-  gFakeSoftkeyMenu = MAIN_MENU_HISTORY;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_HISTORY;
   gMainFocus = 9;
   char text[40] = {};
   gRunStartTime = 0;
@@ -268,16 +269,16 @@ TEST_F(FocusTest, HistoryPageShowsNoStartBeforeAJob) {
 // Lamps act on every 5th call only and paint only what changed; the seed
 // makes the first pass paint every input lamp.
 TEST_F(FocusTest, LampsEveryFifthCallAndOnlyOnChange) {
-  gFakeSoftkeyMenu = MAIN_MENU_IO;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_IO;
   gFakeSoftkeySelected = 0;
   gInputWord = 0x5;
   for (int k = 0; k < 20; ++k) TEXT_SetBkColor(Item(MAIN_ID_LAMP_0 + k), GUI_GREEN);
   MainScr_IoLamps();
-  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0), kMainDarkCell);
+  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0), PALETTE_DARK_CELL);
   EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 1), GUI_RED);
-  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 2), kMainDarkCell);
+  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 2), PALETTE_DARK_CELL);
   EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 19), GUI_RED);
-  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 20), kMainDarkCell);  // beyond the inputs: as made
+  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 20), PALETTE_DARK_CELL);  // beyond the inputs: as made
   SysVar_Set(1997 + 3, 1.0);
   gInputWord = 0x7;
   for (int i = 1; i < 5; ++i) MainScr_IoLamps();
@@ -285,7 +286,7 @@ TEST_F(FocusTest, LampsEveryFifthCallAndOnlyOnChange) {
   EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 1), GUI_RED);
   MainScr_IoLamps();  // the 5th call after the first
   EXPECT_EQ(BUTTON_IsPressed(Item(MAIN_ID_KEY0_BUTTON_0 + 3)), 1);
-  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 1), kMainDarkCell);
+  EXPECT_EQ(BkColour(MAIN_ID_LAMP_0 + 1), PALETTE_DARK_CELL);
   // Unchanged: a lamp painted over by hand stays as it is.
   TEXT_SetBkColor(Item(MAIN_ID_LAMP_0 + 1), GUI_GREEN);
   BUTTON_SetPressed(Item(MAIN_ID_KEY0_BUTTON_0 + 3), 0);

@@ -11,6 +11,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/text_numbers.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/listing.h"
 #include "platform/kit/BUTTON.h"
@@ -130,8 +131,11 @@ TEST_F(ProdFixture, ComputedIdsReachTheirRuns) {
     EXPECT_EQ(gListingWidgets[static_cast<size_t>(k)], WM_GetDialogItem(gMainDialog, MAIN_ID_LISTING_0 + k));
   }
   EXPECT_EQ(Info(MAIN_ID_LAMP_0 + 3).text, "T703");
-  EXPECT_EQ(Info(MAIN_ID_KEY0_BUTTON_0 + 2).text, "T152");
-  EXPECT_EQ(Info(MAIN_ID_HOMING_BUTTON_0 + 19).text, "T199");
+  EXPECT_EQ(Info(MAIN_ID_KEY0_BUTTON_0 + 2).text, "T" + std::to_string(TEXT_KEY_PAGE0_BUTTON_FIRST + 2));
+  EXPECT_EQ(Info(MAIN_ID_KEY1_BUTTON_0 + 11).text, "T" + std::to_string(TEXT_KEY_PAGE1_BUTTON_FIRST + 11));
+  EXPECT_EQ(Info(MAIN_ID_HOMING_BUTTON_0 + 17).text, "T197");
+  EXPECT_EQ(Info(MAIN_ID_HOMING_BUTTON_0 + 19).text, " ");  // past the 18 cells of the grid
+  EXPECT_EQ(Info(MAIN_ID_KEY0_BUTTON_0 + 19).text, " ");  // past the 14 buttons key page 0 shows
   EXPECT_EQ(Info(MAIN_ID_KEY2_BUTTON_0 + 5).text, "T820");
   ASSERT_FALSE(gFakeCalls.empty());
   EXPECT_EQ(gFakeCalls.back().name, "Teach_ResetProgram");

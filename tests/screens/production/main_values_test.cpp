@@ -143,7 +143,7 @@ TEST_F(ValueTest, AxisMoveInputOpensInPlaceOverItsRow) {
   struct Row {
     int menu, x, y, w, h;
   };
-  for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{MAIN_MENU_IO, 225, 133, 143, 48}}) {
+  for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{SOFTKEY_MENU_IO, 225, 133, 143, 48}}) {
     gFakeSoftkeyMenu = r.menu;
     Turn(0);
     Pass();
@@ -172,7 +172,7 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
   }
   gCoordRows = rows;
   gCoordRowCount = 3;
-  gFakeSoftkeyMenu = MAIN_MENU_WCS;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_WCS;
   gMainFocusFirst = 9;
   gMainFocusEnd = 30;
   const int focus = 9 + 2 * 3 + 1;  // column 3, row 1: parameter 316
@@ -222,7 +222,7 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
 // Field 51's work set is not chosen while G92 (0) or machine coordinates (7)
 // are active.
 TEST_F(ValueTest, ProbeWorkSetInputOnlyForG54ToG59) {
-  gFakeSoftkeyMenu = MAIN_MENU_PROBE;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_PROBE;
   gMainFocusFirst = 9;
   gMainFocusEnd = 15;
   for (int set : {0, 7}) {
@@ -375,7 +375,7 @@ TEST_F(ValueTest, StartLineItemPreparesAResume) {
 }
 
 TEST_F(ValueTest, PageChoiceAndTeachLists) {
-  gFakeSoftkeyMenu = MAIN_MENU_IO;
+  gFakeSoftkeyMenu = SOFTKEY_MENU_IO;
   MainScr_SetSubState(MAIN_SUB_PAGE_CHOICE);
   Pass();
   ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/machine/text_numbers.h"
 #include "platform/kit/LISTVIEW.h"
 #include "ui/softkeys.h"
 #include "screens/production/work_list.h"
@@ -221,7 +222,7 @@ TEST_F(WorkListTest, ClearAsksFirst) {
   WorkList_Command(7);
   EXPECT_STREQ(gWorkList[0].path, "");
   EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
-  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{846, 846}));
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_WORKLIST_CLEAR_ASK, TEXT_WORKLIST_CLEAR_ASK}));
   WorkList_Command(2);
   EXPECT_EQ(FakeCalls_LastArgs("FileMgr_UseLocal"), std::vector<double>{1});
 }
