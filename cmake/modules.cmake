@@ -72,11 +72,13 @@ endfunction()
 # libraries (cnc_object); their objects are linked into the test itself, so
 # they win over any module of the same symbols that is not pulled. LIBS are
 # test-only libraries (kittest); they come before the modules, which resolve
-# what they call. The test's own sources build with CNC_TEST_OPT_FLAGS.
+# what they call. The test's own sources build with CNC_TEST_OPT_FLAGS and the
+# tests' shared precompiled header (cnc_test_pch).
 function(cnc_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_compile_options(${T_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS})
+  target_compile_options(${T_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS} ${CNC_TEST_PCH_FLAGS})
+  target_precompile_headers(${T_NAME} REUSE_FROM cnc_test_pch)
   cnc_link_objects(${T_NAME} OBJECTS ${T_OBJECTS} FAKES ${T_FAKES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_support GTest::gtest_main GTest::gtest)
   cnc_link_modules(${T_NAME} ${T_MODULES})

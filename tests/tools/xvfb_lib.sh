@@ -30,14 +30,15 @@ xdo() { timeout 10 xdotool "$@"; }
 # Starts Xvfb (a screen of WxH, 1920x1080 by default) and exports its
 # DISPLAY. Servers starting at the same moment can pick the same display
 # number, and the later one ends ("server already running"): up to three
-# tries.
+# tries. Each waits up to 30 s: on a loaded machine the server's start (its
+# keymap compile) alone can take more than 10 s.
 xvfb_start() {
   local pid
   for _ in 1 2 3; do
     : >"$work/display"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
     pid=$!
-    if wait_for 10 _xvfb_up "$pid" && [[ -s $work/display ]]; then
+    if wait_for 30 _xvfb_up "$pid" && [[ -s $work/display ]]; then
       pids+=("$pid")
       export DISPLAY=":$(head -n1 "$work/display")"
       return 0

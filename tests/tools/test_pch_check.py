@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The tests' shared precompiled header is really used, and a test compiled
+with flags that do not match it fails instead of quietly parsing every header
+again.
+
+Usage: test_pch_check.py BUILD_DIR SCRATCH_DIR
+Reads BUILD_DIR/compile_commands.json: every command that includes the shared
+header must turn an unusable header into an error (-Werror=invalid-pch); one
+test source is then compiled twice, as configured (must succeed) and with
+-fno-exceptions added (must fail, naming the unusable header)."""
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+PCH_MARK = "cnc_test_pch.dir/cmake_pch.hxx"
+
+
+def fail(msg):
+    print("FAIL: " + msg)
+    sys.exit(1)
+
+
+def compile_with(entry, extra, out):
+    args = shlex.split(entry["command"])
+    if "-o" in args:
+        args[args.index("-o") + 1] = out
+    args += extra
+    return subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
+
+
+def main():
+    build, scratch = sys.argv[1], sys.argv[2]
+    os.makedirs(scratch, exist_ok=True)
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    # The donor that builds the header carries the mark too; its users are the tests.
+    users = [e for e in entries if PCH_MARK in e["command"] and "c++-header" not in e["command"]]
+    if not users:
+        fail("no test source includes the shared precompiled header " + PCH_MARK)
+    lax = [e["file"] for e in users if "-Werror=invalid-pch" not in e["command"]]
+    if lax:
+        fail("these sources use the shared header without -Werror=invalid-pch: " + ", ".join(lax[:5]))
+    probe = min(users, key=lambda e: os.path.getsize(e["file"]))
+    out = os.path.join(scratch, "pch_probe.o")
+    good = compile_with(probe, [], out)
+    if good.returncode != 0 or "invalid-pch" in good.stderr:
+        fail("%s does not compile with its own flags:\n%s" % (probe["file"], good.stderr))
+    bad = compile_with(probe, ["-fno-exceptions"], out)
+    if bad.returncode == 0 or "invalid-pch" not in bad.stderr:
+        fail("a flag that does not match the precompiled header was not refused (exit %d):\n%s"
+             % (bad.returncode, bad.stderr))
+    print("%d test sources use the shared precompiled header; a mismatch is refused:" % len(users))
+    print(bad.stderr.strip().splitlines()[0])
+
+
+if __name__ == "__main__":
+    main()
