@@ -3,10 +3,10 @@
 with flags that do not match it fails instead of quietly parsing every header
 again.
 
-Usage: test_pch_check.py BUILD_DIR SCRATCH_DIR
+Usage: test_pch_check.py BUILD_DIR
 Reads BUILD_DIR/compile_commands.json: every command that includes the shared
 header must turn an unusable header into an error (-Werror=invalid-pch); one
-test source is then compiled twice, as configured (must succeed) and with
+test source is then checked twice, as configured (must succeed) and with
 -fno-exceptions added (must fail, naming the unusable header)."""
 import json
 import os
@@ -22,17 +22,24 @@ def fail(msg):
     sys.exit(1)
 
 
-def compile_with(entry, extra, out):
-    args = shlex.split(entry["command"])
-    if "-o" in args:
-        args[args.index("-o") + 1] = out
-    args += extra
+def compile_with(entry, extra):
+    """Checks the source's syntax with its configured command plus extra: the
+    header is loaded (or refused) as in a full compile, no code is generated,
+    and the target's own object and dependency files are left alone."""
+    args, skip = [], False
+    for a in shlex.split(entry["command"]):
+        if skip:
+            skip = False
+        elif a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif a not in ("-MD", "-MMD"):
+            args.append(a)
+    args += ["-fsyntax-only"] + extra
     return subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
 
 
 def main():
-    build, scratch = sys.argv[1], sys.argv[2]
-    os.makedirs(scratch, exist_ok=True)
+    build = sys.argv[1]
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     # The donor that builds the header carries the mark too; its users are the tests.
@@ -43,11 +50,10 @@ def main():
     if lax:
         fail("these sources use the shared header without -Werror=invalid-pch: " + ", ".join(lax[:5]))
     probe = min(users, key=lambda e: os.path.getsize(e["file"]))
-    out = os.path.join(scratch, "pch_probe.o")
-    good = compile_with(probe, [], out)
+    good = compile_with(probe, [])
     if good.returncode != 0 or "invalid-pch" in good.stderr:
         fail("%s does not compile with its own flags:\n%s" % (probe["file"], good.stderr))
-    bad = compile_with(probe, ["-fno-exceptions"], out)
+    bad = compile_with(probe, ["-fno-exceptions"])
     if bad.returncode == 0 or "invalid-pch" not in bad.stderr:
         fail("a flag that does not match the precompiled header was not refused (exit %d):\n%s"
              % (bad.returncode, bad.stderr))
