@@ -332,9 +332,11 @@ namespace {
 
 constexpr size_t kSyncThreadsKept = 32;
 constexpr const char* kFlushThreadName = "flush";
-std::mutex gSyncThreadsMutex;
-std::vector<std::string> gSyncThreads;        // guarded by gSyncThreadsMutex
-std::vector<std::string> gGlobalSyncThreads;  // guarded by gSyncThreadsMutex
+// The flush thread never ends and may record a call while the process exits:
+// these are never destroyed, so static destruction cannot free them under it.
+std::mutex& gSyncThreadsMutex = *new std::mutex;
+std::vector<std::string>& gSyncThreads = *new std::vector<std::string>;        // guarded by gSyncThreadsMutex
+std::vector<std::string>& gGlobalSyncThreads = *new std::vector<std::string>;  // guarded by gSyncThreadsMutex
 
 void Remember(std::vector<std::string>& names, const char* name) {
   if (names.size() >= kSyncThreadsKept) return;
