@@ -8,22 +8,8 @@
 set -uo pipefail
 parse=$1 watchdog=$2 mknand=$3 fbview=$4 src=$5
 source "$src/tools/run_sandbox.sh"
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp"
-work=$(mktemp -d "$tmp/system_headless.XXXXXX")
-root=$work/sandbox
-watchdog_pid=
-cleanup() {
-  sandbox_stop "$root" "$watchdog_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- controller output"
-  tail -n 40 "$work/out"
-  exit 1
-}
+source "$src/tests/system/system_lib.sh"
+system_begin system_headless
 
 sandbox_prepare "$root" "$src/data/nand" "$mknand" >"$work/prepare" || fail "prepare: $(cat "$work/prepare")"
 sandbox_install_controller "$root" "$parse" || fail "install"

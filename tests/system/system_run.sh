@@ -12,31 +12,8 @@
 set -uo pipefail
 parse=$1 watchdog=$2 mknand=$3 helper=$4 src=$5
 source "$src/tools/run_sandbox.sh"
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp"
-work=$(mktemp -d "$tmp/system_run.XXXXXX")
-root=$work/sandbox
-watchdog_pid=
-cleanup() {
-  sandbox_stop "$root" "$watchdog_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- controller output"
-  tail -n 40 "$work/out"
-  exit 1
-}
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
-has_line() { grep -q -- "$1" "$work/out" 2>/dev/null; }
+source "$src/tests/system/system_lib.sh"
+system_begin system_run
 new_holder() { local pid; pid=$(sandbox_controller_pid "$root") && [[ -n $pid && $pid != "$1" ]]; }
 
 sandbox_prepare "$root" "$src/data/nand" "$mknand" >"$work/prepare" || fail "prepare: $(cat "$work/prepare")"

@@ -13,32 +13,9 @@
 set -uo pipefail
 parse=$1 watchdog=$2 mknand=$3 helper=$4 src=$5
 source "$src/tools/run_sandbox.sh"
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp"
-work=$(mktemp -d "$tmp/system_storage.XXXXXX")
-root=$work/sandbox
+source "$src/tests/system/system_lib.sh"
+system_begin system_storage
 data=$src/data/nand
-watchdog_pid=
-cleanup() {
-  sandbox_stop "$root" "$watchdog_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- controller output"
-  tail -n 40 "$work/out" 2>/dev/null
-  exit 1
-}
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
-has_line() { grep -q -- "$1" "$work/out" 2>/dev/null; }
 samples=$(cd "$data" && ls sample_*.nc | sort)
 [[ -n $samples ]] || fail "no sample programs in $data"
 

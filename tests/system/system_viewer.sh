@@ -12,22 +12,8 @@ parse=$1 watchdog=$2 mknand=$3 fbview=$4 helper=$5 src=$6
 source "$src/tests/tools/xvfb_lib.sh"
 source "$src/tools/run_sandbox.sh"
 xvfb_require_tools
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp"
-work=$(mktemp -d "$tmp/system_viewer.XXXXXX")
-root=$work/sandbox
-watchdog_pid=
-cleanup() {
-  sandbox_stop "$root" "$watchdog_pid"
-  xvfb_cleanup
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  tail -n 40 "$work/out"
-  exit 1
-}
-has_line() { grep -q -- "$1" "$work/out" 2>/dev/null; }
+source "$src/tests/system/system_lib.sh"
+system_begin system_viewer
 
 sandbox_prepare "$root" "$src/data/nand" "$mknand" >"$work/prepare" || fail "prepare: $(cat "$work/prepare")"
 sandbox_install_controller "$root" "$parse" || fail "install"

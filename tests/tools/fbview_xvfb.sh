@@ -11,9 +11,8 @@ set -uo pipefail
 fbview=$1 helper=$2 golden=$3 artifacts=$4 kitdemo=$5
 source "$(dirname "$0")/xvfb_lib.sh"
 xvfb_require_tools
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp" "$artifacts"
-work=$(mktemp -d "$tmp/fbview_xvfb.XXXXXX")
+mkdir -p "$artifacts"
+script_workdir fbview_xvfb
 trap xvfb_cleanup EXIT
 fail() {
   echo "FAIL: $*"

@@ -2,11 +2,7 @@
 // exit codes, a report without internal lines and with program text
 // escaped. Each case runs the built `parse_batch` in a temporary sandbox on
 // short programs in real time; nothing depends on how fast they run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "tests/support/run_bounded.h"
 #include "tests/support/sandbox.h"
 #include "tools/run_report.h"
 
@@ -24,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitLimitMs = 120000;
+constexpr std::chrono::milliseconds kWaitLimit{120000};
 
 struct Launch {
   int exit = -1;
@@ -56,32 +52,10 @@ class ParseBatchTest : public ::testing::Test {
     std::vector<std::string> argv = {CNC_PARSE_BATCH, "--sandbox", Sandbox().string(), "--data",
                                      CNC_SOURCE_DIR "/data/nand"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> cargs;
-      for (auto& a : argv) cargs.push_back(a.data());
-      cargs.push_back(nullptr);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-      ::dup2(o, STDOUT_FILENO);
-      ::dup2(e, STDERR_FILENO);
-      ::execv(cargs[0], cargs.data());
-      ::_exit(127);
-    }
+    const BoundedRun run = Test_RunBounded(argv, out.string(), err.string(), folder.string(), kWaitLimit);
+    EXPECT_TRUE(run.ended) << "parse did not end";
     Launch r;
-    int status = 0;
-    const int64_t start = Clock_MonoMs();
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock_MonoMs() - start > kWaitLimitMs) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "parse did not end";
-        break;
-      }
-      ::usleep(20000);
-    }
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exit = run.exit;
     r.out = ReadAll(out);
     r.err = ReadAll(err);
     return r;

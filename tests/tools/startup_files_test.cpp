@@ -2,11 +2,7 @@
 // file ("msg1") is named in a start-up message, and the alarms it no longer
 // describes still stop a run with their numbers. Each case runs the built
 // `parse_batch` on a copy of data/nand with one file changed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "tests/support/run_bounded.h"
 #include "tests/support/sandbox.h"
 #include "tools/run_report.h"
 
@@ -23,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitLimitMs = 120000;
+constexpr std::chrono::milliseconds kWaitLimit{120000};
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,31 +52,10 @@ class StartUpFilesTest : public ::testing::Test {
     WriteText(fs::path(dir_) / "prog.nc", program);
     std::vector<std::string> argv = {CNC_PARSE_BATCH, "--sandbox", sandbox.string(), "--data", data_.string(),
                                      (fs::path(dir_) / "prog.nc").string()};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> cargs;
-      for (auto& a : argv) cargs.push_back(a.data());
-      cargs.push_back(nullptr);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0) ::_exit(127);
-      ::dup2(o, STDOUT_FILENO);
-      ::dup2(o, STDERR_FILENO);
-      ::execv(cargs[0], cargs.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    const int64_t start = Clock_MonoMs();
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock_MonoMs() - start > kWaitLimitMs) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "parse_batch did not end";
-        break;
-      }
-      ::usleep(20000);
-    }
+    const BoundedRun run = Test_RunBounded(argv, out.string(), out.string(), "", kWaitLimit);
+    EXPECT_TRUE(run.ended) << "parse_batch did not end";
     Launch r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exit = run.exit;
     r.report = ReadAll(out);
     r.log = ReadAll(sandbox / "run.log");
     return r;

@@ -1,5 +1,6 @@
 # Shared by the tests that drive fbview on a virtual X server (sourced).
 # Expects $work (a scratch folder) and fills pids with what it starts.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_lib.sh"
 pids=()
 
 # Skips the test (exit 77) when Xvfb or xdotool is missing.
@@ -13,15 +14,6 @@ xvfb_require_tools() {
   done
 }
 
-# Waits up to $1 seconds for the command to succeed.
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
 
 # xdotool with a bound: a stalled X server ends the call, never the test's
 # whole time limit.

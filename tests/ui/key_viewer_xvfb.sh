@@ -9,9 +9,7 @@ set -uo pipefail
 fbview=$1 probe=$2
 source "$(dirname "$0")/../tools/xvfb_lib.sh"
 xvfb_require_tools
-tmp=${CNC_TEST_TMP:-/tmp}
-mkdir -p "$tmp"
-work=$(mktemp -d "$tmp/key_viewer.XXXXXX")
+script_workdir key_viewer
 trap xvfb_cleanup EXIT
 fail() {
   echo "FAIL: $*"
