@@ -348,12 +348,15 @@ int SelectedAxis(uint32_t select) {
 }
 
 // 8. While idle: the selector leaving its rest switches to handwheel mode,
-// and a key a program posted is stored in the kit.
+// and a key a program posted is stored in the kit. The selector's last
+// position is followed in handwheel mode too: a selector turned to an axis
+// while the wheel was already on has not just left its rest when the mode
+// key leaves the wheel, so the mode key's choice stands.
 void IdleWork() {
   if (Machine_IsBusy() != 0) return;
   const int shown = gHandwheelAxisShown.load();
-  if (Mode() != MODE_HANDWHEEL && shown != gLoop.handwheelPrev) {
-    if (gLoop.handwheelPrev == -1) {
+  if (shown != gLoop.handwheelPrev) {
+    if (Mode() != MODE_HANDWHEEL && gLoop.handwheelPrev == -1) {
       gMachineMode = MODE_HANDWHEEL;
       gMachineModeAfterRun = MODE_HANDWHEEL;
       MainScr_JogOverrideText();

@@ -36,6 +36,31 @@ class ManualMotion : public OperatorScenario {
   static bool AtG54(const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }
 };
 
+TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // continuous, step, wheel
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 5s), "");
+  ASSERT_TRUE(S().Selector(1, 0));  // X, x1
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
+  const std::optional<CardState> moved =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 10 * kNotch; }, 10s);
+  ASSERT_TRUE(moved) << "X did not follow the wheel: " << (S().Card() ? S().Card()->pos[0] - start->pos[0] : 0)
+                     << " pulses\n"
+                     << S().OutputTail();
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], start->pos[0] + 10 * kNotch);
+  EXPECT_EQ(end->pos[1], start->pos[1]);
+  EXPECT_EQ(end->pos[2], start->pos[2]);
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The machine takes the next key: the mode key leaves the wheel, with the
+  // selector still on X.
+  ASSERT_TRUE(S().Key(kJogMode));
+  EXPECT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
+  ASSERT_TRUE(S().Selector(0, 0));
+}
+
 TEST_F(ManualMotion, JogXPlusHeldForASecondStopsAtTheRelease) {
   ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
   const std::optional<CardState> start = Still();
@@ -113,30 +138,6 @@ TEST_F(ManualMotion, MdiLineFromTheMdiPanelMovesX) {
   EXPECT_EQ(still->pos[1], kG54[1]);
   EXPECT_EQ(still->pos[2], kG54[2]);
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
-}
-
-TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
-  const std::optional<CardState> start = Still();
-  ASSERT_TRUE(start);
-  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // continuous, step, wheel
-  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 5s), "");
-  ASSERT_TRUE(S().Selector(1, 0));  // X, x1
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
-  const std::optional<CardState> moved =
-      S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 10 * kNotch; }, 10s);
-  ASSERT_TRUE(moved) << "X did not follow the wheel: " << (S().Card() ? S().Card()->pos[0] - start->pos[0] : 0)
-                     << " pulses\n"
-                     << S().OutputTail();
-  const std::optional<CardState> end = Still();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->pos[0], start->pos[0] + 10 * kNotch);
-  EXPECT_EQ(end->pos[1], start->pos[1]);
-  EXPECT_EQ(end->pos[2], start->pos[2]);
-  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
-  // Open: the mode key straight after the wheel is at times refused for
-  // good (the mode stays Wheel), so this scenario runs last in the file and
-  // does not yet check that the mode key leaves the wheel.
-  ASSERT_TRUE(S().Selector(0, 0));
 }
 
 }  // namespace

@@ -201,6 +201,17 @@ TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   gHandwheelSelect = 0xFFEF;
   Passes(20);
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  // Turned from rest to X while the wheel is already on, then the mode key
+  // leaves the wheel with the selector still on X: the jog mode stays.
+  gFakeMachineBusy = 0;
+  gMachineMode = MODE_HANDWHEEL;
+  gHandwheelSelect = 0xFFFF;
+  Passes(10);
+  gHandwheelSelect = 0xFFF7;
+  Passes(10);
+  gMachineMode = MODE_JOG;
+  Passes(20);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
 }
 
 TEST_F(MainLoopTest, SerialLineGoesToTheScreenParameter283Names) {
