@@ -9,6 +9,7 @@
 #include "interp/parse/scanner.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,17 +96,30 @@ bool Refill() {
   return true;
 }
 
-// Character k places ahead (k small), LEX_EOF beyond the end.
-int Peek(size_t k = 0) {
+int PeekRefill(size_t k) {
   while (sIn.pos + k >= sIn.end) {
     if (!Refill()) return LEX_EOF;
   }
   return static_cast<unsigned char>(sIn.buffer[sIn.pos + k]);
 }
 
+// Character k places ahead (k small), LEX_EOF beyond the end.
+inline int Peek(size_t k = 0) {
+  if (sIn.pos + k < sIn.end) [[likely]] return static_cast<unsigned char>(sIn.buffer[sIn.pos + k]);
+  return PeekRefill(k);
+}
+
+// Counts n characters known to be in the buffer, none of them a line feed.
+void Advance(size_t n) {
+  sIn.pos += n;
+  int64_t offset = static_cast<int64_t>(sOffset) + static_cast<int64_t>(n);
+  sOffset = offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset);
+  sAtLineStart = false;
+}
+
 // Consumes one character; a lexeme ending in a line feed leaves the scanner at
 // a line start.
-int Take() {
+inline int Take() {
   int c = Peek();
   if (c == LEX_EOF) return c;
   ++sIn.pos;
@@ -125,6 +139,14 @@ void TakeN(int n) {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Length of the run of characters in [first, last) that pred accepts.
+template <class Pred>
+size_t RunLength(const char* first, const char* last, Pred pred) {
+  const char* p = first;
+  while (p < last && pred(static_cast<unsigned char>(*p))) ++p;
+  return static_cast<size_t>(p - first);
+}
 
 // Consumes [ \t\r\n]*; returns the line feeds among them.
 int TakeBlankRun() {
@@ -175,22 +197,81 @@ void TakeDigitsInto(std::string& text) {
   while (IsDigit(Peek())) text.push_back(static_cast<char>(Take()));
 }
 
-double TextValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 16> EXACT_POWERS_OF_TEN = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of a number lexeme ([+-]?, digits and at most one point, no
+// exponent), rounded to nearest as strtod rounds it, without strtod's locale
+// lookup and copy. Up to 15 digits the digits make an integer below 2^53 and
+// the point a power of ten up to 1e15, both exact in a double, so the one
+// division rounds the exact quotient once: the double nearest to the text,
+// strtod's result ("0.010" is 10 / 1e3). Longer texts go to from_chars, which
+// rounds the same way; past the double range (more than 308 digits before the
+// point, or a fraction that underflows) strtod decides, with its infinity or
+// denormal. The scanner test compares all three with strtod bit for bit.
+double NumberValue(const char* first, const char* last) {
+  bool negative = first < last && *first == '-';
+  if (first < last && (*first == '+' || *first == '-')) ++first;
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;  // digits after the point
+  bool point = false;
+  const char* p = first;
+  for (; p < last; ++p) {
+    if (*p == '.' && !point) {
+      point = true;
+      continue;
+    }
+    unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9 || count == 15) break;
+    digits = digits * 10 + digit;
+    ++count;
+    fraction += point ? 1 : 0;
+  }
+  if (p == last) {
+    double value = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[static_cast<size_t>(fraction)];
+    return negative ? -value : value;
+  }
+  if (negative) --first;
+  double value = 0;
+  auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (error == std::errc() && end == last) return value;
+  return std::strtod(std::string(first, last).c_str(), nullptr);
+}
+
+double TextValue(const std::string& text) { return NumberValue(text.data(), text.data() + text.size()); }
+
+int NumberToken(bool real) {
+  gLexValue.integer = real ? 0 : Conv_TruncI32(gLexValue.real, 0);
+  return real ? TOK_REAL : TOK_INT;
+}
 
 // INT [0-9]+, REAL [0-9]+"."[0-9]* or "."[0-9]+ (the caller saw a digit, or a
-// point before a digit).
+// point before a digit). A number that ends inside the buffer is converted
+// where it stands; one that reaches the buffer's end is collected across the
+// refill.
 int ScanNumber() {
+  const char* first = sIn.buffer.data() + sIn.pos;
+  const char* last = sIn.buffer.data() + sIn.end;
+  size_t n = RunLength(first, last, IsDigit);
+  bool real = first + n < last && first[n] == '.';
+  if (real) n += 1 + RunLength(first + n + 1, last, IsDigit);
+  if (first + n < last) {  // a character follows in the buffer: the lexeme is whole
+    gLexValue.real = NumberValue(first, first + n);
+    Advance(n);
+    return NumberToken(real);
+  }
   sNumber.clear();
   TakeDigitsInto(sNumber);
-  bool real = false;
+  real = false;
   if (Peek() == '.') {  // "12." and ".5" alike
     sNumber.push_back(static_cast<char>(Take()));
     TakeDigitsInto(sNumber);
     real = true;
   }
   gLexValue.real = TextValue(sNumber);
-  gLexValue.integer = real ? 0 : Conv_TruncI32(gLexValue.real, 0);
-  return real ? TOK_REAL : TOK_INT;
+  return NumberToken(real);
 }
 
 // Length of num = [+-]?([0-9]+(\.[0-9]+)?|\.[0-9]+) starting k ahead, as far
@@ -227,14 +308,57 @@ struct Keyword {
   int token;
 };
 
-// Upper case only, except the call and M99 forms that list both.
+// Upper case only, except the call and M99 forms that list both. Grouped by
+// first character; no keyword begins another, so at most one matches at a
+// position, and it wins over the one-letter rules by its length.
 constexpr std::array<Keyword, 25> KEYWORDS = {{
-    {"SIN", TOK_SIN},     {"COS", TOK_COS},   {"TAN", TOK_TAN},   {"SQRT", TOK_SQRT}, {"ATAN", TOK_ATAN},
-    {"ABS", TOK_ABS},     {"FUP", TOK_FUP},   {"FIX", TOK_FIX},   {"EQ", TOK_EQ},     {"NE", TOK_NE},
-    {"GT", TOK_GT},       {"LT", TOK_LT},     {"GE", TOK_GE},     {"LE", TOK_LE},     {"GOTO", TOK_GOTO},
-    {"IF", TOK_IF},       {"WHILE", TOK_WHILE}, {"DO", TOK_DO},   {"END", TOK_END},   {"M99", TOK_M99},
-    {"m99", TOK_M99},     {"M98", TOK_CALL},  {"m98", TOK_CALL},  {"G65", TOK_CALL},  {"g65", TOK_CALL},
+    {"ABS", TOK_ABS},     {"ATAN", TOK_ATAN}, {"COS", TOK_COS},   {"DO", TOK_DO},     {"END", TOK_END},
+    {"EQ", TOK_EQ},       {"FUP", TOK_FUP},   {"FIX", TOK_FIX},   {"GOTO", TOK_GOTO}, {"G65", TOK_CALL},
+    {"GT", TOK_GT},       {"GE", TOK_GE},     {"IF", TOK_IF},     {"LT", TOK_LT},     {"LE", TOK_LE},
+    {"M99", TOK_M99},     {"M98", TOK_CALL},  {"NE", TOK_NE},     {"SQRT", TOK_SQRT}, {"SIN", TOK_SIN},
+    {"TAN", TOK_TAN},     {"WHILE", TOK_WHILE}, {"g65", TOK_CALL}, {"m99", TOK_M99},  {"m98", TOK_CALL},
 }};
+
+// KEYWORDS[first..first + count) begin with character c.
+struct KeywordRange {
+  uint8_t first = 0;
+  uint8_t count = 0;
+};
+
+constexpr bool KeywordsGroupedAndPrefixFree() {
+  for (size_t i = 0; i < KEYWORDS.size(); ++i) {
+    for (size_t j = 0; j < KEYWORDS.size(); ++j) {
+      if (i != j && KEYWORDS[j].text.starts_with(KEYWORDS[i].text)) return false;
+      bool between = j > i + 1 && KEYWORDS[i].text[0] == KEYWORDS[j].text[0];
+      for (size_t m = i + 1; between && m < j; ++m) {
+        if (KEYWORDS[m].text[0] != KEYWORDS[i].text[0]) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(KeywordsGroupedAndPrefixFree());
+
+constexpr std::array<KeywordRange, 128> KEYWORD_RANGES = [] {
+  std::array<KeywordRange, 128> ranges{};
+  for (size_t i = 0; i < KEYWORDS.size(); ++i) {
+    KeywordRange& r = ranges[static_cast<unsigned char>(KEYWORDS[i].text[0])];
+    if (r.count == 0) r.first = static_cast<uint8_t>(i);
+    ++r.count;
+  }
+  return ranges;
+}();
+
+// Word index of a letter in either case, -1 for a letter that is no word.
+constexpr std::array<int8_t, 128> WORD_INDEX = [] {
+  std::array<int8_t, 128> index{};
+  index.fill(-1);
+  for (size_t i = 0; i < WORD_LETTERS.size(); ++i) {
+    index[static_cast<unsigned char>(WORD_LETTERS[i])] = static_cast<int8_t>(i);
+    index[static_cast<unsigned char>(WORD_LETTERS[i] - 'A' + 'a')] = static_cast<int8_t>(i);
+  }
+  return index;
+}();
 
 bool TextAhead(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -243,36 +367,22 @@ bool TextAhead(std::string_view text) {
   return true;
 }
 
-// The longest keyword at the current position (each is longer than any
-// one-letter rule, so it wins); 0 when none matches.
+// The longest keyword at the current position, which begins with the letter
+// first; null when none matches.
 const Keyword* KeywordAhead(int first) {
-  const Keyword* best = nullptr;
-  for (const Keyword& k : KEYWORDS) {
-    if (static_cast<unsigned char>(k.text[0]) != first) continue;
-    if ((best == nullptr || k.text.size() > best->text.size()) && TextAhead(k.text)) best = &k;
+  const KeywordRange r = KEYWORD_RANGES[static_cast<size_t>(first) & 127];
+  for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
+    if (TextAhead(KEYWORDS[i].text)) return &KEYWORDS[i];
   }
-  return best;
-}
-
-// Letters that can start a keyword; every other letter skips the table.
-bool MayStartKeyword(int c) {
-  switch (c) {
-    case 'S': case 'C': case 'T': case 'A': case 'F': case 'E': case 'N': case 'G':
-    case 'L': case 'I': case 'W': case 'D': case 'M': case 'm': case 'g':
-      return true;
-    default:
-      return false;
-  }
+  return nullptr;
 }
 
 int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 int ScanLetter(int c) {
-  if (MayStartKeyword(c)) {
-    if (const Keyword* k = KeywordAhead(c)) {
-      TakeN(static_cast<int>(k->text.size()));
-      return k->token;
-    }
+  if (const Keyword* k = KeywordAhead(c)) {
+    TakeN(static_cast<int>(k->text.size()));
+    return k->token;
   }
   int u = Upper(c);
   if (sAtLineStart && (u == 'O' || u == 'N')) {
@@ -286,10 +396,10 @@ int ScanLetter(int c) {
     case 'M': Take(); return TOK_M;
     default: break;
   }
-  size_t index = WORD_LETTERS.find(static_cast<char>(u));
-  if (index == std::string_view::npos) return BadCharacter();
+  int index = WORD_INDEX[static_cast<size_t>(c)];
+  if (index < 0) return BadCharacter();
   Take();
-  gLexValue.integer = static_cast<int32_t>(index);
+  gLexValue.integer = index;
   return TOK_WORD;
 }
 
@@ -360,9 +470,11 @@ int ScanInitial(int c) {
     case '\n':
       return EndOfBlock(TakeBlankRun());
     case ' ':
-    case '\t':
-      Take();
+    case '\t': {  // one skip per character; a run of them counts the same
+      const char* first = sIn.buffer.data() + sIn.pos;
+      Advance(RunLength(first, sIn.buffer.data() + sIn.end, [](int b) { return b == ' ' || b == '\t'; }));
       return NO_TOKEN;
+    }
     default:
       break;
   }

@@ -3,6 +3,9 @@
 // error.nc when the run's USB disk has gone.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +130,87 @@ TEST_F(ScannerTest, IntegersBeyondInt32KeepTheirExactValue) {
   ASSERT_EQ(GcLex_Scan(), TOK_INT);
   EXPECT_EQ(gLexValue.real, 4294967296.0);
   EXPECT_EQ(gLexValue.integer, INT32_MAX);
+}
+
+// ---- number values ---------------------------------------------------------------
+
+// A number's value is the double strtod reads from its text, bit for bit
+// (std::bit_cast: -0.0 and 0.0 differ, and NaN never appears).
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+uint64_t StrtodBits(const std::string& text) { return Bits(std::strtod(text.c_str(), nullptr)); }
+
+// The dialect's number forms: digits, "12.", ".5", no sign, no exponent.
+const std::vector<std::string> NUMBER_LITERALS = {
+    "0", "0.", ".0", "5.", ".5", "0.1", "0.010", "2.675", "0.3", "1.005", "100000", "123.456",
+    "999999999999999",       // 15 digits
+    "999999999999999.9",     // 16
+    "0.000000000000001",     // 15 after the point
+    "0.0000000000000001",    // 16
+    "9007199254740993",      // 2^53 + 1: halfway, rounds to even (2^53)
+    "9007199254740995",      // halfway, rounds up to even
+    "9007199254740993.0000000000000000001",  // just above halfway: rounds up
+    "0.1000000000000000055511151231257827",  // the double nearest 0.1, written out
+    "3.14159265358979323846264338327950288419716939937510",
+    "2147483647", "2147483648", "4294967296", "18446744073709551616", "00000000000000000000001.5",
+    "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781"
+    "7154045895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586"
+    "8508455133942304583236903222948165808153537343665913519913467279014950898407843990712108883712", // DBL_MAX
+    std::string(309, '9'),             // beyond DBL_MAX: infinity
+    "0." + std::string(307, '0') + "22250738585072014",  // DBL_MIN
+    "0." + std::string(323, '0') + "5",                  // rounds to the least denormal
+    "0." + std::string(340, '0') + "1",                  // underflows to 0
+};
+
+// A random literal: up to 24 digits before the point and 24 after, with the
+// point left out, trailing or leading.
+std::string RandomLiteral(std::mt19937& rng) {
+  auto digits = [&](unsigned n) {
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + rng() % 10));
+    return s;
+  };
+  switch (rng() % 4) {
+    case 0: return digits(1 + rng() % 24);
+    case 1: return digits(1 + rng() % 24) + ".";
+    case 2: return "." + digits(1 + rng() % 24);
+    default: return digits(1 + rng() % 24) + "." + digits(1 + rng() % 24);
+  }
+}
+
+TEST_F(ScannerTest, NumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> literals = NUMBER_LITERALS;
+  std::mt19937 rng(53);
+  for (int i = 0; i < 100000; ++i) literals.push_back(RandomLiteral(rng));
+  // Words between numbers, both line ends, and far more than one buffer of
+  // text, so that numbers straddle every refill.
+  std::string text;
+  for (size_t i = 0; i < literals.size(); ++i) text += "X" + literals[i] + (i % 7 == 0 ? "\n" : " ");
+  Open(text);
+  size_t next = 0;
+  for (int t = GcLex_Scan(); t != TOK_EOF; t = GcLex_Scan()) {
+    if (t != TOK_INT && t != TOK_REAL) continue;
+    ASSERT_LT(next, literals.size());
+    const std::string& literal = literals[next++];
+    ASSERT_EQ(t, literal.find('.') == std::string::npos ? TOK_INT : TOK_REAL) << literal;
+    ASSERT_EQ(Bits(gLexValue.real), StrtodBits(literal)) << literal;
+  }
+  EXPECT_EQ(next, literals.size());
+  EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// Signs appear only in the language sections' "=" values.
+TEST_F(ScannerTest, SignedSectionValuesReadAsStrtodReadsThem) {
+  const std::vector<std::string> values = {"-0", "+0", "-.5", "+.5", "-12.", "+7", "-2.675",
+                                           "-9007199254740993", "+0.1000000000000000055511151231257827",
+                                           "-" + std::string(309, '9')};
+  std::string text = "&&\n#1";
+  for (const std::string& v : values) text += " =" + v;
+  Open(text + "\n&&\nG1\n");
+  EXPECT_EQ(GcLex_ScanLanguage(), TOK_G);
+  ASSERT_EQ(gLangCalls.size(), values.size() + 1);
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(Bits(gLangCalls[i + 1].number), StrtodBits(values[i])) << values[i];
+  }
 }
 
 struct Bookkeeping {
