@@ -570,6 +570,8 @@ void App_StartUp() {
   StartUp_Positions();        // 39
   StartUp_RunStartProgram();  // 40
   MainLoop_Reset();           // 41: the loop starts at pass 0
+  // From here a box on the GUI thread keeps the machine side of the pass up.
+  KitPort_SetModalStep(MainLoop_ModalStep);
 }
 
 void App_Main() {

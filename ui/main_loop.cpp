@@ -3,12 +3,15 @@
 // status LEDs and the signal outputs of the run state, the program listing,
 // one screen's update (or the open pop-up's poll), the serial hand-off, the
 // USB check, then one run of the window kit and the pause that paces the
-// loop. Values are drawn on change, from caches that start at impossible
+// loop. While a modal box waits on the GUI thread, the kit's modal loop runs
+// only the run-state and alarm step (outputs, run field, blink) at the same
+// pace, so the machine's outputs do not freeze behind the box. Values are drawn on change, from caches that start at impossible
 // values so that the first pass draws everything.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -62,6 +65,7 @@ std::atomic<int> gHandwheelAxisShown{-1};
 namespace {
 
 constexpr int kPassDelay = 400;  // one kit run, then 40 ms
+constexpr int64_t kPassUs = 40'000;  // the modal step's pace: one per pass time
 
 // Production window items.
 constexpr int kItemOverride = 2059;
@@ -132,6 +136,7 @@ struct LoopState {
   int pieces = -1;
   int target = -1;
   uint32_t runSecondsShown = 0;
+  int64_t lastStepUs = INT64_MIN / 2;  // last pass or modal step, monotonic
 };
 LoopState gLoop;
 
@@ -589,6 +594,14 @@ void MainLoop_Reset() {
   gHandwheelAxisShown = -1;
 }
 
+void MainLoop_ModalStep() {
+  const int64_t now = Clock_MonoUs();
+  if (now - gLoop.lastStepUs < kPassUs) return;
+  gLoop.lastStepUs = now;
+  ShowRunAndAlarm();
+  ++gMainLoopPass;  // the blink and the run display's cadence count on
+}
+
 void MainLoop_Pass() {
   ShowTitle();
   ShowPositions();
@@ -612,5 +625,6 @@ void MainLoop_Pass() {
   // Parameters held back while the machine looked busy reach the card.
   Card_ApplyPendingParameters();
   GUI_X_Delay(kPassDelay);
+  gLoop.lastStepUs = Clock_MonoUs();
   ++gMainLoopPass;
 }

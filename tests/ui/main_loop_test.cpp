@@ -5,6 +5,7 @@
 // recording fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -24,7 +25,9 @@
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "tests/support/sandbox.h"
+#include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"
+#include "platform/kit/FRAMEWIN.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
@@ -33,6 +36,7 @@
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
 #include "ui/app_main.h"
+#include "ui/kitport.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -163,6 +167,56 @@ TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
   gPopupKind = POPUP_NONE;
   Passes(1);
   EXPECT_EQ(Main(2066), "limit");
+}
+
+// A box waiting in the kit's modal loop on the GUI thread: the controller's
+// idle wait runs the run-state and alarm step, so a stop raised meanwhile
+// lights the alarm output and the run field blinks at the pass's pace; the
+// rest of the pass (here the USB poll, every tenth pass) does not run.
+TEST_F(MainLoopTest, AStopRaisedWhileAModalBoxWaitsLightsTheAlarmOutputAndBlinks) {
+  KitPort_SetModalStep(MainLoop_ModalStep);  // as the end of start-up does
+  SetIdleHook(GUI_X_ExecIdle);               // the controller's idle wait in the test port
+  Passes(5);
+  FakeCalls_Reset();
+  static WM_HWIN box = 0;
+  static const GUI_WIDGET_CREATE_INFO kBox[] = {{FRAMEWIN_CreateIndirect, "BOX", 1, 100, 100, 200, 80, 0, 0}};
+  std::vector<std::string> runField;
+  int64_t opened = -1;
+  VirtualClock_SetSleepHook([&](int64_t now) {
+    if (opened < 0) opened = now;
+    if (now - opened == 100'000) {
+      gStopRequest = 1;
+      gLastAlarm = 16;
+    }
+    const std::string text = Status(STATUS_RUN);
+    if (now - opened > 100'000 && (runField.empty() || runField.back() != text)) runField.push_back(text);
+    if (now - opened >= 1'000'000) GUI_EndDialog(box, 0);
+  });
+  const int r = GUI_ExecDialogBox(
+      kBox, 1,
+      [](WM_MESSAGE* m) {
+        if (m->MsgId == WM_INIT_DIALOG) box = m->hWin;
+        WM_DefaultProc(m);
+      },
+      0, 0, 0);
+  VirtualClock_SetSleepHook(nullptr);
+  KitPort_SetModalStep(nullptr);
+  ASSERT_EQ(r, 0);
+  // The alarm output's states in order: on, off, on again (the blink).
+  std::vector<int> alarmOutput;
+  for (const auto& c : gFakeCalls)
+    if (c.name == "Io_SetFuncOutput" && c.args[0] == 736) alarmOutput.push_back(static_cast<int>(c.args[1]));
+  const auto lit = std::find(alarmOutput.begin(), alarmOutput.end(), 1);
+  ASSERT_NE(lit, alarmOutput.end()) << "the alarm output stays dark behind the box";
+  const auto dark = std::find(lit, alarmOutput.end(), 0);
+  ASSERT_NE(dark, alarmOutput.end());
+  EXPECT_NE(std::find(dark, alarmOutput.end(), 1), alarmOutput.end());
+  // The run field: halted, blank, halted again.
+  const auto halted = std::find(runField.begin(), runField.end(), "T23");
+  ASSERT_GE(runField.end() - halted, 3) << testing::PrintToString(runField);
+  EXPECT_EQ(*(halted + 1), "");
+  EXPECT_EQ(*(halted + 2), "T23");
+  EXPECT_EQ(FakeCalls_Count("Usb_Poll"), 0);
 }
 
 TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {

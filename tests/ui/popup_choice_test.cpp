@@ -95,6 +95,12 @@ TEST_F(ChoiceTest, TwentyItemsOpenOnFifteenAndScrollAtTheFirstPass) {
   EXPECT_EQ(FakeCore_CountWrites().back(), 19);
   EXPECT_EQ(ShownTexts(), Items(12, 19));
   EXPECT_EQ(PressedButton(), 7);
+  // A count of exactly the item count is one past the last: pulled back too.
+  Turn(10);
+  Turn(20);
+  EXPECT_EQ(gChoiceList.selected, 19);
+  EXPECT_EQ(FakeCore_CountWrites().back(), 19);
+  EXPECT_EQ(ShownTexts(), Items(12, 19));
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gIndex, 19);
   EXPECT_EQ(gEncoderCount.load(), 37);

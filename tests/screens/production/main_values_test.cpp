@@ -139,29 +139,45 @@ TEST_F(ValueTest, ToolFieldChangesTheToolByTheRules) {
   ExpectClosed();
 }
 
-TEST_F(ValueTest, AxisMoveInputOpensInPlaceOverItsRow) {
+// Fields 20 + axis (move the axis) and 40 + axis (set the axis's work zero)
+// open in place over the axis's row and hand the value on as typed.
+TEST_F(ValueTest, AxisMoveAndWorkZeroInputsOpenInPlaceOverTheirRow) {
   struct Row {
     int menu, x, y, w, h;
   };
-  for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{SOFTKEY_MENU_IO, 225, 133, 143, 48}}) {
-    gFakeSoftkeyMenu = r.menu;
-    Turn(0);
-    Pass();
-    MainScr_SetValueField(21);
-    MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
-    Pass();
-    ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
-    ExpectRect(gNumberEdit, r.x, r.y, r.w, r.h);
-    EXPECT_EQ(KitTest_Window(gNumberEdit).font, r.menu == 0 ? &FontDro48 : &FontGb24) << r.menu;
-    ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
-    FakeCalls_Reset();
-    Answer(12.5);
-    EXPECT_EQ(Calls({"Jog_RequestAxisMove"}), std::vector<std::string>{"Jog_RequestAxisMove(1,12.5,1)"});
-    std::array<MsgEntry, MSG_RING_SIZE> ring{};
-    const int count = Msg_Snapshot(ring);
-    ASSERT_GT(count, 0);
-    EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, "YT117");
-    ExpectClosed();
+  struct Field {
+    int field;
+    const char* call;
+    const char* logged;
+    const char* ring;
+  };
+  for (const Field& f : {Field{21, "Jog_RequestAxisMove", "Jog_RequestAxisMove(1,12.5,1)", "YT117"},
+                         Field{41, "Jog_SetAxisWorkZero", "Jog_SetAxisWorkZero(1,12.5,1)", "YT118"}}) {
+    for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{SOFTKEY_MENU_IO, 225, 133, 143, 48}}) {
+      SCOPED_TRACE(std::to_string(f.field) + " menu " + std::to_string(r.menu));
+      gFakeSoftkeyMenu = r.menu;
+      gMachineMode = MODE_JOG;
+      gMachineModeAfterRun = MODE_HANDWHEEL;
+      Turn(0);
+      Pass();
+      MainScr_SetValueField(f.field);
+      MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
+      Pass();
+      ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+      ExpectRect(gNumberEdit, r.x, r.y, r.w, r.h);
+      EXPECT_EQ(KitTest_Window(gNumberEdit).font, r.menu == 0 ? &FontDro48 : &FontGb24);
+      ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
+      FakeCalls_Reset();
+      Answer(12.5);
+      EXPECT_EQ(Calls({"Jog_RequestAxisMove", "Jog_SetAxisWorkZero"}), std::vector<std::string>{f.logged});
+      std::array<MsgEntry, MSG_RING_SIZE> ring{};
+      const int count = Msg_Snapshot(ring);
+      ASSERT_GT(count, 0);
+      EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, f.ring);
+      // Setting a work zero returns to the mode after a run; a move keeps it.
+      EXPECT_EQ(gMachineMode.load(), f.field == 41 ? MODE_HANDWHEEL : MODE_JOG);
+      ExpectClosed();
+    }
   }
 }
 

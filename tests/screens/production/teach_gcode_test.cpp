@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/machine/text_numbers.h"
 #include "screens/production/teach.h"
@@ -216,6 +218,43 @@ TEST_F(TeachGcodeTest, StationListEndsAtTheFirstZero) {
                                              {first + 3, 300.0f}})});
     EXPECT_EQ(Count(text, "\r\nG91\r\n"), 4u) << type;  // two stations, two tools
     EXPECT_EQ(Count(text, "G00 X300.000"), 0u) << type;
+  }
+}
+
+// With reverse on, each tool's second row runs the stations backwards at
+// the other row's Y: three stations give 1 2 3 forward, then 3 2 1.
+TEST_F(TeachGcodeTest, ReverseRowVisitsTheStationsBackwards) {
+  struct Case {
+    int type, reverse, firstStation;
+    std::vector<std::pair<int, float>> rowsY;  // forward/reverse Y of each tool's row
+    std::vector<std::string> ys;
+  };
+  const Case cases[] = {
+      {11, 1055, 1068, {{1065, 50.0f}, {1066, 60.0f}}, {"50.000", "60.000", "50.000", "60.000"}},
+      {12, 1085, 1100, {{1095, 50.0f}, {1096, 60.0f}, {1097, 70.0f}, {1098, 80.0f}},
+       {"50.000", "60.000", "70.000", "80.000"}},
+  };
+  for (const Case& c : cases) {
+    TeachStep step = MakeStep(1, 1, c.type, {{c.reverse, 1.0f}, {c.firstStation, 100.0f},
+                                             {c.firstStation + 1, 200.0f}, {c.firstStation + 2, 300.0f}});
+    for (const auto& [param, y] : c.rowsY)
+      step.fields[param - gTeachTypeRange.first[static_cast<size_t>(c.type)]] = y;
+    const std::string text = Text({step});
+    std::string approaches;
+    for (size_t p = text.find("\r\nG00 X"); p != std::string::npos; p = text.find("\r\nG00 X", p + 1)) {
+      const size_t end = text.find("\r\n", p + 2);
+      const std::string line = text.substr(p + 2, end - p - 2);
+      if (line.find(" Y") != std::string::npos && line.back() != ' ') approaches += line.substr(5) + ";";
+    }
+    std::string expected;
+    for (size_t row = 0; row < c.ys.size(); ++row) {
+      const bool backwards = row % 2 == 1;
+      for (int k = 0; k < 3; ++k) {
+        const int station = backwards ? 300 - 100 * k : 100 + 100 * k;
+        expected += std::to_string(station) + ".000 Y" + c.ys[row] + ";";
+      }
+    }
+    EXPECT_EQ(approaches, expected) << c.type;
   }
 }
 
