@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t REG_STATUS = 0;
+constexpr uint32_t REG_CONTROL = 0;  // write
+constexpr uint16_t CONTROL_STOP = 1u << 2;
 constexpr uint32_t REG_SELECT = 1;
 constexpr uint32_t REG_CFG_A = 2;
 constexpr uint32_t REG_CFG_B = 3;
@@ -54,6 +56,7 @@ struct Surface {
 struct Axis {
   SimMoveAxis pub;
   uint16_t lastCommand = 0;
+  bool stopBit = false;  // the decelerating stop under way was the stop bit's
   double carry = 0;  // fraction of a pulse not yet moved
   // Edge mode: the channel's input has been off its level during this move.
   std::array<bool, CHANNELS> armed{};
@@ -161,6 +164,7 @@ void Stop(SimCardState& s, int a, SimStopCause cause) {
   Axis& ax = gModel.axes[Ix(a)];
   Log(s, a, SimMoveEvent::Stop, cause, 0);
   ax.pub.moving = ax.pub.stopping = false;
+  ax.stopBit = false;
   ax.pub.speed = 0;
   ax.pub.remaining = 0;
   ax.carry = 0;
@@ -248,7 +252,7 @@ void Step(SimCardState& s, int a, double dt) {
     const double acc = Accel(s, a);
     v = ax.pub.speed - acc * dt;
     if (acc <= 0 || v <= EdgeSpeed(s, a) || v <= 0) {
-      Stop(s, a, SimStopCause::Decel);
+      Stop(s, a, ax.stopBit ? SimStopCause::StopBit : SimStopCause::Decel);
       return;
     }
   } else {
@@ -261,11 +265,17 @@ void Step(SimCardState& s, int a, double dt) {
   if (whole >= 1) MovePulses(s, a, static_cast<int64_t>(whole));
 }
 
+bool StopBitHeld(SimCardState& s) { return (Sim_WriteWord(s, -1, REG_CONTROL) & CONTROL_STOP) != 0; }
+
 void Start(SimCardState& s, int a, int dir) {
   Axis& ax = gModel.axes[Ix(a)];
   if (!DistanceMode(s, a)) return;
   const uint32_t distance = Sim_Written32(s, a, REG_DISTANCE);
   if (distance == 0) return;
+  if (StopBitHeld(s)) {
+    Log(s, a, SimMoveEvent::Refused, SimStopCause::None, distance);
+    return;
+  }
   if (ax.pub.moving) {
     if (ax.pub.stopping || dir != ax.pub.direction) {
       Log(s, a, SimMoveEvent::Refused, SimStopCause::None, distance);
@@ -287,14 +297,15 @@ void Start(SimCardState& s, int a, int dir) {
   if (LimitRoom(s, a, dir) <= 0) LimitStop(s, a, dir);
 }
 
-void DecelStop(SimCardState& s, int a) {
+void DecelStop(SimCardState& s, int a, bool stopBit) {
   Axis& ax = gModel.axes[Ix(a)];
   if (!ax.pub.moving || ax.pub.stopping) return;
   if (Accel(s, a) <= 0 || ax.pub.speed <= 0) {
-    Stop(s, a, SimStopCause::Decel);
+    Stop(s, a, stopBit ? SimStopCause::StopBit : SimStopCause::Decel);
     return;
   }
   ax.pub.stopping = true;
+  ax.stopBit = stopBit;
 }
 
 void Advance(SimCardState& s, int64_t fromUs, int64_t toUs, void*) {
@@ -312,6 +323,10 @@ void Advance(SimCardState& s, int64_t fromUs, int64_t toUs, void*) {
 
 void AfterWrite(SimCardState& s, int axis, uint32_t reg, uint16_t value, void*) {
   if (axis == -1) {
+    if (reg == REG_CONTROL && (value & CONTROL_STOP)) {
+      for (int a = 0; a < SIM_AXES; ++a) DecelStop(s, a, true);
+      return;
+    }
     if (reg == REG_SELECT && (value & SIM_STROBE_CLEAR)) {
       for (int a = 0; a < SIM_AXES; ++a) {
         Sim_ReadWord(s, a, REG_STATUS_A) &= static_cast<uint16_t>(~STATUS_A_CHANNELS);
@@ -331,7 +346,7 @@ void AfterWrite(SimCardState& s, int axis, uint32_t reg, uint16_t value, void*) 
   const uint16_t prev = ax.lastCommand;
   ax.lastCommand = value;
   if (value & CMD_DECEL_STOP) {
-    DecelStop(s, axis);
+    DecelStop(s, axis, false);
   } else if ((value & CMD_RUN) && !(prev & CMD_RUN)) {
     Start(s, axis, (value & CMD_POSITIVE) ? 1 : -1);
   }

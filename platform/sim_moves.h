@@ -26,6 +26,9 @@
 // - Decelerating stop: a write of 23 with bit 2 ramps a running axis down to
 //   its start speed and stops it there (at once when the acceleration word
 //   is 0); what was left of the distance is dropped.
+// - Stop bit: a write of register 0 with bit 2 (the controller's stop) ends
+//   every running move as a decelerating stop does, a held one at once;
+//   while register 0 holds bit 2 no start is taken (refused and logged).
 // - Busy: read register 0 bit a+1 is set while axis a moves, holds or
 //   decelerates, added to what the other models report.
 // - Soft limits (word B bit 15): the axis does not pass write 4/5 (plus) or
@@ -67,7 +70,7 @@ inline constexpr uint16_t SIM_STATUS_D_LIMIT_MINUS = 1u << 1;
 int SimMoves_Install();
 
 enum class SimMoveEvent : uint8_t { Start, Extend, Refused, Stop };
-enum class SimStopCause : uint8_t { None, End, Decel, SoftLimit, Input, Mode };
+enum class SimStopCause : uint8_t { None, End, Decel, SoftLimit, Input, Mode, StopBit };
 
 struct SimMoveLogEntry {
   int64_t timeUs = 0;

@@ -1,7 +1,8 @@
 // Manual motion as the operator drives it, one after the other on one
 // controller: the handwheel (mode key to Wheel, selector on X at x1, ten
-// notches), a continuous jog held for a second, go-to-zero and homing from
-// their softkey menus, and an MDI line typed and run on the MDI panel.
+// notches), a continuous jog held for a second, a held jog ended by the stop
+// key, go-to-zero and homing from their softkey menus, and an MDI line typed
+// and run on the MDI panel.
 // Each checks where the simulated card ends and that the machine is idle
 // again and takes the next key.
 #include <thread>
@@ -82,6 +83,27 @@ TEST_F(ManualMotion, JogXPlusHeldForASecondStopsAtTheRelease) {
   EXPECT_EQ(end->pos[1], start->pos[1]);
   EXPECT_EQ(end->pos[2], start->pos[2]);
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+}
+
+TEST_F(ManualMotion, StopKeyEndsAJogStillHeldAndTheResetDoesNotRestartIt) {
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().KeyDown(kJogXPlus));
+  const std::optional<CardState> going =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] > start->pos[0] + 2 * kPulsesPerMm; }, 5s);
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the jog key stays down
+  const std::optional<CardState> stopped = Still();
+  ASSERT_TRUE(going) << "X did not start\n" << S().OutputTail();
+  ASSERT_TRUE(stopped) << "X did not stop";
+  EXPECT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset gives the feed back
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  std::this_thread::sleep_for(1s);  // the operator still holds the jog key
+  EXPECT_EQ(S().Card()->pos, stopped->pos) << "the stopped jog went on after the reset";
+  ASSERT_TRUE(S().KeyUp(kJogXPlus));
+  ASSERT_TRUE(Still());
 }
 
 TEST_F(ManualMotion, GoToZeroFromItsMenuReachesTheWorkZero) {

@@ -76,6 +76,36 @@ TEST_F(SimMovesTest, RampsEndOnTheLastPulseAndADecelStopDropsTheRest) {
   EXPECT_NEAR(Card_ReadAxisPosition(0), 2000 - 1000 - 500, 10);
 }
 
+TEST_F(SimMovesTest, TheStopBitEndsRunningAndHeldMovesAndRefusesStartsUntilItClears) {
+  Card_SetAxisAccel(0, 250);  // 1000 pulses/s^2
+  Start(5000);
+  VirtualClock_Advance(1500000);  // at full speed, 1000 pulses
+  Card_SetControlBit2(1);
+  EXPECT_NEAR(static_cast<double>(UsUntilIdle()), 1000000.0, 20000.0) << "ramps down as a decelerating stop";
+  EXPECT_EQ(LastStop(), SimStopCause::StopBit);
+  EXPECT_NEAR(Card_ReadAxisPosition(0), 1000 + 500, 10);
+  const int32_t at = Card_ReadAxisPosition(0);
+  Start(100);
+  VirtualClock_Advance(200000);
+  EXPECT_EQ(Card_ReadAxisPosition(0), at) << "no start while the stop bit stands";
+  EXPECT_EQ(SimMoves_Log().back().event, SimMoveEvent::Refused);
+
+  // A move held by its feed period ends at once and stays ended when the
+  // reset clears the bit and gives the feed back.
+  Card_SetControlBit2(0);
+  Card_SetAxisFeedPeriod(0, 0xFFFFFFFF);
+  Start(100);
+  VirtualClock_Advance(100000);
+  Card_SetControlBit2(1);
+  EXPECT_EQ(UsUntilIdle(), 0);
+  EXPECT_EQ(LastStop(), SimStopCause::StopBit);
+  Card_SetControlBit2(0);
+  Card_SetAxisFeedPeriod(0, 0);
+  VirtualClock_Advance(500000);
+  EXPECT_FALSE(Card_ReadReg(0) & 0x02u);
+  EXPECT_EQ(Card_ReadAxisPosition(0), at);
+}
+
 TEST_F(SimMovesTest, AStartWhileRunningExtendsOnlyInTheSameDirection) {
   Start(100);
   VirtualClock_Advance(50000);
