@@ -282,11 +282,19 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
 
 // Any temporary file of a whole-file writer anywhere in the sandbox: this
 // writer's own names, or "<name>.tmp" (the operator's planted file aside).
+// The simulated card's folder is not the board's storage: the host rewrites
+// the card's state there every 20 ms under one fixed temporary name, which a
+// running controller shows between its write and its rename.
 std::vector<std::string> TemporaryFiles(const std::string& sandbox, const std::string& operatorFile) {
   std::vector<std::string> out;
   std::error_code ec;
+  const fs::path simFolder = fs::path(sandbox) / "sim";
   for (auto it = fs::recursive_directory_iterator(sandbox, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
+    if (it->path() == simFolder) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
     const bool tmp = File_IsWriterTemp(name) || (name.size() > 4 && name.ends_with(".tmp"));
