@@ -68,7 +68,33 @@ int sBlockStartLine = 0;
 int sBlockStartOffset = 0;
 uint32_t sSeekCount = 0;
 
+// Bumped whenever the buffer starts over on the stream: remembered blocks
+// (below) are good only for text read in one generation.
+uint32_t sBufferGeneration = 0;
+// Blocks are recorded only after a jump back inside the buffer (a loop, a
+// GOTO back, a return), until more text is read: a program read straight
+// through pays nothing for them.
+bool sRemember = false;
+bool sHaveRemembered = false;  // some block of this generation is stored
+// Either of the two: a block is being recorded or replayed only then.
+bool sMemoryActive = false;
+
+void SetRemember(bool remember) {
+  sRemember = remember;
+  sMemoryActive = sRemember || sHaveRemembered;
+}
+
+void SetHaveRemembered(bool have) {
+  sHaveRemembered = have;
+  sMemoryActive = sRemember || sHaveRemembered;
+}
+
+void ForgetRecording();
+
+void NewBufferGeneration();
+
 void RestartBuffer() {
+  NewBufferGeneration();
   sIn.pos = 0;
   sIn.end = 0;
   sIn.streamEnded = false;
@@ -93,6 +119,8 @@ bool Refill() {
     return false;
   }
   sIn.end += n;
+  SetRemember(false);  // new text: no recording across it
+  ForgetRecording();
   return true;
 }
 
@@ -167,7 +195,10 @@ void CaptureBlockStart() {
 // End of a block (a line end, or a comment end with the blanks after it).
 // gBlockLine is the line the block began on, so a block that ends in a
 // multi-line comment is still named by its first line.
+int sEolLineFeeds = 0;  // line feeds of the last end-of-block lexeme
+
 int EndOfBlock(int lineFeeds) {
+  sEolLineFeeds = lineFeeds;
   if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
   AddLines(gLineCount, lineFeeds);
   if (gCountDisplayLines == 1) AddLines(gDisplayLine, lineFeeds);
@@ -186,6 +217,7 @@ int EndOfInput() {
 }
 
 int BadCharacter() {
+  ForgetRecording();  // a block with a message is scanned again, message and all
   Interp_ReportError(ERR_BAD_CHARACTER, sBlockStartLine, sBlockStartOffset, gLexFilePath);
   Take();
   return NO_TOKEN;
@@ -408,11 +440,13 @@ int ScanLetter(int c) {
 int ScanInitial(int c) {
   switch (c) {
     case '(':
+      ForgetRecording();
       Take();
       sCondition = SC_COMMENT;
       return NO_TOKEN;
     case '/':
       if (Peek(1) == '*' || Peek(1) == '/') {
+        ForgetRecording();
         sCondition = Peek(1) == '*' ? SC_COMMENT : SC_LINE_COMMENT;
         TakeN(2);
         return NO_TOKEN;
@@ -420,6 +454,7 @@ int ScanInitial(int c) {
       Take();
       return '/';
     case ';':
+      ForgetRecording();
       Take();
       sCondition = SC_LINE_COMMENT;
       return NO_TOKEN;
@@ -658,6 +693,166 @@ int ScanOne(int c) {
   return NO_TOKEN;
 }
 
+// ---- remembered blocks -----------------------------------------------------------
+//
+// A loop scans its lines again on every pass (END jumps back to its WHILE
+// inside the buffer). A plain block (at a line start, no comment, no message,
+// a following character in the buffer) is remembered by its file offset as
+// the tokens it gave, with their values and end offsets; reaching that offset
+// again at a block start replays them with the same offsets, values and line
+// bookkeeping as a new scan. A remembered block is good only while the buffer
+// holds the text it was scanned from: the same buffer generation (no restart
+// on the stream since, so no text read anew) and not yet dropped from the
+// buffer's front. A seek, a comment, a message, the end of input or a block
+// of more than REMEMBERED_TOKENS tokens leave it to the ordinary scan.
+
+constexpr size_t REMEMBERED_BLOCKS = 64;  // direct-mapped by offset
+constexpr size_t REMEMBERED_TOKENS = 32;
+
+struct RememberedToken {
+  int token = 0;
+  int32_t endOffset = 0;  // scanner offset after the token
+  LexValue value;         // gLexValue after it (what the token sets of it)
+};
+
+struct RememberedBlock {
+  int32_t offset = -1;  // -1: free, or being recorded
+  uint32_t generation = 0;
+  uint32_t count = 0;  // tokens, the closing EOL included
+  int lineFeeds = 0;   // of the closing EOL
+  bool endAtLineStart = false;
+  std::array<RememberedToken, REMEMBERED_TOKENS> tokens{};
+};
+
+std::array<RememberedBlock, REMEMBERED_BLOCKS> sBlocks;
+RememberedBlock* sRecording = nullptr;
+int32_t sRecordingOffset = 0;
+const RememberedBlock* sReplaying = nullptr;
+uint32_t sReplayNext = 0;
+
+RememberedBlock& BlockSlot(int32_t offset) {
+  uint32_t h = static_cast<uint32_t>(offset) * 2654435761u;  // Fibonacci hashing
+  return sBlocks[(h >> 20) % REMEMBERED_BLOCKS];
+}
+
+void ForgetRecording() {
+  if (sRecording != nullptr) sRecording->offset = -1;
+  sRecording = nullptr;
+}
+
+void StopBlockMemory() {
+  ForgetRecording();
+  sReplaying = nullptr;
+}
+
+void NewBufferGeneration() {
+  StopBlockMemory();
+  SetRemember(false);
+  SetHaveRemembered(false);
+  if (++sBufferGeneration == 0) {  // wrapped: no old block may pass for new
+    for (RememberedBlock& b : sBlocks) b.offset = -1;
+  }
+}
+
+// A block start on a line start in G-code, where the scanner offset is the
+// file offset of the buffer position (GcLex_Reset alone sets it apart) and
+// far from saturating.
+bool AtRememberableStart() {
+  return sBlockStartPending && sCondition == SC_INITIAL && sAtLineStart && !sSections && sIn.stream != nullptr &&
+         sIn.start >= 0 && sOffset >= 0 && sOffset < INT32_MAX / 2 &&
+         sIn.start + static_cast<long>(sIn.pos) == sOffset;
+}
+
+const RememberedBlock* RememberedAt(int32_t offset) {
+  const RememberedBlock& b = BlockSlot(offset);
+  if (b.offset != offset || b.generation != sBufferGeneration || offset < sIn.start) return nullptr;
+  return &b;
+}
+
+void StartRecording() {
+  RememberedBlock& b = BlockSlot(sOffset);
+  b.offset = -1;
+  b.generation = sBufferGeneration;
+  b.count = 0;
+  sRecording = &b;
+  sRecordingOffset = sOffset;
+}
+
+void Record(int token) {
+  RememberedBlock& b = *sRecording;
+  if (token == TOK_EOF || b.count == REMEMBERED_TOKENS) {
+    ForgetRecording();
+    return;
+  }
+  b.tokens[b.count++] = {token, sOffset, gLexValue};
+  if (token != TOK_EOL) return;
+  sRecording = nullptr;
+  // The blank run after the line end stopped at a character in the buffer,
+  // not at the end of input (which a longer file would move).
+  if (sIn.pos >= sIn.end) return;
+  b.lineFeeds = sEolLineFeeds;
+  b.endAtLineStart = sAtLineStart;
+  b.offset = sRecordingOffset;
+  SetHaveRemembered(true);
+}
+
+// What scanning the token sets of gLexValue: both fields for a number, the
+// word index for WORD, P and L, nothing for the rest.
+void RestoreValue(int token, const LexValue& value) {
+  switch (token) {
+    case TOK_INT:
+    case TOK_REAL:
+      gLexValue = value;
+      break;
+    case TOK_WORD:
+    case TOK_P:
+    case TOK_L:
+      gLexValue.integer = value.integer;
+      break;
+    default:
+      break;
+  }
+}
+
+int ReplayNext() {
+  const RememberedBlock& b = *sReplaying;
+  const RememberedToken& t = b.tokens[sReplayNext++];
+  sIn.pos = static_cast<size_t>(t.endOffset - sIn.start);
+  sOffset = t.endOffset;
+  RestoreValue(t.token, t.value);
+  sAtLineStart = false;
+  if (t.token != TOK_EOL) return t.token;
+  sReplaying = nullptr;
+  sAtLineStart = b.endAtLineStart;
+  return EndOfBlock(b.lineFeeds);
+}
+
+inline int ScanToken() {
+  for (;;) {
+    int c = Peek();
+    CaptureBlockStart();
+    if (c == LEX_EOF) return EndOfInput();
+    int token = ScanOne(c);
+    if (token != NO_TOKEN) return token;
+  }
+}
+
+int ScanRemembering() {
+  if (sReplaying != nullptr) return ReplayNext();
+  if (sRecording == nullptr && AtRememberableStart()) {
+    if (const RememberedBlock* b = RememberedAt(sOffset)) {
+      CaptureBlockStart();
+      sReplaying = b;
+      sReplayNext = 0;
+      return ReplayNext();
+    }
+    if (sRemember) StartRecording();
+  }
+  int token = ScanToken();
+  if (sRecording != nullptr) Record(token);
+  return token;
+}
+
 }  // namespace
 
 int GcLex_Open(const char* path) {
@@ -681,13 +876,7 @@ void GcLex_Close() {
 bool GcLex_HasInput() { return sIn.stream != nullptr; }
 
 int GcLex_Scan() {
-  for (;;) {
-    int c = Peek();
-    CaptureBlockStart();
-    if (c == LEX_EOF) return EndOfInput();
-    int token = ScanOne(c);
-    if (token != NO_TOKEN) return token;
-  }
+  return sMemoryActive ? ScanRemembering() : ScanToken();
 }
 
 int GcLex_ScanLanguage() {
@@ -701,6 +890,7 @@ int GcLex_Wrap() { return 1; }
 
 void GcLex_Seek(int offset) {
   ++sSeekCount;
+  StopBlockMemory();
   std::string_view path(gLexFilePath);
   if (gUsbProgramDisk.load(std::memory_order_relaxed) == -1 && path.starts_with("/udisk")) {
     // The run's disk has gone: read on at the end of error.nc, so the parse
@@ -711,6 +901,7 @@ void GcLex_Seek(int offset) {
   if (sIn.stream != nullptr && offset >= 0 && sIn.start >= 0 && offset >= sIn.start &&
       offset <= sIn.start + static_cast<long>(sIn.end)) {
     // Inside what has been read: the stream stays where it is.
+    if (offset < sIn.start + static_cast<long>(sIn.pos)) SetRemember(true);
     sIn.pos = static_cast<size_t>(offset - sIn.start);
     sAtLineStart = true;
     sBlockStartPending = true;
@@ -736,6 +927,7 @@ void GcLex_Seek(int offset) {
 int GcLex_Offset() { return sOffset; }
 
 void GcLex_Reset() {
+  StopBlockMemory();
   sOffset = 0;
   sCondition = SC_INITIAL;
   sBlockStartPending = true;

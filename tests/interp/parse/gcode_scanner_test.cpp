@@ -276,6 +276,119 @@ TEST_F(ScannerTest, SeekingToARecordedBlockOffsetReadsTheSameTokensOn) {
   }
 }
 
+// ---- loops: blocks scanned again -------------------------------------------------
+
+// Everything a token leaves behind: its value, the offsets, the bookkeeping
+// and the messages it raised.
+struct ScanState {
+  int token;
+  int32_t integer;
+  uint64_t real;
+  int offset, blockStartLine, blockStartOffset;
+  Bookkeeping book;
+  std::vector<std::string> alarms;
+  bool operator==(const ScanState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ScanState& s) {
+  os << "{token " << s.token << " int " << s.integer << " real " << s.real << " offset " << s.offset << " start "
+     << s.blockStartLine << "/" << s.blockStartOffset << " " << s.book;
+  for (const std::string& a : s.alarms) os << " alarm " << a;
+  return os << "}";
+}
+
+ScanState ScanOneState() {
+  size_t before = gRaisedAlarms.size();
+  int t = GcLex_Scan();
+  // Only the tokens that carry a value set it (INT and REAL both fields,
+  // WORD, P and L the integer); the rest leave whatever came before.
+  bool number = t == TOK_INT || t == TOK_REAL;
+  bool indexed = number || t == TOK_WORD || t == TOK_P || t == TOK_L;
+  ScanState s{t, indexed ? gLexValue.integer : 0, number ? Bits(gLexValue.real) : 0, GcLex_Offset(),
+              GcLex_BlockStartLine(), GcLex_BlockStartOffset(), Now(), {}};
+  for (size_t i = before; i < gRaisedAlarms.size(); ++i) {
+    const RaisedAlarm& a = gRaisedAlarms[i];
+    s.alarms.push_back(std::to_string(a.code) + "@" + std::to_string(a.line) + ":" + std::to_string(a.offset));
+  }
+  return s;
+}
+
+// A loop's worth of everything the scanner treats apart: a header, sequence
+// numbers, expressions, a comment inside a block, an indented block, a bad
+// character, more than 32 tokens, a line comment, a call, CR LF, blank lines,
+// a two-line comment and no final line feed.
+constexpr std::string_view LOOP_TEXT =
+    "%\n"
+    "O12\n"
+    "N5 #100 = 0\n"
+    "WHILE [#100 LT 3] DO1\n"
+    "#101 = #100 * 0.01 + .5 - 12. + 123456789.123456789\n"
+    "G1 X#101 Y[SIN[#101 * 36] * 5] (a comment) Z1\n"
+    "  G0 X1\r\n"
+    "N7 G1 X1 E2\n"
+    "G1 X1 Y1 Z1 A1 B1 C1 I1 J1 K1 R1 X1 Y1 Z1 A1 B1 C1 I1 J1\n"
+    "IF [#100 GE 2] GOTO 5\n"
+    "#100 = #100 + 1 ; note\n"
+    "M98 P100 L2 X1\n"
+    "END1\n"
+    "\n\n"
+    "/* two\nlines */ G2\n"
+    "M30";
+
+// Jumps back to every block, as loops, GOTOs and returns do, and scans three
+// blocks from there, twice over (a block scanned again may be served from
+// what the scanner remembers of it): every token must leave the state the
+// first scan left, from a small program in the buffer and from one far
+// larger than the buffer, whose early blocks the buffer has dropped.
+TEST_F(ScannerTest, BlocksScannedAgainGiveTheSameTokensOffsetsLinesAndMessages) {
+  std::string large;
+  while (large.size() < 40000) large += std::string(LOOP_TEXT) + "\n";
+  for (const std::string& text : {std::string(LOOP_TEXT), large}) {
+    SCOPED_TRACE(text.size());
+    Open(text);
+    std::vector<ScanState> first;
+    std::vector<std::pair<size_t, Bookkeeping>> blocks = {{0, Now()}};  // first token, state before it
+    for (;;) {
+      first.push_back(ScanOneState());
+      if (first.back().token == TOK_EOF) break;
+      if (first.back().token == TOK_EOL) blocks.emplace_back(first.size(), Now());
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (auto [index, book] : blocks) {
+        if (index >= first.size()) continue;
+        gBlockOffset = book.blockOffset;
+        gNextBlockOffset = book.nextBlockOffset;
+        gLineCount = book.lineCount;
+        gDisplayLine = book.displayLine;
+        gBlockLine = book.blockLine;
+        GcLex_Reset();
+        GcLex_Seek(book.nextBlockOffset);
+        for (size_t i = index, eols = 0; i < first.size() && eols < 3; ++i) {
+          ScanState again = ScanOneState();
+          ASSERT_EQ(again, first[i]) << "round " << round << " block at " << book.nextBlockOffset;
+          if (again.token == TOK_EOL) ++eols;
+        }
+      }
+    }
+  }
+}
+
+// A block is remembered only for the text it was read from: the same file
+// opened again after a change reads the new text.
+TEST_F(ScannerTest, AChangedFileOpenedAgainIsScannedAnew) {
+  Open("G1 X1\nG1 X2\n");
+  Tokens();
+  for (int pass = 0; pass < 2; ++pass) {
+    GcLex_Reset();
+    GcLex_Seek(0);
+    EXPECT_EQ(Tokens(), (std::vector<std::string>{"G", "INT 1", "WORD X", "INT 1", "EOL", "G", "INT 1", "WORD X",
+                                                  "INT 2", "EOL"}));
+  }
+  Open("G2 X3\nG1 X4\n");
+  EXPECT_EQ(Tokens(), (std::vector<std::string>{"G", "INT 2", "WORD X", "INT 3", "EOL", "G", "INT 1", "WORD X",
+                                                "INT 4", "EOL"}));
+}
+
 TEST_F(ScannerTest, SeekToTheEndEndsTheInput) {
   Open("G1\nG2\n");
   GcLex_Seek(-1);
