@@ -171,7 +171,14 @@ void StreamRun() {
   double carry = 0;
   SetRunFeedPeriods();
   Card_PulseClear();
-  Card_StartInterpolator();
+  // The start's control word would lift the card's stop bit: a run stopped
+  // before its start (an alarm the parser found ahead of the motion) is not
+  // started, and a stop raised while the start was written sets the bit
+  // again, so the stop stays shown until the reset.
+  if (!Stopped()) {
+    Card_StartInterpolator();
+    if (Stopped()) Card_SetControlBit2(1);
+  }
   gExecNodeCount.store(0);
   gProgramRunning.store(1);
   gSpindleSpeedShown.store(Conv_TruncI32(gSpindleSpeed.load()));

@@ -185,6 +185,16 @@ TEST_F(StreamThreadTest, StopWhileWaitingForAReadyNodeSendsNothingMore) {
   EXPECT_EQ(Run_PauseRequest(), 0.0);
 }
 
+TEST_F(StreamThreadTest, StopRaisedBeforeTheStartKeepsTheCardStopped) {
+  AddLine({0.03, 0, 0, 0, 0}, 600);
+  gStopRequest = 1;  // an alarm of a block parsed ahead of the motion
+  Card_SetControlBit2(1);
+  StreamRun();
+  EXPECT_EQ(SimCard_WrittenReg(0, 0), 4u) << "the start lifted the stop bit";
+  EXPECT_EQ(SimCard_RecordsReceived(), 0u);
+  EXPECT_EQ(gProgramRunning, 0);
+}
+
 TEST_F(StreamThreadTest, AbortInTheFifoWaitDropsTheStagedRecords) {
   for (int i = 0; i < 460; ++i) {
     CardSegment r;
