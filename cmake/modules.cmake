@@ -22,9 +22,11 @@ function(cnc_modules_from_dir prefix dir)
 endfunction()
 
 # Link a list of module libraries as one group so that calls between them
-# resolve in any order.
+# resolve in any order. The screen table goes into every link: the real
+# screens and the tests' screen fakes register with it (its object is pulled
+# only where something does).
 function(cnc_link_modules target)
-  set(mods ${ARGN})
+  set(mods ${ARGN} ui_screen_table)
   if(mods)
     list(JOIN mods "," joined)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")

@@ -2,7 +2,8 @@
 """Checks that every parameter number, error and alarm code, machine mode,
 language text number, softkey menu and screen colour is named once, in its
 one header, and that no code reads a parameter, shows a text, chooses a menu
-or compares a machine mode by a bare number. Run from anywhere with the
+or compares a machine mode by a bare number, and that the layers include
+downwards only (core/ neither ui/ nor screens/, ui/ no screen). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -10,7 +11,7 @@ import re
 import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-SOURCE_DIRS = ["core", "interp", "planner", "platform", "screens", "ui", "tools", "bench", "fuzz"]
+SOURCE_DIRS = ["core", "interp", "planner", "platform", "screens", "ui", "app", "tools", "bench", "fuzz"]
 
 PARAM_HEADER = "core/machine/param_numbers.h"
 # Named constants that hold a count or a size next to parameter numbers.
@@ -188,8 +189,47 @@ def check_run_requests(findings):
             findings.append(f"{rel}:{line}: gRunRequest written outside Run_Request/Run_ClearRequest")
 
 
+# Layers: platform, then core (and interp, planner), then ui/, then the
+# screens, then app/ (start-up), which alone knows them all. A layer includes
+# only headers of the layers below it. The files below still reach upwards;
+# each is a cut still to be made, and none may join the list (an entry that
+# no longer reaches up is a finding too, so the list only shrinks).
+UPWARD = {"core": ("ui/", "screens/", "app/"), "ui": ("screens/", "app/")}
+STILL_REACHING_UP = {
+    "core/control/control_loop.cpp",
+    "core/control/jog_moves.cpp",
+    "core/machine/msg_ring.cpp",
+    "core/machine/param_exchange.cpp",
+    "core/machine/run_log.cpp",
+    "core/periph/code_reader.cpp",
+    "core/periph/usb_disk.cpp",
+    "ui/key_commands.cpp",
+    "ui/key_maps.h",
+    "ui/machine_keys.cpp",
+    "ui/main_loop.cpp",
+    "ui/popup_editor.cpp",
+    "ui/softkey_actions.cpp",
+    "ui/softkeys.cpp",
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def check_layers(findings):
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        layer = rel.split("/", 1)[0]
+        if layer not in UPWARD:
+            continue
+        upward = [h for h in INCLUDE.findall(path.read_text(errors="replace")) if h.startswith(UPWARD[layer])]
+        if upward and rel not in STILL_REACHING_UP:
+            findings.append(f"{rel}: {layer}/ includes a layer above it: {', '.join(upward)}")
+        elif not upward and rel in STILL_REACHING_UP:
+            findings.append(f"{rel}: no longer includes a layer above it; take it off STILL_REACHING_UP")
+
+
 def main():
     findings = []
+    check_layers(findings)
     check_params(findings)
     check_codes(findings)
     check_texts(findings)

@@ -75,7 +75,7 @@
 #include "tools/toolpath_plot.h"
 #include "tools/toolpath_store.h"
 #include "ui/app_main.h"
-#include "ui/app_start.h"
+#include "app/start.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
-#include "screens/production/main_screen.h"
 #include "ui/palette.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 char gClockText[CLOCK_TEXT_SIZE] = {};
@@ -60,7 +60,7 @@ void App_ShowScreen(int n) {
   }
   const int was = gScreenIndex.load();
   if (ShowIf(SCREEN_MAIN, n) && was != SCREEN_MAIN) {
-    MainScr_Reset();
+    if (const auto entered = Screen_Calls(SCREEN_MAIN).entered) entered();
     gScreenIndex = SCREEN_MAIN;
     Io_SetEncoderCount(0);
     Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);

@@ -77,7 +77,7 @@ extern int64_t gMainLoopPass;
 extern std::atomic<int> gHandwheelAxisShown;
 
 // The controller's life on its main thread: App_StartUp runs the start-up
-// sequence once (ui/app_start.cpp; no step stops it), App_Main runs it and
+// sequence once (app/start.cpp; no step stops it), App_Main runs it and
 // then the main loop's passes, each ending with a kit run and 40 ms, forever.
 // Tests call App_StartUp and then MainLoop_Pass as often as they need.
 void App_StartUp();

@@ -20,6 +20,7 @@
 #include "ui/key_maps.h"
 #include "ui/machine_keys.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/screenshot.h"
 #include "ui/softkey_actions.h"
 #include "ui/softkeys.h"
@@ -51,18 +52,9 @@ bool Pressed(int state) { return state == KEY_STATE_PRESS; }
 bool Busy() { return Machine_IsBusy() != 0; }
 bool OnMain() { return Screen() == SCREEN_MAIN; }
 
-// The shown screen's request setter; false with no screen shown.
-bool SetScreenSubState(int s) {
-  switch (Screen()) {
-    case SCREEN_MAIN: MainScr_SetSubState(s); return true;
-    case SCREEN_FILES: FileMgr_SetSubState(s); return true;
-    case SCREEN_PARAMS: ParamScr_SetSubState(s); return true;
-    case SCREEN_PORTS: PortScr_SetSubState(s); return true;
-    case SCREEN_TRAIL: TrailScr_SetSubState(s); return true;
-    case SCREEN_MESSAGES: MsgScr_SetSubState(s); return true;
-    case SCREEN_SYSTEM: SysScr_SetSubState(s); return true;
-    default: return false;
-  }
+// A request for the shown screen's next update; none with no screen shown.
+void SetScreenSubState(int s) {
+  if (const auto set = Screen_Calls(Screen()).setSubState) set(s);
 }
 
 // Left 1, Right 2, Up 3, Down 4: the sub-states every screen and the choice
@@ -105,23 +97,16 @@ bool PopupEnterEscape(bool enter) {
 void Escape() {
   if (PopupEnterEscape(false)) return;
   const int screen = Screen();
-  if (screen == SCREEN_MAIN) {
-    MainScr_SetSubState(MAIN_SUB_LEAVE);
-  } else if (screen > SCREEN_MAIN && screen <= SCREEN_SYSTEM) {
+  if (screen < 0 || screen >= SCREEN_COUNT) return;
+  if (const int request = Screen_Calls(screen).escapeRequest; request >= 0)
+    SetScreenSubState(request);
+  else if (screen != SCREEN_MAIN)
     App_ShowScreen(SCREEN_MAIN);  // the parameter screen's edits stay uncommitted
-  }
 }
 
 void Enter() {
   if (PopupEnterEscape(true)) return;
-  switch (Screen()) {
-    case SCREEN_MAIN: MainScr_SetSubState(MAIN_SUB_ACTIVATE); break;
-    case SCREEN_FILES: FileMgr_SetSubState(FILES_SUB_OPEN); break;
-    case SCREEN_PARAMS: ParamScr_SetSubState(PARAMS_SUB_EDIT); break;
-    case SCREEN_PORTS: PortScr_SetSubState(PORTS_SUB_ACTION); break;
-    case SCREEN_SYSTEM: SysScr_SetSubState(SYSTEM_SUB_ACTION); break;
-    default: break;
-  }
+  if (const int request = Screen_Calls(Screen()).enterRequest; request >= 0) SetScreenSubState(request);
 }
 
 // A keypad layout of 2 also goes back to 0; the lamp follows every state.

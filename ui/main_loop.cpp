@@ -40,23 +40,19 @@
 #include "platform/convert.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
-#include "platform/kit/TEXT.h"
 #include "platform/kit/MULTIEDIT.h"
+#include "platform/kit/TEXT.h"
 #include "platform/paths.h"
 #include "screens/management/access_levels.h"
 #include "screens/management/file_manager.h"
-#include "screens/management/message_screen.h"
-#include "screens/management/param_screen.h"
-#include "screens/management/port_screen.h"
 #include "screens/management/program_editor.h"
-#include "screens/management/system_screen.h"
-#include "screens/management/trail_screen.h"
 #include "screens/production/main_screen.h"
 #include "ui/app_main.h"
 #include "ui/kit_keys.h"
 #include "ui/kitport.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 int64_t gMainLoopPass = 0;
@@ -504,27 +500,15 @@ void RedrawToolpath() {
   if (Param_Get(PARAM_TOOLPATH_VIEW) == 1.0 && Every(10)) WM_InvalidateWindow(gScreenWindow[SCREEN_MAIN]);
 }
 
-// 14. The shown screen's update, or the open pop-up's poll.
-void RunScreenUpdate(int s) {
-  switch (s) {
-    case SCREEN_MAIN: MainScr_Update(); break;
-    case SCREEN_FILES: FileMgr_Update(); break;
-    case SCREEN_PARAMS: ParamScr_Update(); break;
-    case SCREEN_PORTS: PortScr_Update(); break;
-    case SCREEN_TRAIL: TrailScr_Update(); break;
-    case SCREEN_MESSAGES: MsgScr_Update(); break;
-    case SCREEN_SYSTEM: SysScr_Update(); break;
-    default: break;
-  }
-}
-
+// 14. The shown screen's update, or the open pop-up's poll; then what the
+// shown screen polls every pass.
 void ScreenWork() {
-  const int s = gScreenIndex.load();
-  if (gPopupKind.load() < 1)
-    RunScreenUpdate(s);
-  else
+  const ScreenCalls& screen = Screen_Calls(gScreenIndex.load());
+  if (gPopupKind.load() >= 1)
     Popup_Poll();
-  if (s == SCREEN_PORTS) PortScr_PollLamps();
+  else if (screen.update != nullptr)
+    screen.update();
+  if (screen.everyPass != nullptr) screen.everyPass();
 }
 
 // 15. A line received on the first serial port, to the screen parameter

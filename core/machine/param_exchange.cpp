@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,6 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "screens/management/param_screen.h"
 #include "screens/production/main_screen.h"
 #include "ui/popup.h"
 
@@ -82,9 +82,21 @@ std::vector<uint8_t> PackSetting() {
   return out;
 }
 
+ParamRowsHook gRowsHook;
+
+// The screen's rows; empty while it lends none.
+std::span<ParamListRow> ScreenRows() {
+  int count = 0;
+  ParamListRow* rows = gRowsHook.rows != nullptr ? gRowsHook.rows(&count) : nullptr;
+  if (rows == nullptr || count <= 0) return {};
+  return {rows, static_cast<size_t>(count)};
+}
+
 bool IsParamRow(const ParamListRow& row) { return row.isParam != 0 && row.param >= 0 && row.param < PARAM_COUNT; }
 
 }  // namespace
+
+void Param_SetRowsHook(const ParamRowsHook& hook) { gRowsHook = hook; }
 
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) {
   if (n == PARAM_SERVICE_CODE) {
@@ -170,15 +182,16 @@ int Param_ImportSettingFile(const char* path) {
   }
   for (int n = 0; n < PARAM_STORED_COUNT; ++n)
     if (n != PARAM_SERVICE_CODE) Param_Set(n, values[static_cast<size_t>(n)]);
-  for (int r = 0; gParamRows && r < gParamRowCount; ++r) {
-    ParamListRow& row = gParamRows[r];
+  const std::span<ParamListRow> rows = ScreenRows();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ParamListRow& row = rows[r];
     if (!IsParamRow(row)) continue;
     row.edit = Param_Get(row.param);
     row.changed = 0;
     char text[PARAM_VALUE_TEXT_SIZE];
     Param_FormatValueText(row.param, row.edit, text);
     Fmt_CopyTo(row.value, sizeof row.value, text);
-    ParamScr_SetValueText(r, row.value);
+    if (gRowsHook.showValue != nullptr) gRowsHook.showValue(static_cast<int>(r), row.value);
   }
   Card_ApplyParameters();
   return 0;
@@ -187,8 +200,7 @@ int Param_ImportSettingFile(const char* path) {
 void Param_CommitEdits() {
   // Only rows the operator changed: the others may be stale copies of values
   // that runs and other screens changed since the screen was entered.
-  for (int r = 0; gParamRows && r < gParamRowCount; ++r) {
-    ParamListRow& row = gParamRows[r];
+  for (ParamListRow& row : ScreenRows()) {
     if (IsParamRow(row) && row.changed != 0 && std::isfinite(row.edit)) Param_Set(row.param, row.edit);
     row.changed = 0;
   }

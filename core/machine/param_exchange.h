@@ -4,7 +4,36 @@
 // load does not pull in the screens.
 #pragma once
 
+#include <cstdint>
+
 #include "core/machine/param_table.h"
+
+// A row of the parameter screen's list, as the commit and the import read
+// and write it.
+inline constexpr int PARAM_ROW_VALUE_SIZE = 20;
+
+struct ParamListRow {
+  char number[10];  // "%04d" of the parameter; "---" on a group header
+  char name[80];
+  char value[PARAM_ROW_VALUE_SIZE];  // the value text shown in column 2
+  char unit[20];
+  int32_t isParam;       // 1 parameter row, 0 group header
+  int32_t prevGroupRow;  // row selected by Left
+  int32_t nextGroupRow;  // row selected by Right
+  int32_t param;         // parameter number (parameter rows)
+  int32_t changed;       // 1 once the operator set edit; the commit takes and clears it
+  double edit;           // the value the commit takes into the table
+};
+
+// The parameter screen's list as it lends it to the commit and the import:
+// its rows (null and 0 before the list is built) and the call that shows a
+// row's new value text. The screen registers it when its window is made;
+// with none the commit and the import touch no rows. GUI thread.
+struct ParamRowsHook {
+  ParamListRow* (*rows)(int* count) = nullptr;
+  void (*showValue)(int row, const char* text) = nullptr;
+};
+void Param_SetRowsHook(const ParamRowsHook& hook);
 
 // Writes "<first USB mount>/setting". No USB disk: message box 956.
 void Param_ExportSettingFile();

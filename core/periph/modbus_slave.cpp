@@ -14,7 +14,7 @@
 #include "core/machine/param_table.h"
 #include "core/periph/modbus_sem.h"
 #include "platform/convert.h"
-#include "ui/kit_keys.h"
+#include "platform/kit/WM.h"
 
 ModbusRegisterMap gModbusRegisterMap{};
 std::atomic<ModbusSem*> gModbusRegisterSem{nullptr};

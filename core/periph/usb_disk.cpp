@@ -125,6 +125,12 @@ void LeaveUsbView() {
   }
 }
 
+void (*gFolderHook)(const char* dir) = nullptr;  // GUI thread
+
+void FolderToMount(const char* dir) {
+  if (gFolderHook != nullptr) gFolderHook(dir);
+}
+
 // New index of the program's disk when its mount is still listed, else -1.
 int StillMounted(const MountList& mounts) {
   const int disk = gUsbProgramDisk.load();
@@ -153,8 +159,7 @@ void FollowProgram(const MountList& mounts) {
     return;
   }
   gUsbProgramDisk = 0;
-  Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, mounts.dirs[0].data());
-  gStorage.store(STORAGE_USB);
+  FolderToMount(mounts.dirs[0].data());
   if (below[0] == '\0') return;
   for (int j = 0; j < mounts.count; ++j) {
     const std::string joined = std::string(mounts.dirs[static_cast<size_t>(j)].data()) + "/" + below;
@@ -163,7 +168,7 @@ void FollowProgram(const MountList& mounts) {
     if (f == nullptr) continue;
     std::fclose(f);
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, joined);
-    Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, mounts.dirs[static_cast<size_t>(j)].data());
+    FolderToMount(mounts.dirs[static_cast<size_t>(j)].data());
     gUsbProgramDisk = j;
     return;
   }
@@ -197,6 +202,8 @@ void PublishMounts(const MountList& mounts) {
 }
 
 }  // namespace
+
+void Usb_SetFolderHook(void (*toMount)(const char* dir)) { gFolderHook = toMount; }
 
 void Usb_Poll() {
   const MountList mounts = MountedOf(Candidates());

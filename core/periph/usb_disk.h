@@ -34,6 +34,11 @@ extern std::atomic<int> gUsbProgramDisk;
 // may show a message box.
 void Usb_Poll();
 
+// Where the file manager's folder goes when the current program moves onto a
+// USB disk: that disk's mount directory, listed as USB storage. The file
+// manager registers it when its window is made; none: the folder stays.
+void Usb_SetFolderHook(void (*toMount)(const char* dir));
+
 // Copies mount entry i (terminated) under the mount lock: true when i is
 // below gUsbCount. Any thread; never allocates.
 bool Usb_CopyMount(int i, char (&out)[USB_MOUNT_TEXT_SIZE]);

@@ -4,7 +4,9 @@
 #include "screens/management/file_window.h"
 
 #include "core/machine/text_numbers.h"
+#include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/fmt.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/HEADER.h"
 #include "platform/kit/KitPatch.h"
@@ -13,7 +15,9 @@
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/program_editor.h"
+#include "ui/app_main.h"
 #include "ui/palette.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 // clang-format off
@@ -151,6 +155,13 @@ void FileMgr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN FileMgr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .enterRequest = FILES_SUB_OPEN});
+  // The folder follows the current program onto the USB disk that holds it.
+  Usb_SetFolderHook([](const char* dir) {
+    Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
+    gStorage.store(STORAGE_USB);
+  });
   const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(h);

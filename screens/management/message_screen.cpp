@@ -21,6 +21,7 @@
 #include "screens/management/list_select.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
+#include "ui/screen_table.h"
 
 std::atomic<int> gMessagesSubState{MESSAGES_SUB_IDLE};
 int gMsgNewestSlot = -1;
@@ -115,6 +116,8 @@ void MsgScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN MsgScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_MESSAGES, {.setSubState = MsgScr_SetSubState, .update = MsgScr_Update});
   gMsgScrWindow = GUI_CreateDialogBox(gMsgScrDialogRes.data(), static_cast<int>(gMsgScrDialogRes.size()),
                                       MsgScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gMsgScrWindow);

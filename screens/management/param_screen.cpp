@@ -31,6 +31,7 @@
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 ParamListRow* gParamRows = nullptr;
@@ -255,6 +256,15 @@ void ParamScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN ParamScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_PARAMS, {.setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT});
+  // The commit and the import of the parameter exchange work on the rows.
+  Param_SetRowsHook({.rows =
+                         [](int* count) {
+                           *count = gParamRowCount;
+                           return gParamRows;
+                         },
+                     .showValue = ParamScr_SetValueText});
   gParamScrWindow = GUI_CreateDialogBox(kDialog.data(), PARAMSCR_DIALOG_ROWS, ParamScr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gParamScrWindow);

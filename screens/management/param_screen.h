@@ -8,22 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/machine/param_exchange.h"
 #include "platform/kit/WM.h"
-
-inline constexpr int PARAM_ROW_VALUE_SIZE = 20;
-
-struct ParamListRow {
-  char number[10];  // "%04d" of the parameter; "---" on a group header
-  char name[80];
-  char value[PARAM_ROW_VALUE_SIZE];  // the value text shown in column 2
-  char unit[20];
-  int32_t isParam;       // 1 parameter row, 0 group header
-  int32_t prevGroupRow;  // row selected by Left
-  int32_t nextGroupRow;  // row selected by Right
-  int32_t param;         // parameter number (parameter rows)
-  int32_t changed;       // 1 once the operator set edit; the commit takes and clears it
-  double edit;           // the value the commit takes into the table
-};
 
 // Built once, the first time the screen is entered; null/0 before that.
 extern ParamListRow* gParamRows;

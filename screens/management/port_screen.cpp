@@ -22,7 +22,9 @@
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
+#include "ui/app_main.h"
 #include "ui/palette.h"
+#include "ui/screen_table.h"
 
 std::atomic<int> gPortsSubState{PORTS_SUB_IDLE};
 std::vector<PortRow> gPortRows;
@@ -211,6 +213,8 @@ void PortScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN PortScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION});
   gPortScrWindow = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
                                        WM_GetDesktopWindow(), 0, 0);
   if (gPortScrWindow == 0) return 0;

@@ -25,6 +25,7 @@
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 char gSystemName[SYSTEM_NAME_SIZE] = {};
@@ -227,6 +228,8 @@ void SysScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN SysScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .enterRequest = SYSTEM_SUB_ACTION});
   gSysScrWindow = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
                                       SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gSysScrWindow);

@@ -12,6 +12,7 @@
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
 #include "ui/app_main.h"
+#include "ui/screen_table.h"
 
 std::atomic<int> gTrailSubState{0};
 WM_HWIN gTrailScrWindow = 0;
@@ -122,6 +123,8 @@ void TrailScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN TrailScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_TRAIL, {.setSubState = TrailScr_SetSubState, .update = TrailScr_Update});
   gTrailScrWindow = GUI_CreateDialogBox(gTrailScrDialogRes.data(), static_cast<int>(gTrailScrDialogRes.size()),
                                         TrailScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gTrailScrWindow);

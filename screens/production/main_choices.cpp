@@ -143,7 +143,7 @@ void MainScr_SpindleChoiceCb(int ok, int item) {
     switch (item) {
       case 0:
         // Orientation only while no program runs and the interpolator stands.
-        if (Conv_TruncI32(Run_State()) != 0 && (gCardStatus.load() & 1u) == 0) {
+        if (Machine_IsReady()) {
           gMachineMode = MODE_AUX_RUN;
           RunLog_RunAuxFile(kOrientFile);
         }

@@ -6,11 +6,11 @@
 
 #include <cstdio>
 
+#include "core/control/jog_moves.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/text_numbers.h"
-#include "core/control/jog_moves.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
@@ -21,7 +21,9 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
+#include "ui/app_main.h"
 #include "ui/palette.h"
+#include "ui/screen_table.h"
 #include "ui/simview.h"
 #include "ui/softkeys.h"
 
@@ -399,6 +401,8 @@ void MainScr_DialogProc(WM_MESSAGE* msg) {
 }
 
 WM_HWIN MainScr_Create() {
+  // The calls the screen switch, the main loop and the key dispatcher make.
+  Screen_Register(SCREEN_MAIN, {.entered = MainScr_Reset, .setSubState = MainScr_SetSubState, .update = MainScr_Update, .enterRequest = MAIN_SUB_ACTIVATE, .escapeRequest = MAIN_SUB_LEAVE});
   gMainDialog = GUI_CreateDialogBox(gMainScrDialogRes.data(), MAIN_DIALOG_ROWS, MainScr_DialogProc,
                                     WM_GetDesktopWindow(), 0, 0);
   return gMainDialog;

@@ -1,7 +1,9 @@
 // Recording fake of the production screen's services.
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_screen_table.h"
 #include "tests/fakes/fake_ui_services.h"
+#include "ui/app_main.h"
 
 std::vector<int> gFakeCoordModes;
 std::vector<int> gFakeFontItems;
@@ -51,3 +53,11 @@ WM_HWIN MainScr_Create() {
   FakeCalls_Record("MainScr_Create");
   return 0;
 }
+
+namespace {
+// The fakes above, in the screen table.
+[[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::setSubState, MainScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::enterRequest, MAIN_SUB_ACTIVATE) &&
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::escapeRequest, MAIN_SUB_LEAVE);
+}  // namespace

@@ -21,6 +21,7 @@
 #include "screens/production/teach.h"
 #include "screens/production/work_list.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_screen_table.h"
 #include "ui/app_main.h"
 
 namespace {
@@ -84,3 +85,23 @@ void Editor_GotoLine(int line, int store) {
   FakeCalls_Record("Editor_GotoLine", {static_cast<double>(line), static_cast<double>(store)});
 }
 void Editor_SetSidePanel(int panel) { FakeCalls_Record("Editor_SetSidePanel", {static_cast<double>(panel)}); }
+
+namespace {
+// The fakes above, in the screen table.
+[[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::update, FileMgr_Update) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::setSubState, ParamScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::update, ParamScr_Update) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::enterRequest, PARAMS_SUB_EDIT) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::setSubState, PortScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::update, PortScr_Update) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::everyPass, PortScr_PollLamps) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::enterRequest, PORTS_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::setSubState, TrailScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::update, TrailScr_Update) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION);
+}  // namespace

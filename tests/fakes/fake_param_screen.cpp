@@ -8,3 +8,4 @@ int gParamRowCount = 0;
 std::vector<std::pair<int, std::string>> gFakeValueTexts;
 
 void ParamScr_SetValueText(int row, const char* text) { gFakeValueTexts.emplace_back(row, text ? text : ""); }
+

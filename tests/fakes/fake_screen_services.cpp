@@ -16,6 +16,8 @@
 #include "screens/production/teach.h"
 #include "screens/production/work_list.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_screen_table.h"
+#include "ui/app_main.h"
 #include "ui/popup.h"
 
 namespace {
@@ -81,3 +83,27 @@ void Popup_OpenNumber(int font, int isFloat, double value, double min, double ma
                                         static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
                                         static_cast<double>(h)});
 }
+
+namespace {
+// The fakes above, in the screen table.
+[[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::entered, MainScr_Reset) &&
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::update, MainScr_Update) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::setSubState, FileMgr_SetSubState) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::update, FileMgr_Update) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::enterRequest, FILES_SUB_OPEN) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::setSubState, ParamScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::update, ParamScr_Update) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::enterRequest, PARAMS_SUB_EDIT) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::setSubState, PortScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::update, PortScr_Update) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::everyPass, PortScr_PollLamps) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::enterRequest, PORTS_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::setSubState, TrailScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::update, TrailScr_Update) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION);
+}  // namespace

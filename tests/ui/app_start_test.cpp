@@ -39,7 +39,7 @@
 #include "tests/fakes/fake_param_push.h"
 #include "tests/support/sandbox.h"
 #include "ui/app_main.h"
-#include "ui/app_start.h"
+#include "app/start.h"
 #include "ui/key_input.h"
 #include "ui/keypad.h"
 

@@ -70,11 +70,19 @@ class ParamTest : public SandboxTest {
     gFakeValueTexts.clear();
     gParamRows = nullptr;
     gParamRowCount = 0;
+    // The test's rows stand for the parameter screen's, lent as it lends them.
+    Param_SetRowsHook({.rows =
+                           [](int* count) {
+                             *count = gParamRowCount;
+                             return gParamRows;
+                           },
+                       .showValue = ParamScr_SetValueText});
     gUsbCount = 0;
     std::memset(gUsbMounts, 0, sizeof gUsbMounts);
   }
 
   void TearDown() override {
+    Param_SetRowsHook({});
     gParamRows = nullptr;
     gParamRowCount = 0;
     SandboxTest::TearDown();

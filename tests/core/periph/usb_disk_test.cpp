@@ -32,6 +32,11 @@ class UsbTest : public SandboxTest {
     gProgramPath[0] = '\0';
     gCurrentDir[0] = '\0';
     gStorage = STORAGE_LOCAL;
+    // The file manager's folder, as the file manager registers it.
+    Usb_SetFolderHook([](const char* dir) {
+      Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
+      gStorage.store(STORAGE_USB);
+    });
     gScreenIndex = SCREEN_MAIN;
     gPopupKind = POPUP_NONE;
     gMachineMode = 0;

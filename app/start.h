@@ -1,4 +1,4 @@
-// The controller's start-up steps (ui/app_start.cpp), each group callable on
+// The controller's start-up steps (app/start.cpp), each group callable on
 // its own: App_StartUp runs them all in order, the batch runner runs the
 // machine half, and tests check one decision at a time. Main thread only,
 // before the main loop; none of them stops start-up when something fails.

@@ -2,7 +2,7 @@
 // thread, and then the GUI main loop for the rest of the process. No step
 // stops the sequence: a step that fails leaves its defaults and the next one
 // runs; nothing is retried.
-#include "ui/app_start.h"
+#include "app/start.h"
 
 #include <array>
 #include <cmath>

@@ -1,0 +1,25 @@
+// The screens' registered calls (see screen_table.h).
+#include "ui/screen_table.h"
+
+#include <array>
+
+#include "ui/app_main.h"
+
+namespace {
+
+// Constant-initialised, so calls registered while the program loads (the
+// tests' screen fakes) find it ready.
+std::array<ScreenCalls, SCREEN_COUNT> gScreenCalls{};
+const ScreenCalls kNoCalls{};
+
+}  // namespace
+
+void Screen_Register(int n, const ScreenCalls& calls) {
+  if (n < 0 || n >= SCREEN_COUNT) return;
+  gScreenCalls[static_cast<size_t>(n)] = calls;
+}
+
+const ScreenCalls& Screen_Calls(int n) {
+  if (n < 0 || n >= SCREEN_COUNT) return kNoCalls;
+  return gScreenCalls[static_cast<size_t>(n)];
+}
