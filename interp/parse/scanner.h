@@ -19,7 +19,8 @@ extern int32_t gCountDisplayLines;  // 1 while the scanner reads the run file
 // One file is scanned at a time, on one thread (start-up on the GUI thread,
 // then the program-run thread); the state is one set of globals. The GcLex_*
 // operations block only on reads of the file and allocate only when a number
-// or a language text outgrows the capacity it had.
+// split by a buffer refill or a language text outgrows the capacity it had,
+// or for a number beyond the double range.
 
 // Token numbers, the parser's numbering. Single-character tokens ('#' aside)
 // are their character codes: '=' '+' '-' '*' '/' '[' ']'.
