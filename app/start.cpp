@@ -391,7 +391,6 @@ void StartUp_RunTimeDefaults() {
   gExecToolLenMode = kToolLenCancel;
   gExecToolLenNumber = 0;
   RunLog_Timer(2);
-  gMsgBoxResult = 0;
   SysVar_Set(kSysVar1508, 1.0);
   SysVar_Set(kSysVar1514, 0.0);
   const bool driverPanel = gPanelType.load() == PANEL_TYPE_DRIVER_KEYS;

@@ -5,8 +5,9 @@
 // USB check, then one run of the window kit and the pause that paces the
 // loop. While a modal box waits on the GUI thread, the kit's modal loop runs
 // only the run-state and alarm step (outputs, run field, blink) at the same
-// pace, so the machine's outputs do not freeze behind the box. Values are drawn on change, from caches that start at impossible
-// values so that the first pass draws everything.
+// pace, so the machine's outputs do not freeze behind the box. Values are
+// drawn on change, from caches that start empty or at impossible values so
+// that the first pass draws everything.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "core/control/control_loop.h"
@@ -118,10 +120,10 @@ struct LoopState {
   int menu = -2;
   int guidedRun = -2;
   int feedOverride = -1;
-  std::string spindleText = "123";
+  std::optional<std::string> spindleText;  // none: not drawn yet
   int spindleOverride = -1;
   int runState = -2;
-  std::string programPath = "fdfdfdf";
+  std::optional<std::string> programPath;  // none: not listed yet
   int away = -1;  // screen shown while away from the production screen
   int access = 85;
   std::array<int, AXIS_MAX> referenced{};

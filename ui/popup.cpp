@@ -30,7 +30,6 @@ int gPopupSavedCount = 0;
 
 int gMsgBoxText = 0;
 int gMsgBoxWithCancel = 0;
-std::atomic<int> gMsgBoxResult{0};
 
 std::array<WM_HWIN, CHOICE_VISIBLE> gChoiceButtons{};
 WM_HWIN gChoiceScrollBar = 0;
@@ -70,7 +69,7 @@ const GUI_WIDGET_CREATE_INFO gTextFrameDialogRes[] = {
     {TEXT_CreateIndirect, "", 2258, 5, 15, 390, 30, GUI_TA_LEFT | GUI_TA_TOP, 0},
 };
 
-// Boxes open on any thread; gMsgBoxResult reads -1 while this is above 0.
+// Boxes open on any thread.
 std::atomic<int> gMsgBoxOpen{0};
 
 constexpr int kMinBoxWidth = 300;
@@ -155,7 +154,6 @@ int AnswerWithoutInterface(int n, int withCancel) {
   std::printf("[no operator interface] message box %d%s: %s -> OK\n", n, withCancel == 1 ? " (OK/Cancel)" : "",
               MessageText(n).c_str());
   std::fflush(stdout);
-  gMsgBoxResult = 0;
   return 0;
 }
 
@@ -206,6 +204,8 @@ void Popup_Poll() {
   }
 }
 
+int Popup_MessageBoxesOpen() { return gMsgBoxOpen.load(); }
+
 int Popup_MessageBox(int n, int withCancel) {
   if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel);
   Io_SetDriverSwitch(0);
@@ -214,11 +214,10 @@ int Popup_MessageBox(int n, int withCancel) {
   // releases the lock.
   GUI_Lock();
   ++gMsgBoxOpen;
-  gMsgBoxResult = -1;
   gMsgBoxText = n;
   gMsgBoxWithCancel = withCancel;
   const int r = GUI_ExecDialogBox(gMessageBoxDialogRes, 6, Popup_MessageBoxProc, 0, 0, 0);
-  if (--gMsgBoxOpen == 0) gMsgBoxResult = r;
+  --gMsgBoxOpen;
   GUI_Unlock();
   return r;
 }

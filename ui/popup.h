@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 #include "platform/kit/WM.h"
 
@@ -45,16 +46,17 @@ extern int gPopupSavedCount;
 void Popup_Poll();
 
 // Message box words. gMsgBoxText and gMsgBoxWithCancel are written and read
-// under the kit lock (each box reads them while it is made); gMsgBoxResult is
-// -1 while any box is open, else the result of the last one closed.
+// under the kit lock (each box reads them while it is made).
 extern int gMsgBoxText;  // language text number, -1 = the operator message
 extern int gMsgBoxWithCancel;
-extern std::atomic<int> gMsgBoxResult;
+// Message boxes open now, on any thread. Any thread.
+int Popup_MessageBoxesOpen();
 
 // Shows language text n (or the operator message text when n is -1), broken
 // into lines at "/", with OK and, when withCancel is 1, Cancel; switches the
 // driver switch off first. Returns 0 for OK (Enter), 1 for Cancel (Escape)
-// once the operator closes the box; the calling thread waits until then. Any
+// once the operator closes the box (the one way a box's answer comes back);
+// the calling thread waits until then. Any
 // thread; the GUI thread serves the box. Without an operator interface (no
 // kit started) the text is printed and the box answers OK at once.
 int Popup_MessageBox(int n, int withCancel);
@@ -107,7 +109,9 @@ void Popup_ChoiceCancel();
 
 // ---- Number and text inputs (ui/popup_input.cpp).
 
-using NumberCallback = void (*)(int ok, double value);
+// context: what the opener passed with the input (which cell, which row),
+// handed back unchanged.
+using NumberCallback = void (*)(int ok, double value, int context);
 using TextCallback = void (*)(int ok, const char* text);
 extern NumberCallback gNumberCallback;
 extern int gNumberIsFloat;
@@ -115,18 +119,18 @@ extern int gNumberCursor;
 extern TextCallback gTextCallback;
 extern int gTextTitled;
 extern int gTextCursor;
-inline constexpr int POPUP_PROMPT_SIZE = 124;
-inline constexpr int POPUP_PROMPT_BUFFER = 2000;  // prompt number meaning gPopupPrompt
-extern char gPopupPrompt[POPUP_PROMPT_SIZE];
 inline constexpr int POPUP_TEXT_RESULT_SIZE = 80;  // 79 bytes of whole characters and the terminator
 inline constexpr int POPUP_TEXT_MAX_CHARS = 79;
 
 // Font argument: see docs/design.md (pop-ups). Limits pass through single
 // precision; isFloat 1 keeps three decimals.
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
-                      int y, int w, int h, NumberCallback cb);
+                      int y, int w, int h, NumberCallback cb, int context = 0);
 void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb);
 void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb);
+// The same with a prompt of the opener's own ("Feed:", a parameter's name).
+void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
+                                TextCallback cb);
 // Replaces the text of the plain text input and puts the cursor at its end
 // (the code reader's result, an empty text before a scan). Any thread.
 void Popup_SetText(const char* text);
@@ -145,7 +149,17 @@ void Popup_TextCancel();
 using EditorCallback = void (*)(int ok);
 extern EditorCallback gEditorCallback;
 extern int gEditorCursor;
-// Geometry on the 480 x 272 grid, scaled to the screen.
+// The editor's layout grid, 480 x 272 units, and a grid x or y on the
+// screen (rounded down).
+inline constexpr int EDITOR_GRID_W = 480;
+inline constexpr int EDITOR_GRID_H = 272;
+inline int Editor_GridToScreenX(int x) {
+  return static_cast<int>(std::floor(static_cast<double>(x) * LCD_XSIZE / EDITOR_GRID_W));
+}
+inline int Editor_GridToScreenY(int y) {
+  return static_cast<int>(std::floor(static_cast<double>(y) * LCD_YSIZE / EDITOR_GRID_H));
+}
+// Geometry on the editor's grid.
 void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb);
 void Popup_PlaceEditor(const char* text, int x, int y, int w, int h);
 void Popup_EditorTrack();

@@ -18,21 +18,15 @@ int gEditorCursor = 0;
 
 namespace {
 
-constexpr int kGridW = 480;
-constexpr int kGridH = 272;
 constexpr int kParkedX = 1280;
 constexpr int kParkedY = 1323;
 
 // Openings so far: a finish callback that reopens the editor keeps it open.
 int gEditorOpenings = 0;
 
-int Scale(int v, int screen, int grid) {
-  return static_cast<int>(std::floor(static_cast<double>(v) * screen / grid));
-}
-
 void Display(const char* text, int x, int y, int w, int h) {
-  WM_MoveTo(gEditorWidget, Scale(x, LCD_XSIZE, kGridW), Scale(y, LCD_YSIZE, kGridH));
-  WM_SetSize(gEditorWidget, Scale(w, LCD_XSIZE, kGridW), Scale(h, LCD_YSIZE, kGridH));
+  WM_MoveTo(gEditorWidget, Editor_GridToScreenX(x), Editor_GridToScreenY(y));
+  WM_SetSize(gEditorWidget, Editor_GridToScreenX(w), Editor_GridToScreenY(h));
   MULTIEDIT_SetText(gEditorWidget, "");
   MULTIEDIT_SetText(gEditorWidget, text ? text : "");
   MULTIEDIT_SetCursorOffset(gEditorWidget, 0);

@@ -19,12 +19,12 @@
 #include "ui/popup.h"
 
 NumberCallback gNumberCallback = nullptr;
+int gNumberContext = 0;
 int gNumberIsFloat = 0;
 int gNumberCursor = 0;
 TextCallback gTextCallback = nullptr;
 int gTextTitled = 0;
 int gTextCursor = 0;
-char gPopupPrompt[POPUP_PROMPT_SIZE] = {};
 
 namespace {
 
@@ -95,7 +95,7 @@ void CloseNumber(int ok) {
   ParkEdit(gNumberEdit, kParkedX, kParkedY);
   const NumberCallback cb = gNumberCallback;
   gNumberCallback = nullptr;
-  if (cb) cb(ok, ok ? value : 0.0);
+  if (cb) cb(ok, ok ? value : 0.0, gNumberContext);
 }
 
 // The titled edit (where passwords are typed) is wiped before the callback,
@@ -126,8 +126,9 @@ void OpenTextCommon() {
 }  // namespace
 
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
-                      int y, int w, int h, NumberCallback cb) {
+                      int y, int w, int h, NumberCallback cb, int context) {
   gNumberCallback = cb;
+  gNumberContext = context;
   gNumberIsFloat = isFloat;
   EDIT_SetFont(gNumberEdit, NumberFont(font));
   EDIT_SetMaxLen(gNumberEdit, maxLen);
@@ -162,6 +163,11 @@ void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w,
 }
 
 void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb) {
+  Popup_OpenTitledTextPrompt(title, Lang_Text(prompt), font, text, maxLen, cb);
+}
+
+void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
+                                TextCallback cb) {
   gTextCallback = cb;
   WM_MoveTo(gTextFrame, 312, 160);
   FRAMEWIN_SetText(gTextFrame, Lang_Text(title));
@@ -169,8 +175,7 @@ void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int
   EDIT_SetMaxLen(edit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
   if (const GUI_FONT* f = TextFont(font, true)) EDIT_SetFont(edit, f);
   gTextTitled = 1;
-  TEXT_SetText(WM_GetDialogItem(gTextFrame, kFramePromptId),
-               prompt == POPUP_PROMPT_BUFFER ? gPopupPrompt : Lang_Text(prompt));
+  TEXT_SetText(WM_GetDialogItem(gTextFrame, kFramePromptId), prompt != nullptr ? prompt : "");
   EDIT_SetPasswordMode(edit, gMaskNext);
   gMaskNext = 0;
   gPopupSavedCount = gEncoderCount.load();

@@ -317,7 +317,7 @@ void Softkey_EditorChoice(int ok, int action) {
   BackToEditor();
 }
 
-void Softkey_GotoLineCb(int ok, double value) {
+void Softkey_GotoLineCb(int ok, double value, int) {
   if (ok) Editor_GotoLine(Conv_TruncI32(value), 1);
   WM_SetFocus(gEditorWidget);
   gPopupKind = POPUP_EDITOR;

@@ -56,7 +56,7 @@ void Softkey_InstallUpdate(int index);
 // 4 delete line, 5 nothing) with the OK flag, then back to the editor.
 void Softkey_EditorChoice(int ok, int action);
 // The go-to-line input's callback.
-void Softkey_GotoLineCb(int ok, double value);
+void Softkey_GotoLineCb(int ok, double value, int context);
 
 // An index beyond the last axis: 5 means all axes (gAxisCount), others -1.
 int Softkey_AxisOf(int index);

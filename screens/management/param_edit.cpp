@@ -66,9 +66,9 @@ void Commit(bool push) {
 void ShowRowValue(int r) { ParamScr_SetValueText(r, gParamRows[r].value); }
 
 void OpenValueInput(const ParamListRow& row) {
-  Fmt_CopyTo(gPopupPrompt, sizeof gPopupPrompt, Fmt_Checked("%s:", row.name));
   if (row.param == PARAM_SERVICE_CODE) Popup_SetTextMasked(1);
-  Popup_OpenTitledText(TEXT_INPUT_TITLE, POPUP_PROMPT_BUFFER, 0, "", kValueChars, ParamScr_ValueCb);
+  Popup_OpenTitledTextPrompt(TEXT_INPUT_TITLE, Fmt_Checked("%s:", row.name).c_str(), 0, "", kValueChars,
+                             ParamScr_ValueCb);
 }
 
 // Parameter 77 names the program run at start; a library program is refused.

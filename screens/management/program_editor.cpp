@@ -36,8 +36,6 @@ std::atomic<int> gEditorSidePanel{0};
 
 namespace {
 
-constexpr int kGridW = 480;
-constexpr int kGridH = 272;
 constexpr int kEditorX = 0;
 constexpr int kEditorY = 21;
 constexpr int kEditorH = 218;
@@ -49,12 +47,10 @@ char gEditorPath[PATH_TEXT_SIZE] = "";
 
 WM_HWIN Item(int id) { return FileMgr_Item(id); }
 
-int Scale(int v, int screen, int grid) { return static_cast<int>(std::floor(static_cast<double>(v) * screen / grid)); }
-
 // Side-panel columns the text gives up: the keypad's when one is fitted
 // (mode 0), the position panel's in mode 1.
 int SideColumns() { return gEditorSidePanel.load() == 0 ? (gKeypadPresent.load() != 0 ? 1 : 0) : 1; }
-int EditorGridWidth() { return kGridW - kSideColumn * SideColumns(); }
+int EditorGridWidth() { return EDITOR_GRID_W - kSideColumn * SideColumns(); }
 
 // Paging and following a run are refused while a program runs.
 bool RunBusy() {
@@ -216,7 +212,7 @@ void Editor_SetSidePanel(int panel) {
 void Editor_PlaceSidePanel() {
   const int axes = gAxisCount.load();
   const int pitch = axes > 4 ? 18 : 22;  // grid units
-  const int height = Scale(pitch, LCD_YSIZE, kGridH);
+  const int height = Editor_GridToScreenY(pitch);
   constexpr int kRelTop = 37;
   constexpr int kAbsTop = 144;
   for (int a = 0; a < FILES_SIDE_AXES; ++a) {
@@ -225,7 +221,7 @@ void Editor_PlaceSidePanel() {
     };
     for (const Row r : {Row{FILES_ID_REL_LETTER_0, FILES_ID_REL_VALUE_0, kRelTop},
                         Row{FILES_ID_ABS_LETTER_0, FILES_ID_ABS_VALUE_0, kAbsTop}}) {
-      const int y = Scale(r.top + a * pitch, LCD_YSIZE, kGridH);
+      const int y = Editor_GridToScreenY(r.top + a * pitch);
       const WM_HWIN letter = Item(r.letter + a);
       WM_MoveTo(letter, 746, y);
       WM_SetSize(letter, 42, height);

@@ -168,8 +168,8 @@ void ActivateParamRow() {
   if (r.editable == 0) return;
   char name[sizeof r.name];
   Fmt_CopyTo(name, sizeof name, std::string_view(r.name, strnlen(r.name, sizeof r.name)));
-  Fmt_CopyTo(gPopupPrompt, sizeof gPopupPrompt, Fmt_Checked("%s:", name).c_str());
-  Popup_OpenTitledText(kValueInputTitle, POPUP_PROMPT_BUFFER, 0, "", kValueInputLen, MainScr_ParamValueCb);
+  Popup_OpenTitledTextPrompt(kValueInputTitle, Fmt_Checked("%s:", name).c_str(), 0, "", kValueInputLen,
+                             MainScr_ParamValueCb);
 }
 
 void ActivateIoPage(int f) {

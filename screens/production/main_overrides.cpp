@@ -66,7 +66,7 @@ int ClampedCount(int max) {
 void TrackHistoryRow() {
   if (gHistoryRows <= 0) return;
   const int v = ClampedCount(gHistoryRows - 1);
-  if (gMsgBoxResult.load() == -1) return;
+  if (Popup_MessageBoxesOpen() > 0) return;
   const WM_HWIN list = WM_GetDialogItem(gMainDialog, MAIN_ID_HISTORY_LIST);
   LISTVIEW_SetSel(list, v);
   WM_SetFocus(list);

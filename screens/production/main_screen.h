@@ -215,7 +215,7 @@ void MainScr_Choice();
 void MainScr_PageChoice();
 // Callbacks of the screen's number inputs and choice lists (called once by
 // the pop-up on the GUI thread).
-void MainScr_ValueEntryCb(int ok, double value);
+void MainScr_ValueEntryCb(int ok, double value, int cellParam);
 void MainScr_CounterChoiceCb(int ok, int item);
 void MainScr_DisplayModeChoiceCb(int ok, int item);
 void MainScr_SpindleChoiceCb(int ok, int item);

@@ -50,10 +50,8 @@ struct NumberInput {
   int x = 791, y = 509, w = 232, h = 44;  // at the bar unless placed
   int prompt = -1;                        // language text; -1: " "
   bool inPlace = false;
+  int cellParam = -1;  // field 50: the cell's parameter, handed back to the callback
 };
-
-// The cell parameter of the value input of field 50, fixed when it opens.
-int gCellParam = -1;
 
 WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
 
@@ -104,15 +102,16 @@ NumberInput OverAxisRow(int a) {
 }
 
 std::optional<NumberInput> CoordCellInput() {
-  gCellParam = -1;
   if (gCoordRows == nullptr || gCoordRowCount <= 0) return std::nullopt;
   const int cell = gMainFocus - MAIN_PAGE_FIRST;
   const int col = cell / gCoordRowCount + 1;
   const int row = cell % gCoordRowCount;
   if (cell < 0 || col > COORD_TABLE_COLUMNS) return std::nullopt;
-  gCellParam = gCoordRows[row].params[col - 1];
-  return Placed(1, Param_Get(gCellParam), -kAxisLimit, kAxisLimit, 4, 9, 22 + 101 * (col - 1), 334 + 24 * row, 115,
-                29);
+  const int param = gCoordRows[row].params[col - 1];
+  NumberInput in =
+      Placed(1, Param_Get(param), -kAxisLimit, kAxisLimit, 4, 9, 22 + 101 * (col - 1), 334 + 24 * row, 115, 29);
+  in.cellParam = param;
+  return in;
 }
 
 std::optional<NumberInput> ProbeValueInput() {
@@ -206,8 +205,7 @@ void LogAxis(int a, int text) {
 // The cell's parameter, the rotary axes' entries zeroed in memory, then the
 // cell alone written to the coordinate file (its value now, 0 when the cell
 // itself is a rotary entry).
-void SetCoordCell(double v) {
-  const int n = gCellParam;
+void SetCoordCell(int n, double v) {
   if (n < PARAM_COORD_FIRST || n >= PARAM_COORD_FIRST + PARAM_COORD_COUNT) return;
   Param_Set(n, v);
   for (int axis = 3; axis < AXIS_MAX; ++axis) {
@@ -239,7 +237,7 @@ void SetJogCustomStep(double v) {
   }
 }
 
-void Apply(int field, double v) {
+void Apply(int field, double v, int cellParam) {
   switch (field) {
     case 1: SetAndSave(PARAM_FIXED_FEED, v); return;
     case 3: SetAndSave(PARAM_SPINDLE_FIXED_SPEED, v); return;
@@ -252,7 +250,7 @@ void Apply(int field, double v) {
       SaveParam(PARAM_PIECE_TARGET);
       return;
     case 8: ToolChangeA(v); return;
-    case 50: SetCoordCell(v); return;
+    case 50: SetCoordCell(cellParam, v); return;
     case 51: ApplyProbeValue(v); return;
     default: break;
   }
@@ -284,12 +282,12 @@ void MainScr_ValueEntry() {
   }
   MainScr_DrawUnfocused();
   Popup_OpenNumber(in->font, in->isFloat, in->value, in->min, in->max, in->cursor, in->maxLen, in->x, in->y, in->w,
-                   in->h, MainScr_ValueEntryCb);
+                   in->h, MainScr_ValueEntryCb, in->cellParam);
   SetBar(GUI_TA_RIGHT, in->inPlace ? kBarWidth : kBarBesideInput, in->prompt < 0 ? " " : Lang_Text(in->prompt));
 }
 
-void MainScr_ValueEntryCb(int ok, double value) {
-  if (ok != 0) Apply(gMainValueField, value);
+void MainScr_ValueEntryCb(int ok, double value, int cellParam) {
+  if (ok != 0) Apply(gMainValueField, value, cellParam);
   SetBar(GUI_TA_LEFT, kBarWidth, "");
   Io_SetEncoderCount(gMainFocus);
   MainScr_Refresh();

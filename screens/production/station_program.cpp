@@ -4,7 +4,6 @@
 // written whole, so a refusal leaves the previous one as it was.
 #include "screens/production/station_program.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
+#include "screens/production/gcode_text.h"
 #include "ui/popup.h"
 
 namespace {
@@ -24,18 +24,6 @@ constexpr int kStopBetween = 965, kSpeedOne = 966, kSpeedTwo = 967, kProgramNumb
 constexpr int kStations = 6;
 constexpr int kRefusedStation = 9999;
 
-
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void Put(std::string& out, const char* format, ...) {
-  char line[256];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
-}
 
 int Refuse(int box) {
   Popup_MessageBox(box, 0);
@@ -50,17 +38,17 @@ bool ReadTool(int tool, int number, std::vector<uint8_t>& bytes) {
 }
 
 void ToolSection(std::string& out, int tool, int speedParam, const std::vector<uint8_t>& program) {
-  Put(out, "\r\nT%d\r\n", tool);
-  Put(out, "M03 S%d\r\n", Param_Int(speedParam));
+  GcText_Put(out, "\r\nT%d\r\n", tool);
+  GcText_Put(out, "M03 S%d\r\n", Param_Int(speedParam));
   for (int j = 0; j < kStations && Param_Int(kStationX + j) != 0; ++j) {
-    Put(out, "\r\nG90\r\n");
-    Put(out, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
-    Put(out, "G00 X%.3f Y%.3f\r\n", Param_Get(kStationX + j), Param_Get(kStationY));
-    Put(out, "G00 Z%.3f\r\n", Param_Get(kStartZ));
-    Put(out, "\r\n");
+    GcText_Put(out, "\r\nG90\r\n");
+    GcText_Put(out, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
+    GcText_Put(out, "G00 X%.3f Y%.3f\r\n", Param_Get(kStationX + j), Param_Get(kStationY));
+    GcText_Put(out, "G00 Z%.3f\r\n", Param_Get(kStartZ));
+    GcText_Put(out, "\r\n");
     out.append(reinterpret_cast<const char*>(program.data()), program.size());
   }
-  Put(out, "\r\nM05\r\n");
+  GcText_Put(out, "\r\nM05\r\n");
 }
 
 }  // namespace
@@ -78,18 +66,18 @@ int Station_Compose(char* out) {
   if (toolTwo != 0 && !ReadTool(2, toolTwo, two)) return Refuse(TEXT_STATION_TOOL2_MISSING);
 
   std::string text;
-  Put(text, "\r\n");
+  GcText_Put(text, "\r\n");
   if (toolOne != 0) ToolSection(text, 1, kSpeedOne, one);
   if (Param_Int(kStopBetween) != 0) {
-    Put(text, "\r\nG90\r\n");
-    Put(text, "G53 Z#1306 F#1312\r\n");
-    Put(text, "\r\nM00\r\n");
+    GcText_Put(text, "\r\nG90\r\n");
+    GcText_Put(text, "G53 Z#1306 F#1312\r\n");
+    GcText_Put(text, "\r\nM00\r\n");
   }
   if (toolTwo != 0) ToolSection(text, 2, kSpeedTwo, two);
-  Put(text, "\r\n");
-  Put(text, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
-  Put(text, "M30\r\n");
-  Put(text, "\r\n");
+  GcText_Put(text, "\r\n");
+  GcText_Put(text, "G00 Z%.3f\r\n", Param_Get(kSafeZ));
+  GcText_Put(text, "M30\r\n");
+  GcText_Put(text, "\r\n");
   if (!File_WriteWhole(path, text.data(), text.size())) return Refuse(TEXT_FILE_NOT_CREATED);
   return 0;
 }

@@ -3,7 +3,6 @@
 // precision; sums and halves stay in single precision and are widened only
 // for printing, so the text matches the stored values digit for digit.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
+#include "screens/production/gcode_text.h"
 #include "screens/production/probing.h"
 #include "screens/production/teach.h"
 #include "ui/popup.h"
@@ -22,18 +22,6 @@ namespace {
 
 constexpr int kMaxStations = 7;
 constexpr double kEps = 1e-6;
-
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void Put(std::string& out, const char* format, ...) {
-  char line[256];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
-}
 
 double W(float v) { return static_cast<double>(v); }
 int I(float v) { return Conv_TruncI32(static_cast<double>(v)); }
@@ -68,27 +56,27 @@ void Arc(std::string& out, const Fields& f) {
   // No centre, or a centre with undecided sense: straight moves, so no part
   // of the path is dropped.
   if (Teach_FormatArc(p1, p2, p3, t, direction) != 0 || direction == 0) {
-    Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\n G01 X%.3f Y%.3f Z%.3f \r\nG01 X%.3f Y%.3f Z%.3f\r\n", W(p1[0]), W(p1[1]),
+    GcText_Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\n G01 X%.3f Y%.3f Z%.3f \r\nG01 X%.3f Y%.3f Z%.3f\r\n", W(p1[0]), W(p1[1]),
         W(p1[2]), feed, W(p2[0]), W(p2[1]), W(p2[2]), W(p3[0]), W(p3[1]), W(p3[2]));
     return;
   }
-  Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\nG17G0%d X%s Y%s Z%s I%s J%s\r\n", W(p1[0]), W(p1[1]), W(p1[2]), feed,
+  GcText_Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\nG17G0%d X%s Y%s Z%s I%s J%s\r\n", W(p1[0]), W(p1[1]), W(p1[2]), feed,
       direction == 1 ? 2 : 3, t.x.c_str(), t.y.c_str(), t.z.c_str(), t.i.c_str(), t.j.c_str());
 }
 
 void Drill(std::string& out, const Fields& f) {
   const int tool = I(f(1080));
   if (tool != gTeachLastTool) {
-    Put(out, "T%d\r\n", tool);
-    Put(out, "M03 S%d\r\n", I(f(1081)));
+    GcText_Put(out, "T%d\r\n", tool);
+    GcText_Put(out, "M03 S%d\r\n", I(f(1081)));
     gTeachLastTool = tool;
   }
-  Put(out, "G90\r\n");
-  Put(out, "G00 Z%.3f\r\n", W(f(1085)));
-  Put(out, "G00 X%.3f Y%.3f\r\n", W(f(1086)), W(f(1087)));
-  Put(out, "G00 Z%.3f\r\n", W(f(1084)));
-  Put(out, "G01 Z%.3f F%d\r\n", W(f(1083)), I(f(1082)));
-  Put(out, "G00 Z%.3f\r\n", W(f(1085)));
+  GcText_Put(out, "G90\r\n");
+  GcText_Put(out, "G00 Z%.3f\r\n", W(f(1085)));
+  GcText_Put(out, "G00 X%.3f Y%.3f\r\n", W(f(1086)), W(f(1087)));
+  GcText_Put(out, "G00 Z%.3f\r\n", W(f(1084)));
+  GcText_Put(out, "G01 Z%.3f F%d\r\n", W(f(1083)), I(f(1082)));
+  GcText_Put(out, "G00 Z%.3f\r\n", W(f(1085)));
 }
 
 // Station X positions: the list ends at the first whose integer part is 0.
@@ -102,12 +90,12 @@ int Stations(const Fields& f, int firstParam, float (&xs)[kMaxStations]) {
 }
 
 void Approach(std::string& out, float clearance, float x, float y, float startZ) {
-  Put(out, "\r\nG90\r\n");
-  Put(out, "G00 Z%.3f\r\n", W(clearance));
-  Put(out, "G00 X%.3f Y%.3f\r\n", W(x), W(y));
-  Put(out, "G00 Z%.3f\r\n", W(startZ));
-  Put(out, "\r\n");
-  Put(out, "\r\nG91\r\n");
+  GcText_Put(out, "\r\nG90\r\n");
+  GcText_Put(out, "G00 Z%.3f\r\n", W(clearance));
+  GcText_Put(out, "G00 X%.3f Y%.3f\r\n", W(x), W(y));
+  GcText_Put(out, "G00 Z%.3f\r\n", W(startZ));
+  GcText_Put(out, "\r\n");
+  GcText_Put(out, "\r\nG91\r\n");
 }
 
 // Stations forward, then (reverse) backwards with the other row Y; each
@@ -134,32 +122,32 @@ void StationPatternA(std::string& out, const Fields& f) {
   const float depth1 = f(1062), depth2 = f(1063), clearance = f(1064), startZ = f(1067);
   float xs[kMaxStations] = {};
   const int count = Stations(f, 1068, xs);
-  Put(out, "\r\nT1\r\n");
-  Put(out, "M03 S%d\r\n", I(f(1052)));
+  GcText_Put(out, "\r\nT1\r\n");
+  GcText_Put(out, "M03 S%d\r\n", I(f(1052)));
   Row(out, xs, count, reverse, clearance, f(1065), f(1066), startZ, [&](float sy) {
-    Put(out, "G00 Y%.3f\r\n", W(sy * 16.0f));
-    Put(out, "G00 X%.3f\r\n", W(b - r));
-    Put(out, "G00 Z%.3f\r\n", W(-depth1));
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * -((16.0f + a) - r)), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(-(2.0f * b - 2.0f * r)), f1);
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * ((a + 16.0f) - r)), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(b - d / 2.0f), f1);
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * -((16.0f + c) - r)), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(d - 2.0f * r), f1);
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * ((16.0f + c) - r)), f1);
+    GcText_Put(out, "G00 Y%.3f\r\n", W(sy * 16.0f));
+    GcText_Put(out, "G00 X%.3f\r\n", W(b - r));
+    GcText_Put(out, "G00 Z%.3f\r\n", W(-depth1));
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * -((16.0f + a) - r)), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(-(2.0f * b - 2.0f * r)), f1);
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * ((a + 16.0f) - r)), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(b - d / 2.0f), f1);
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * -((16.0f + c) - r)), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(d - 2.0f * r), f1);
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * ((16.0f + c) - r)), f1);
   });
-  Put(out, "\r\nM05\r\n");
-  Put(out, "\r\nT2\r\n");
-  Put(out, "M03 S%d\r\n", I(f(1053)));
+  GcText_Put(out, "\r\nM05\r\n");
+  GcText_Put(out, "\r\nT2\r\n");
+  GcText_Put(out, "M03 S%d\r\n", I(f(1053)));
   Row(out, xs, count, reverse, clearance, f(1065), f(1066), startZ, [&](float sy) {
-    Put(out, "G00 X%.3f Y%.3f \r\n", W(sy * -g), W(sy * -e));
-    Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
-    Put(out, "G00 Z%.3f \r\n", W(depth2));
-    Put(out, sy > 0 ? "G00 X%.3f  \r\n" : "G00 X%.3f\t\r\n", W(sy * (2.0f * g)));
-    Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
-    Put(out, "G00 Z%.3f \r\n", W(depth2));
+    GcText_Put(out, "G00 X%.3f Y%.3f \r\n", W(sy * -g), W(sy * -e));
+    GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
+    GcText_Put(out, "G00 Z%.3f \r\n", W(depth2));
+    GcText_Put(out, sy > 0 ? "G00 X%.3f  \r\n" : "G00 X%.3f\t\r\n", W(sy * (2.0f * g)));
+    GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
+    GcText_Put(out, "G00 Z%.3f \r\n", W(depth2));
   });
-  Put(out, "\r\nM05\r\n");
+  GcText_Put(out, "\r\nM05\r\n");
 }
 
 void StationPatternB(std::string& out, const Fields& f) {
@@ -171,53 +159,53 @@ void StationPatternB(std::string& out, const Fields& f) {
   const float h = c - 2.0f * r;
   float xs[kMaxStations] = {};
   const int count = Stations(f, 1100, xs);
-  Put(out, "\r\nT1\r\n");
-  Put(out, "M03 S%d\r\n", I(f(1083)));
+  GcText_Put(out, "\r\nT1\r\n");
+  GcText_Put(out, "M03 S%d\r\n", I(f(1083)));
   Row(out, xs, count, reverse, clearance, f(1095), f(1096), startZ, [&](float sy) {
     const int arc = sy > 0 ? 2 : 3;
-    Put(out, "G01 Z%.3f F%d\r\n", W(-depth1), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * (a + r)), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(-((b - d) / 2.0f + r)), f1);
-    Put(out, "G0%d Y%.3f R%.3f F%d\r\n", arc, W(sy * h), W(h / 2.0f), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(b), f1);
-    Put(out, "G0%d Y%.3f R%.3f F%d\r\n", arc, W(sy * -h), W(h / 2.0f), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(-((b - d) / 2.0f + r)), f1);
-    Put(out, "G01 Y%.3f F%d\r\n", W(sy * -(a + r)), f1);
-    Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
+    GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth1), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * (a + r)), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(-((b - d) / 2.0f + r)), f1);
+    GcText_Put(out, "G0%d Y%.3f R%.3f F%d\r\n", arc, W(sy * h), W(h / 2.0f), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(b), f1);
+    GcText_Put(out, "G0%d Y%.3f R%.3f F%d\r\n", arc, W(sy * -h), W(h / 2.0f), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(-((b - d) / 2.0f + r)), f1);
+    GcText_Put(out, "G01 Y%.3f F%d\r\n", W(sy * -(a + r)), f1);
+    GcText_Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
   });
-  Put(out, "\r\nM05\r\n");
+  GcText_Put(out, "\r\nM05\r\n");
   if (I(f(1086)) != 0) {
-    Put(out, "\r\nG90\r\n");
-    Put(out, "G53 Z#1306 F#1312\r\n");
-    Put(out, "\r\nM00\r\n");
+    GcText_Put(out, "\r\nG90\r\n");
+    GcText_Put(out, "G53 Z#1306 F#1312\r\n");
+    GcText_Put(out, "\r\nM00\r\n");
   }
-  Put(out, "\r\nT2\r\n");
-  Put(out, "M03 S%d\r\n", I(f(1084)));
+  GcText_Put(out, "\r\nT2\r\n");
+  GcText_Put(out, "M03 S%d\r\n", I(f(1084)));
   Row(out, xs, count, reverse, clearance, f(1097), f(1098), startZ, [&](float sy) {
-    Put(out, sy > 0 ? "G00 X%.3f  \r\n" : "G00 X%.3f\t\r\n", W(-g));
-    Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
-    Put(out, "G00 Z%.3f \r\n", W(depth2));
-    Put(out, "G00 X%.3f\t\r\n", W(2.0f * g));
-    Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
-    Put(out, "G00 Z%.3f \r\n", W(depth2));
+    GcText_Put(out, sy > 0 ? "G00 X%.3f  \r\n" : "G00 X%.3f\t\r\n", W(-g));
+    GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
+    GcText_Put(out, "G00 Z%.3f \r\n", W(depth2));
+    GcText_Put(out, "G00 X%.3f\t\r\n", W(2.0f * g));
+    GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
+    GcText_Put(out, "G00 Z%.3f \r\n", W(depth2));
   });
-  Put(out, "\r\nM05\r\n");
+  GcText_Put(out, "\r\nM05\r\n");
 }
 
 void StepLines(std::string& out, const TeachStep& s) {
   const Fields f{s};
-  Put(out, "\r\nN%03d\r\n", TeachStep_Number(s));
+  GcText_Put(out, "\r\nN%03d\r\n", TeachStep_Number(s));
   switch (s.type) {
-    case 0: Put(out, "G00 X%.3f Y%.3f Z%.3f\r\n", W(f(1000)), W(f(1001)), W(f(1002))); break;
-    case 1: Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\n", W(f(1006)), W(f(1007)), W(f(1008)), I(f(1011))); break;
+    case 0: GcText_Put(out, "G00 X%.3f Y%.3f Z%.3f\r\n", W(f(1000)), W(f(1001)), W(f(1002))); break;
+    case 1: GcText_Put(out, "G01 X%.3f Y%.3f Z%.3f F%d\r\n", W(f(1006)), W(f(1007)), W(f(1008)), I(f(1011))); break;
     case 2: Arc(out, f); break;
-    case 3: Put(out, "#2092=%d\r\n#2093=%d\r\nM118\r\n", I(f(1030)), I(f(1031))); break;
+    case 3: GcText_Put(out, "#2092=%d\r\n#2093=%d\r\nM118\r\n", I(f(1030)), I(f(1031))); break;
     case 4:  // output numbers count from 1, the variables from #1552
-      Put(out, "#[1552+%lld]=%d\r\n", static_cast<long long>(I(f(1035))) - 1, I(f(1036)));
+      GcText_Put(out, "#[1552+%lld]=%d\r\n", static_cast<long long>(I(f(1035))) - 1, I(f(1036)));
       break;
-    case 5: Put(out, "GOTO %d\r\n", I(f(1040))); break;
-    case 6: Put(out, "G04 P%d\r\n", I(f(1045))); break;
+    case 5: GcText_Put(out, "GOTO %d\r\n", I(f(1040))); break;
+    case 6: GcText_Put(out, "G04 P%d\r\n", I(f(1045))); break;
     case 10: Drill(out, f); break;
     case 11: StationPatternA(out, f); break;
     case 12: StationPatternB(out, f); break;
@@ -230,14 +218,14 @@ void StepLines(std::string& out, const TeachStep& s) {
 std::string Teach_GenerateText(const LIST1& program) {
   std::string out;
   gTeachLastTool = 0;
-  Put(out, "\r\n");
-  Put(out, "G54 G90\r\n");
+  GcText_Put(out, "\r\n");
+  GcText_Put(out, "G54 G90\r\n");
   for (List1Node* g = program.head; g; g = g->next) {
     for (ListNode* n = g->list.head; n; n = n->next) StepLines(out, TeachStep_FromPayload(n->data));
   }
-  Put(out, "\r\n");
-  Put(out, "M30\r\n");
-  Put(out, "\r\n");
+  GcText_Put(out, "\r\n");
+  GcText_Put(out, "M30\r\n");
+  GcText_Put(out, "\r\n");
   return out;
 }
 

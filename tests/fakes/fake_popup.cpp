@@ -24,7 +24,7 @@ void Popup_SetText(const char* text) {
 }
 
 std::atomic<int> gPopupKind{POPUP_NONE};
-std::atomic<int> gMsgBoxResult{0};
+int Popup_MessageBoxesOpen() { return 0; }
 
 // Logged with the state.
 void Popup_SetNumberState(int state) { FakeCalls_Record("Popup_SetNumberState", {static_cast<double>(state)}); }

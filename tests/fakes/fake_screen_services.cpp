@@ -76,7 +76,7 @@ WM_HWIN gEditorWidget = 0;
 NumberCallback gFakeNumberCallback = nullptr;
 void Popup_Poll() { Rec("Popup_Poll"); }
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
-                      int y, int w, int h, NumberCallback cb) {
+                      int y, int w, int h, NumberCallback cb, int) {
   gFakeNumberCallback = cb;
   FakeCalls_Record("Popup_OpenNumber", {static_cast<double>(font), static_cast<double>(isFloat), value, min, max,
                                         static_cast<double>(cursor), static_cast<double>(maxLen),

@@ -26,6 +26,7 @@ struct FakeTitledText {
   int maxLen;
   int masked;  // Popup_SetTextMasked(1) came before it
   TextCallback cb;
+  std::string promptText;  // the opener's own prompt (prompt -1)
 };
 extern std::vector<FakeTitledText> gFakeTitledTexts;
 extern int gFakeTextMasked;  // the last Popup_SetTextMasked argument

@@ -32,7 +32,6 @@ class PopupTest : public KitSession {
     WM_SetCallback(WM_GetDesktopWindow(), DesktopProc);
     gPopupKind = POPUP_NONE;
     for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
-    gMsgBoxResult = 0;
     gChoiceList = ChoiceList{};
     gNumberCursor = gTextCursor = gEditorCursor = 0;
     gNumberCallback = nullptr;

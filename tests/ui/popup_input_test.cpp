@@ -25,7 +25,7 @@ struct Result {
   int kind = -1;
 } gResult;
 
-void NumberDone(int ok, double value) {
+void NumberDone(int ok, double value, int) {
   ++gResult.calls;
   gResult.ok = ok;
   gResult.value = value;
@@ -159,8 +159,7 @@ TEST_F(InputTest, TextsHoldSeventyNineCharactersAndCutWholeCharacters) {
 TEST_F(InputTest, TitledTextAndSetTextOnThePlainEdit) {
   FakeCore_SetCount(37);
   gResult = Result{};
-  std::snprintf(gPopupPrompt, sizeof gPopupPrompt, "%s:", "Feed");
-  Popup_OpenTitledText(40, POPUP_PROMPT_BUFFER, 1, "xy", 6, TextDone);
+  Popup_OpenTitledTextPrompt(40, "Feed:", 1, "xy", 6, TextDone);
   const KitWinInfo frame = KitTest_Window(gTextFrame);
   EXPECT_TRUE(frame.shown);
   EXPECT_EQ(frame.rect.x0, 312);

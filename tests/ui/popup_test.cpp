@@ -36,7 +36,7 @@ void Record(int ok) {
   gSeen.count = writes.empty() ? -1 : writes.back();
   gSeen.kind = gPopupKind.load();
 }
-void NumberCb(int ok, double) { Record(ok); }
+void NumberCb(int ok, double, int) { Record(ok); }
 void ChoiceCb(int ok, int) { Record(ok); }
 void TextCb(int ok, const char*) { Record(ok); }
 void EditorCb(int ok) { Record(ok); }
@@ -190,7 +190,7 @@ struct BoxLook {
   GUI_RECT cancel{};
   bool cancelShown = false;
   std::string okText;
-  int result = 0;
+  int open = 0;  // boxes open while this one shows
 };
 
 std::function<void()> Capture(BoxLook* look) {
@@ -203,7 +203,7 @@ std::function<void()> Capture(BoxLook* look) {
     const KitWinInfo cancel = KitTest_Window(WM_GetDialogItem(box, 2));
     look->cancel = cancel.rect;
     look->cancelShown = cancel.shown;
-    look->result = gMsgBoxResult.load();
+    look->open = Popup_MessageBoxesOpen();
   };
 }
 
@@ -232,7 +232,7 @@ TEST_F(PopupTestF, MessageBoxLinesAndWidthFollowTheText) {
     EXPECT_EQ(look.rect.y0, 178);
     EXPECT_EQ(look.rect.x1 - look.rect.x0 + 1, c.w);
     EXPECT_EQ(look.rect.y1 - look.rect.y0 + 1, 180);
-    EXPECT_EQ(look.result, -1);
+    EXPECT_EQ(look.open, 1);
   }
   // The operator message (n = -1) comes from the interpreter's text.
   FakeCore_SetMsgText("tool 3/change now");
@@ -240,7 +240,7 @@ TEST_F(PopupTestF, MessageBoxLinesAndWidthFollowTheText) {
   EXPECT_EQ(RunBox(-1, 0, {Capture(&look), Store(GUI_KEY_ENTER)}), 0);
   EXPECT_EQ(look.lines, (std::vector<std::string>{"tool 3", "change now", ""}));
   EXPECT_EQ(FakeCore_DriverSwitch(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(gMsgBoxResult.load(), 0);
+  EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
 }
 
 TEST_F(PopupTestF, MessageBoxButtonsSitAtFixedPlaces) {
@@ -290,7 +290,7 @@ TEST_F(PopupTestF, MessageBoxKeys) {
     EXPECT_EQ(RunBox(7, c.withCancel, steps), c.result);
     EXPECT_EQ(FakeCore_Screenshots(), c.screenshots);
     EXPECT_TRUE(desktopKeys().empty());
-    EXPECT_EQ(gMsgBoxResult.load(), c.result);
+    EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
     EXPECT_EQ(BoxCount(), 0);
   }
 }
@@ -327,7 +327,7 @@ TEST_F(PopupTestF, AWorkersBoxOverAGuiBoxOpenedInKeyDelivery) {
   std::thread worker;
   enum Step { kStartWorker, kWaitBoth, kWaitWorker, kDone } step = kStartWorker;
   const auto start = std::chrono::steady_clock::now();
-  int resultWhileGuiOpen = 0;
+  int boxesWhileGuiOpen = 0;
   std::string workerLine;
   bool workerOnTop = false;
   SetIdleHookFor([&] {
@@ -361,7 +361,7 @@ TEST_F(PopupTestF, AWorkersBoxOverAGuiBoxOpenedInKeyDelivery) {
         break;
       case kWaitWorker:
         if (workerResult.load() != -2) {
-          resultWhileGuiOpen = gMsgBoxResult.load();
+          boxesWhileGuiOpen = Popup_MessageBoxesOpen();
           GUI_StoreKeyMsg(GUI_KEY_ESCAPE, 1);
           step = kDone;
         }
@@ -378,9 +378,9 @@ TEST_F(PopupTestF, AWorkersBoxOverAGuiBoxOpenedInKeyDelivery) {
   EXPECT_EQ(workerLine, "worker");
   EXPECT_TRUE(workerOnTop);
   EXPECT_EQ(workerResult.load(), 0);
-  EXPECT_EQ(resultWhileGuiOpen, -1);
+  EXPECT_EQ(boxesWhileGuiOpen, 1);
   EXPECT_EQ(gGuiBoxResult.load(), 1);
-  EXPECT_EQ(gMsgBoxResult.load(), 1);
+  EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
   EXPECT_EQ(BoxCount(), 0);
 }
 
@@ -397,7 +397,7 @@ TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
     Pass();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(gMsgBoxResult.load(), -1);
+  EXPECT_EQ(Popup_MessageBoxesOpen(), 1);
   Popup_EnableChoice(0, 1);
   Popup_OpenChoice(3, 0, 0, 0, 100, 20, ChoiceClosed);
   Pass();
@@ -413,7 +413,7 @@ TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
   SetIdleHookFor(nullptr);
   EXPECT_EQ(workerResult.load(), 0);
   EXPECT_EQ(gChoiceOk, 0);
-  EXPECT_EQ(gMsgBoxResult.load(), 0);
+  EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
 }
 

@@ -454,7 +454,7 @@ TEST_F(ScreensTest, EditorMenu) {
             (std::vector<double>{0, 0, 1, 1, 9999999, 3, 9, 60, 521, 197, 33}));
   EXPECT_EQ(gFakeNumberCallback, &Softkey_GotoLineCb);
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
-  gFakeNumberCallback(1, 12.9);
+  gFakeNumberCallback(1, 12.9, 0);
   EXPECT_EQ(FakeCalls_LastArgs("Editor_GotoLine"), (std::vector<double>{12, 1}));
   EXPECT_TRUE(WM_HasFocus(gEditorWidget));
   EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);

@@ -228,7 +228,7 @@ class FileScreenTest : public KitSession {
   // Answers the next message box with key (Enter OK, Escape Cancel).
   static void AnswerBoxWith(int key) {
     SetIdleHook([key] {
-      if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) GUI_StoreKeyMsg(key, 1);
+      if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) GUI_StoreKeyMsg(key, 1);
     });
   }
 };
@@ -472,7 +472,7 @@ TEST_F(FileScreenTest, DotDotIsNeverCopiedRenamedDeletedOrSentBySoftkeys) {
   SelectByWheel("..");
   int boxes = 0;
   SetIdleHook([&boxes] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       ++boxes;
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
@@ -523,7 +523,7 @@ TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
   Key(KEY_OPTIONS);
   int boxText = 0;
   SetIdleHook([&boxText] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       boxText = gMsgBoxText;
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
@@ -542,7 +542,7 @@ TEST_F(FileScreenTest, EditRefusesAFileOverTheLimitWith137) {
   EnterFiles();
   int boxText = 0;
   SetIdleHook([&boxText] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       boxText = gMsgBoxText;
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
@@ -566,7 +566,7 @@ TEST_F(FileScreenTest, ALinkIsNeitherEditedNorOpenedNorRun) {
   EnterFiles();
   std::vector<int> boxes;
   SetIdleHook([&boxes] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       boxes.push_back(gMsgBoxText);
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
@@ -676,7 +676,7 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
   Key('Z');
   int boxText = 0;
   SetIdleHook([&boxText] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       boxText = gMsgBoxText;
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
@@ -719,7 +719,7 @@ TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
   OpenInEditor("p.nc");
   int boxText = 0;
   SetIdleHook([&boxText] {
-    if (gMsgBoxResult.load() == -1 && KitTest_PendingKeys() == 0) {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
       boxText = gMsgBoxText;
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }

@@ -145,7 +145,7 @@ class InfoKeysTest : public KitSession {
     answers_.assign(keys.begin(), keys.end());
     boxes_.clear();
     SetIdleHook([this] {
-      if (gMsgBoxResult.load() != -1 || KitTest_PendingKeys() != 0 || answers_.empty()) return;
+      if (Popup_MessageBoxesOpen() == 0 || KitTest_PendingKeys() != 0 || answers_.empty()) return;
       boxes_.push_back(gMsgBoxText);
       GUI_StoreKeyMsg(answers_.front(), 1);
       answers_.pop_front();

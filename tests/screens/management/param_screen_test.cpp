@@ -280,7 +280,7 @@ TEST_F(ParamScreenTest, EnteringWithoutTheServiceCodeOpensTheLastRowsChange) {
   EXPECT_EQ(gParamsSubState.load(), PARAMS_SUB_EDIT);
   ParamScr_Update();
   ASSERT_EQ(gFakeTitledTexts.size(), 1u);
-  EXPECT_EQ(std::string(gPopupPrompt), "Last:");
+  EXPECT_EQ(gFakeTitledTexts[0].promptText, "Last:");
 }
 
 TEST_F(ParamScreenTest, TooLowALevelAsksForThePasswordFirst) {
@@ -296,8 +296,8 @@ TEST_F(ParamScreenTest, TooLowALevelAsksForThePasswordFirst) {
   EXPECT_EQ(gDriverEncoderCount.load(), 4);
   Request(PARAMS_SUB_EDIT);
   ASSERT_EQ(gFakeTitledTexts.size(), 2u);
-  EXPECT_EQ(gFakeTitledTexts[1].prompt, POPUP_PROMPT_BUFFER);
-  EXPECT_EQ(std::string(gPopupPrompt), "Gain:");
+  EXPECT_EQ(gFakeTitledTexts[1].prompt, -1);
+  EXPECT_EQ(gFakeTitledTexts[1].promptText, "Gain:");
   EXPECT_EQ(gFakeTitledTexts[1].maxLen, 11);
   EXPECT_EQ(gFakeTitledTexts[1].masked, 0);
 

@@ -61,7 +61,6 @@ class ProdFixture : public KitSession {
     Run_SetState(-1.0);
     gPopupKind = POPUP_NONE;
     for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
-    gMsgBoxResult = 0;
     gChoiceList = ChoiceList{};
     gKeypadPresent = 0;
     gKeyShift = 0;
