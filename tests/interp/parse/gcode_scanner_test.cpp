@@ -340,11 +340,22 @@ constexpr std::string_view LOOP_TEXT =
 // what the scanner remembers of it): every token must leave the state the
 // first scan left, from a small program in the buffer and from one far
 // larger than the buffer, whose early blocks the buffer has dropped.
+// Also over random programs of pieces the scanner treats apart.
 TEST_F(ScannerTest, BlocksScannedAgainGiveTheSameTokensOffsetsLinesAndMessages) {
   std::string large;
   while (large.size() < 40000) large += std::string(LOOP_TEXT) + "\n";
-  for (const std::string& text : {std::string(LOOP_TEXT), large}) {
-    SCOPED_TRACE(text.size());
+  std::vector<std::string> texts = {std::string(LOOP_TEXT), large};
+  const std::vector<std::string> pieces = {"G1", " X1.5", "Y.5", " ", "\t", "\n", "\r\n", "\r", "(c)", "(",
+                                           ")", "/*", "*/", ";", "//", "N1", "O2", "%", "E", "#1=", "[", "]",
+                                           "WHILE", "END1", "GOTO", "12.", "M98", "M99", "m", "\n\n  "};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; ++i) {
+    std::string text;
+    for (unsigned n = 1 + rng() % 80; n > 0; --n) text += pieces[rng() % pieces.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size() < 200 ? testing::PrintToString(text) : std::to_string(text.size()));
     Open(text);
     std::vector<ScanState> first;
     std::vector<std::pair<size_t, Bookkeeping>> blocks = {{0, Now()}};  // first token, state before it
@@ -355,7 +366,10 @@ TEST_F(ScannerTest, BlocksScannedAgainGiveTheSameTokensOffsetsLinesAndMessages) 
     }
     for (int round = 0; round < 2; ++round) {
       for (auto [index, book] : blocks) {
-        if (index >= first.size()) continue;
+        // A seek puts the scanner at a line start: compare only blocks that
+        // began at one the first time.
+        size_t at = static_cast<size_t>(book.nextBlockOffset);
+        if (index >= first.size() || (at > 0 && text[at - 1] != '\n')) continue;
         gBlockOffset = book.blockOffset;
         gNextBlockOffset = book.nextBlockOffset;
         gLineCount = book.lineCount;
