@@ -297,6 +297,7 @@ void ShowAlarm(int stop) {
       if (alarm != 203 && alarm != 204 && gLoop.blink > 59) {
         gStopRequest = 0;
         gLastAlarm = -1;
+        Alarm_SetPrefix("");
         gLoop.blink = 0;
       }
     } else {

@@ -246,6 +246,7 @@ void InputAndAxisAlarms() {
     } else if (gLastAlarm.load() == ALARM_SOFT_LIMIT || gLastAlarm.load() == ALARM_HARD_LIMIT) {
       gStopRequest = 0;  // these two clear themselves
       gLastAlarm = -1;
+      Alarm_SetPrefix("");  // an ended alarm's label must not lead the next one
     }
   } else if ((A & EVENT1) && !(A & DRIVE_ALARM)) {
     RaiseWithPrefix(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? ALARM_HARD_LIMIT_HELD : ALARM_HARD_LIMIT);
@@ -274,6 +275,7 @@ void IdleReset() {
   Card_SetControlBit2(0);
   Card_PulseClear();
   gLastAlarm = -1;
+  Alarm_SetPrefix("");  // the ended alarm's line or axes must not lead the next one
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
   Card_SetReg54();

@@ -72,7 +72,10 @@ TEST_F(Alarms, StopMidRunEndsTheMotionAndShowsTheStop) {
   ASSERT_TRUE(still) << "the axes still move after the stop";
   EXPECT_LT(still->pos[0], x0 + 60 * kPulsesPerMm) << "the move ran to its end";
   EXPECT_LT(still->pos[0] - atStop, 20 * kPulsesPerMm) << "more than 20 mm after the stop";
-  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  const std::optional<std::string> stopped = S().WaitRing("Stopped", 5s, mark);
+  ASSERT_TRUE(stopped) << S().OutputTail();
+  // The line of the earlier division alarm does not lead the stop's line.
+  EXPECT_EQ(stopped->find(":L"), std::string::npos) << *stopped;
   EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 10s), "");
   // Nothing moves while the stop stands; the reset clears it.
   std::this_thread::sleep_for(1s);

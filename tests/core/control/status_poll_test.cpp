@@ -71,6 +71,7 @@ TEST_F(StatusPollTest, CardAlarmWordFirstMatchWins) {
 TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   gStopRequest = 1;
   gLastAlarm = 7;
+  Alarm_SetPrefix(":L3[#1=1/0]");  // the line of the stopping alarm
   Run_Request({});
   gMachineMode = 8;
   gMachineModeAfterRun = 1;
@@ -95,6 +96,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   EXPECT_DOUBLE_EQ(gParamTable[381].value.load(), 1.0);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);
+  EXPECT_EQ(Prefix(), "") << "the ended alarm's line would lead the next line-less alarm";
   EXPECT_EQ(Run_State(), -1.0);
   EXPECT_EQ(gMachineMode.load(), 1);
   EXPECT_EQ(SimCard_ClearStrobes(), clears + 1);
