@@ -35,6 +35,7 @@
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
 #include "core/motion/stream_thread.h"
+#include "core/periph/code_reader.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
 #include "interp/exec/offsets.h"
@@ -449,6 +450,7 @@ void StartUp_Peripherals() {
         true);
   Io_LedTest();
   Param_Set(PARAM_AXIS_RUN_LOCK, 0.0);
+  CodeReader_SetTextHook(Popup_SetText);  // a scanned code goes into the text input
 }
 
 void StartUp_Interface() {

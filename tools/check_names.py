@@ -201,7 +201,6 @@ STILL_REACHING_UP = {
     "core/machine/msg_ring.cpp",
     "core/machine/param_exchange.cpp",
     "core/machine/run_log.cpp",
-    "core/periph/code_reader.cpp",
     "core/periph/usb_disk.cpp",
     "ui/key_commands.cpp",
     "ui/key_maps.h",

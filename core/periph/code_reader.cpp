@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "ui/popup.h"
 
 std::atomic<int> gCodeReaderFd{0};
 std::atomic<int> gCodeReaderBusy{0};
@@ -84,6 +83,12 @@ int CodeReader_MapKey(int code) {
   return 0;
 }
 
+namespace {
+void (*gTextHook)(const char* text) = nullptr;  // GUI thread
+}  // namespace
+
+void CodeReader_SetTextHook(void (*show)(const char* text)) { gTextHook = show; }
+
 void CodeReader_ReadLine() {
   gCodeReaderBusy.store(1);
   if (int fd = gCodeReaderFd.load(); fd >= 1) {
@@ -102,7 +107,7 @@ void CodeReader_ReadLine() {
       if (ev.code == CODE_READER_KEY_ENTER) {
         std::array<char, CODE_READER_TEXT_SIZE> text{};
         CodesToText(codes, count, text);
-        Popup_SetText(text.data());
+        if (gTextHook != nullptr) gTextHook(text.data());
         break;
       }
       if (count < CODE_READER_TEXT_SIZE - 1) codes[static_cast<size_t>(count++)] = ev.code;

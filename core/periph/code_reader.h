@@ -30,7 +30,9 @@ inline constexpr int CODE_READER_SHIFT_OFFSET = 200;
 inline constexpr int CODE_READER_TEXT_SIZE = 100;  // at most 99 codes and a terminator
 
 // GUI thread: blocks (1 ms pauses) until the reader's Enter, an abort or the
-// reader going away; allocates nothing.
+// reader going away; allocates nothing. The text read goes to the call set
+// here (the text pop-up's Popup_SetText, set at start-up); none: dropped.
 void CodeReader_ReadLine();
+void CodeReader_SetTextHook(void (*show)(const char* text));
 // Character of a key code, 0 when the code is not in the table.
 int CodeReader_MapKey(int code);

@@ -3,3 +3,4 @@
 #include "tests/fakes/call_log.h"
 
 void CodeReader_ReadLine() { FakeCalls_Record("CodeReader_ReadLine"); }
+void CodeReader_SetTextHook(void (*)(const char*)) {}

@@ -39,6 +39,7 @@ class CodeReaderTest : public SandboxTest {
     SandboxTest::SetUp();
     VirtualClock_Reset();
     gFakeSetTexts.clear();
+    CodeReader_SetTextHook(Popup_SetText);  // as start-up sets it
     gCodeReaderAbort = 0;
     gCodeReaderBusy = 0;
     ASSERT_EQ(HostDevices_PrepareCodeReader(), 0);
