@@ -63,10 +63,10 @@ const GUI_WIDGET_CREATE_INFO gMessageBoxDialogRes[] = {
 
 const GUI_WIDGET_CREATE_INFO gTextFrameDialogRes[] = {
     {FRAMEWIN_CreateIndirect, "MSG", 2065, 312, 160, 400, 180, FRAMEWIN_CF_ACTIVE, 0},
-    {EDIT_CreateIndirect, "", 2261, 80, 50, 230, 30, kTextLeftVCenter, 6},
-    {BUTTON_CreateIndirect, "NO", 2, 64, 110, 58, 30, 0, 0},
-    {BUTTON_CreateIndirect, "YES", 1, 271, 110, 58, 30, 0, 0},
-    {TEXT_CreateIndirect, "", 2258, 5, 15, 390, 30, GUI_TA_LEFT | GUI_TA_TOP, 0},
+    {EDIT_CreateIndirect, "", POPUP_ID_TEXT_EDIT, 80, 50, 230, 30, kTextLeftVCenter, 6},
+    {BUTTON_CreateIndirect, "NO", POPUP_ID_TEXT_CANCEL, 64, 110, 58, 30, 0, 0},
+    {BUTTON_CreateIndirect, "YES", POPUP_ID_TEXT_OK, 271, 110, 58, 30, 0, 0},
+    {TEXT_CreateIndirect, "", POPUP_ID_TEXT_PROMPT, 5, 15, 390, 30, GUI_TA_LEFT | GUI_TA_TOP, 0},
 };
 
 // Boxes open on any thread.
@@ -268,14 +268,14 @@ void Popup_TextFrameProc(WM_MESSAGE* msg) {
     case WM_INIT_DIALOG: {
       FRAMEWIN_SetClientColor(frame, GUI_GRAY);
       FRAMEWIN_SetFont(frame, &FontGb18);
-      SetupEdit(WM_GetDialogItem(frame, 2261), kTextLeftVCenter);
-      const WM_HWIN no = WM_GetDialogItem(frame, 2);
-      const WM_HWIN yes = WM_GetDialogItem(frame, 1);
+      SetupEdit(WM_GetDialogItem(frame, POPUP_ID_TEXT_EDIT), kTextLeftVCenter);
+      const WM_HWIN no = WM_GetDialogItem(frame, POPUP_ID_TEXT_CANCEL);
+      const WM_HWIN yes = WM_GetDialogItem(frame, POPUP_ID_TEXT_OK);
       BUTTON_SetFont(no, &FontGb18);
       BUTTON_SetFont(yes, &FontGb18);
-      TEXT_SetFont(WM_GetDialogItem(frame, 2258), &FontGb18);
-      BUTTON_SetText(no, Lang_Text(TEXT_NO));
-      BUTTON_SetText(yes, Lang_Text(TEXT_YES));
+      TEXT_SetFont(WM_GetDialogItem(frame, POPUP_ID_TEXT_PROMPT), &FontGb18);
+      BUTTON_SetText(no, Lang_Text(TEXT_INPUT_CANCEL));
+      BUTTON_SetText(yes, Lang_Text(TEXT_INPUT_OK));
       break;
     }
     case WM_PAINT: break;

@@ -121,6 +121,12 @@ extern int gTextTitled;
 extern int gTextCursor;
 inline constexpr int POPUP_TEXT_RESULT_SIZE = 80;  // 79 bytes of whole characters and the terminator
 inline constexpr int POPUP_TEXT_MAX_CHARS = 79;
+// Items of the text input frame: its edit, its prompt and the two hint
+// buttons (Enter, Escape).
+inline constexpr int POPUP_ID_TEXT_EDIT = 2261;
+inline constexpr int POPUP_ID_TEXT_PROMPT = 2258;
+inline constexpr int POPUP_ID_TEXT_OK = 1;
+inline constexpr int POPUP_ID_TEXT_CANCEL = 2;
 
 // Font argument: see docs/design.md (pop-ups). Limits pass through single
 // precision; isFloat 1 keeps three decimals.

@@ -82,5 +82,22 @@ std::string KitTest_CompareWithFile(const KitImage& img, const std::string& gold
 std::string KitTest_RegenerateCommand();
 // A short text that changes whenever a glyph of the fonts changes.
 std::string KitTest_FontFingerprint(std::initializer_list<const GUI_FONT*> fonts);
+// ---- Text fit (kittest).
+// Width in pixels of one line of text in the font (its glyphs' advances; 0
+// for no font).
+int KitTest_TextWidth(const GUI_FONT* font, const std::string& text);
+// The first and last column holding a set pixel of the text drawn with its
+// pen at 0 (a glyph may reach left of its pen or past its advance); false
+// when the text sets no pixel.
+bool KitTest_TextInk(const GUI_FONT* font, const std::string& text, int* left, int* right);
+// Whether every set pixel of one line of text lands inside the columns the
+// widget shows text in, placed by its font and alignment as it paints:
+// TEXT all its width, BUTTON and EDIT inside their bevel or frame and a
+// pixel of air. Other kinds: true. On false, why (when given) says which
+// columns it needs.
+bool KitTest_TextFits(const KitWinInfo& w, const std::string& text, std::string* why = nullptr);
+// Every shown TEXT, BUTTON and EDIT under root (root included) whose text
+// does not fit, described with its kind, id, place and columns.
+std::vector<std::string> KitTest_Overflows(WM_HWIN root);
 // Folder for pictures left for review (made when missing).
 std::string KitTest_ArtifactDir();

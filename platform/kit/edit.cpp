@@ -74,8 +74,10 @@ void Paint(KitWindow& w) {
   const int cn = GUI_DB_CharLen(shown.c_str() + cb);
   const std::string under = cn > 0 ? shown.substr(static_cast<size_t>(cb), static_cast<size_t>(cn)) : " ";
   const int cw = std::max(GUI_GetStringDistX(under.c_str()), 2);
-  // Keep the cursor inside the box when the text is wider.
-  const int shift = std::max(0, cx + cw - (xs - kPad));
+  // Keep the cursor inside the box when the text is wider. Without a
+  // cursor (a field that shows a value) the text stays where its alignment
+  // puts it.
+  const int shift = cursorOn ? std::max(0, cx + cw - (xs - kPad)) : 0;
   x -= shift;
 
   // Text and cursor stay inside the frame.

@@ -73,7 +73,7 @@ const std::array<GUI_WIDGET_CREATE_INFO, MAIN_DIALOG_ROWS> gMainScrDialogRes = {
     {TEXT_CreateIndirect, "", 2072, 682, 0, 64, 35, 0, 0},  // 62
     {LISTVIEW_CreateIndirect, "coord", 2115, 0, 258, 744, 155, 13, 0},  // 63
     {TEXT_CreateIndirect, "Z raise/lower step", 2116, 470, 440, 170, 24, 0, 0},  // 64
-    {TEXT_CreateIndirect, "99999", 2117, 640, 440, 80, 24, 0, 0},  // 65
+    {TEXT_CreateIndirect, "99999", 2117, 640, 440, 104, 24, 0, 0},  // 65: wide enough for "0.01 mm"
     {TEXT_CreateIndirect, "Caption 0", 2120, 10, 263, 144, 29, 0, 0},  // 66
     {TEXT_CreateIndirect, "Caption 1", 2121, 10, 292, 144, 29, 0, 0},  // 67
     {TEXT_CreateIndirect, "Caption 2", 2122, 10, 321, 144, 29, 0, 0},  // 68

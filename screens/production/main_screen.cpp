@@ -76,7 +76,7 @@ const RowLayout& Layout(int layout) {
                                {15, 51, 100, 50}, &FontDro48, {384, 51, 294, 50}, {125, 51, 254, 50}, &FontCoord45};
   static const RowLayout kCompact{85,  {29, 36, 48}, 25,  25,  &GUI_Font32B_ASCII, 50,  25,  &GUI_FontAA20,
                                   1,   25,           &FontGb24, 242, 125, 75, 145, &GUI_Font32B_ASCII,
-                                  {6, 51, 55, 26}, &GUI_Font32B_ASCII, {272, 51, 102, 26}, {120, 51, 102, 26},
+                                  {6, 51, 60, 26}, &GUI_Font32B_ASCII, {272, 51, 102, 26}, {120, 51, 102, 26},
                                   &FontGb24};
   return layout == 1 ? kCompact : kFull;
 }

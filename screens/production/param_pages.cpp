@@ -28,6 +28,7 @@
 #include "platform/fmt.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/LISTVIEW.h"
+#include "platform/kit/TEXT.h"
 #include "platform/kit/WM.h"
 #include "platform/paths.h"
 #include "screens/production/main_screen.h"
@@ -208,6 +209,11 @@ void MainScr_ParamPage(int group) {
   gMainFocus = 9;
   gMainEditing = 0;
   Io_SetEncoderCount(9);
+  // The first row's description and range replace those of the page shown
+  // before (or the dialog's placeholders), even when the focus was on 9.
+  TEXT_SetText(Item(MAIN_ID_SETTING_TEXT), "");
+  TEXT_SetText(Item(MAIN_ID_SETTING_RANGE), "");
+  gMainPrevFocus = MAIN_FOCUS_NONE;
   MainScr_Refresh();
   WM_SetFocus(view);
   LISTVIEW_SetSel(view, 0);

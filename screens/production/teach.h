@@ -55,8 +55,8 @@ struct TeachTypeRange {
   std::array<int, TEACH_TYPE_COUNT> last;
 };
 inline constexpr TeachTypeRange gTeachTypeRange{
-    {1000, 1006, 1012, 1030, 1035, 1040, 1045, 1000, 1000, 1045, 1080, 1046, 1077, 0, 0, 0, 0, 0, 0, 0},
-    {1004, 1011, 1027, 1031, 1036, 1041, 1045, 1004, 1004, 1045, 1087, 1074, 1106, -1, -1, -1, -1, -1, -1, -1}};
+    {1000, 1006, 1012, 1030, 1035, 1040, 1045, 1000, 1000, 1045, 1080, 1046, 1110, 0, 0, 0, 0, 0, 0, 0},
+    {1004, 1011, 1027, 1031, 1036, 1041, 1045, 1004, 1004, 1045, 1087, 1074, 1139, -1, -1, -1, -1, -1, -1, -1}};
 // Value of parameter p as stored in the step (0 when p is not in its range).
 float TeachStep_Field(const TeachStep& s, int param);
 

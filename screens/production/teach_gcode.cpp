@@ -151,17 +151,17 @@ void StationPatternA(std::string& out, const Fields& f) {
 }
 
 void StationPatternB(std::string& out, const Fields& f) {
-  const float r = f(1079) / 2.0f;
-  const int f1 = I(f(1081)), f2 = I(f(1082));
-  const bool reverse = I(f(1085)) == 1;
-  const float a = f(1087), b = f(1088), c = f(1089), d = f(1090), g = f(1091);
-  const float depth1 = f(1092), depth2 = f(1093), clearance = f(1094), startZ = f(1099);
+  const float r = f(1112) / 2.0f;
+  const int f1 = I(f(1114)), f2 = I(f(1115));
+  const bool reverse = I(f(1118)) == 1;
+  const float a = f(1120), b = f(1121), c = f(1122), d = f(1123), g = f(1124);
+  const float depth1 = f(1125), depth2 = f(1126), clearance = f(1127), startZ = f(1132);
   const float h = c - 2.0f * r;
   float xs[kMaxStations] = {};
-  const int count = Stations(f, 1100, xs);
+  const int count = Stations(f, 1133, xs);
   GcText_Put(out, "\r\nT1\r\n");
-  GcText_Put(out, "M03 S%d\r\n", I(f(1083)));
-  Row(out, xs, count, reverse, clearance, f(1095), f(1096), startZ, [&](float sy) {
+  GcText_Put(out, "M03 S%d\r\n", I(f(1116)));
+  Row(out, xs, count, reverse, clearance, f(1128), f(1129), startZ, [&](float sy) {
     const int arc = sy > 0 ? 2 : 3;
     GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth1), f1);
     GcText_Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
@@ -175,14 +175,14 @@ void StationPatternB(std::string& out, const Fields& f) {
     GcText_Put(out, "G01 X%.3f F%d\r\n", W(-(d / 2.0f - r)), f1);
   });
   GcText_Put(out, "\r\nM05\r\n");
-  if (I(f(1086)) != 0) {
+  if (I(f(1119)) != 0) {
     GcText_Put(out, "\r\nG90\r\n");
     GcText_Put(out, "G53 Z#1306 F#1312\r\n");
     GcText_Put(out, "\r\nM00\r\n");
   }
   GcText_Put(out, "\r\nT2\r\n");
-  GcText_Put(out, "M03 S%d\r\n", I(f(1084)));
-  Row(out, xs, count, reverse, clearance, f(1097), f(1098), startZ, [&](float sy) {
+  GcText_Put(out, "M03 S%d\r\n", I(f(1117)));
+  Row(out, xs, count, reverse, clearance, f(1130), f(1131), startZ, [&](float sy) {
     GcText_Put(out, sy > 0 ? "G00 X%.3f  \r\n" : "G00 X%.3f\t\r\n", W(-g));
     GcText_Put(out, "G01 Z%.3f F%d\r\n", W(-depth2), f2);
     GcText_Put(out, "G00 Z%.3f \r\n", W(depth2));

@@ -4,5 +4,6 @@
 
 std::array<int, 20> gMainToolSelected{};
 int gMainLastFieldFocus = MAIN_FOCUS_NONE;
+int gMainPrevFocus = MAIN_FOCUS_NONE;
 
 void MainScr_Refresh() { FakeCalls_Record("MainScr_Refresh"); }

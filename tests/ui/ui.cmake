@@ -218,3 +218,16 @@ cnc_test(NAME app_start_keys_test
   LIBS kittest
   LABELS threaded)
 target_compile_definitions(app_start_keys_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Every screen and page from the softkeys on the whole controller with the
+# kit's own fonts and the shipped English texts: text fit and pictures.
+set(CNC_SCREEN_TOUR_MODULES ${CNC_ALL_MODULES})
+list(REMOVE_ITEM CNC_SCREEN_TOUR_MODULES platform_clock platform_fb_port_host)
+cnc_test(NAME screen_tour_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_tour_test.cpp
+  OBJECTS tool_nand_install tool_nand_table
+  MODULES ${CNC_SCREEN_TOUR_MODULES}
+  FAKES lockstep_clock fake_fb_port
+  LIBS kittest
+  LABELS threaded)
+target_compile_definitions(screen_tour_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

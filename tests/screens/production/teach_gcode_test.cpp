@@ -179,9 +179,9 @@ TEST_F(TeachGcodeTest, StationPatternOneStationWithReverse) {
 TEST_F(TeachGcodeTest, StationPatternWithArcsAndTheStopBetweenTools) {
   TeachStep s = MakeStep(
       1, 1, 12,
-      {{1079, 2.0f}, {1081, 500.0f}, {1082, 200.0f}, {1083, 1000.0f}, {1084, 2000.0f}, {1086, 1.0f}, {1087, 10.0f},
-       {1088, 20.0f}, {1089, 12.0f}, {1090, 8.0f}, {1091, 4.0f}, {1092, 1.0f}, {1093, 2.0f}, {1094, 5.0f},
-       {1095, 50.0f}, {1096, 60.0f}, {1097, 70.0f}, {1098, 80.0f}, {1099, 1.0f}, {1100, 100.0f}});
+      {{1112, 2.0f}, {1114, 500.0f}, {1115, 200.0f}, {1116, 1000.0f}, {1117, 2000.0f}, {1119, 1.0f}, {1120, 10.0f},
+       {1121, 20.0f}, {1122, 12.0f}, {1123, 8.0f}, {1124, 4.0f}, {1125, 1.0f}, {1126, 2.0f}, {1127, 5.0f},
+       {1128, 50.0f}, {1129, 60.0f}, {1130, 70.0f}, {1131, 80.0f}, {1132, 1.0f}, {1133, 100.0f}});
   const auto approach = [](const char* y) {
     return std::string("\r\nG90\r\nG00 Z5.000\r\nG00 X100.000 Y") + y + "\r\nG00 Z1.000\r\n\r\n\r\nG91\r\n";
   };
@@ -196,12 +196,12 @@ TEST_F(TeachGcodeTest, StationPatternWithArcsAndTheStopBetweenTools) {
       "\r\nM05\r\n" + kTail;
   EXPECT_EQ(Text({s}), expected);
 
-  s.fields[1086 - 1077] = 0.0f;  // no stop
+  s.fields[1119 - 1110] = 0.0f;  // no stop
   std::string withoutStop = expected;
   withoutStop.erase(withoutStop.find(stop), stop.size());
   EXPECT_EQ(Text({s}), withoutStop);
 
-  s.fields[1085 - 1077] = 1.0f;  // reverse: G03 arcs on the second row
+  s.fields[1118 - 1110] = 1.0f;  // reverse: G03 arcs on the second row
   const std::string reversed = Text({s});
   EXPECT_NE(reversed.find(approach("60.000") +
                           "G01 Z-1.000 F500\r\nG01 X-3.000 F500\r\nG01 Y-11.000 F500\r\nG01 X-7.000 F500\r\n"
@@ -212,7 +212,7 @@ TEST_F(TeachGcodeTest, StationPatternWithArcsAndTheStopBetweenTools) {
 
 TEST_F(TeachGcodeTest, StationListEndsAtTheFirstZero) {
   for (int type : {11, 12}) {
-    const int first = type == 11 ? 1068 : 1100;
+    const int first = type == 11 ? 1068 : 1133;
     const std::string text = Text({MakeStep(1, 1, type,
                                             {{first, 100.0f}, {first + 1, 200.9f}, {first + 2, 0.5f},
                                              {first + 3, 300.0f}})});
@@ -231,7 +231,7 @@ TEST_F(TeachGcodeTest, ReverseRowVisitsTheStationsBackwards) {
   };
   const Case cases[] = {
       {11, 1055, 1068, {{1065, 50.0f}, {1066, 60.0f}}, {"50.000", "60.000", "50.000", "60.000"}},
-      {12, 1085, 1100, {{1095, 50.0f}, {1096, 60.0f}, {1097, 70.0f}, {1098, 80.0f}},
+      {12, 1118, 1133, {{1128, 50.0f}, {1129, 60.0f}, {1130, 70.0f}, {1131, 80.0f}},
        {"50.000", "60.000", "70.000", "80.000"}},
   };
   for (const Case& c : cases) {
