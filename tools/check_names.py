@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that every parameter number, error and alarm code, machine mode,
-language text number, softkey menu and screen colour is named once, in its
-one header, and that no code reads a parameter, shows a text, chooses a menu
-or compares a machine mode by a bare number, and that the layers include
-downwards only (core/ neither ui/ nor screens/, ui/ no screen). Run from anywhere with the
+language text number, softkey menu, addressed dialog item and screen colour
+is named once, in its one header, that no code reads a parameter, shows a
+text, chooses a menu or compares a machine mode by a bare number, and that
+the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
+screen). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -173,6 +174,47 @@ def check_texts(findings):
                 findings.append(f"{rel}: colour {m.group(1)} = {m.group(2)} belongs in {PALETTE_HEADER}")
 
 
+DIALOG_DIRS = ("screens/", "ui/")
+ID_LIKE = re.compile(r"^k\w*Id(?:[A-Z0-9]\w*)?$|^\w+_ID(?:_\w+)?$")
+ID_HEADER_DEF = re.compile(r"\b(\w+_ID(?:_\w+)?)\s*=\s*\d+")
+ID_CALL = re.compile(r"\bWM_GetDialogItem\(")
+
+
+def check_dialog_items(findings):
+    """Dialog item ids the code addresses are named once, in the dialog's
+    header (screens/ and ui/): no local constant for an id in a source file,
+    no second name of a header's id and no WM_GetDialogItem by a literal.
+    The dialog resource tables keep the numbers of the items no code
+    addresses."""
+    ids = set()
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel.startswith(DIALOG_DIRS) and path.suffix == ".h":
+            ids.update(ID_HEADER_DEF.findall(strip_comments(path.read_text(errors="replace"))))
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if not rel.startswith(DIALOG_DIRS):
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        if path.suffix == ".cpp":
+            for m in DEFINITION.finditer(text):
+                if ID_LIKE.match(m.group(1)) and re.match(r"^\d+$", (m.group(2) or "").strip()):
+                    findings.append(f"{rel}: dialog item {m.group(1)} = {m.group(2).strip()} belongs in the dialog's header")
+        for m in ALIAS.finditer(text):
+            if m.group(2) in ids:
+                findings.append(f"{rel}: {m.group(1)} is a second name of {m.group(2)}")
+        for m in ID_CALL.finditer(text):
+            rest = text[m.end():m.end() + 200]
+            depth, i = 1, 0
+            while i < len(rest) and not (depth == 1 and rest[i] == ","):
+                depth += {"(": 1, ")": -1}.get(rest[i], 0)
+                i += 1
+            arg = first_argument(rest, i + 1) if i < len(rest) else ""
+            if re.match(r"^\d", arg):
+                line = text.count("\n", 0, m.start()) + 1
+                findings.append(f"{rel}:{line}: dialog item by number: WM_GetDialogItem(..., {arg})")
+
+
 RUN_WRITE = re.compile(r"gRunRequest\s*(?:=(?!=)|\.store\(|\.exchange\(|\.compare_exchange)")
 
 
@@ -232,6 +274,7 @@ def main():
     check_params(findings)
     check_codes(findings)
     check_texts(findings)
+    check_dialog_items(findings)
     check_run_requests(findings)
     for f in findings:
         print(f)

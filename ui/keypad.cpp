@@ -18,8 +18,6 @@ WM_HWIN gKeypad = 0;
 namespace {
 
 constexpr int kKeys = 12;
-constexpr int kFirstKeyId = 2080;
-constexpr int kHintId = 2079;
 constexpr int kShownX = 745;
 constexpr int kShownY = 45;
 
@@ -31,16 +29,16 @@ constexpr std::array<std::array<const char*, kKeys>, 3> kLabels = {{
 
 // Key k sits in row k / 3 and column k % 3.
 constexpr GUI_WIDGET_CREATE_INFO KeyRow(int k) {
-  return {BUTTON_CreateIndirect, "", kFirstKeyId + k, 16 + (k % 3) * 88, 32 + (k / 3) * 77, 70, 60, 0, 0};
+  return {BUTTON_CreateIndirect, "", KEYPAD_ID_KEY_0 + k, 16 + (k % 3) * 88, 32 + (k / 3) * 77, 70, 60, 0, 0};
 }
 const GUI_WIDGET_CREATE_INFO gKeypadDialogRes[] = {
     {FRAMEWIN_CreateIndirect, "KEYPAD", 2066, kShownX, kShownY, 280, 466, FRAMEWIN_CF_ACTIVE, 0},
     KeyRow(0), KeyRow(1), KeyRow(2), KeyRow(3), KeyRow(4), KeyRow(5),
     KeyRow(6), KeyRow(7), KeyRow(8), KeyRow(9), KeyRow(10), KeyRow(11),
-    {TEXT_CreateIndirect, "", kHintId, 16, 362, 200, 25, 0, 0},
+    {TEXT_CreateIndirect, "", KEYPAD_ID_HINT, 16, 362, 200, 25, 0, 0},
 };
 
-WM_HWIN KeyButton(WM_HWIN pad, int k) { return WM_GetDialogItem(pad, kFirstKeyId + k); }
+WM_HWIN KeyButton(WM_HWIN pad, int k) { return WM_GetDialogItem(pad, KEYPAD_ID_KEY_0 + k); }
 
 void Relabel(WM_HWIN pad) {
   const int layout = gKeyShift.load();
@@ -76,7 +74,7 @@ void Keypad_Proc(WM_MESSAGE* msg) {
         }
       }
       {
-        const WM_HWIN hint = WM_GetDialogItem(pad, kHintId);
+        const WM_HWIN hint = WM_GetDialogItem(pad, KEYPAD_ID_HINT);
         TEXT_SetFont(hint, &FontGb24);
         TEXT_SetBkColor(hint, GUI_BLACK);
         TEXT_SetTextColor(hint, GUI_GREEN);

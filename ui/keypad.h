@@ -13,6 +13,9 @@ extern std::atomic<int> gKeypadPresent;
 // The current layout 0, 1 or 2; GUI thread writes it, the key thread reads it.
 extern std::atomic<int> gKeyShift;
 extern WM_HWIN gKeypad;
+// Items of the keypad: key k is KEYPAD_ID_KEY_0 + k; the layout hint.
+inline constexpr int KEYPAD_ID_KEY_0 = 2080;
+inline constexpr int KEYPAD_ID_HINT = 2079;
 
 // Makes the keypad (gKeypad), hidden and disabled. Start-up, GUI thread.
 WM_HWIN Keypad_Create();

@@ -28,8 +28,6 @@ int gTextCursor = 0;
 
 namespace {
 
-constexpr int kFrameEditId = 2261;
-constexpr int kFramePromptId = 2258;
 constexpr int kParkedX = 600;
 constexpr int kParkedY = 600;
 
@@ -48,7 +46,7 @@ const GUI_FONT* TextFont(int font, bool titled) {
   }
 }
 
-WM_HWIN FrameEdit() { return WM_GetDialogItem(gTextFrame, kFrameEditId); }
+WM_HWIN FrameEdit() { return WM_GetDialogItem(gTextFrame, POPUP_ID_TEXT_EDIT); }
 WM_HWIN TextEditInUse() { return gTextTitled == 1 ? FrameEdit() : gTextEdit; }
 
 void ParkEdit(WM_HWIN edit, int x, int y) {
@@ -175,7 +173,7 @@ void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const c
   EDIT_SetMaxLen(edit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
   if (const GUI_FONT* f = TextFont(font, true)) EDIT_SetFont(edit, f);
   gTextTitled = 1;
-  TEXT_SetText(WM_GetDialogItem(gTextFrame, kFramePromptId), prompt != nullptr ? prompt : "");
+  TEXT_SetText(WM_GetDialogItem(gTextFrame, POPUP_ID_TEXT_PROMPT), prompt != nullptr ? prompt : "");
   EDIT_SetPasswordMode(edit, gMaskNext);
   gMaskNext = 0;
   gPopupSavedCount = gEncoderCount.load();

@@ -7,6 +7,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_window.h"
 #include "ui/palette.h"
 
 WM_HWIN gFileMgrDialog = 0;
@@ -15,8 +16,6 @@ WM_HWIN gFileMgrList = 0;
 namespace {
 
 constexpr int kColumns = 3;
-constexpr int kIdPath = 2086;
-constexpr int kIdFree = 2088;
 
 std::vector<FileEntry> gFileEntries;
 int gSelectedRow = -1;
@@ -44,8 +43,8 @@ void AddListRow(const FileEntry& e) {
 
 // The directory and the space left for ordinary users beside the list.
 void ShowPathAndFree() {
-  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, kIdFree), FileMgr_FreeText(FileMgr_FreeBytes(gCurrentDir)).c_str());
-  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, kIdPath), gCurrentDir);
+  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, FILES_ID_FREE), FileMgr_FreeText(FileMgr_FreeBytes(gCurrentDir)).c_str());
+  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, FILES_ID_PATH), gCurrentDir);
 }
 
 }  // namespace

@@ -29,13 +29,12 @@ WM_HWIN gMsgScrWindow = 0;
 
 namespace {
 
-constexpr int kRootId = 2304;
 constexpr int kKindAlarm = 1;    // white on red
 constexpr int kKindWarning = 2;  // black on yellow
 
 // clang-format off
 const std::array<GUI_WIDGET_CREATE_INFO, 2> gMsgScrDialogRes = {{
-    {WINDOW_CreateIndirect, "Window", kRootId, 0, 46, 1024, 509, 16, 0},
+    {WINDOW_CreateIndirect, "Window", MSG_SCREEN_WINDOW_ID, 0, 46, 1024, 509, 16, 0},
     {LISTVIEW_CreateIndirect, "Settingview", MSG_SCREEN_LIST_ID, 0, 0, 1024, 509, 13, 0},
 }};
 // clang-format on

@@ -14,6 +14,7 @@ inline constexpr int MESSAGES_SUB_ENTER = 5;
 inline constexpr int MESSAGES_SUB_NONE = 6;   // requested by nobody; does nothing
 
 inline constexpr int MSG_SCREEN_LIST_ID = 2305;
+inline constexpr int MSG_SCREEN_WINDOW_ID = 2304;
 
 // The requested action; Left and Right (1, 2) have no handler and stay set,
 // so the selection stops following the encoder until Up, Down or an entry.

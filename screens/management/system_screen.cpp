@@ -35,15 +35,13 @@ WM_HWIN gSysScrWindow = 0;
 namespace {
 
 constexpr const char* kSoftwareVersion = "2020-09-28-00";
-constexpr int kCaptionId = 2049;
-constexpr int kSeparatorId = 2064;
 constexpr int kMenuItemWidth = 273;
 constexpr int kMenuItemHeight = 48;
 
 // clang-format off
 const std::array<GUI_WIDGET_CREATE_INFO, 18> gSysScrDialogRes = {{
     {FRAMEWIN_CreateIndirect, "Caption", 2048, 0, 46, 1024, 510, 16, 0},
-    {TEXT_CreateIndirect, "", kCaptionId, 0, 0, 1024, 50, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_CAPTION, 0, 0, 1024, 50, 0, 0},
     {TEXT_CreateIndirect, "", 2050, 29, 60, 190, 24, 0, 0},
     {TEXT_CreateIndirect, "", 2052, 29, 130, 190, 24, 0, 0},
     {TEXT_CreateIndirect, "", 2053, 29, 165, 190, 24, 0, 0},
@@ -58,7 +56,7 @@ const std::array<GUI_WIDGET_CREATE_INFO, 18> gSysScrDialogRes = {{
     {TEXT_CreateIndirect, "", SYSTEM_ID_WLAN_ADDR, 225, 270, 300, 24, 0, 0},
     {TEXT_CreateIndirect, "", SYSTEM_ID_ETH_ADDR, 225, 305, 300, 24, 0, 0},
     {TEXT_CreateIndirect, "", SYSTEM_ID_SHARE_HOST, 225, 340, 300, 24, 0, 0},
-    {TEXT_CreateIndirect, "", kSeparatorId, 0, 375, 1024, 2, 0, 0},
+    {TEXT_CreateIndirect, "", SYSTEM_ID_SEPARATOR, 0, 375, 1024, 2, 0, 0},
     {TEXT_CreateIndirect, " ", SYSTEM_ID_STATUS_LINE, 53, 395, 800, 50, 0, 0},
 }};
 // clang-format on
@@ -110,7 +108,7 @@ void Style(WM_HWIN h, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR
 // The kit leaves the children where they are when the title bar goes: move
 // them up by its height, so the rows stand where the table puts them.
 void HideTitle(WM_HWIN root) {
-  const WM_HWIN caption = Item(kCaptionId);  // table position 0, 0
+  const WM_HWIN caption = Item(SYSTEM_ID_CAPTION);  // table position 0, 0
   const int border = WM_GetWindowOrgX(caption) - WM_GetWindowOrgX(root);
   const int title = WM_GetWindowOrgY(caption) - WM_GetWindowOrgY(root) - border;
   FRAMEWIN_SetTitleVis(root, 0);
@@ -121,7 +119,7 @@ void InitDialog(WM_HWIN root) {
   gSysScrWindow = root;
   FRAMEWIN_SetClientColor(root, GUI_BLACK);
   HideTitle(root);
-  const WM_HWIN caption = Item(kCaptionId);
+  const WM_HWIN caption = Item(SYSTEM_ID_CAPTION);
   Style(caption, &FontGb24, GUI_TA_HCENTER | GUI_TA_VCENTER, PALETTE_YELLOW_FACE, PALETTE_DARK_CELL);
   TEXT_SetText(caption, Lang_Text(TEXT_SYSTEM_TITLE));
   for (const LabelRow& l : kLabels) {
@@ -134,7 +132,7 @@ void InitDialog(WM_HWIN root) {
   // Registers 241, 240 and 242.
   TEXT_SetText(Item(SYSTEM_ID_FIRMWARE),
                Fmt_Checked("%x-%x-%x", gBoardInfo[1].load(), gBoardInfo[0].load(), gBoardInfo[2].load()).c_str());
-  TEXT_SetBkColor(Item(kSeparatorId), GUI_WHITE);
+  TEXT_SetBkColor(Item(SYSTEM_ID_SEPARATOR), GUI_WHITE);
   Style(Item(SYSTEM_ID_STATUS_LINE), &GUI_Font32B_ASCII, GUI_TA_LEFT | GUI_TA_VCENTER, GUI_WHITE, GUI_BLACK);
 }
 

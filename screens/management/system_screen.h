@@ -26,6 +26,8 @@ inline constexpr int SYSTEM_ID_WLAN_ADDR = 2068;
 inline constexpr int SYSTEM_ID_ETH_ADDR = 2069;
 inline constexpr int SYSTEM_ID_SHARE_HOST = 2070;
 inline constexpr int SYSTEM_ID_STATUS_LINE = 2066;  // the main loop's serial line goes here
+inline constexpr int SYSTEM_ID_CAPTION = 2049;
+inline constexpr int SYSTEM_ID_SEPARATOR = 2064;
 
 // The system screen's choice lists.
 enum SystemMenu : int { SYSMENU_ACCESS = 0, SYSMENU_SYSTEM, SYSMENU_WIFI, SYSMENU_NETWORK, SYSMENU_BACKUP };

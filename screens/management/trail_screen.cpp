@@ -24,17 +24,11 @@ namespace {
 #define TRAIL_INPUT "\xca\xe4\xc8\xeb"
 #define TRAIL_INFO TRAIL_INPUT "\xd0\xc5\xcf\xa2"
 
-constexpr int kRootId = 2048;
-constexpr int kStepListId = 2096;
-constexpr int kFirstAxisLabelId = 2104;
-constexpr int kLastAxisValueId = 2111;
-constexpr int kFirstInfoId = 2049;
-constexpr int kLastInfoId = 2064;
 
 // clang-format off
 const std::array<GUI_WIDGET_CREATE_INFO, 36> gTrailScrDialogRes = {{
-    {WINDOW_CreateIndirect, "Window", kRootId, 0, 21, 480, 231, 16, 0},
-    {LISTBOX_CreateIndirect, "Trailteachview", kStepListId, 150, 0, 330, 87, 13, 0},
+    {WINDOW_CreateIndirect, "Window", TRAIL_ID_WINDOW, 0, 21, 480, 231, 16, 0},
+    {LISTBOX_CreateIndirect, "Trailteachview", TRAIL_ID_STEP_LIST, 150, 0, 330, 87, 13, 0},
     {LISTBOX_CreateIndirect, "TypeListBox", TRAIL_KIND_LIST_ID, 5, 88, 100, 73, 13, 0},
     {TEXT_CreateIndirect, "", 2097, 0, 190, 80, 32, 14, 0},
     {TEXT_CreateIndirect, "", 2098, 80, 190, 80, 32, 14, 0},
@@ -93,7 +87,7 @@ void Paint() {
 }
 
 void InitDialog(WM_HWIN root) {
-  const WM_HWIN steps = WM_GetDialogItem(root, kStepListId);
+  const WM_HWIN steps = WM_GetDialogItem(root, TRAIL_ID_STEP_LIST);
   LISTBOX_SetAutoScrollH(steps, 1);
   LISTBOX_SetAutoScrollV(steps, 1);
   LISTBOX_SetFont(steps, &FontGb24);
@@ -103,8 +97,8 @@ void InitDialog(WM_HWIN root) {
   LISTBOX_SetAutoScrollH(kinds, 1);
   LISTBOX_SetAutoScrollV(kinds, 1);
   LISTBOX_SetFont(kinds, &FontGb24);
-  for (int id = kFirstAxisLabelId; id <= kLastAxisValueId; ++id) TEXT_SetFont(WM_GetDialogItem(root, id), &FontLabel18);
-  for (int id = kFirstInfoId; id <= kLastInfoId; ++id) TEXT_SetFont(WM_GetDialogItem(root, id), &FontGb24);
+  for (int id = TRAIL_ID_AXIS_FIRST; id <= TRAIL_ID_AXIS_LAST; ++id) TEXT_SetFont(WM_GetDialogItem(root, id), &FontLabel18);
+  for (int id = TRAIL_ID_INFO_FIRST; id <= TRAIL_ID_INFO_LAST; ++id) TEXT_SetFont(WM_GetDialogItem(root, id), &FontGb24);
 }
 
 }  // namespace

@@ -9,6 +9,12 @@
 
 inline constexpr int TRAIL_SUB_ENTER = 5;  // the only request with an action
 inline constexpr int TRAIL_KIND_LIST_ID = 2112;
+inline constexpr int TRAIL_ID_WINDOW = 2048;
+inline constexpr int TRAIL_ID_STEP_LIST = 2096;
+inline constexpr int TRAIL_ID_AXIS_FIRST = 2104;  // axis labels and values up to
+inline constexpr int TRAIL_ID_AXIS_LAST = 2111;
+inline constexpr int TRAIL_ID_INFO_FIRST = 2049;  // information texts up to
+inline constexpr int TRAIL_ID_INFO_LAST = 2064;
 inline constexpr int TRAIL_KIND_COUNT = 8;
 
 extern std::atomic<int> gTrailSubState;

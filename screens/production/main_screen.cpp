@@ -177,8 +177,8 @@ void InitFields() {
     StyleText(Item(id), &GUI_Font24B_ASCII, kRight, GUI_WHITE);
   }
   for (int id : {MAIN_ID_ACTUAL_SPEED, MAIN_ID_PROG_SPEED}) StyleText(Item(id), SpeedFont(mode), kRight, GUI_WHITE);
-  StyleText(Item(2153), &GUI_Font24B_ASCII, kLeft, GUI_WHITE);
-  StyleText(Item(2151), &FontGb24, kRight, GUI_WHITE);
+  StyleText(Item(MAIN_ID_TOOL_LENGTH), &GUI_Font24B_ASCII, kLeft, GUI_WHITE);
+  StyleText(Item(MAIN_ID_JOG_SPEED), &FontGb24, kRight, GUI_WHITE);
 }
 
 // Steps 5-9: page texts, message bar, listing, blocks, page fields, lamps.

@@ -58,6 +58,8 @@ inline constexpr int MAIN_ID_PROG_SPEED = 2065;
 inline constexpr int MAIN_ID_SPINDLE_LABEL = 2053;
 inline constexpr int MAIN_ID_JOG_LABEL = 2051;
 inline constexpr int MAIN_ID_JOG_VALUE = 2061;
+inline constexpr int MAIN_ID_JOG_SPEED = 2151;
+inline constexpr int MAIN_ID_TOOL_LENGTH = 2153;
 
 inline constexpr int MAIN_LISTING_LINES = 5;
 inline constexpr int MAIN_PAGE_FIELDS = 8;
