@@ -69,11 +69,7 @@ const KitWidgetClass kButtonClass{"BUTTON", Paint, nullptr, Describe};
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  auto* d = Kit_Data<ButtonData>(h, kButtonClass);
-  if (d == nullptr) return;
-  fn(*d);
-  Kit_Invalidate(*Kit_Window(h));
+  Kit_Change<ButtonData>(h, kButtonClass, fn);
 }
 
 bool ValidIndex(int index) { return index >= 0 && index < 3; }

@@ -135,22 +135,15 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
 // Runs fn on the edit's data under the lock and redraws it.
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  if (EditData* d = DataOf(h)) {
-    KitWindow& w = *Kit_Window(h);
-    // A disabled edit (a status-bar field) only shows text: its cursor must
-    // not become the operator's selection count each time the text changes.
-    d->model.reportCursor = w.enabled;
-    fn(*d);
-    Kit_Invalidate(w);
-  }
+  // A disabled edit (a status-bar field) only shows text: its cursor must
+  // not become the operator's selection count each time the text changes.
+  const auto report = [](KitWindow& w, EditData& d) { d.model.reportCursor = w.enabled; };
+  Kit_Change<EditData>(h, kEditClass, fn, report, kKitRepaint);
 }
 
 template <class T, class Fn>
 T Read(WM_HWIN h, T fallback, Fn fn) {
-  KitLock lock;
-  const EditData* d = DataOf(h);
-  return d ? fn(*d) : fallback;
+  return Kit_Read<EditData>(h, kEditClass, fallback, fn);
 }
 
 }  // namespace

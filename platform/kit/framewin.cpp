@@ -87,13 +87,10 @@ const KitWidgetClass kFrameClass{"FRAMEWIN", Paint, nullptr, Describe, true, tru
 // Runs fn on the frame's data and re-lays it out.
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  auto* d = Kit_Data<FrameData>(h, kFrameClass);
-  if (d == nullptr) return;
-  fn(*d);
-  KitWindow& w = *Kit_Window(h);
-  Relayout(w);
-  Kit_Invalidate(w);
+  Kit_Change<FrameData>(h, kFrameClass, fn, kKitNoStep, [](KitWindow& w, FrameData&) {
+    Relayout(w);
+    Kit_Invalidate(w);
+  });
 }
 
 }  // namespace

@@ -65,11 +65,7 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  if (HeaderData* d = DataOf(h)) {
-    fn(*d);
-    Kit_Invalidate(*Kit_Window(h));
-  }
+  Kit_Change<HeaderData>(h, kHeaderClass, fn);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ struct GUI_FONT {
 // advance 0).
 const GUI_CHARINFO* GUI_FontFindGlyph(const GUI_FONT& font, uint16_t code);
 
+// The character at s as the kit reads every text: its code and byte length
+// (0 at the end; a lead byte right before the terminator ends the text too).
+int GUI_NextChar(const char* s, uint16_t* code);
+
 // The program's own fonts and the kit's fonts, generated at build time.
 extern const GUI_FONT FontGb18;
 extern const GUI_FONT FontGb24;

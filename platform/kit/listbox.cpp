@@ -116,11 +116,7 @@ const KitWidgetClass kListClass{"LISTBOX", Paint, nullptr, Describe};
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  auto* d = Kit_Data<ListData>(h, kListClass);
-  if (d == nullptr) return;
-  fn(*d);
-  Update(*Kit_Window(h));
+  Kit_Change<ListData>(h, kListClass, fn, kKitNoStep, [](KitWindow& w, ListData&) { Update(w); });
 }
 
 }  // namespace

@@ -124,22 +124,12 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  if (ListviewData* d = DataOf(h)) {
-    KitWindow& w = *Kit_Window(h);
-    SyncGeometry(w, *d);
-    fn(*d);
-    Kit_Invalidate(w);
-  }
+  Kit_Change<ListviewData>(h, kListviewClass, fn, SyncGeometry, kKitRepaint);
 }
 
 template <class T, class Fn>
 T Read(WM_HWIN h, T fallback, Fn fn) {
-  KitLock lock;
-  ListviewData* d = DataOf(h);
-  if (d == nullptr) return fallback;
-  SyncGeometry(*Kit_Window(h), *d);
-  return fn(*d);
+  return Kit_Read<ListviewData>(h, kListviewClass, fallback, fn, SyncGeometry);
 }
 
 void SetCellColor(WM_HWIN h, unsigned col, unsigned row, unsigned index, GUI_COLOR color, bool bk) {

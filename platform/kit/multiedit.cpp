@@ -124,20 +124,12 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  if (MultiEditData* d = DataOf(h)) {
-    KitWindow& w = *Kit_Window(h);
-    SyncGeometry(w, *d);
-    fn(*d);
-    Kit_Invalidate(w);
-  }
+  Kit_Change<MultiEditData>(h, kMultiEditClass, fn, SyncGeometry, kKitRepaint);
 }
 
 template <class T, class Fn>
 T Read(WM_HWIN h, T fallback, Fn fn) {
-  KitLock lock;
-  const MultiEditData* d = DataOf(h);
-  return d ? fn(*d) : fallback;
+  return Kit_Read<MultiEditData>(h, kMultiEditClass, fallback, fn);
 }
 
 void Notify(WM_HWIN h) {

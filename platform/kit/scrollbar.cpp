@@ -68,17 +68,18 @@ void Describe(const KitWindow& w, KitWinInfo& info) {
 
 const KitWidgetClass kScrollClass{"SCROLLBAR", Paint, nullptr, Describe};
 
+// Repaints only when the bar's place or size moved.
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  auto* d = Kit_Data<ScrollData>(h, kScrollClass);
-  if (d == nullptr) return;
-  const ScrollData before = *d;
-  fn(*d);
-  Clamp(*d);
-  if (d->numItems != before.numItems || d->pageSize != before.pageSize || d->value != before.value) {
-    Kit_Invalidate(*Kit_Window(h));
-  }
+  ScrollData before;
+  Kit_Change<ScrollData>(
+      h, kScrollClass, fn, [&](KitWindow&, ScrollData& d) { before = d; },
+      [&](KitWindow& w, ScrollData& d) {
+        Clamp(d);
+        if (d.numItems != before.numItems || d.pageSize != before.pageSize || d.value != before.value) {
+          Kit_Invalidate(w);
+        }
+      });
 }
 
 }  // namespace

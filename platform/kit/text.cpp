@@ -6,11 +6,7 @@
 #include "platform/kit/GUI.h"
 #include "platform/kit/kit_internal.h"
 
-namespace {
-
-// The character at s: its code and byte length (0 at the end; a lead byte
-// right before the terminator ends the text too).
-int NextChar(const char* s, uint16_t* code) {
+int GUI_NextChar(const char* s, uint16_t* code) {
   const auto b0 = static_cast<uint8_t>(s[0]);
   if (b0 == 0) return 0;
   if (b0 < 0x80) {
@@ -23,6 +19,8 @@ int NextChar(const char* s, uint16_t* code) {
   return 2;
 }
 
+namespace {
+
 int Advance(const GUI_FONT& font, uint16_t code) {
   const GUI_CHARINFO* g = GUI_FontFindGlyph(font, code);
   return g ? g->advance : 0;
@@ -32,7 +30,7 @@ int StringWidth(const GUI_FONT* font, const char* s) {
   if (font == nullptr || s == nullptr) return 0;
   int w = 0;
   uint16_t code = 0;
-  for (int n; (n = NextChar(s, &code)) > 0; s += n) w += Advance(*font, code);
+  for (int n; (n = GUI_NextChar(s, &code)) > 0; s += n) w += Advance(*font, code);
   return w;
 }
 
@@ -43,7 +41,7 @@ void DrawText(const KitDrawScope& scope, const GUI_FONT& font, const char* s, in
   const LCD_PIXELINDEX fg = ctx.fgIndex;
   const LCD_PIXELINDEX palette[2] = {ctx.bkIndex, ctx.fgIndex};
   uint16_t code = 0;
-  for (int n; (n = NextChar(s, &code)) > 0 && x <= scope.area.x1; s += n) {
+  for (int n; (n = GUI_NextChar(s, &code)) > 0 && x <= scope.area.x1; s += n) {
     const GUI_CHARINFO* g = GUI_FontFindGlyph(font, code);
     if (g == nullptr) continue;
     if (mode == GUI_DRAWMODE_NORMAL && g->advance > 0) {
@@ -148,14 +146,14 @@ void GUI_DispStringInRect(const char* s, const GUI_RECT* rect, int align) {
 
 int GUI_DB_CharLen(const char* s) {
   uint16_t code = 0;
-  return s ? NextChar(s, &code) : 0;
+  return s ? GUI_NextChar(s, &code) : 0;
 }
 
 int GUI_DB_NumChars(const char* s) {
   if (s == nullptr) return 0;
   int count = 0;
   uint16_t code = 0;
-  for (int n; (n = NextChar(s, &code)) > 0; s += n) ++count;
+  for (int n; (n = GUI_NextChar(s, &code)) > 0; s += n) ++count;
   return count;
 }
 
@@ -163,7 +161,7 @@ int GUI_DB_ByteOffset(const char* s, int nChars) {
   if (s == nullptr) return 0;
   int bytes = 0;
   uint16_t code = 0;
-  for (int n; nChars > 0 && (n = NextChar(s + bytes, &code)) > 0; --nChars) bytes += n;
+  for (int n; nChars > 0 && (n = GUI_NextChar(s + bytes, &code)) > 0; --nChars) bytes += n;
   return bytes;
 }
 
@@ -172,7 +170,7 @@ int GUI_DB_CopyWhole(char* dst, size_t size, const char* src) {
   size_t used = 0;
   uint16_t code = 0;
   if (src != nullptr) {
-    for (int n; (n = NextChar(src + used, &code)) > 0 && used + static_cast<size_t>(n) < size;) {
+    for (int n; (n = GUI_NextChar(src + used, &code)) > 0 && used + static_cast<size_t>(n) < size;) {
       used += static_cast<size_t>(n);
     }
     std::memmove(dst, src, used);

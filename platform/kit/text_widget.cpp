@@ -44,11 +44,7 @@ const KitWidgetClass kTextClass{"TEXT", Paint, nullptr, Describe};
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  KitLock lock;
-  auto* d = Kit_Data<TextData>(h, kTextClass);
-  if (d == nullptr) return;
-  fn(*d);
-  Kit_Invalidate(*Kit_Window(h));
+  Kit_Change<TextData>(h, kTextClass, fn);
 }
 
 }  // namespace

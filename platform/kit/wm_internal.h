@@ -105,6 +105,41 @@ class KitLock {
   KitLock& operator=(const KitLock&) = delete;
 };
 
+// A step around a widget change: nothing, or a repaint of the window.
+inline constexpr auto kKitNoStep = [](KitWindow&, auto&) {};
+inline constexpr auto kKitRepaint = [](KitWindow& w, auto&) { Kit_Invalidate(w); };
+
+// A change of a widget's data under the kit lock: before(window, data),
+// change(data), after(window, data); nothing when h is not a window of the
+// kind. A widget module names its own steps (sizes to follow, relayout).
+template <class T, class Change, class Before, class After>
+void Kit_Change(WM_HWIN h, const KitWidgetClass& kind, const Change& change, const Before& before, const After& after) {
+  KitLock lock;
+  T* d = Kit_Data<T>(h, kind);
+  if (d == nullptr) return;
+  KitWindow& w = *Kit_Window(h);
+  before(w, *d);
+  change(*d);
+  after(w, *d);
+}
+
+// The common change: the data, then a repaint.
+template <class T, class Change>
+void Kit_Change(WM_HWIN h, const KitWidgetClass& kind, const Change& change) {
+  Kit_Change<T>(h, kind, change, kKitNoStep, kKitRepaint);
+}
+
+// A value read from a widget's data under the kit lock, after
+// before(window, data); fallback when h is not a window of the kind.
+template <class T, class R, class Read, class Before = decltype(kKitNoStep)>
+R Kit_Read(WM_HWIN h, const KitWidgetClass& kind, R fallback, const Read& read, const Before& before = kKitNoStep) {
+  KitLock lock;
+  T* d = Kit_Data<T>(h, kind);
+  if (d == nullptr) return fallback;
+  before(*Kit_Window(h), *d);
+  return read(*d);
+}
+
 // ---- Between the kit's own modules.
 void Kit_WmInit();    // GUI_Init, before any other thread runs: the desktop
 void Kit_WmReset();   // GUI_KitReset

@@ -13,21 +13,6 @@ namespace {
 
 int Width(const GUI_RECT& r) { return r.x1 - r.x0 + 1; }
 
-// The next code of a text as the kit reads it: bytes below 0x80 alone,
-// else two bytes.
-int NextCode(const char* s, uint16_t* code) {
-  const auto b0 = static_cast<uint8_t>(s[0]);
-  if (b0 == 0) return 0;
-  if (b0 < 0x80) {
-    *code = b0;
-    return 1;
-  }
-  const auto b1 = static_cast<uint8_t>(s[1]);
-  if (b1 == 0) return 0;
-  *code = static_cast<uint16_t>(b0 * 256 + b1);
-  return 2;
-}
-
 // The columns of a glyph's bitmap that hold a set pixel: first and last, or
 // false when none does.
 bool InkColumns(const GUI_CHARINFO& g, int* first, int* last) {
@@ -71,7 +56,7 @@ bool KitTest_TextInk(const GUI_FONT* font, const std::string& text, int* left, i
   bool any = false;
   int pen = 0;
   uint16_t code = 0;
-  for (const char* s = text.c_str(); const int n = NextCode(s, &code); s += n) {
+  for (const char* s = text.c_str(); const int n = GUI_NextChar(s, &code); s += n) {
     const GUI_CHARINFO* g = GUI_FontFindGlyph(*font, code);
     if (g == nullptr) continue;
     int first = 0, last = 0;
