@@ -19,7 +19,7 @@ constexpr const char* kAlarmProgram =
 
 // A long move: 60 mm at 1200 mm/min, three seconds.
 constexpr const char* kLongProgram =
-    "G91 G1 X60 F1200\n"
+    "G91 G1 X150 F1200\n"
     "G90\n"
     "M30\n";
 
@@ -63,14 +63,15 @@ TEST_F(Alarms, StopMidRunEndsTheMotionAndShowsTheStop) {
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   ASSERT_TRUE(S().WaitRing("long.nc started", 10s, mark)) << S().OutputTail();
-  // A third of the way: stop.
+  // 20 mm into the 150 mm move (7.5 s at this feed): stop, with time to spare
+  // for a loaded machine to deliver the key before the move could end.
   ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] >= x0 + 20 * kPulsesPerMm; }, 10s));
   ASSERT_TRUE(S().Key(pckey::kStop));
   const int32_t atStop = X(S());
   // The feed ramps down (parameters 228/229: about a second) and the axes stand.
   const std::optional<CardState> still = S().WaitStill(500ms, 4s);
   ASSERT_TRUE(still) << "the axes still move after the stop";
-  EXPECT_LT(still->pos[0], x0 + 60 * kPulsesPerMm) << "the move ran to its end";
+  EXPECT_LT(still->pos[0], x0 + 150 * kPulsesPerMm) << "the move ran to its end";
   EXPECT_LT(still->pos[0] - atStop, 20 * kPulsesPerMm) << "more than 20 mm after the stop";
   const std::optional<std::string> stopped = S().WaitRing("Stopped", 5s, mark);
   ASSERT_TRUE(stopped) << S().OutputTail();
