@@ -16,7 +16,6 @@
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
-#include "core/motion/stream_thread.h"
 #include "interp/parse/prog_index.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
@@ -88,7 +87,7 @@ void ResetRunWords() {
 void* RunHarness::ControlThread(void* self) {
   auto* h = static_cast<RunHarness*>(self);
   ControlLoopState st;
-  while (!h->quitControl_.load()) {
+  while (!h->threads_.quitControl.load()) {
     Status_ControlTick(st);
     Clock_SleepMs(CONTROL_TICK_MS);
   }
@@ -129,32 +128,12 @@ std::string RunHarness::Start() {
   Card_ApplyParameters();
   Status_Poll();
 
-  quitControl_ = false;
-  gStreamThreadExit = 0;
-  gRunThreadQuit = 0;
   // Normal priority: between runs the clock runs free and the control loop
   // polls without sleeping, which a real-time thread would do at the cost of
   // every other thread on a machine with few cores.
   Thread_SetRealtimeAllowed(false);
   HarnessClock_Begin(3);  // control loop, streaming, program run
-  if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
-    HarnessClock_End();
-    return "control thread";
-  }
-  if (Thread_Start("stream", Stream_Thread, nullptr, SCHED_RR, 80, false, &stream_) != 0) {
-    HarnessClock_End();
-    quitControl_ = true;
-    pthread_join(control_, nullptr);
-    return "stream thread";
-  }
-  if (Interp_StartRunThread(false, &run_) != 0) {
-    HarnessClock_End();
-    quitControl_ = true;
-    gStreamThreadExit = 1;
-    pthread_join(control_, nullptr);
-    pthread_join(stream_, nullptr);
-    return "run thread";
-  }
+  if (std::string e = threads_.Start(ControlThread, this, HarnessClock_End); !e.empty()) return e;
   started_ = true;
   return "";
 }
@@ -162,17 +141,7 @@ std::string RunHarness::Start() {
 void RunHarness::Stop() {
   if (!started_) return;
   started_ = false;
-  // Free time first: a thread asked to end must not wait for one that has
-  // ended. A run still under way ends on the stop request; then the threads
-  // quit.
-  HarnessClock_End();
-  if (!RunEnded()) gStopRequest = 1;
-  gRunThreadQuit = 1;
-  gStreamThreadExit = 1;
-  pthread_join(run_, nullptr);
-  pthread_join(stream_, nullptr);
-  quitControl_ = true;
-  pthread_join(control_, nullptr);
+  threads_.Stop(HarnessClock_End, RunEnded);
 }
 
 void RunHarness::StartMainRun(const std::string& targetPath, int mode, int modeAfterRun) {

@@ -23,9 +23,8 @@
 #include <functional>
 #include <string>
 
-#include <pthread.h>
-
 #include "platform/sim_card.h"
+#include "tests/support/machine_threads.h"
 
 inline constexpr const char* HARNESS_PAUSE_PROGRAM = "/mnt/nand1-1/pause.nc";
 
@@ -77,8 +76,5 @@ class RunHarness {
   static void* ControlThread(void* self);
 
   bool started_ = false;
-  std::atomic<bool> quitControl_{false};
-  pthread_t control_{};
-  pthread_t stream_{};
-  pthread_t run_{};
+  MachineThreads threads_;
 };

@@ -18,7 +18,6 @@
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
-#include "core/motion/stream_thread.h"
 #include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_file.h"
 #include "interp/parse/prog_index.h"
@@ -119,7 +118,7 @@ std::string VirtualRig::SourceDir() { return CNC_SOURCE_DIR; }
 void* VirtualRig::ControlThread(void* self) {
   auto* rig = static_cast<VirtualRig*>(self);
   ControlLoopState st;
-  while (!rig->quitControl_.load()) {
+  while (!rig->threads_.quitControl.load()) {
     // Before the tick: the tick that sees the end record stops the card,
     // which clears its end bit.
     rig->SampleCard();
@@ -173,29 +172,9 @@ std::string VirtualRig::Start(const RigOptions& options) {
   Card_ApplyParameters();
   Status_Poll();
 
-  quitControl_ = false;
-  gStreamThreadExit = 0;
-  gRunThreadQuit = 0;
   LockstepClock_Begin(kParticipants + std::max(options.extraParticipants, 0));
   Thread_SetRealtimeAllowed(false);  // see RunHarness::Start
-  if (Thread_Start("control", ControlThread, this, SCHED_FIFO, 90, false, &control_) != 0) {
-    LockstepClock_End();
-    return "control thread";
-  }
-  if (Thread_Start("stream", Stream_Thread, nullptr, SCHED_RR, 80, false, &stream_) != 0) {
-    LockstepClock_End();
-    quitControl_ = true;
-    pthread_join(control_, nullptr);
-    return "stream thread";
-  }
-  if (Interp_StartRunThread(false, &run_) != 0) {
-    LockstepClock_End();
-    quitControl_ = true;
-    gStreamThreadExit = 1;
-    pthread_join(control_, nullptr);
-    pthread_join(stream_, nullptr);
-    return "run thread";
-  }
+  if (std::string e = threads_.Start(ControlThread, this, LockstepClock_End); !e.empty()) return e;
   started_ = true;
   return "";
 }
@@ -203,16 +182,7 @@ std::string VirtualRig::Start(const RigOptions& options) {
 void VirtualRig::Stop() {
   if (!started_) return;
   started_ = false;
-  // Free time first: a thread that is asked to end must not wait for one
-  // that has ended already.
-  LockstepClock_End();
-  if (!RunEnded()) gStopRequest = 1;
-  gRunThreadQuit = 1;
-  gStreamThreadExit = 1;
-  pthread_join(run_, nullptr);
-  pthread_join(stream_, nullptr);
-  quitControl_ = true;
-  pthread_join(control_, nullptr);
+  threads_.Stop(LockstepClock_End, RunEnded);
   SegQueue_Clear();
 }
 

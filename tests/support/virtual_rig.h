@@ -11,7 +11,6 @@
 // limit as well as a virtual one.
 #pragma once
 
-#include <pthread.h>
 
 #include <array>
 #include <atomic>
@@ -23,6 +22,7 @@
 
 #include "core/machine/machine_state.h"
 #include "platform/motion_port.h"
+#include "tests/support/machine_threads.h"
 
 struct RigOptions {
   uint16_t boardModel = BoardVariantA;  // BoardVariantC for five axes
@@ -84,7 +84,7 @@ class VirtualRig {
   void SampleCard();  // control thread
 
   bool started_ = false;
-  std::atomic<bool> quitControl_{false};
+  MachineThreads threads_;
   // Sampled by the control thread at every tick: virtual time when the card
   // first ran records and when it took the end record, microseconds.
   std::atomic<int64_t> cardStartUs_{0};
@@ -95,7 +95,4 @@ class VirtualRig {
   int64_t runStartUs_ = 0;
   std::mutex pathMutex_;
   std::vector<AxisUnits> path_;  // guarded by pathMutex_
-  pthread_t control_{};
-  pthread_t stream_{};
-  pthread_t run_{};
 };
