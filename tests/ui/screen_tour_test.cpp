@@ -51,6 +51,7 @@
 #include "tests/fakes/fake_fb_port.h"
 #include "tests/fakes/lockstep_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/wait_until.h"
 #include "tools/nand_install.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -287,7 +288,8 @@ class ScreenTourTest : public ::testing::Test {
       gBoxAnswer = answer;
     }
     Key(key);
-    EXPECT_EQ(gBoxesAnswered.load(), before + 1) << stop << ": no message box";
+    // The box has closed by now; the watcher counts it once it sees that.
+    EXPECT_TRUE(Test_WaitUntil([&] { return gBoxesAnswered.load() == before + 1; })) << stop << ": no message box";
     std::lock_guard<std::mutex> lock(gBoxMutex);
     gBoxStop.clear();
   }
