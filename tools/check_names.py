@@ -244,13 +244,10 @@ STILL_REACHING_UP = {
     "core/machine/param_exchange.cpp",
     "core/machine/run_log.cpp",
     "core/periph/usb_disk.cpp",
-    "ui/key_commands.cpp",
-    "ui/key_maps.h",
     "ui/machine_keys.cpp",
     "ui/main_loop.cpp",
     "ui/popup_editor.cpp",
     "ui/softkey_actions.cpp",
-    "ui/softkeys.cpp",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -7,14 +7,6 @@
 #include "core/control/jog.h"
 #include "core/machine/param_exchange.h"
 #include "core/motion/param_push.h"
-#include "screens/management/file_manager.h"
-#include "screens/management/message_screen.h"
-#include "screens/management/param_screen.h"
-#include "screens/management/port_screen.h"
-#include "screens/management/program_editor.h"
-#include "screens/management/system_screen.h"
-#include "screens/management/trail_screen.h"
-#include "screens/production/main_screen.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/key_maps.h"
@@ -31,26 +23,11 @@ constexpr int STATUS_FLAG_SHIFT = 90;  // the shift lamp
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 600;
 
-// Softkey menus the menu keys choose.
-constexpr int MENU_MAIN = 0;
-constexpr int MENU_MAIN_SUB = 1;
-constexpr int MENU_PROBE = 11;
-constexpr int MENU_GOZERO = 12;
-constexpr int MENU_HOMING = 13;
-constexpr int MENU_SETZERO = 14;
-constexpr int MENU_STARTLINE = 15;
-constexpr int MENU_WCS = 17;
-constexpr int MENU_MDI = 20;
-constexpr int MENU_TEACH = 24;
-constexpr int KEY_LIT_OPTIONS = 4;  // the sub-panel key of menus 1 and 2
-constexpr int KEY_LIT_STATION = 2;  // the station key of menu 16
 constexpr int KEY_LIT_MESSAGES = 4; // the Messages key of menu 0
 
 int Popup() { return gPopupKind.load(); }
 int Screen() { return gScreenIndex.load(); }
 bool Pressed(int state) { return state == KEY_STATE_PRESS; }
-bool Busy() { return Machine_IsBusy() != 0; }
-bool OnMain() { return Screen() == SCREEN_MAIN; }
 
 // A request for the shown screen's next update; none with no screen shown.
 void SetScreenSubState(int s) {
@@ -70,7 +47,7 @@ int Direction(int code) {
 
 void Arrow(int code, int state) {
   if (state == KEY_STATE_RELEASE) return;
-  Editor_ShowLineCol();
+  if (const auto show = Screen_Editor().showLineCol) show();
   const int popup = Popup();
   if (popup == POPUP_CHOICE) {
     Popup_SetChoiceState(Direction(code));
@@ -114,30 +91,32 @@ void Shift(int state) {
   if (Pressed(state)) gKeyShift = gKeyShift.load() == 0 ? 1 : 0;
   const int on = gKeyShift.load() == 1 ? 1 : 0;
   Status_SetBit(STATUS_FLAG_SHIFT, on);
-  if (Popup() == POPUP_EDITOR) Editor_ShowShift(on);
+  if (const auto show = Screen_Editor().showShift; show && Popup() == POPUP_EDITOR) show(on);
 }
 
-// The three forward steps set gScreenIndex; the target screen shows itself
-// when its enter request runs.
+// Screen n named the shown one and asked for its show request (the
+// request the screen keys and the softkeys make): it shows itself when that
+// request runs.
+void Choose(int n) {
+  gScreenIndex = n;
+  const ScreenCalls& calls = Screen_Calls(n);
+  if (calls.setSubState != nullptr && calls.showRequest >= 0) calls.setSubState(calls.showRequest);
+}
+
+// The three forward steps choose the next screen.
 void NextScreen() {
   switch (Screen()) {
-    case SCREEN_MAIN:
-      gScreenIndex = SCREEN_FILES;
-      FileMgr_SetSubState(FILES_SUB_ENTER);
-      break;
-    case SCREEN_FILES:
-      gScreenIndex = SCREEN_PARAMS;
-      ParamScr_SetSubState(PARAMS_SUB_ENTER);
-      break;
+    case SCREEN_MAIN: Choose(SCREEN_FILES); break;
+    case SCREEN_FILES: Choose(SCREEN_PARAMS); break;
     case SCREEN_PARAMS:
       gScreenIndex = SCREEN_MESSAGES;
       Param_CommitEdits();
       Card_ApplyParameters();
-      MsgScr_SetSubState(MESSAGES_SUB_ENTER);
+      Choose(SCREEN_MESSAGES);
       // The message screen's entry shows it only after gScreenIndex already
       // names it, and the switch then keeps the softkey menu: choose menu 0
       // here, as its Messages softkey does, or the Parameters keys stay.
-      Softkey_SetMenu(MENU_MAIN, KEY_LIT_MESSAGES);
+      Softkey_SetMenu(SOFTKEY_MENU_SCREENS, KEY_LIT_MESSAGES);
       break;
     case SCREEN_PORTS:
     case SCREEN_TRAIL:
@@ -147,14 +126,9 @@ void NextScreen() {
 }
 
 // Screen keys act on every state, the menu-0 softkey actions keep their
-// own busy rules.
+// own busy rules; the production screen's key is its own.
 bool ScreenKey(int code) {
   switch (code) {
-    case KEY_SCREEN_MAIN:
-      App_ShowScreen(SCREEN_MAIN);
-      MainScr_AxisRows();
-      Softkey_SetMenu(MENU_MAIN_SUB, SOFTKEY_KEY_NONE);
-      return true;
     case KEY_SCREEN_FILES: Softkey_GoFiles(0); return true;
     case KEY_SCREEN_PARAMS: Softkey_GoParams(0); return true;
     case KEY_SCREEN_PORTS: Softkey_GoPorts(0); return true;
@@ -164,87 +138,14 @@ bool ScreenKey(int code) {
   }
 }
 
-bool StorageKey(int code, int state) {
-  int request = 0;
-  switch (code) {
-    case KEY_FILES_LOCAL: request = FILES_SUB_LOCAL; break;
-    case KEY_FILES_USB: request = FILES_SUB_USB; break;
-    case KEY_FILES_SHARE: request = FILES_SUB_SHARE; break;
-    default: return false;
+// The screens' own keys (their page, menu and storage keys), offered to
+// each screen in turn whichever is shown. The options key is taken by the
+// shown screen's call or by none.
+bool OwnKey(int code, int state) {
+  for (int n = 0; n < SCREEN_COUNT; ++n) {
+    if (const auto key = Screen_Calls(n).key; key && key(code, state)) return true;
   }
-  if (!Pressed(state)) return true;
-  if (Screen() == SCREEN_FILES) {
-    FileMgr_SetSubState(request);
-  } else if (code == KEY_FILES_USB) {
-    Softkey_GoFiles(0);
-    FileMgr_SetSubState(FILES_SUB_USB);
-  }
-  return true;
-}
-
-// Menu keys of the production screen: press, screen shown, not busy.
-bool MainMenuKey(int code, int state) {
-  int menu = 0;
-  switch (code) {
-    case KEY_PROBE_MENU: menu = MENU_PROBE; break;
-    case KEY_GOZERO_MENU: menu = MENU_GOZERO; break;
-    case KEY_HOMING_MENU: menu = MENU_HOMING; break;
-    case KEY_SETZERO_MENU: menu = MENU_SETZERO; break;
-    case KEY_STARTLINE_MENU: menu = MENU_STARTLINE; break;
-    case KEY_WCS_PAGE: menu = MENU_WCS; break;
-    default: return false;
-  }
-  if (!Pressed(state) || !OnMain() || Busy()) return true;
-  if (code == KEY_WCS_PAGE) MainScr_SetSubState(MAIN_SUB_COORD_TABLE);
-  Softkey_SetMenu(menu, SOFTKEY_KEY_NONE);
-  if (code == KEY_PROBE_MENU) MainScr_SetSubState(MAIN_SUB_SELECT_PAGE);
-  return true;
-}
-
-void Options() {
-  if (Screen() == SCREEN_MAIN) {
-    MainScr_OpenChoice(MAIN_CHOICE_START_LINE);
-    Softkey_SetMenu(MENU_MAIN_SUB, KEY_LIT_OPTIONS);
-  } else if (Screen() == SCREEN_FILES) {
-    Softkey_SetMenu(SOFTKEY_MENU_FILES, KEY_LIT_OPTIONS);
-    FileMgr_SetSubState(FILES_SUB_MENU);
-  }
-}
-
-// Page keys that programs post; some act on every state.
-bool PageKey(int code, int state) {
-  switch (code) {
-    case KEY_MDI_PAGE:
-      if (!Pressed(state) || Busy()) return true;
-      App_ShowScreen(SCREEN_MAIN);
-      MainScr_SetSubState(MAIN_SUB_LIST_PAGE);
-      Softkey_SetMenu(MENU_MDI, SOFTKEY_KEY_NONE);
-      return true;
-    case KEY_MAIN_ACTIVATE:
-      if (Pressed(state)) MainScr_SetSubState(MAIN_SUB_ACTIVATE);
-      return true;
-    case KEY_IO_PAGE:
-      if (!Pressed(state)) return true;
-      App_ShowScreen(SCREEN_MAIN);
-      Softkey_SetMenu(SOFTKEY_MENU_IO, 0);
-      MainScr_SetSubState(MAIN_SUB_KEY_PAGE);
-      return true;
-    case KEY_STATION_PAGE:
-      App_ShowScreen(SCREEN_MAIN);
-      MainScr_SetPageKind(MAIN_PAGE_STATION);
-      Softkey_SetMenu(SOFTKEY_MENU_IO, KEY_LIT_STATION);
-      MainScr_SetSubState(MAIN_SUB_KEY_PAGE);
-      return true;
-    case KEY_TEACH_PAGE:
-      App_ShowScreen(SCREEN_MAIN);
-      Softkey_SetMenu(MENU_TEACH, SOFTKEY_KEY_NONE);
-      MainScr_SetSubState(MAIN_SUB_TEACH_FILES);
-      return true;
-    case KEY_OPTIONS:
-      if (Pressed(state)) Options();
-      return true;
-    default: return false;
-  }
+  return code == KEY_OPTIONS;
 }
 
 bool SoftKey(int code, int state) {
@@ -274,7 +175,7 @@ bool ControlKey(int code, int state) {
       return true;
     case GUI_KEY_SHIFT: Shift(state); return true;
     case GUI_KEY_INSERT:
-      if (Popup() == POPUP_EDITOR) Editor_ShowInsertMode();
+      if (const auto show = Screen_Editor().showInsertMode; show && Popup() == POPUP_EDITOR) show();
       return true;
     default: return false;
   }
@@ -292,8 +193,6 @@ void KeyCmd_Dispatch(int code, int state) {
     if (Pressed(state)) Bmp_SaveScreenshot(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     return;
   }
-  if (ScreenKey(code) || StorageKey(code, state) || MainMenuKey(code, state) || PageKey(code, state) ||
-      SoftKey(code, state))
-    return;
+  if (ScreenKey(code) || OwnKey(code, state) || SoftKey(code, state)) return;
   KeyCmd_MachineKey(code, state);
 }

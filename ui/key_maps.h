@@ -3,8 +3,7 @@
 // tables; the key input thread takes one context snapshot per key.
 #pragma once
 
-#include "screens/management/program_editor.h"  // gEditorSidePanel
-#include "ui/keypad.h"  // gKeyShift, gKeypadPresent: the variant of the panel's blocks
+#include "ui/keypad.h"  // gKeyShift, gKeypadPresent, gEditorSidePanel: the variant of the panel's blocks
 
 // One snapshot of everything the maps read, taken once per key.
 struct KeyMapContext {

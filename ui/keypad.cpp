@@ -13,6 +13,7 @@
 
 std::atomic<int> gKeypadPresent{0};
 std::atomic<int> gKeyShift{0};
+std::atomic<int> gEditorSidePanel{0};
 WM_HWIN gKeypad = 0;
 
 namespace {

@@ -12,6 +12,10 @@
 extern std::atomic<int> gKeypadPresent;
 // The current layout 0, 1 or 2; GUI thread writes it, the key thread reads it.
 extern std::atomic<int> gKeyShift;
+// 1 while the program editor's side panel shows the axis positions (the
+// panel's number block then jogs, see key_maps). The editor writes it on
+// the GUI thread; the key thread reads it.
+extern std::atomic<int> gEditorSidePanel;
 extern WM_HWIN gKeypad;
 // Items of the keypad: key k is KEYPAD_ID_KEY_0 + k; the layout hint.
 inline constexpr int KEYPAD_ID_KEY_0 = 2080;

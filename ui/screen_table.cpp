@@ -11,6 +11,7 @@ namespace {
 // tests' screen fakes) find it ready.
 std::array<ScreenCalls, SCREEN_COUNT> gScreenCalls{};
 const ScreenCalls kNoCalls{};
+EditorCalls gEditorCalls{};
 
 }  // namespace
 
@@ -23,3 +24,7 @@ const ScreenCalls& Screen_Calls(int n) {
   if (n < 0 || n >= SCREEN_COUNT) return kNoCalls;
   return gScreenCalls[static_cast<size_t>(n)];
 }
+
+void Screen_RegisterEditor(const EditorCalls& calls) { gEditorCalls = calls; }
+
+const EditorCalls& Screen_Editor() { return gEditorCalls; }

@@ -1,8 +1,8 @@
 // The screens as ui/ reaches them: each screen registers one table of its
-// calls when its window is made, and the screen switch, the main loop and
-// the key dispatcher look the shown screen's calls up by its number, so ui/
-// needs no screen's header for them. A null call, or a request of -1, is
-// none.
+// calls when its window is made, and the screen switch, the main loop, the
+// softkey bar and the key dispatcher look a screen's calls up by its number,
+// so ui/ needs no screen's header for them. A null call, or a request of -1,
+// is none.
 #pragma once
 
 struct ScreenCalls {
@@ -10,11 +10,29 @@ struct ScreenCalls {
   void (*setSubState)(int s) = nullptr;  // a request for its next update (the arrows: 1 to 4)
   void (*update)() = nullptr;            // once per pass while shown and no pop-up is open
   void (*everyPass)() = nullptr;         // once per pass while shown, pop-up or not
+  // A key no rule of the dispatcher's own takes (its screen, page, menu and
+  // storage keys), offered to every screen in screen order whichever screen
+  // is shown; true when the screen took it.
+  bool (*key)(int code, int state) = nullptr;
+  // Softkey menu m, one of the screen's own, was just selected.
+  void (*menuShown)(int m) = nullptr;
   int enterRequest = -1;                 // the request Enter makes
   int escapeRequest = -1;                // the request Escape makes; -1: back to the production screen
+  int showRequest = -1;                  // the request that shows it when chosen from a key or softkey
 };
 
 // Screen n's calls (a number outside 0..6 is ignored). GUI thread.
 void Screen_Register(int n, const ScreenCalls& calls);
 // Screen n's calls; all none for a number outside or a screen not made.
 const ScreenCalls& Screen_Calls(int n);
+
+// The program editor, which opens in the editor pop-up over the file
+// manager's window: its status row as the key dispatcher and the main loop
+// reach it. The file manager registers it with its window.
+struct EditorCalls {
+  void (*showLineCol)() = nullptr;       // line and column texts (only while the editor is open)
+  void (*showShift)(int on) = nullptr;   // the shift text for the shift state
+  void (*showInsertMode)() = nullptr;    // INS/OVR after the edit toggled its mode
+};
+void Screen_RegisterEditor(const EditorCalls& calls);
+const EditorCalls& Screen_Editor();

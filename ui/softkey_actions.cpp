@@ -405,3 +405,57 @@ void Softkey_InstallUpdate(int) {
   Shell_Run("sync");
   App_Exit(0);  // the watchdog starts the new files
 }
+
+// ---- The menu table: each menu's first label text and its cells' actions.
+
+namespace {
+
+using A = SoftkeyAction;
+constexpr A _ = nullptr;
+
+// Six times the same action, then six more cells.
+constexpr SoftkeyMenu Row(int base, A a0, A a1, A a2, A a3, A a4, A a5, A a6 = _, A a7 = _, A a8 = _, A a9 = _,
+                          A a10 = _, A a11 = _) {
+  return SoftkeyMenu{base, {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}};
+}
+constexpr SoftkeyMenu Six(int base, A a) { return Row(base, a, a, a, a, a, a); }
+constexpr SoftkeyMenu Nine(int base, A a) { return Row(base, a, a, a, a, a, a, a, a, a); }
+
+}  // namespace
+
+std::array<SoftkeyMenu, SOFTKEY_MENU_COUNT> gSoftkeyMenus{{
+    Row(300, Softkey_GoMain, Softkey_GoFiles, Softkey_GoParams, Softkey_GoPorts, Softkey_GoMessages,
+        Softkey_GoSystem),
+    Row(312, Softkey_ToggleGraphics, Softkey_OpenProbeMenu, Softkey_OpenGoZeroMenu, Softkey_OpenHomingMenu,
+        Softkey_OpenSetZeroMenu, Softkey_OpenStartMenu, Softkey_OpenIoMenu, Softkey_OpenWcsMenu,
+        Softkey_OpenMdiMenu, Softkey_OpenCentreMenu, Softkey_OpenHistoryMenu, Softkey_OpenWorkListMenu),
+    Row(324, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey,
+        Softkey_FileKey, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey, Softkey_FileKey),
+    Six(336, Softkey_EditorKey),
+    Row(348, _, _, _, _, _, _),
+    Row(360, _, _, _, _, _, _),
+    Row(372, _, _, _, _, _, _),
+    Row(384, Softkey_ParamKey, Softkey_ParamKey, Softkey_ParamKey, Softkey_ParamKey, _, _),
+    Row(396, Softkey_PortKey, Softkey_PortKey, _, Softkey_PortKey, _, _),
+    Row(408, Teach_InKey, Teach_InKey, Teach_InKey, Teach_InKey, Teach_InKey, Softkey_LeaveTeach),
+    Row(348, _, _, _, _, _, _),
+    Row(468, Softkey_ProbeKey, _, Softkey_ProbeKey, Softkey_ProbeKey, Softkey_ProbeKey, Softkey_ProbeKey,
+        Softkey_ProbeKey),
+    Six(432, Softkey_GoZeroAxis),
+    Six(420, Softkey_HomeAxis),
+    Six(444, Softkey_SetZeroAxis),
+    Row(456, Softkey_StartLineKey, Softkey_StartLineKey, Softkey_StartLineKey, _, _, _),
+    Row(480, Softkey_IoKey, Softkey_IoKey, Softkey_IoKey, Softkey_IoKey, Softkey_IoKey, Softkey_IoKey,
+        Softkey_IoKey, Softkey_IoKey),
+    Nine(500, Softkey_WcsKey),
+    Row(512, Softkey_CentreKey, Softkey_CentreKey, Softkey_CentreKey, Softkey_CentreKey, _, Softkey_CentreKey),
+    Row(524, Softkey_CentreKey, Softkey_CentreKey, Softkey_CentreKey, Softkey_CentreKey, _, Softkey_CentreKey),
+    Six(372, Softkey_MdiKey),
+    Row(536, _, Softkey_SystemKey, Softkey_InstallUpdate, Softkey_SystemKey, Softkey_SystemKey, _),
+    Six(548, Softkey_HistoryKey),
+    Nine(560, Softkey_WorkListKey),
+    Nine(584, Softkey_TeachFileKey),
+    Nine(596, Softkey_TeachStepKey),
+    Nine(628, Softkey_TeachEditKey),
+    Nine(640, Softkey_TeachPanelKey),
+}};

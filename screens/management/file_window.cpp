@@ -13,6 +13,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
+#include "screens/management/file_keys.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/program_editor.h"
 #include "ui/app_main.h"
@@ -156,7 +157,9 @@ void FileMgr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN FileMgr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .enterRequest = FILES_SUB_OPEN});
+  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER});
+  // The program editor opens in the editor pop-up over this window.
+  Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode});
   // The folder follows the current program onto the USB disk that holds it.
   Usb_SetFolderHook([](const char* dir) {
     Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);

@@ -257,7 +257,7 @@ void ParamScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN ParamScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_PARAMS, {.setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT});
+  Screen_Register(SCREEN_PARAMS, {.setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT, .showRequest = PARAMS_SUB_ENTER});
   // The commit and the import of the parameter exchange work on the rows.
   Param_SetRowsHook({.rows =
                          [](int* count) {

@@ -214,7 +214,7 @@ void PortScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN PortScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION});
+  Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION, .showRequest = PORTS_SUB_ENTER});
   gPortScrWindow = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
                                        WM_GetDesktopWindow(), 0, 0);
   if (gPortScrWindow == 0) return 0;

@@ -32,7 +32,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-std::atomic<int> gEditorSidePanel{0};
 
 namespace {
 

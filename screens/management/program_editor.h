@@ -1,17 +1,11 @@
 // The program editor: a program of any size edited in the editor pop-up one
 // block of 19 lines at a time over the file manager's window, with a status
 // row (line, column, file, insert mode, shift) and a side panel that shows
-// either the on-screen keypad or the axis positions. GUI thread, apart from
-// gEditorSidePanel.
+// either the on-screen keypad or the axis positions (ui/keypad.h's
+// gEditorSidePanel says which to the key maps). GUI thread.
 #pragma once
 
-#include <atomic>
-
 #include "core/machine/text_numbers.h"  // TEXT_EDIT_OPEN_FAILED, TEXT_EDIT_SAVE_FAILED
-
-// 1 while the side panel shows the axis positions (the panel's number block
-// then jogs, see ui/key_maps). GUI thread writes it; the key thread reads it.
-extern std::atomic<int> gEditorSidePanel;
 
 // Loads path into the block store and opens the editor at line `line`
 // (0: the start); the path becomes the current program and the one saved

@@ -227,7 +227,7 @@ void SysScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN SysScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .enterRequest = SYSTEM_SUB_ACTION});
+  Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .enterRequest = SYSTEM_SUB_ACTION, .showRequest = SYSTEM_SUB_ENTER});
   gSysScrWindow = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
                                       SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gSysScrWindow);

@@ -11,5 +11,6 @@ namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
-    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update);
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::showRequest, MESSAGES_SUB_ENTER);
 }  // namespace

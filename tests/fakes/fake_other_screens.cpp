@@ -30,7 +30,6 @@ void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(
 }  // namespace
 
 std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar{};
-std::atomic<int> gEditorSidePanel{0};
 
 void FileMgr_Update() { Rec("FileMgr_Update"); }
 void ParamScr_SetSubState(int s) { Rec("ParamScr_SetSubState", s); }
@@ -93,15 +92,19 @@ namespace {
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::setSubState, ParamScr_SetSubState) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::update, ParamScr_Update) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::enterRequest, PARAMS_SUB_EDIT) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::showRequest, PARAMS_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::setSubState, PortScr_SetSubState) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::update, PortScr_Update) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::everyPass, PortScr_PollLamps) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::enterRequest, PORTS_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::showRequest, PORTS_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::setSubState, TrailScr_SetSubState) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::update, TrailScr_Update) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::showRequest, MESSAGES_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
-    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION);
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::showRequest, SYSTEM_SUB_ENTER);
 }  // namespace

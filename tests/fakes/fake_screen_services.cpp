@@ -89,21 +89,28 @@ namespace {
 [[maybe_unused]] const bool kScreenCalls =
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::entered, MainScr_Reset) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::update, MainScr_Update) &&
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::menuShown, MainScr_SwitchPanel) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::menuShown, FileMgr_LabelStorageKey) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::showRequest, FILES_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::setSubState, FileMgr_SetSubState) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::update, FileMgr_Update) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::enterRequest, FILES_SUB_OPEN) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::setSubState, ParamScr_SetSubState) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::update, ParamScr_Update) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::enterRequest, PARAMS_SUB_EDIT) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::showRequest, PARAMS_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::setSubState, PortScr_SetSubState) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::update, PortScr_Update) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::everyPass, PortScr_PollLamps) &&
     FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::enterRequest, PORTS_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_PORTS, &ScreenCalls::showRequest, PORTS_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::setSubState, TrailScr_SetSubState) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::update, TrailScr_Update) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::showRequest, MESSAGES_SUB_ENTER) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
-    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION);
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::showRequest, SYSTEM_SUB_ENTER);
 }  // namespace

@@ -12,5 +12,6 @@ namespace {
 [[maybe_unused]] const bool kScreenCalls =
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
-    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION);
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION) &&
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::showRequest, SYSTEM_SUB_ENTER);
 }  // namespace

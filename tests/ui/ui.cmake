@@ -110,9 +110,9 @@ endif()
 # the message ring and the language texts are the real ones.
 cnc_test(NAME key_commands_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_test.cpp
-  MODULES ui_key_commands ui_machine_keys machine_machine_state machine_msg_ring interp_lang_texts
+  MODULES ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_machine_state machine_msg_ring interp_lang_texts
           platform_fmt platform_paths platform_shell platform_files
-  FAKES fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
+  FAKES fake_screen_keys fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kit_keys fake_kitport
         fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog fake_jog_moves
         fake_manual_move fake_run_log fake_axis_regs fake_motion_device fake_io_outputs fake_stream_thread
@@ -126,8 +126,8 @@ list(REMOVE_ITEM CNC_KEY_RUN_FAKES fake_run_log)
 cnc_test(NAME key_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
-  MODULES ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
-  FAKES ${CNC_KEY_RUN_FAKES} fake_homing fake_softkeys fake_softkey_actions fake_program_editor fake_keypad fake_key_map_words
+  MODULES ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
+  FAKES fake_screen_keys ${CNC_KEY_RUN_FAKES} fake_homing fake_softkeys fake_softkey_actions fake_program_editor fake_keypad fake_key_map_words
         fake_kit_keys fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_code_reader
         fake_param_exchange fake_trail_screen fake_message_screen fake_system_screen fake_param_port_requests
   LABELS threaded)
@@ -137,9 +137,9 @@ target_compile_definitions(key_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_D
 # that hands them to the key handler) and the real screenshot.
 cnc_test(NAME key_commands_kit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_kit_test.cpp
-  MODULES ui_key_commands ui_machine_keys ui_screenshot machine_machine_state machine_msg_ring interp_lang_texts
+  MODULES ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_screenshot machine_machine_state machine_msg_ring interp_lang_texts
           platform_lcd platform_files platform_fmt platform_paths platform_shell ${CNC_KIT_MODULES}
-  FAKES fake_fb_port fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
+  FAKES fake_screen_keys fake_fb_port fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kitport fake_station_program
         fake_mdi_slots fake_work_list fake_jog fake_jog_moves fake_manual_move fake_run_log fake_axis_regs
         fake_motion_device fake_io_outputs fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push
@@ -150,10 +150,10 @@ cnc_test(NAME key_commands_kit_test
 # Raw panel keys through the key thread's periods to the key handler.
 cnc_test(NAME key_panel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_panel_test.cpp
-  MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys
+  MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys
           machine_msg_ring interp_lang_texts platform_fmt platform_paths platform_shell platform_threads platform_files
           ${CNC_PANEL_TEST_MODULES}
-  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_softkeys
+  FAKES fake_screen_keys ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_softkeys
         fake_softkey_actions fake_main_screen fake_file_manager fake_screen_services fake_program_editor fake_keypad
         fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog_moves
         fake_manual_move fake_run_log fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push fake_param_exchange)
@@ -163,10 +163,10 @@ cnc_test(NAME key_panel_test
 cnc_test(NAME key_road_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_road_test.cpp
   MODULES ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport ui_desktop
-          ui_key_commands ui_machine_keys ui_app_main ui_softkeys ui_softkey_actions ui_main_loop
+          ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_app_main ui_softkeys ui_softkey_actions ui_main_loop
           scrmgmt_share_mount machine_msg_ring interp_lang_texts platform_lcd platform_files platform_fmt
           platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
-  FAKES ${CNC_PANEL_TEST_FAKES} fake_fb_port fake_popup fake_screen_services fake_main_screen fake_file_manager
+  FAKES fake_screen_keys ${CNC_PANEL_TEST_FAKES} fake_fb_port fake_popup fake_screen_services fake_main_screen fake_file_manager
         fake_param_screen fake_key_map_words fake_screenshot fake_program_editor fake_keypad fake_station_program
         fake_mdi_slots fake_work_list fake_jog_moves fake_manual_move fake_run_log fake_stream_thread fake_usb_disk
         fake_breakpoints fake_param_push fake_param_exchange fake_net_status fake_macro_vars fake_block_state

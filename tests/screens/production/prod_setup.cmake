@@ -4,7 +4,7 @@
 cnc_test(NAME prod_setup_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/probing_test.cpp ${CMAKE_CURRENT_LIST_DIR}/param_pages_test.cpp
   MODULES scrprod_param_pages scrprod_probing scrprod_homing
-          scrprod_main_dialog scrprod_main_screen scrprod_main_display scrprod_main_update
+          scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_display scrprod_main_update
           ui_simview planner_geometry machine_machine_state machine_param_table machine_msg_ring
           interp_lang_texts interp_listing platform_lcd platform_files platform_fmt platform_paths platform_shell
           ${CNC_KIT_MODULES}
