@@ -404,8 +404,8 @@ void StartUp_RunTimeDefaults() {
   std::memset(gQuickSlots, 0, sizeof gQuickSlots);
   for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a) SysVar_Set(SYSVAR_AXIS_REFERENCED + a, 0.0);
   for (int n = kSysVarClearFirst; n <= kSysVarClearLast; ++n) SysVar_Set(n, 0.0);
-  Fmt_CopyTo(gLocalRoot, sizeof gLocalRoot, "/local");
-  Fmt_CopyTo(gShareRoot, sizeof gShareRoot, "/share");
+  FileMgr_SetLocalRoot("/local");
+  FileMgr_SetShareRoot("/share");
   gLineCount = 0;
   gStreamGo = 0;
   gInputMode = Param_Int(PARAM_INPUT_MODE);

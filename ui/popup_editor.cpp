@@ -95,7 +95,7 @@ void Popup_EditorCancel() {
   const EditorCallback cb = gEditorCallback;
   gEditorCallback = nullptr;
   if (!cb) return;
-  if (gStorage.load() == STORAGE_USB) {
+  if (FileMgr_Storage() == STORAGE_USB) {
     cb(0);
     return;
   }

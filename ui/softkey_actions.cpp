@@ -46,17 +46,14 @@ namespace {
 bool Busy() { return Machine_IsBusy() != 0; }
 
 
-void SetDir(const char* dir, int storage) {
-  Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
-  gStorage = storage;
-}
+void SetDir(const char* dir, int storage) { FileMgr_SetDir(dir, storage); }
 
 // The file manager's storage and directory for the current program.
 void ChooseFilesDir() {
   const std::string path(gProgramPath);
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    SetDir(gLocalRoot, STORAGE_LOCAL);
+    SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
     return;
   }
   const std::string dir = path.substr(0, slash);
@@ -65,13 +62,13 @@ void ChooseFilesDir() {
     SetDir(dir.c_str(), STORAGE_LOCAL);
   } else if (head == "/sha") {
     if (Net_LinkState() == 0) {
-      SetDir(gLocalRoot, STORAGE_LOCAL);
+      SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
       return;
     }
     FileMgr_MountConfiguredShare();
     SetDir(dir.c_str(), STORAGE_SHARE);
   } else if (gUsbCount.load() == 0) {
-    SetDir(gLocalRoot, STORAGE_LOCAL);
+    SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
   } else {
     SetDir(dir.c_str(), STORAGE_USB);
   }
@@ -278,7 +275,7 @@ constexpr int kEditorTeachIn = 3;
 constexpr int kEditorDeleteLine = 4;
 
 void BackToEditor() {
-  if (gStorage.load() == STORAGE_USB && gUsbCount.load() < 1) {
+  if (FileMgr_Storage() == STORAGE_USB && gUsbCount.load() < 1) {
     gPopupKind = POPUP_EDITOR;
     Popup_SetEditorState(POPUP_CANCEL);  // the disk went away: close unsaved
     return;

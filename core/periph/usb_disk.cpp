@@ -112,7 +112,7 @@ MountList MountedOf(const MountList& candidates) {
 // The file manager shows the USB disk: its open pop-up is cancelled, or
 // without one the production screen comes back with message 139.
 void LeaveUsbView() {
-  if (gScreenIndex.load() != SCREEN_FILES || gStorage.load() != STORAGE_USB) return;
+  if (gScreenIndex.load() != SCREEN_FILES || FileMgr_Storage() != STORAGE_USB) return;
   switch (gPopupKind.load()) {
     case POPUP_NUMBER: Popup_SetNumberState(POPUP_CANCEL); break;
     case POPUP_CHOICE: Popup_SetChoiceState(POPUP_CANCEL); break;

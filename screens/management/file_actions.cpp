@@ -18,6 +18,7 @@
 #include "screens/management/file_manager.h"
 #include "screens/management/file_menu.h"
 #include "screens/management/file_ops.h"
+#include "screens/management/files_state.h"
 #include "screens/management/list_select.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/work_list.h"
@@ -40,11 +41,11 @@ void MoveSelection(int delta) {
   FileMgr_SelectRow(row + delta);
 }
 
-void SetDir(const std::string& dir) { Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir.c_str()); }
+void SetDir(const std::string& dir) { Fmt_CopyTo(gFiles.currentDir, sizeof gFiles.currentDir, dir.c_str()); }
 
 // Under the local program folder (not just a name that starts alike).
 bool IsLocalPath(const std::string& path) {
-  const std::string root = std::string(gLocalRoot) + "/";
+  const std::string root = std::string(gFiles.localRoot) + "/";
   return path.compare(0, root.size(), root) == 0;
 }
 
@@ -57,7 +58,7 @@ int PickForWorkList(const std::string& path) {
     FileOps_ReportFailure(TEXT_WORKLIST_REFUSED, path);
     return 0;
   }
-  gWorkListPick = 0;
+  gFiles.workListPick = 0;
   App_ShowScreen(SCREEN_MAIN);
   MainScr_SetSubState(MAIN_SUB_WORKLIST_PAGE);
   Softkey_SetMenu(SOFTKEY_MENU_WORKLIST, SOFTKEY_KEY_NONE);
@@ -66,7 +67,7 @@ int PickForWorkList(const std::string& path) {
 
 }  // namespace
 
-void FileMgr_TrackSelection() { FileMgr_NoteSelection(ListSel_Follow(gFileMgrList, FileMgr_RowCount())); }
+void FileMgr_TrackSelection() { FileMgr_NoteSelection(ListSel_Follow(gFiles.list, FileMgr_RowCount())); }
 
 void FileMgr_PageUp() { MoveSelection(-FILES_PAGE_ROWS); }
 void FileMgr_PageDown() { MoveSelection(FILES_PAGE_ROWS); }
@@ -77,7 +78,7 @@ int FileMgr_OpenSelected() {
   const FileEntry* e = FileMgr_Entry(FileMgr_SelectedRow());
   if (e == nullptr || e->name == ".") return 0;
   if (e->name == "..") {
-    SetDir(FileMgr_ParentDir(gCurrentDir));
+    SetDir(FileMgr_ParentDir(gFiles.currentDir));
     FileMgr_Refresh();
     return 0;
   }
@@ -89,7 +90,7 @@ int FileMgr_OpenSelected() {
     return 0;
   }
   std::string path;
-  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) {
+  if (!FileMgr_JoinPath(gFiles.currentDir, e->name, path)) {
     FileOps_ReportFailure(TEXT_NAME_TOO_LONG, e->name);
     return 0;
   }
@@ -104,7 +105,7 @@ int FileMgr_OpenSelected() {
     FileOps_ReportFailure(TEXT_LINK_REFUSED, path);
     return 0;
   }
-  if (gWorkListPick == 1) return PickForWorkList(path);
+  if (gFiles.workListPick == 1) return PickForWorkList(path);
   if (RunLog_SelectProgram(path.c_str()) == 0) return 0;
   FileMgr_ClearRows();
   App_ShowScreen(SCREEN_MAIN);
@@ -146,14 +147,14 @@ void FileMgr_Enter() {
   FileMgr_Refresh();
   const std::string_view prog(gProgramPath);
   const std::string_view base = FileMgr_BaseName(prog);
-  if (prog.size() > base.size() && prog.substr(0, prog.size() - base.size() - 1) == gCurrentDir) {
+  if (prog.size() > base.size() && prog.substr(0, prog.size() - base.size() - 1) == gFiles.currentDir) {
     FileMgr_SelectFile(std::string(base).c_str());
   }
   App_ShowScreen(SCREEN_FILES);
 }
 
 void FileMgr_Update() {
-  const int sub = gFilesSubState.load();
+  const int sub = gFiles.subState.load();
   switch (sub) {
     case FILES_SUB_IDLE: FileMgr_TrackSelection(); return;
     case FILES_SUB_PAGE_UP: FileMgr_PageUp(); break;
@@ -172,5 +173,5 @@ void FileMgr_Update() {
   }
   // Only this pass's request is consumed; one made meanwhile stays.
   int expected = sub;
-  gFilesSubState.compare_exchange_strong(expected, FILES_SUB_IDLE);
+  gFiles.subState.compare_exchange_strong(expected, FILES_SUB_IDLE);
 }

@@ -20,6 +20,6 @@ void FileMgr_LineDown();
 int FileMgr_OpenSelected();
 void FileMgr_OpenAndPrepare();
 void FileMgr_ScanOpen();
-// Refresh, select the current program when it lies in gCurrentDir, show
+// Refresh, select the current program when it lies in the current directory, show
 // screen 1.
 void FileMgr_Enter();

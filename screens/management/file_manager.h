@@ -11,24 +11,32 @@
 // (GcProg_PathStorage: 0 "/local", 1 USB disk, 2 "/share").
 enum StorageKind : int { STORAGE_LOCAL = 0, STORAGE_USB = 1, STORAGE_SHARE = 2 };
 
-// GUI thread only.
-extern std::atomic<int> gStorage;
-extern char gCurrentDir[PATH_TEXT_SIZE];
-
 #include <string>
 #include <string_view>
 
 #include "screens/management/file_listing.h"
 
+// The storage shown (StorageKind) and its directory. GUI thread.
+int FileMgr_Storage();
+const char* FileMgr_CurrentDir();
+// Shows dir of that storage the next time the list is built (cut to a
+// program path).
+void FileMgr_SetDir(const char* dir, int storage);
+
 // The storage roots ("/local", "/share"), filled at start-up; the USB root is
 // the first mount directory of gUsbMounts. GUI thread.
 inline constexpr int STORAGE_ROOT_SIZE = 80;
-extern char gLocalRoot[STORAGE_ROOT_SIZE];
-extern char gShareRoot[STORAGE_ROOT_SIZE];
+const char* FileMgr_LocalRoot();
+const char* FileMgr_ShareRoot();
+void FileMgr_SetLocalRoot(const char* root);
+void FileMgr_SetShareRoot(const char* root);
 // 1 while the file manager picks a program for the work list.
-extern int gWorkListPick;
+int FileMgr_WorkListPick();
 // The requested action of screen 1, performed by the next FileMgr_Update.
-extern std::atomic<int> gFilesSubState;
+int FileMgr_SubState();
+// Screen 1 as at start-up: "/local" shown, roots "/local" and "/share", no
+// request, no pick, an empty clipboard and no window.
+void FileMgr_ResetState();
 
 enum FilesSubState : int {
   FILES_SUB_IDLE = 0,
@@ -53,14 +61,13 @@ void FileMgr_SoftkeyAction(int index);
 // Labels the storage key of softkey menu 2 or 3 for the storage shown.
 void FileMgr_LabelStorageKey(int menu);
 
-// Screen 1's window and its file list (0 until FileMgr_Create): the rows
-// below are mirrored into the list, the directory and its free space into
-// the path items. GUI thread.
-extern WM_HWIN gFileMgrDialog;
-extern WM_HWIN gFileMgrList;
+// Screen 1's file list (0 until FileMgr_Create): the rows below are
+// mirrored into the list, the directory and its free space into the path
+// items of the window. GUI thread.
+WM_HWIN FileMgr_ListWindow();
 
 // ---- the listing shown (GUI thread) -------------------------------------------------------
-// Rebuilds the list for gCurrentDir (falls back to gLocalRoot).
+// Rebuilds the list for the current directory (falls back to the local root).
 void FileMgr_Refresh();
 // Selects the first file row named exactly name; no change when absent.
 void FileMgr_SelectFile(const char* name);

@@ -20,6 +20,7 @@
 #include "screens/management/file_actions.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/file_ops.h"
+#include "screens/management/files_state.h"
 #include "screens/management/program_editor.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -45,7 +46,7 @@ bool Busy() { return Machine_IsBusy() != 0; }
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
 void BackToList() {
-  WM_SetFocus(gFileMgrList);
+  WM_SetFocus(gFiles.list);
   FileMgr_SetSubState(FILES_SUB_IDLE);
   FileMgr_UsbGone();
 }
@@ -59,7 +60,7 @@ long long FileSize(const std::string& path) {
 }  // namespace
 
 bool FileMgr_UsbGone() {
-  if (gStorage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
+  if (gFiles.storage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
   App_ShowScreen(SCREEN_MAIN);
   gPopupKind.store(POPUP_NONE);
   Popup_MessageBox(USB_TEXT_DISK_CHANGED, 0);
@@ -80,7 +81,7 @@ void FileMgr_OpenMenu() {
   if (e->isDir) {
     for (int i : {FILE_ACT_OPEN_PREPARE, FILE_ACT_COPY, FILE_ACT_EDIT, FILE_ACT_DELETE}) Popup_EnableChoice(i, 0);
   }
-  if (gClipName.empty()) Popup_EnableChoice(FILE_ACT_PASTE, 0);
+  if (gFiles.clipName.empty()) Popup_EnableChoice(FILE_ACT_PASTE, 0);
   // Renaming "." or ".." would move a parent folder: by name, not by row.
   if (IsDotName(e->name)) Popup_EnableChoice(FILE_ACT_RENAME, 0);
   Popup_OpenChoice(FILE_MENU_ITEMS, 0, kMenuX, kMenuY, kMenuWidth, kMenuItemHeight, FileMgr_MenuCb);
@@ -108,7 +109,7 @@ void FileMgr_EditSelected() {
   if (e == nullptr || e->isDir) return;
   const std::string name = e->name;
   std::string path;
-  if (!FileMgr_JoinPath(gCurrentDir, name, path)) return;
+  if (!FileMgr_JoinPath(gFiles.currentDir, name, path)) return;
   if (File_IsLink(path)) return FileOps_ReportFailure(TEXT_LINK_REFUSED, path);  // its save would replace the link
   if (FileSize(path) > EDITOR_MAX_FILE_BYTES) {
     Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
@@ -156,13 +157,13 @@ void FileMgr_Rename() {
   const int row = FileMgr_SelectedRow();
   const FileEntry* e = FileMgr_Entry(row);
   if (e == nullptr || IsDotName(e->name)) return;
-  const int y = (row - LISTVIEW_GetFirstVisibleRow(gFileMgrList)) * kRenameRowHeight + kRenameTop;
+  const int y = (row - LISTVIEW_GetFirstVisibleRow(gFiles.list)) * kRenameRowHeight + kRenameTop;
   Popup_OpenText(kRenameFont, e->name.c_str(), kRenameMaxLen, kRenameX, y, kRenameWidth, kRenameHeight,
                  FileMgr_RenameCb);
 }
 
 void FileMgr_RenameCb(int ok, const char* text) {
-  WM_SetFocus(gFileMgrList);
+  WM_SetFocus(gFiles.list);
   const int row = FileMgr_SelectedRow();
   if (ok && row >= 0 && text != nullptr && text[0] != '\0') FileMgr_RenameTo(text);
   if (!FileMgr_UsbGone()) {

@@ -15,11 +15,9 @@
 #include "platform/shell.h"
 #include "screens/management/share_mount.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/files_state.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
-
-std::string gClipName;
-std::string gClipDir;
 
 namespace {
 
@@ -47,7 +45,7 @@ const FileEntry* SelectedOperable() {
 const FileEntry* SelectedWithPath(std::string& path) {
   const FileEntry* e = SelectedOperable();
   if (e == nullptr) return nullptr;
-  if (!FileMgr_JoinPath(gCurrentDir, e->name, path)) {
+  if (!FileMgr_JoinPath(gFiles.currentDir, e->name, path)) {
     FileOps_ReportFailure(TEXT_NAME_TOO_LONG, e->name);
     return nullptr;
   }
@@ -149,38 +147,45 @@ void FileOps_ReportFailure(int textNo, std::string_view name) {
   Popup_MessageBox(textNo, 0);
 }
 
+const std::string& FileOps_ClipName() { return gFiles.clipName; }
+
+void FileOps_SetClip(std::string_view name, std::string_view dir) {
+  gFiles.clipName = name;
+  gFiles.clipDir = dir;
+}
+
 void FileMgr_Copy() {
   if (Busy()) return;
   std::string path;
   const FileEntry* e = SelectedWithPath(path);
   if (e == nullptr) return;
-  gClipName = e->name;
-  gClipDir = gCurrentDir;
+  gFiles.clipName = e->name;
+  gFiles.clipDir = gFiles.currentDir;
 }
 
 void FileMgr_Paste() {
-  if (Busy() || gClipName.empty()) return;
+  if (Busy() || gFiles.clipName.empty()) return;
   std::string src;
-  if (!FileMgr_JoinPath(gClipDir, gClipName, src)) {
-    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, gClipName);
-    gClipName.clear();
-    gClipDir.clear();
+  if (!FileMgr_JoinPath(gFiles.clipDir, gFiles.clipName, src)) {
+    FileOps_ReportFailure(TEXT_NAME_TOO_LONG, gFiles.clipName);
+    gFiles.clipName.clear();
+    gFiles.clipDir.clear();
     return;
   }
   // Paste takes files: a remembered folder copies nothing (as cp without -R).
   if (File_Exists(src) && !File_IsRegular(src) && !File_IsLink(src)) {
     FileOps_ReportFailure(TEXT_COPY_FAILED, src);
-    gClipName.clear();
-    gClipDir.clear();
+    gFiles.clipName.clear();
+    gFiles.clipDir.clear();
     return;
   }
-  std::string name = gClipName;
-  if (gClipDir == gCurrentDir && !FileOps_PasteName(gClipName, name)) {
+  std::string name = gFiles.clipName;
+  if (gFiles.clipDir == gFiles.currentDir && !FileOps_PasteName(gFiles.clipName, name)) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
     return;
   }
   std::string dst;
-  if (!FileMgr_JoinPath(gCurrentDir, name, dst)) {
+  if (!FileMgr_JoinPath(gFiles.currentDir, name, dst)) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
     return;
   }
@@ -188,15 +193,15 @@ void FileMgr_Paste() {
   FileOps_Copy(TEXT_COPY_FAILED, src, dst);
   FileMgr_Refresh();
   FileMgr_SelectFile(name.c_str());
-  gClipName.clear();
-  gClipDir.clear();
+  gFiles.clipName.clear();
+  gFiles.clipDir.clear();
 }
 
 void FileMgr_NewFile() {
   if (Busy()) return;
   std::string path;
-  if (!FileOps_NewFileName(gCurrentDir, path) || !File_WriteWhole(path, "", 0)) {
-    FileOps_ReportFailure(TEXT_CREATE_FAILED, gCurrentDir);
+  if (!FileOps_NewFileName(gFiles.currentDir, path) || !File_WriteWhole(path, "", 0)) {
+    FileOps_ReportFailure(TEXT_CREATE_FAILED, gFiles.currentDir);
     return;
   }
   FileMgr_Refresh();
@@ -207,13 +212,13 @@ bool FileMgr_RenameTo(std::string_view text) {
   if (Busy()) return false;
   const FileEntry* e = SelectedOperable();
   if (e == nullptr) return false;
-  const std::string from = FullPath(gCurrentDir, e->name);
+  const std::string from = FullPath(gFiles.currentDir, e->name);
   std::string to;
-  if (!FileOps_IsPlainName(text) || File_Exists(FullPath(gCurrentDir, text))) {
+  if (!FileOps_IsPlainName(text) || File_Exists(FullPath(gFiles.currentDir, text))) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, text);
     return false;
   }
-  if (!FileMgr_JoinPath(gCurrentDir, text, to)) {
+  if (!FileMgr_JoinPath(gFiles.currentDir, text, to)) {
     FileOps_ReportFailure(TEXT_NAME_TOO_LONG, text);
     return false;
   }
@@ -235,7 +240,7 @@ void FileMgr_Delete() {
   if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
   const FileEntry* again = SelectedOperable();  // the box let other work run
   if (again == nullptr) return;
-  const std::string path = FullPath(gCurrentDir, again->name);
+  const std::string path = FullPath(gFiles.currentDir, again->name);
   const std::string name = again->name;
   if (again->isDir) {
     RunChecked(TEXT_DELETE_FAILED, name, "rm -r -f -- {}", {ShPath(path)});
@@ -252,31 +257,31 @@ void FileMgr_SendToOtherStorage() {
   const FileEntry* e = SelectedWithPath(selected);
   if (e == nullptr) return;
   std::string targetRoot;
-  if (gStorage.load() == STORAGE_LOCAL) {
+  if (gFiles.storage.load() == STORAGE_LOCAL) {
     if (!FirstUsbMount(targetRoot)) {
       Popup_MessageBox(TEXT_NO_USB_DISK, 0);
       return;
     }
   } else {
-    targetRoot = gLocalRoot;
+    targetRoot = gFiles.localRoot;
   }
   const std::string name = e->name;
   const bool isDir = e->isDir != 0;
   if (isDir && Popup_MessageBox(TEXT_SEND_FOLDER_ASK, 1) != 0) return;
   std::string src;
   std::string dst;
-  if (!FileMgr_JoinPath(gCurrentDir, name, src) || !FileMgr_JoinPath(targetRoot, name, dst)) {
+  if (!FileMgr_JoinPath(gFiles.currentDir, name, src) || !FileMgr_JoinPath(targetRoot, name, dst)) {
     FileOps_ReportFailure(TEXT_NAME_REFUSED, name);
     return;
   }
   if (!isDir && InTheWay(dst, name)) return;
-  gClipName = name;
-  gClipDir = gCurrentDir;
+  gFiles.clipName = name;
+  gFiles.clipDir = gFiles.currentDir;
   const bool ok = FileOps_Copy(TEXT_COPY_FAILED, src, dst);
   FileMgr_Refresh();
   if (!isDir) FileMgr_SelectFile(name.c_str());
-  gClipName.clear();
-  gClipDir.clear();
+  gFiles.clipName.clear();
+  gFiles.clipDir.clear();
   if (ok) Popup_MessageBox(TEXT_SENT, 0);
 }
 
@@ -289,7 +294,7 @@ void FileMgr_ImportUsbNc() {
   }
   // The folder's contents, hidden files too, merged into the local folder;
   // an empty folder copies nothing without an error.
-  if (FileOps_Copy(TEXT_IMPORT_FAILED, usb + "/NC", gLocalRoot)) {
+  if (FileOps_Copy(TEXT_IMPORT_FAILED, usb + "/NC", gFiles.localRoot)) {
     Popup_MessageBox(TEXT_DONE, 0);
   }
   FileMgr_Refresh();
@@ -300,7 +305,7 @@ bool FileMgr_ClearLocal() {
     Popup_MessageBox(TEXT_MACHINE_BUSY, 0);
     return false;
   }
-  const std::string root = gLocalRoot;
+  const std::string root = gFiles.localRoot;
   if (!IsSafeRoot(root)) {
     FileOps_ReportFailure(TEXT_CLEAR_FAILED, root);
     return false;
@@ -316,14 +321,14 @@ bool FileMgr_ClearLocal() {
 
 
 void FileMgr_UseLocal(int pick) {
-  if (pick == 1) gWorkListPick = 1;
+  if (pick == 1) gFiles.workListPick = 1;
   if (Busy()) {
     FileMgr_SetSubState(FILES_SUB_IDLE);
     return;
   }
-  std::strncpy(gCurrentDir, gLocalRoot, sizeof gCurrentDir - 1);
-  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
-  gStorage.store(STORAGE_LOCAL);
+  std::strncpy(gFiles.currentDir, gFiles.localRoot, sizeof gFiles.currentDir - 1);
+  gFiles.currentDir[sizeof gFiles.currentDir - 1] = '\0';
+  gFiles.storage.store(STORAGE_LOCAL);
   gScreenIndex.store(SCREEN_FILES);
   FileMgr_SetSubState(FILES_SUB_ENTER);
 }
@@ -340,9 +345,9 @@ void FileMgr_UseUsb() {
     return;
   }
   gUsbProgramDisk.store(0);
-  gStorage.store(STORAGE_USB);
-  std::strncpy(gCurrentDir, usb.c_str(), sizeof gCurrentDir - 1);
-  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
+  gFiles.storage.store(STORAGE_USB);
+  std::strncpy(gFiles.currentDir, usb.c_str(), sizeof gFiles.currentDir - 1);
+  gFiles.currentDir[sizeof gFiles.currentDir - 1] = '\0';
   FileMgr_SetSubState(FILES_SUB_ENTER);
 }
 
@@ -355,15 +360,15 @@ void FileMgr_UseShare() {
     FileMgr_SetSubState(FILES_SUB_IDLE);
     return;
   }
-  std::strncpy(gCurrentDir, gShareRoot, sizeof gCurrentDir - 1);
-  gCurrentDir[sizeof gCurrentDir - 1] = '\0';
-  gStorage.store(STORAGE_SHARE);
+  std::strncpy(gFiles.currentDir, gFiles.shareRoot, sizeof gFiles.currentDir - 1);
+  gFiles.currentDir[sizeof gFiles.currentDir - 1] = '\0';
+  gFiles.storage.store(STORAGE_SHARE);
   gScreenIndex.store(SCREEN_FILES);
   FileMgr_SetSubState(FILES_SUB_ENTER);
 }
 
 void FileMgr_StorageToggle() {
-  if (gStorage.load() != STORAGE_LOCAL) {
+  if (gFiles.storage.load() != STORAGE_LOCAL) {
     FileMgr_UseLocal(0);
   } else if (gUsbCount.load() == 0) {
     FileMgr_UseShare();

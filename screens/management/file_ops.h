@@ -10,9 +10,10 @@
 
 #include "core/machine/text_numbers.h"  // the failure texts (TEXT_COPY_FAILED ..)
 
-// Clipboard: the remembered entry and its directory ("" = nothing).
-extern std::string gClipName;
-extern std::string gClipDir;
+// Clipboard: the remembered entry and its directory ("" = nothing); copy
+// and send fill it, paste empties it.
+const std::string& FileOps_ClipName();
+void FileOps_SetClip(std::string_view name, std::string_view dir);
 
 // A name usable inside a directory: not empty, not "." or "..", no "/", no
 // control character, at most 199 bytes.
@@ -30,14 +31,14 @@ bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool
 // Shows the failure text and logs it with the name (kind 1).
 void FileOps_ReportFailure(int textNo, std::string_view name);
 
-// Operations on the selected row and gCurrentDir; all do nothing while the
+// Operations on the selected row and the current directory; all do nothing while the
 // machine is busy. Copy and send refuse a name whose path would pass 79
 // characters (674 and the name), paste and send refuse to copy a file onto
 // a folder of its name (675); delete and rename take any listed name.
 void FileMgr_Copy();
 void FileMgr_Paste();
 void FileMgr_NewFile();
-// Renames the selected row to text inside gCurrentDir; refuses a name that
+// Renames the selected row to text inside the current directory; refuses a name that
 // is not plain or already exists. True when renamed.
 bool FileMgr_RenameTo(std::string_view text);
 void FileMgr_Delete();
@@ -45,7 +46,7 @@ void FileMgr_SendToOtherStorage();
 // Copies the first USB disk's "NC" folder into the local folder (956 without
 // a disk, 841 after a successful copy).
 void FileMgr_ImportUsbNc();
-// Asks 846, then empties gLocalRoot (which must be a configured folder other
+// Asks 846, then empties the local root (which must be a configured folder other
 // than "/"), keeping the folder itself. True only when it was emptied; while
 // the machine is busy it shows 673 and empties nothing.
 bool FileMgr_ClearLocal();

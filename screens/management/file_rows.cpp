@@ -8,10 +8,8 @@
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/file_window.h"
+#include "screens/management/files_state.h"
 #include "ui/palette.h"
-
-WM_HWIN gFileMgrDialog = 0;
-WM_HWIN gFileMgrList = 0;
 
 namespace {
 
@@ -27,39 +25,39 @@ void CopyDir(char (&dst)[PATH_TEXT_SIZE], const char* src) {
 }
 
 void ClearList() {
-  for (unsigned n = LISTVIEW_GetNumRows(gFileMgrList); n > 0; --n) LISTVIEW_DeleteRow(gFileMgrList, n - 1);
+  for (unsigned n = LISTVIEW_GetNumRows(gFiles.list); n > 0; --n) LISTVIEW_DeleteRow(gFiles.list, n - 1);
 }
 
 void AddListRow(const FileEntry& e) {
   const std::string shown = FileMgr_ShownName(e.name);  // a line feed in a name never cuts the row
   const char* cells[kColumns] = {shown.c_str(), e.sizeText.c_str(), e.dateText.c_str()};
-  LISTVIEW_AddRow(gFileMgrList, cells);
-  const unsigned row = LISTVIEW_GetNumRows(gFileMgrList) - 1;
+  LISTVIEW_AddRow(gFiles.list, cells);
+  const unsigned row = LISTVIEW_GetNumRows(gFiles.list) - 1;
   for (unsigned col = 0; col < kColumns; ++col) {
-    LISTVIEW_SetItemTextColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
-    LISTVIEW_SetItemBkColor(gFileMgrList, col, row, LISTVIEW_CI_UNSEL, e.isDir ? PALETTE_DARK_CELL : GUI_BLACK);
+    LISTVIEW_SetItemTextColor(gFiles.list, col, row, LISTVIEW_CI_UNSEL, PALETTE_ROW_GREEN);
+    LISTVIEW_SetItemBkColor(gFiles.list, col, row, LISTVIEW_CI_UNSEL, e.isDir ? PALETTE_DARK_CELL : GUI_BLACK);
   }
 }
 
 // The directory and the space left for ordinary users beside the list.
 void ShowPathAndFree() {
-  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, FILES_ID_FREE), FileMgr_FreeText(FileMgr_FreeBytes(gCurrentDir)).c_str());
-  TEXT_SetText(WM_GetDialogItem(gFileMgrDialog, FILES_ID_PATH), gCurrentDir);
+  TEXT_SetText(WM_GetDialogItem(gFiles.dialog, FILES_ID_FREE), FileMgr_FreeText(FileMgr_FreeBytes(gFiles.currentDir)).c_str());
+  TEXT_SetText(WM_GetDialogItem(gFiles.dialog, FILES_ID_PATH), gFiles.currentDir);
 }
 
 }  // namespace
 
 void FileMgr_Refresh() {
   FileMgr_ClearRows();
-  int count = FileMgr_CountEntries(gCurrentDir);
+  int count = FileMgr_CountEntries(gFiles.currentDir);
   if (count < 0) {
-    CopyDir(gCurrentDir, gLocalRoot);
-    count = FileMgr_CountEntries(gCurrentDir);
+    CopyDir(gFiles.currentDir, gFiles.localRoot);
+    count = FileMgr_CountEntries(gFiles.currentDir);
   }
   // An empty folder still shows its own path, not the one left before.
   ShowPathAndFree();
   if (count <= 0) return;
-  if (FileMgr_ReadDir(gCurrentDir, gFileEntries, count) <= 0) {
+  if (FileMgr_ReadDir(gFiles.currentDir, gFileEntries, count) <= 0) {
     gFileEntries.clear();
     return;
   }
@@ -73,9 +71,9 @@ void FileMgr_SelectRow(int row) {
     return;
   }
   gSelectedRow = std::clamp(row, 0, static_cast<int>(gFileEntries.size()) - 1);
-  LISTVIEW_SetSel(gFileMgrList, gSelectedRow);
+  LISTVIEW_SetSel(gFiles.list, gSelectedRow);
   Io_SetEncoderCount(gSelectedRow);
-  WM_SetFocus(gFileMgrList);
+  WM_SetFocus(gFiles.list);
 }
 
 void FileMgr_NoteSelection(int row) {

@@ -15,6 +15,7 @@
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_keys.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/files_state.h"
 #include "screens/management/program_editor.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
@@ -80,7 +81,7 @@ void StyleText(int id, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLO
 }
 
 void InitList() {
-  const WM_HWIN lv = gFileMgrList;
+  const WM_HWIN lv = gFiles.list;
   WM_SetFocus(lv);
   LISTVIEW_AddColumn(lv, 504, Lang_Text(TEXT_FILE_COLUMN_FIRST), kLeft);
   LISTVIEW_AddColumn(lv, 119, Lang_Text(TEXT_FILE_COLUMN_FIRST + 1), kLeft);
@@ -138,13 +139,13 @@ void HideItems() {
 
 }  // namespace
 
-WM_HWIN FileMgr_Item(int id) { return WM_GetDialogItem(gFileMgrDialog, id); }
+WM_HWIN FileMgr_Item(int id) { return WM_GetDialogItem(gFiles.dialog, id); }
 
 void FileMgr_DialogProc(WM_MESSAGE* msg) {
   switch (msg->MsgId) {
     case WM_INIT_DIALOG:
-      gFileMgrDialog = msg->hWin;
-      gFileMgrList = FileMgr_Item(FILES_ID_LIST);
+      gFiles.dialog = msg->hWin;
+      gFiles.list = FileMgr_Item(FILES_ID_LIST);
       InitList();
       InitStoragePanel();
       InitEditorItems();
@@ -161,10 +162,7 @@ WM_HWIN FileMgr_Create() {
   // The program editor opens in the editor pop-up over this window.
   Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode});
   // The folder follows the current program onto the USB disk that holds it.
-  Usb_SetFolderHook([](const char* dir) {
-    Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
-    gStorage.store(STORAGE_USB);
-  });
+  Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
   const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(h);
@@ -177,7 +175,7 @@ void FileMgr_LabelStorageKey(int menu) {
                        FILES_ID_FREE};
   if (menu == SOFTKEY_MENU_FILES) {
     for (int id : panel) WM_ShowWindow(FileMgr_Item(id));
-    const int storage = gStorage.load();
+    const int storage = gFiles.storage.load();
     for (int k = 0; k < kStorageButtons; ++k) {
       const WM_HWIN b = FileMgr_Item(FILES_ID_BUTTON_LOCAL + k);
       BUTTON_SetPressed(b, k == storage ? 1 : 0);

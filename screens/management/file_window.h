@@ -35,8 +35,8 @@ enum FilesItemId : int {
 };
 inline constexpr int FILES_SIDE_AXES = 5;
 
-// Builds the window as a hidden child of the desktop (start-up); keeps it in
-// gFileMgrDialog and its list in gFileMgrList, and points the editor's
+// Builds the window as a hidden child of the desktop (start-up); keeps it and
+// its list in the file manager's record, and points the editor's
 // paging hooks at the program editor.
 WM_HWIN FileMgr_Create();
 void FileMgr_DialogProc(WM_MESSAGE* msg);

@@ -27,6 +27,7 @@
 #include "screens/management/file_menu.h"
 #include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
+#include "screens/management/files_state.h"
 #include "ui/keypad.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
@@ -108,13 +109,13 @@ int Editor_OpenFile(const char* path, int line) {
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
   Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, as a selection does
-  WM_HideWindow(gFileMgrList);
+  WM_HideWindow(gFiles.list);
   const std::string name = std::string(Lang_Text(TEXT_FILE_LABEL)) + " " + std::string(FileMgr_BaseName(path));
   TEXT_SetText(Item(FILES_ID_NAME), name.c_str());
   ShowItems(FILES_ID_COL, FILES_ID_NAME, true);
   Popup_OpenEditor("", kEditorX, kEditorY, EditorGridWidth(), kEditorH, Editor_CloseCb);
   Editor_GotoLine(line, 0);
-  gFilesSubState.store(FILES_SUB_IDLE);
+  gFiles.subState.store(FILES_SUB_IDLE);
   Softkey_SetMenu(SOFTKEY_MENU_EDITOR, SOFTKEY_KEY_NONE);
   return 1;
 }
@@ -149,8 +150,8 @@ void Editor_NextBlock(int flag) {
 }
 
 void Editor_CloseCb(int ok) {
-  WM_ShowWindow(gFileMgrList);
-  WM_SetFocus(gFileMgrList);
+  WM_ShowWindow(gFiles.list);
+  WM_SetFocus(gFiles.list);
   if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && gEditorHead) {
     StoreShownBlock();
     // To the path opened: the USB check may have moved the current program.
@@ -171,7 +172,7 @@ void LeaveEditor(int popupState, int subState) {
   gEditorSidePanel.store(0);
   ShowItems(FILES_ID_HEAD_REL, FILES_ID_ABS_LETTER_0 + FILES_SIDE_AXES - 1, false);
   Popup_SetEditorState(popupState);
-  gFilesSubState.store(subState);
+  gFiles.subState.store(subState);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::string SlotPath(const char* name) {
 
 bool MainScr_StorageRoot(UsbRootRule usbRule, std::string& root) {
   switch (Param_Int(PARAM_SLOT_STORAGE)) {
-    case 0: root = gLocalRoot; return true;
+    case 0: root = FileMgr_LocalRoot(); return true;
     case 1: {
       const int disks = gUsbCount.load();
       char mount[USB_MOUNT_TEXT_SIZE] = "";
@@ -77,7 +77,7 @@ bool MainScr_StorageRoot(UsbRootRule usbRule, std::string& root) {
       root = mount;
       return true;
     }
-    case 2: root = gShareRoot; return true;
+    case 2: root = FileMgr_ShareRoot(); return true;
     default: return false;
   }
 }

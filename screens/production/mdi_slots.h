@@ -25,9 +25,9 @@ inline constexpr const char* MDI_BLOCK_FILE = "/mnt/nand1-1/mdiblock";
 inline constexpr const char* MDI_PROGRAM_FILE = "/mnt/nand1-1/mdi.nc";
 
 // Storage root of typed and scanned program names by parameter 279: 0
-// gLocalRoot, 1 the first USB disk's mount directory, 2 gShareRoot. Typed slot
-// names take the disk only while exactly one is mounted, scanned names while
-// any is. False when 279 names no storage or the disk is missing.
+// the local root, 1 the first USB disk's mount directory, 2 the share root.
+// Typed slot names take the disk only while exactly one is mounted, scanned
+// names while any is. False when 279 names no storage or the disk is missing.
 enum UsbRootRule { USB_ROOT_ONE_DISK, USB_ROOT_ANY_DISK };
 bool MainScr_StorageRoot(UsbRootRule usbRule, std::string& root);
 

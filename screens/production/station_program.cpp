@@ -33,7 +33,7 @@ int Refuse(int box) {
 // Reads a tool program byte for byte (NUL bytes and long lines included).
 bool ReadTool(int tool, int number, std::vector<uint8_t>& bytes) {
   char path[STATION_PATH_BUFFER_SIZE];
-  std::snprintf(path, sizeof path, "%s/T%d%02d.nc", gLocalRoot, tool, number);
+  std::snprintf(path, sizeof path, "%s/T%d%02d.nc", FileMgr_LocalRoot(), tool, number);
   return File_ReadAll(path, bytes);
 }
 
@@ -59,7 +59,7 @@ int Station_Compose(char* out) {
   if (toolOne == 0 && toolTwo == 0) return Refuse(TEXT_STATION_NO_TOOL);
   if (Param_Int(kStationX) == kRefusedStation) return Refuse(TEXT_STATION_REFUSED);
   char path[STATION_PATH_BUFFER_SIZE];
-  std::snprintf(path, sizeof path, "%s/cam%d.nc", gLocalRoot, Param_Int(kProgramNumber));
+  std::snprintf(path, sizeof path, "%s/cam%d.nc", FileMgr_LocalRoot(), Param_Int(kProgramNumber));
   if (out) Fmt_CopyTo(out, STATION_PATH_BUFFER_SIZE, path);
   std::vector<uint8_t> one, two;
   if (toolOne != 0 && !ReadTool(1, toolOne, one)) return Refuse(TEXT_STATION_TOOL1_MISSING);

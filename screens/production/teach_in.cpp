@@ -133,7 +133,7 @@ void Teach_InArcPlaneCb(int ok, int item) {
     }
   }
   gPopupKind = POPUP_EDITOR;
-  if (gStorage.load() == STORAGE_USB && gUsbCount.load() < 1) {
+  if (FileMgr_Storage() == STORAGE_USB && gUsbCount.load() < 1) {
     Popup_SetEditorState(POPUP_CANCEL);  // the disk of the edited file is gone
     return;
   }

@@ -1,6 +1,7 @@
 // Recording fakes of the screens, pop-ups and machine services the screen
 // switch, the softkey bar and its actions call: each call goes to the shared
 // call log with its arguments.
+#include "platform/fmt.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/param_screen.h"
@@ -33,8 +34,14 @@ void MainScr_SetWorkZero(int i) { Rec("MainScr_SetWorkZero", i); }
 void MainScr_RunMdiLine(int i) { Rec("MainScr_RunMdiLine", i); }
 void MainScr_SubPanelKey(int i) { Rec("MainScr_SubPanelKey", i); }
 
-char gLocalRoot[STORAGE_ROOT_SIZE] = "/local";
-char gShareRoot[STORAGE_ROOT_SIZE] = "/share";
+namespace {
+char gFakeLocalRoot[STORAGE_ROOT_SIZE] = "/local";
+char gFakeShareRoot[STORAGE_ROOT_SIZE] = "/share";
+}  // namespace
+const char* FileMgr_LocalRoot() { return gFakeLocalRoot; }
+const char* FileMgr_ShareRoot() { return gFakeShareRoot; }
+void FileMgr_SetLocalRoot(const char* root) { Fmt_CopyTo(gFakeLocalRoot, sizeof gFakeLocalRoot, root); }
+void FileMgr_SetShareRoot(const char* root) { Fmt_CopyTo(gFakeShareRoot, sizeof gFakeShareRoot, root); }
 void FileMgr_SetSubState(int s) { Rec("FileMgr_SetSubState", s); }
 void FileMgr_Update() { Rec("FileMgr_Update"); }
 void FileMgr_SoftkeyAction(int i) { Rec("FileMgr_SoftkeyAction", i); }

@@ -212,7 +212,7 @@ TEST_F(AppStartKeysTest, StartsToTheProductionScreenAndRunsAProgramChosenByKeybo
   TypeKey(kKeyTab);
   ASSERT_TRUE(PassUntil([] { return gScreenIndex.load() == SCREEN_FILES && Shown(SCREEN_FILES); }));
   EXPECT_FALSE(Shown(SCREEN_MAIN));
-  EXPECT_EQ(std::string(gCurrentDir), "/local");
+  EXPECT_EQ(std::string(FileMgr_CurrentDir()), "/local");
   ASSERT_EQ(FileMgr_RowCount(), 2);
   EXPECT_EQ(SelectedName(), "..");
   TypeKey(kKeyDown);

@@ -281,8 +281,8 @@ TEST_F(StartUpTest, RunTimeDefaultsFollowThePanelType) {
     EXPECT_EQ(SysVar_Get(2005), 0.0);
     EXPECT_EQ(SysVar_Get(1517), 0.0);
     for (int k = 0; k < 8; ++k) EXPECT_EQ(SysVar_Get(2072 + k), Io_LedForCode(92 + k)) << k;
-    EXPECT_STREQ(gLocalRoot, "/local");
-    EXPECT_STREQ(gShareRoot, "/share");
+    EXPECT_STREQ(FileMgr_LocalRoot(), "/local");
+    EXPECT_STREQ(FileMgr_ShareRoot(), "/share");
     EXPECT_EQ(gInputMode.load(), 1);
     EXPECT_EQ(Param_Get(PARAM_SERVICE_CODE), Build_ServiceCode());
     EXPECT_EQ(Param_Get(PARAM_TOOLPATH_VIEW), 0.0);

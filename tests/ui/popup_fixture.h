@@ -40,7 +40,7 @@ class PopupTest : public KitSession {
     gKeypadPresent = 0;
     gKeyShift = 0;
     gScreenIndex = SCREEN_MAIN;
-    gStorage = STORAGE_LOCAL;
+    FileMgr_ResetState();
     Popup_CreateWidgets();
     Popup_CreateTextFrame();
     Keypad_Create();

@@ -344,7 +344,7 @@ TEST_F(InputTest, EditorCancelAsksOnlyForLocalFiles) {
                         Case{"local, discard", STORAGE_LOCAL, GUI_KEY_ESCAPE, 0},
                         Case{"USB", STORAGE_USB, 0, 0}}) {
     SCOPED_TRACE(c.name);
-    gStorage = c.storage;
+    FileMgr_SetDir(c.storage == STORAGE_USB ? "/udisk-sda1" : "/local", c.storage);
     gKeypadPresent = 1;
     gResult = Result{};
     Popup_OpenEditor("G0", 0, 21, 480, 218, EditorDone);

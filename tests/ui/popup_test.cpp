@@ -60,7 +60,7 @@ TEST_F(PopupTestF, EveryKindAndCloseGivesTheScreensCountBackBeforeItsCallback) {
     int key;             // 0: the editor's finish softkey
     int ok;
   };
-  gStorage = STORAGE_USB;  // the editor's cancel closes without a box
+  FileMgr_SetDir("/udisk-sda1", STORAGE_USB);  // the editor's cancel closes without a box
   for (const Case& c : {Case{"number accept", OpenNumber, GUI_KEY_ENTER, 1},
                         Case{"number cancel", OpenNumber, GUI_KEY_ESCAPE, 0},
                         Case{"choice accept", OpenChoice, GUI_KEY_ENTER, 1},

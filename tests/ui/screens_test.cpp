@@ -72,7 +72,7 @@ class ScreensTest : public KitSession {
     gFakeMachineBusy = 0;
     gPopupKind = POPUP_NONE;
     gUsbCount = 0;
-    gStorage = STORAGE_LOCAL;
+    FileMgr_ResetState();
     gEditorWidget = 0;
     gFakeMessageBoxAnswer = 0;
     gFakeExitCalls = 0;
@@ -460,7 +460,7 @@ TEST_F(ScreensTest, EditorMenu) {
   EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
 
   // Program on a USB disk that went away: the editor closes unsaved.
-  gStorage = STORAGE_USB;
+  FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
   gPopupKind = POPUP_NONE;
   FakeCalls_Reset();
   Softkey_Dispatch(0, 1);
@@ -500,8 +500,8 @@ TEST_F(ScreensTest, GoFilesChoosesStorageAndDirectory) {
     Softkey_SetMenu(0, 0);
     FakeCalls_Reset();
     Softkey_Dispatch(1, 1);
-    EXPECT_STREQ(gCurrentDir, r.dir);
-    EXPECT_EQ(gStorage.load(), r.storage);
+    EXPECT_STREQ(FileMgr_CurrentDir(), r.dir);
+    EXPECT_EQ(FileMgr_Storage(), r.storage);
     EXPECT_EQ(gScreenIndex.load(), SCREEN_FILES);
     EXPECT_EQ(Calls(), (CallList{{"FileMgr_SetSubState", {6}}}));
     std::ifstream log(Shell_LogPath());

@@ -30,13 +30,9 @@ class UsbTest : public SandboxTest {
     std::memset(gUsbMounts, 0, sizeof gUsbMounts);
     gUsbProgramDisk = -1;
     gProgramPath[0] = '\0';
-    gCurrentDir[0] = '\0';
-    gStorage = STORAGE_LOCAL;
+    FileMgr_SetDir("", STORAGE_LOCAL);
     // The file manager's folder, as the file manager registers it.
-    Usb_SetFolderHook([](const char* dir) {
-      Fmt_CopyTo(gCurrentDir, sizeof gCurrentDir, dir);
-      gStorage.store(STORAGE_USB);
-    });
+    Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
     gScreenIndex = SCREEN_MAIN;
     gPopupKind = POPUP_NONE;
     gMachineMode = 0;
@@ -124,14 +120,14 @@ TEST_F(UsbTest, PullingTheDiskOfARunningProgramPausesIt) {
   Tables({"sdc", "sdc1"}, {"sdc1"});
   Usb_Poll();
   EXPECT_STREQ(gProgramPath, "parts/a.nc");
-  EXPECT_STREQ(gCurrentDir, "/udisk-sdc1");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sdc1");
   Tables({}, {});
   Usb_Poll();
   WriteFile("/udisk-sdb1/parts/a.nc", "G0 X1\n");
   Tables({"sdb", "sdb1"}, {"sdb1"});
   Usb_Poll();
   EXPECT_STREQ(gProgramPath, "/udisk-sdb1/parts/a.nc");
-  EXPECT_STREQ(gCurrentDir, "/udisk-sdb1");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sdb1");
   EXPECT_EQ(gUsbProgramDisk.load(), 0);
   EXPECT_EQ(gRaisedAlarms.size(), 1u);
 }
@@ -157,8 +153,8 @@ TEST_F(UsbTest, StoredRelativePathIsCompletedOnTheDiskThatHoldsIt) {
   Tables({"sda", "sda1", "sdb", "sdb1"}, {"sda1", "sdb1"});
   Usb_Poll();
   EXPECT_STREQ(gProgramPath, "/udisk-sdb1/parts/a.nc");
-  EXPECT_STREQ(gCurrentDir, "/udisk-sdb1");
-  EXPECT_EQ(gStorage.load(), STORAGE_USB);
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sdb1");
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_USB);
   EXPECT_EQ(gUsbProgramDisk.load(), 1);
 }
 
@@ -175,9 +171,9 @@ TEST_F(UsbTest, EmptyPathOrAFolderNeverBecomesTheProgram) {
     Tables({"sda1"}, {"sda1"});
     Usb_Poll();
     EXPECT_STREQ(gProgramPath, c.after) << c.path;
-    EXPECT_STREQ(gCurrentDir, "/udisk-sda1") << c.path;
-    EXPECT_EQ(gStorage.load(), STORAGE_USB) << c.path << ": the folder is listed as what it is";
-    gStorage = STORAGE_LOCAL;
+    EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1") << c.path;
+    EXPECT_EQ(FileMgr_Storage(), STORAGE_USB) << c.path << ": the folder is listed as what it is";
+    FileMgr_SetDir("", STORAGE_LOCAL);
   }
 }
 
@@ -192,7 +188,7 @@ TEST_F(UsbTest, DiskChangeLeavesTheFileManagersUsbView) {
     FakeCalls_Reset();
     gFakeMessageBoxes.clear();
     gScreenIndex = SCREEN_FILES;
-    gStorage = STORAGE_USB;
+    FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
     gPopupKind = c.popup;
     // One disk more or one less than before: a change every time.
     Tables({"sda1", "sdb1"}, gUsbCount.load() == 1 ? std::vector<std::string>{"sda1", "sdb1"}
@@ -209,7 +205,7 @@ TEST_F(UsbTest, DiskChangeLeavesTheFileManagersUsbView) {
   }
   // The local view is left alone.
   FakeCalls_Reset();
-  gStorage = STORAGE_LOCAL;
+  FileMgr_SetDir("/local", STORAGE_LOCAL);
   Tables({}, {});
   Usb_Poll();
   EXPECT_EQ(FakeCalls_Count("App_ShowScreen"), 0);

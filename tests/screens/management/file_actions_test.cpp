@@ -13,6 +13,7 @@
 #include "interp/parse/lang_texts.h"
 #include "screens/management/file_actions.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
@@ -36,10 +37,8 @@ class FileActionsTest : public SandboxTest {
     gFakeSelectedPrograms.clear();
     gFakeMessageBoxes.clear();
     gFakeMachineBusy = 0;
-    std::strcpy(gCurrentDir, "/local");
-    std::strcpy(gLocalRoot, "/local");
+    FileMgr_ResetState();
     gProgramPath[0] = '\0';
-    gWorkListPick = 0;
     gScreenIndex = SCREEN_FILES;
     Run_ClearRequest();
     gMachineMode = 0;
@@ -75,7 +74,7 @@ TEST_F(FileActionsTest, KeysAndHandwheelMoveTheSelection) {
   EXPECT_EQ(FileMgr_SelectedRow(), 9);
   Pass(FILES_SUB_PAGE_UP);
   EXPECT_EQ(FileMgr_SelectedRow(), 0);
-  EXPECT_EQ(gFilesSubState.load(), FILES_SUB_IDLE);
+  EXPECT_EQ(FileMgr_SubState(), FILES_SUB_IDLE);
   gDriverEncoderCount = -4;
   FileMgr_Update();
   EXPECT_EQ(FileMgr_SelectedRow(), 0);
@@ -91,28 +90,28 @@ TEST_F(FileActionsTest, EnterWalksDirectories) {
   FileMgr_Refresh();
   Select("..");
   Pass(FILES_SUB_OPEN);
-  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
   Select("a");
   Pass(FILES_SUB_OPEN);
   Select("b");
   Pass(FILES_SUB_OPEN);
-  EXPECT_STREQ(gCurrentDir, "/local/a/b");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local/a/b");
   Select("..");
   Pass(FILES_SUB_OPEN);
-  EXPECT_STREQ(gCurrentDir, "/local/a");
-  std::strcpy(gCurrentDir, "/udisk-sda1");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local/a");
+  FileMgr_SetDir("/udisk-sda1", FileMgr_Storage());
   std::filesystem::create_directories(Host("/udisk-sda1"));
   FileMgr_Refresh();
   Select("..");
   Pass(FILES_SUB_OPEN);
-  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
   // A directory whose path would not fit is not entered.
-  std::strcpy(gCurrentDir, "/local");
+  FileMgr_SetDir("/local", FileMgr_Storage());
   std::filesystem::create_directories(Host("/local/" + std::string(73, 'd')));
   FileMgr_Refresh();
   Select(std::string(73, 'd'));
   Pass(FILES_SUB_OPEN);
-  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
 }
 
@@ -167,25 +166,25 @@ TEST_F(FileActionsTest, OpensAProgramAndStartsItsPreview) {
 TEST_F(FileActionsTest, WorkListPick) {
   WriteFile("/local/l.nc", "");
   WriteFile("/localx/u.nc", "");
-  gWorkListPick = 1;
-  std::strcpy(gCurrentDir, "/localx");  // starts like "/local" but lies elsewhere
+  FileMgr_UseLocal(1);  // the work list's pick
+  FileMgr_SetDir("/localx", STORAGE_LOCAL);  // starts like "/local" but lies elsewhere
   FileMgr_Refresh();
   Select("u.nc");
   Pass(FILES_SUB_OPEN);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{844}));
   EXPECT_TRUE(FakeWorkList_Appended().empty());
-  EXPECT_EQ(gWorkListPick, 1);
-  std::strcpy(gCurrentDir, "/local");
+  EXPECT_EQ(FileMgr_WorkListPick(), 1);
+  FileMgr_SetDir("/local", FileMgr_Storage());
   FileMgr_Refresh();
   Select("l.nc");
   FakeWorkList_RefuseAppends(true);
   Pass(FILES_SUB_OPEN);
   EXPECT_EQ(gFakeMessageBoxes.back(), TEXT_WORKLIST_REFUSED);
-  EXPECT_EQ(gWorkListPick, 1);
+  EXPECT_EQ(FileMgr_WorkListPick(), 1);
   FakeWorkList_RefuseAppends(false);
   Pass(FILES_SUB_OPEN);
   EXPECT_EQ(FakeWorkList_Appended(), (std::vector<std::string>{"/local/l.nc"}));
-  EXPECT_EQ(gWorkListPick, 0);
+  EXPECT_EQ(FileMgr_WorkListPick(), 0);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
   EXPECT_EQ(FakeCalls_LastArgs("MainScr_SetSubState"), (std::vector<double>{15}));
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{23, -1}));

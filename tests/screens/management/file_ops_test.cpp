@@ -49,14 +49,8 @@ class FileOpsTest : public SandboxTest {
     gFakeNetLink = 0;
     gFakeNetConfLine.clear();
     gUsbCount = 0;
-    gStorage = STORAGE_LOCAL;
-    std::strcpy(gCurrentDir, "/local");
-    std::strcpy(gLocalRoot, "/local");
-    std::strcpy(gShareRoot, "/share");
+    FileMgr_ResetState();
     gProgramPath[0] = '\0';
-    gWorkListPick = 0;
-    gClipName.clear();
-    gClipDir.clear();
     gLangTexts[806].text = kShareName;
     gLangTexts[TEXT_COPY_FAILED].text = kCopyFailed;
     gLangTexts[TEXT_LINK_REFUSED].text = kLinkRefused;
@@ -128,14 +122,14 @@ TEST_F(FileOpsTest, CopyPasteIntoSameAndOtherDirectory) {
   FileMgr_Paste();
   EXPECT_EQ(ReadText("/local/part-cp.nc"), "G1\n");
   EXPECT_EQ(FileMgr_Entry(FileMgr_SelectedRow())->name, "part-cp.nc");
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   Select("part.nc");
   FileMgr_Copy();
-  std::strcpy(gCurrentDir, "/local/sub");
+  FileMgr_SetDir("/local/sub", FileMgr_Storage());
   FileMgr_Paste();
   EXPECT_EQ(ReadText("/local/sub/part.nc"), "G1\n");
   // A remembered folder (the copy softkey takes any row) pastes nothing.
-  std::strcpy(gCurrentDir, "/local");
+  FileMgr_SetDir("/local", FileMgr_Storage());
   Select("sub");
   FileMgr_Copy();
   FileMgr_Paste();
@@ -193,10 +187,10 @@ TEST_F(FileOpsTest, DeleteAsksRefusesTheProgramAndClampsTheSelection) {
 TEST_F(FileOpsTest, DotDotIsNeverOperatedOn) {
   WriteFile("/local/sub/keep.nc", "K");
   AddUsb();
-  std::strcpy(gCurrentDir, "/local/sub");
+  FileMgr_SetDir("/local/sub", FileMgr_Storage());
   Select("..");
   FileMgr_Copy();
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   EXPECT_FALSE(FileMgr_RenameTo("moved"));
   FileMgr_Delete();
   FileMgr_SendToOtherStorage();
@@ -247,8 +241,7 @@ TEST_F(FileOpsTest, SendsBetweenStorages) {
   AddUsb();
   WriteFile("/udisk-sda1/u.nc", "U");
   WriteFile("/udisk-sda1/dir/x.nc", "X");
-  gStorage = STORAGE_USB;
-  std::strcpy(gCurrentDir, "/udisk-sda1");
+  FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
   gFakeMessageBoxes.clear();
   Select("u.nc");
   FileMgr_SendToOtherStorage();
@@ -259,12 +252,12 @@ TEST_F(FileOpsTest, SendsBetweenStorages) {
   FileMgr_SendToOtherStorage();
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{857, 955}));
   EXPECT_EQ(ReadText("/local/dir/x.nc"), "X");
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   // A copy that fails shows 656, never 955. The failure does not rest on
   // file modes (root writes anyway): the local root is a plain file, so no
   // path under it can be written by any user.
   WriteFile("/local/blocker", "B");
-  std::strcpy(gLocalRoot, "/local/blocker");
+  FileMgr_SetLocalRoot("/local/blocker");
   gFakeMessageBoxes.clear();
   Select("u.nc");
   FileMgr_SendToOtherStorage();
@@ -285,21 +278,20 @@ TEST_F(FileOpsTest, LinksAreNeitherImportedNorSentNorWrittenThrough) {
   EXPECT_FALSE(AnyEntry("/local/x.nc"));
   EXPECT_FALSE(AnyEntry("/local/ok.nc"));  // nothing of a refused import
   // Sent or pasted from the disk.
-  gStorage = STORAGE_USB;
-  std::strcpy(gCurrentDir, "/udisk-sda1/NC");
+  FileMgr_SetDir("/udisk-sda1/NC", STORAGE_USB);
   gFakeMessageBoxes.clear();
   Select("x.nc");
   FileMgr_SendToOtherStorage();
   Select("x.nc");
   FileMgr_Copy();
-  std::strcpy(gCurrentDir, "/local");
+  FileMgr_SetDir("/local", FileMgr_Storage());
   FileMgr_Paste();
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_LINK_REFUSED, TEXT_LINK_REFUSED}));
   EXPECT_FALSE(AnyEntry("/local/x.nc"));
   // Sent onto a link of the disk: the link's target keeps its contents.
   std::filesystem::create_symlink(Host("/share/credentials"), Host("/udisk-sda1/p.nc"));
   WriteFile("/local/p.nc", "EDITED PROGRAM");
-  gStorage = STORAGE_LOCAL;
+  FileMgr_SetDir(FileMgr_CurrentDir(), STORAGE_LOCAL);
   gFakeMessageBoxes.clear();
   Select("p.nc");
   FileMgr_SendToOtherStorage();
@@ -348,31 +340,30 @@ TEST_F(FileOpsTest, CopiesOntoAFullDiskLeaveTheDestinationAsItWas) {
 TEST_F(FileOpsTest, StorageSwitch) {
   // Busy: refused, the pick flag is kept.
   gFakeMachineBusy = 1;
-  std::strcpy(gCurrentDir, "/share");
-  gStorage = STORAGE_SHARE;
+  FileMgr_SetDir("/share", STORAGE_SHARE);
   FileMgr_UseLocal(1);
-  EXPECT_EQ(gWorkListPick, 1);
-  EXPECT_EQ(gStorage.load(), STORAGE_SHARE);
-  EXPECT_EQ(gFilesSubState.load(), FILES_SUB_IDLE);
+  EXPECT_EQ(FileMgr_WorkListPick(), 1);
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_SHARE);
+  EXPECT_EQ(FileMgr_SubState(), FILES_SUB_IDLE);
   gFakeMachineBusy = 0;
   FileMgr_StorageToggle();  // share -> local
-  EXPECT_EQ(gStorage.load(), STORAGE_LOCAL);
-  EXPECT_STREQ(gCurrentDir, "/local");
-  EXPECT_EQ(gFilesSubState.load(), FILES_SUB_ENTER);
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_LOCAL);
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
+  EXPECT_EQ(FileMgr_SubState(), FILES_SUB_ENTER);
   FileMgr_StorageToggle();  // no disk, no link: stays
-  EXPECT_EQ(gStorage.load(), STORAGE_LOCAL);
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_LOCAL);
   gFakeNetLink = 1;
   gFakeNetConfLine = "10.0.0.5";
   FileMgr_StorageToggle();  // no disk, link: share
-  EXPECT_EQ(gStorage.load(), STORAGE_SHARE);
-  EXPECT_STREQ(gCurrentDir, "/share");
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_SHARE);
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/share");
   FileMgr_StorageToggle();
   AddUsb();
   FileMgr_StorageToggle();  // disk: USB
-  EXPECT_EQ(gStorage.load(), STORAGE_USB);
-  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_USB);
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
   gUsbCount = 0;
-  gStorage = STORAGE_LOCAL;
+  FileMgr_SetDir(FileMgr_CurrentDir(), STORAGE_LOCAL);
   FileMgr_UseUsb();
   EXPECT_EQ(gFakeMessageBoxes.back(), 956);
 }
@@ -405,7 +396,7 @@ TEST_F(FileOpsTest, ImportAndClearLocal) {
   EXPECT_TRUE(FileMgr_ClearLocal());
   EXPECT_TRUE(std::filesystem::is_empty(Host("/local")));
   for (const char* root : {"", "/", "/local/..", "/a//b"}) {
-    std::strcpy(gLocalRoot, root);
+    FileMgr_SetLocalRoot(root);
     gFakeMessageBoxes.clear();
     EXPECT_FALSE(FileMgr_ClearLocal());
     EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_CLEAR_FAILED})) << root;
@@ -421,7 +412,7 @@ TEST_F(FileOpsTest, NothingWhileBusy) {
   FileMgr_NewFile();
   FileMgr_Delete();
   EXPECT_FALSE(FileMgr_RenameTo("b.nc"));
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   EXPECT_TRUE(Exists("/local/a.nc"));
   EXPECT_FALSE(Exists("/local/new-0.nc"));
   EXPECT_TRUE(gFakeMessageBoxes.empty());
@@ -439,18 +430,17 @@ TEST_F(FileOpsTest, NamesTooLongForAPathAreReportedOrHandledWhole) {
   WriteFile("/local/" + longName, "L");
   Select(longName);
   FileMgr_Copy();
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
   gFakeMessageBoxes.clear();
   FileMgr_SendToOtherStorage();
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
   EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
   gFakeMessageBoxes.clear();
-  gClipName = longName;  // a clipboard entry whose path does not fit
-  gClipDir = "/local";
+  FileOps_SetClip(longName, "/local");  // a clipboard entry whose path does not fit
   FileMgr_Paste();
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NAME_TOO_LONG});
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   gFakeMessageBoxes.clear();
   Select(longName);
   ASSERT_TRUE(FileMgr_RenameTo("short.nc"));
@@ -471,12 +461,12 @@ TEST_F(FileOpsTest, CopyOntoAFolderOfTheSameNameIsRefused) {
   std::filesystem::create_directories(Host("/udisk-sda1/part.nc"));
   Select("part.nc");
   FileMgr_Copy();
-  std::strcpy(gCurrentDir, "/local/sub");
+  FileMgr_SetDir("/local/sub", FileMgr_Storage());
   FileMgr_Paste();
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_FOLDER_IN_THE_WAY});
   EXPECT_TRUE(std::filesystem::is_empty(Host("/local/sub/part.nc")));
   gFakeMessageBoxes.clear();
-  std::strcpy(gCurrentDir, "/local");
+  FileMgr_SetDir("/local", FileMgr_Storage());
   Select("part.nc");
   FileMgr_SendToOtherStorage();
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_FOLDER_IN_THE_WAY});

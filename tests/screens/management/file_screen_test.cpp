@@ -82,8 +82,7 @@ class FileScreenTest : public KitSession {
     gPosFileWanted = 0;
     gUsbCount = 0;
     gUsbMounts[0][0] = '\0';
-    gStorage = STORAGE_LOCAL;
-    gWorkListPick = 0;
+    FileMgr_ResetState();
     gKeypadPresent = 0;
     gKeyShift = 0;
     gEditorSidePanel = 0;
@@ -91,11 +90,6 @@ class FileScreenTest : public KitSession {
     for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
     gEditorCallback = nullptr;
     gEditorCursor = 0;
-    gClipName.clear();
-    gClipDir.clear();
-    gFilesSubState = 0;
-    std::strcpy(gLocalRoot, "/local");
-    std::strcpy(gCurrentDir, "/local");
     gProgramPath[0] = '\0';
     Io_SetEncoderCount(0);
     KIT_SetEncoderHook(Io_SetEncoderCount);
@@ -123,8 +117,7 @@ class FileScreenTest : public KitSession {
   void TearDown() override {
     KIT_SetEncoderHook(nullptr);
     for (auto& t : gLangTexts) t.text = nullptr;
-    gFileMgrDialog = 0;
-    gFileMgrList = 0;
+    FileMgr_ResetState();
     Editor_FreeBlocks();
     KitSession::TearDown();
   }
@@ -173,7 +166,7 @@ class FileScreenTest : public KitSession {
     ASSERT_EQ(gScreenIndex.load(), SCREEN_FILES);
   }
 
-  static KitWinInfo List() { return KitTest_Window(gFileMgrList); }
+  static KitWinInfo List() { return KitTest_Window(FileMgr_ListWindow()); }
   static int Sel() { return static_cast<int>(List().values["sel"]); }
   static std::vector<std::string> Names() {
     std::vector<std::string> v;
@@ -265,20 +258,20 @@ TEST_F(FileScreenTest, ArrowsHandwheelAndEnterWalkTheList) {
   // Enter walks into "a", then "b"; ".." climbs one level, never above a root.
   SelectByWheel("a");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/local/a");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local/a");
   SelectByWheel("b");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/local/a/b");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local/a/b");
   EXPECT_EQ(ItemText(FILES_ID_PATH), "/local/a/b");
   SelectByWheel("..");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/local/a");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local/a");
   SelectByWheel("..");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
   SelectByWheel("..");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
   EXPECT_EQ(Names().size(), 10u);
 }
 
@@ -288,14 +281,14 @@ TEST_F(FileScreenTest, DotDotKeepsAUsbRootAndTheStorageKeyShowsTheDisk) {
   EnterFiles();
   Key(KEY_FILES_USB);  // the request, then the switch's own enter pass
   Pass();
-  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
-  EXPECT_EQ(gStorage.load(), STORAGE_USB);
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
+  EXPECT_EQ(FileMgr_Storage(), STORAGE_USB);
   EXPECT_TRUE(BUTTON_IsPressed(FileMgr_Item(FILES_ID_BUTTON_LOCAL + 1)));
   EXPECT_FALSE(BUTTON_IsPressed(FileMgr_Item(FILES_ID_BUTTON_LOCAL)));
   EXPECT_EQ(KitTest_Window(gSoftkeyButtons[3]).text, "T958");
   SelectByWheel("..");
   Key(GUI_KEY_ENTER);
-  EXPECT_STREQ(gCurrentDir, "/udisk-sda1");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
   EXPECT_EQ(ItemText(FILES_ID_PATH), "/udisk-sda1");
 }
 
@@ -411,7 +404,7 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   Key(KEY_OPTIONS);
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gClipName, "f2.nc");
+  EXPECT_EQ(FileOps_ClipName(), "f2.nc");
   EXPECT_TRUE(List().focused);
   Key(KEY_OPTIONS);
   EXPECT_EQ(gChoiceList.enabled[2], 1);
@@ -488,10 +481,10 @@ TEST_F(FileScreenTest, DotDotIsNeverCopiedRenamedDeletedOrSentBySoftkeys) {
     }
   }
   EXPECT_EQ(boxes, 0);
-  EXPECT_TRUE(gClipName.empty());
+  EXPECT_TRUE(FileOps_ClipName().empty());
   EXPECT_TRUE(fs::exists(Host("/local/a")));
   EXPECT_TRUE(fs::is_empty(Host("/udisk-sda1")));
-  EXPECT_STREQ(gCurrentDir, "/local");
+  EXPECT_STREQ(FileMgr_CurrentDir(), "/local");
 }
 
 TEST_F(FileScreenTest, InsertAndShiftKeysColourTheirItems) {
@@ -517,7 +510,7 @@ TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
   EnterFiles();
   Key(KEY_FILES_USB);
   Pass();
-  ASSERT_STREQ(gCurrentDir, "/udisk-sda1");
+  ASSERT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
   SelectByWheel("p.nc");
   UnplugUsb();  // pulled while the menu is open
   Key(KEY_OPTIONS);
@@ -701,7 +694,7 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   EXPECT_EQ(MULTIEDIT_GetCursorCharPos(gEditorWidget), 3);  // end of "N20"
   EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
   Key('Z');
-  gStorage = STORAGE_USB;  // Escape on a USB file closes without asking
+  FileMgr_SetDir("/local", STORAGE_USB);  // Escape on a USB file closes without asking
   PlugUsb();
   Key(GUI_KEY_ESCAPE);
   Pass();

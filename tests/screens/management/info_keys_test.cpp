@@ -79,8 +79,7 @@ class InfoKeysTest : public KitSession {
     gSystemSubState = SYSTEM_SUB_IDLE;
     gWifiCount = 0;
     gUsbCount = 0;
-    std::strcpy(gLocalRoot, "/local");
-    std::strcpy(gCurrentDir, "/local");
+    FileMgr_ResetState();
     fs::create_directories(Host("/local"));
     Io_SetEncoderCount(0);
     gEncoderCount = 0;

@@ -23,7 +23,7 @@ class ActivateTest : public ProdFixture {
   void SetUp() override {
     ProdFixture::SetUp();
     gUsbCount = 0;
-    Fmt_CopyTo(gLocalRoot, sizeof gLocalRoot, "/local");
+    FileMgr_ResetState();
   }
   void TearDown() override {
     SetIdleHook(nullptr);

@@ -142,15 +142,15 @@ TEST_F(ScanTest, ExtractionTable) {
 TEST_F(ScanTest, PathsTheProgramPathCannotHoldAreRefused) {
   // A share root of 30 characters: 30 + 1 + 45 + 3 = 79 fits; one more is
   // refused, not cut.
-  const std::string share = gShareRoot;
-  Fmt_CopyTo(gShareRoot, sizeof gShareRoot, "/" + std::string(29, 's'));
+  const std::string share = FileMgr_ShareRoot();
+  FileMgr_SetShareRoot(("/" + std::string(29, 's')).c_str());
   Param_Set(PARAM_SLOT_STORAGE, 2);
   std::string path = "stale";
   EXPECT_TRUE(Scan_ProgramPath("<" + std::string(45, 'n') + ">", path));
   EXPECT_EQ(path.size(), 79u);
   EXPECT_FALSE(Scan_ProgramPath("<" + std::string(46, 'n') + ">", path));
   EXPECT_EQ(path, "");
-  Fmt_CopyTo(gShareRoot, sizeof gShareRoot, share);
+  FileMgr_SetShareRoot(share.c_str());
 }
 
 TEST_F(ScanTest, OpenMakesTheProgramCurrentAndShowsTheScreen) {

@@ -154,11 +154,11 @@ TEST_F(TeachInTest, KeyFourDeletesTheCursorLine) {
 }
 
 TEST_F(TeachInTest, AUsbFileWithoutItsDiskCancelsTheEditor) {
-  gStorage = STORAGE_USB;
+  FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
   gUsbCount = 0;
   Teach_InArcPlaneCb(0, 0);
   EXPECT_EQ(gEditorSubState.load(), POPUP_CANCEL);
-  gStorage = STORAGE_LOCAL;
+  FileMgr_SetDir("/local", STORAGE_LOCAL);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@
 #include "tests/support/run_harness.h"
 #include "tests/support/sandbox.h"
 
-char gLocalRoot[STORAGE_ROOT_SIZE] = "/local";
+// The local root of the file manager, which these tests do not link.
+const char* FileMgr_LocalRoot() { return "/local"; }
 
 namespace {
 
