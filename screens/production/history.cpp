@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/kit/LISTVIEW.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
@@ -28,7 +29,7 @@ constexpr int kHeaderTexts[] = {TEXT_LIST_COLUMN_FIRST, TEXT_HISTORY_COLUMN_FIRS
 constexpr int kColumns = 5;
 constexpr int kHistoryFocus = 9;
 
-WM_HWIN View() { return WM_GetDialogItem(gMainDialog, MAIN_ID_HISTORY_LIST); }
+WM_HWIN View() { return WM_GetDialogItem(gMainScr.window, MAIN_ID_HISTORY_LIST); }
 
 std::string Format(const char* fmt, auto... args) {
   char text[160];
@@ -66,7 +67,7 @@ std::string Line(const char* a, const char* b, const char* c, const char* d, con
 }
 
 void SelectFirstRow() {
-  gMainEditing = 1;
+  gMainScr.editing = 1;
   Io_SetEncoderCount(0);
   MainScr_Refresh();
   WM_SetFocus(View());
@@ -138,16 +139,16 @@ void History_Fill() {
 
 void History_Page() {
   History_Fill();
-  gMainFocus = kHistoryFocus;
+  gMainScr.focus = kHistoryFocus;
   SelectFirstRow();
-  gMainSubState = MAIN_SUB_LIVE_EDIT;
+  gMainScr.subState = MAIN_SUB_LIVE_EDIT;
 }
 
 void History_Command(int key) {
   if (key == 0) Clear();
   if (key == 1) History_ExportUsb();
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_LIVE_EDIT;
+  gMainScr.subState = MAIN_SUB_LIVE_EDIT;
 }
 
 void History_ExportUsb() {

@@ -22,6 +22,7 @@
 #include "screens/production/homing.h"
 #include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/mdi_slots.h"
 #include "screens/production/param_pages.h"
 #include "screens/production/teach.h"
@@ -45,11 +46,11 @@ constexpr int kLineInputLen = 80;
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
-void Done() { gMainSubState = MAIN_SUB_IDLE; }
+void Done() { gMainScr.subState = MAIN_SUB_IDLE; }
 
 void RequestValue(int field) {
   MainScr_SetValueField(field);
-  gMainSubState = MAIN_SUB_VALUE_ENTRY;
+  gMainScr.subState = MAIN_SUB_VALUE_ENTRY;
 }
 
 int OverrideOf(int field) {
@@ -63,14 +64,14 @@ int OverrideOf(int field) {
 // Enter on an override starts its live edit from the current percentage; a
 // second Enter ends it with the count back on the field.
 void ToggleOverrideEdit(int field) {
-  const WM_HWIN value = WM_GetDialogItem(gMainDialog, MainScr_OverrideValueId(field));
-  if (gMainEditing != 1) {
-    gMainEditing = 1;
+  const WM_HWIN value = WM_GetDialogItem(gMainScr.window, MainScr_OverrideValueId(field));
+  if (gMainScr.editing != 1) {
+    gMainScr.editing = 1;
     TEXT_SetTextColor(value, GUI_BLUE);
     Io_SetEncoderCount(OverrideOf(field));
-    gMainSubState = MAIN_SUB_LIVE_EDIT;
+    gMainScr.subState = MAIN_SUB_LIVE_EDIT;
   } else {
-    gMainEditing = 0;
+    gMainScr.editing = 0;
     TEXT_SetTextColor(value, GUI_WHITE);
     Io_SetEncoderCount(field);
     Done();
@@ -104,7 +105,7 @@ void ActivateField(int f) {
 void WriteToolList() {
   int at = 0;
   for (int k = 0; k < MAIN_TOOL_BUTTONS; ++k) {
-    if (gMainToolSelected[static_cast<size_t>(k)] != 0) SysVar_Set(kToolListVar + at++, k + 1);
+    if (gMainScr.toolSelected[static_cast<size_t>(k)] != 0) SysVar_Set(kToolListVar + at++, k + 1);
   }
   for (; at < kToolListLen; ++at) SysVar_Set(kToolListVar + at, 0.0);
 }
@@ -116,7 +117,7 @@ void ActivateProbePage(int f) {
   }
   const int k = f - MAIN_PROBE_FIRST_TOOL;
   if (k >= MainScr_ProbeToolCount()) return;
-  int& selected = gMainToolSelected[static_cast<size_t>(k)];
+  int& selected = gMainScr.toolSelected[static_cast<size_t>(k)];
   selected = selected != 0 ? 0 : 1;
   WriteToolList();
   MainScr_Refresh();
@@ -162,7 +163,7 @@ void ActivateSlotPage(int f) {
 
 // The value input of the selected editable parameter row.
 void ActivateParamRow() {
-  const int row = LISTVIEW_GetSel(WM_GetDialogItem(gMainDialog, MAIN_ID_SETTING_LIST));
+  const int row = LISTVIEW_GetSel(WM_GetDialogItem(gMainScr.window, MAIN_ID_SETTING_LIST));
   if (gParamPageRows == nullptr || row < 0 || row >= gParamPageCount) return;
   const ParamPageRow& r = gParamPageRows[row];
   if (r.editable == 0) return;
@@ -180,7 +181,7 @@ void ActivateIoPage(int f) {
       if (f >= MAIN_PAGE_FIRST && f < MAIN_PAGE_FIRST + 12) RunExtButton(kKey1ButtonCode + f - MAIN_PAGE_FIRST);
       break;
     case 2:
-      if (gMainPageKind == 1) {
+      if (gMainScr.pageKind == 1) {
         ActivateParamRow();
       } else {
         ActivateSlotPage(f);
@@ -212,16 +213,16 @@ void ActivatePage(int f) {
     case SOFTKEY_MENU_MDI:
       if (!Busy()) ActivateMdiLine(f);
       break;
-    case SOFTKEY_MENU_HISTORY: gMainSubState = MAIN_SUB_LIVE_EDIT; break;
+    case SOFTKEY_MENU_HISTORY: gMainScr.subState = MAIN_SUB_LIVE_EDIT; break;
     case SOFTKEY_MENU_TEACH_FILES:
       Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, -1);
-      gMainSubState = MAIN_SUB_TEACH_STEPS;
+      gMainScr.subState = MAIN_SUB_TEACH_STEPS;
       break;
     case SOFTKEY_MENU_TEACH_STEPS:
       if (Teach_LoadInstrParams() == 0) {
         Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS, -1);
         gTeachEditMode = 2;
-        gMainSubState = MAIN_SUB_TEACH_PARAMS;
+        gMainScr.subState = MAIN_SUB_TEACH_PARAMS;
       }
       break;
     case SOFTKEY_MENU_TEACH_PARAMS:
@@ -235,7 +236,7 @@ void ActivatePage(int f) {
 }  // namespace
 
 void MainScr_Activate() {
-  const int f = gMainFocus;
+  const int f = gMainScr.focus;
   if (f >= 0 && f < MAIN_FIELD_COUNT) {
     ActivateField(f);
     return;

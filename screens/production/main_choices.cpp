@@ -16,6 +16,7 @@
 #include "platform/kit/WM.h"
 #include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/param_pages.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
@@ -40,7 +41,7 @@ constexpr ChoiceSet gMainChoiceSets[] = {
     {7, TEXT_JOG_STEP_CHOICE_COUNT, TEXT_JOG_STEP_CHOICE_FIRST, MainScr_JogStepChoiceCb},
 };
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 std::string OnOff(int text, bool on, int onText, int offText) {
   return Fmt_Checked("%s %s", Lang_Text(text), Lang_Text(on ? onText : offText));
@@ -81,32 +82,32 @@ void ComposeItems(int set) {
 // The closing steps every choice callback ends with.
 void Close() {
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void RequestValue(int field) {
   MainScr_SetValueField(field);
-  gMainSubState = MAIN_SUB_VALUE_ENTRY;
+  gMainScr.subState = MAIN_SUB_VALUE_ENTRY;
 }
 
 void BackToStepList() {
   WM_SetFocus(Item(MAIN_ID_TEACH_STEPS));
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void OpenTeachParams(int type) {
-  gTeachType = type;
+  gMainScr.teachType = type;
   Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS, -1);
-  gMainSubState = MAIN_SUB_TEACH_PARAMS;
+  gMainScr.subState = MAIN_SUB_TEACH_PARAMS;
 }
 
 }  // namespace
 
 void MainScr_Choice() {
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
   const ChoiceSet* c = nullptr;
   for (const ChoiceSet& s : gMainChoiceSets) {
-    if (s.set == gMainChoiceSet) c = &s;
+    if (s.set == gMainScr.choiceSet) c = &s;
   }
   if (c == nullptr) return;
   for (int i = 0; i < c->count; ++i) {
@@ -165,7 +166,7 @@ void MainScr_SpindleChoiceCb(int ok, int item) {
 // Item 0 asks for a start line; item k prepares a resume from breakpoint
 // slot k - 1, which the next cycle start runs.
 void MainScr_StartLineChoiceCb(int ok, int item) {
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
   if (ok == 0) {
     MainScr_Refresh();
     return;
@@ -210,18 +211,18 @@ void MainScr_PageChoice() {
     Popup_EnableChoice(i, 1);
   }
   Popup_OpenChoice(TEXT_PAGE_CHOICE_COUNT, 0, 293, 314, kListWidth, kPageItemHeight, MainScr_PageChoiceCb);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void MainScr_PageChoiceCb(int ok, int item) {
   if (ok == 0) return;
-  gMainPageKind = item;
+  gMainScr.pageKind = item;
   if (item == 2) {
     Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, -1);
-    gMainSubState = MAIN_SUB_TEACH_FILES;
+    gMainScr.subState = MAIN_SUB_TEACH_FILES;
   } else {
     Softkey_SetMenu(SOFTKEY_MENU_IO, 2);
-    gMainSubState = MAIN_SUB_KEY_PAGE;
+    gMainScr.subState = MAIN_SUB_KEY_PAGE;
   }
 }
 
@@ -232,14 +233,14 @@ void Teach_TypeChoice(int list) {
     Popup_EnableChoice(i, 1);
   }
   Popup_OpenChoice(8, 0, 0, 167, kListWidth, kPageItemHeight, second ? Teach_TypeChoice2Cb : Teach_TypeChoiceCb);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void Teach_TypeChoiceCb(int ok, int item) {
   if (ok == 0 || item < 0 || item > 7) {
     BackToStepList();
   } else if (item == 7) {
-    gMainSubState = MAIN_SUB_TEACH_TYPE2;
+    gMainScr.subState = MAIN_SUB_TEACH_TYPE2;
   } else {
     OpenTeachParams(item);
   }

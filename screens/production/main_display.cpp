@@ -17,9 +17,8 @@
 #include "platform/kit/GUI.h"
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/palette.h"
-
-int gListingShownRow = MAIN_LISTING_UNMARKED;
 
 namespace {
 
@@ -33,7 +32,7 @@ std::atomic<int> gPostedSpindleMode{0};
 std::atomic<bool> gListingPostPending{false};
 std::atomic<bool> gJogPostPending{false};
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 // Runs fn on the GUI thread: at once there, else posted (never blocking).
 void OnGuiThread(void (*fn)(void*)) {
@@ -63,7 +62,7 @@ void ShowWidget(int id, bool shown) {
 }
 
 void ShowSpindleModeNow(void*) {
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   const int mode = gPostedSpindleMode.load(std::memory_order_acquire);
   const GUI_FONT* font = mode == 2 ? &GUI_Font18_ASCII : &GUI_Font24B_ASCII;
   TEXT_SetFont(Item(MAIN_ID_PROG_SPEED), font);
@@ -86,19 +85,19 @@ void ShowSpindleModeNow(void*) {
 
 void ApplyFieldTextsNow(void*) {
   gListingPostPending.store(false, std::memory_order_release);
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   ListingLines lines;
   int32_t row = 0;
   GcProg_CopyListing(lines, row);
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
-    TEXT_SetText(gListingWidgets[static_cast<size_t>(k)], lines[static_cast<size_t>(k)].data());
+    TEXT_SetText(gMainScr.listing[static_cast<size_t>(k)], lines[static_cast<size_t>(k)].data());
   }
   MainScr_HighlightField();
 }
 
 void ClearFieldsNow(void*) {
-  if (gMainDialog == 0) return;
-  for (WM_HWIN h : gListingWidgets) TEXT_SetText(h, "");
+  if (gMainScr.window == 0) return;
+  for (WM_HWIN h : gMainScr.listing) TEXT_SetText(h, "");
   MainScr_AxisRows();
 }
 
@@ -124,18 +123,18 @@ void SetJogTexts(int mode) {
 
 void JogOverrideTextNow(void*) {
   gJogPostPending.store(false, std::memory_order_release);
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   const int mode = gMachineModeAfterRun.load(std::memory_order_relaxed);
-  if (gMainFocus == 2) {
+  if (gMainScr.focus == 2) {
     SetJogTexts(mode);
     Io_SetEncoderCount(2);
-    gMainEditing = 0;
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.editing = 0;
+    gMainScr.subState = MAIN_SUB_IDLE;
   } else {
     TEXT_SetTextColor(Item(MAIN_ID_JOG_VALUE), GUI_WHITE);
     if (mode == MODE_STEP && gJogModeShown != MODE_STEP) {
       // Step jog just entered: its step size takes the focus.
-      gMainFocus = 2;
+      gMainScr.focus = 2;
       Io_SetEncoderCount(2);
       MainScr_Refresh();
     }
@@ -155,23 +154,23 @@ void MainScr_ShowSpindleMode(int mode) {
 void MainScr_SetCoordMode(int mode) { MainScr_ShowSpindleMode(mode); }
 
 void MainScr_ReapplyItemFont(int item) {
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   if (item == MAIN_ITEM_PROG_FEED) TEXT_SetFont(Item(item), &GUI_Font24B_ASCII);
 }
 
 void MainScr_ApplyFieldTexts() { OnGuiThreadOnce(ApplyFieldTextsNow, gListingPostPending); }
 
 void MainScr_HighlightField() {
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   ListingLines lines;
   int32_t row = 0;
   GcProg_CopyListing(lines, row);
-  if (row == gListingShownRow) return;
-  gListingShownRow = row;
+  if (row == gMainScr.listingShownRow) return;
+  gMainScr.listingShownRow = row;
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
     const bool current = row == k + 1;
-    TEXT_SetBkColor(gListingWidgets[static_cast<size_t>(k)], current ? PALETTE_HIGHLIGHT : GUI_BLACK);
-    TEXT_SetTextColor(gListingWidgets[static_cast<size_t>(k)], current ? GUI_WHITE : PALETTE_LISTING_GREEN);
+    TEXT_SetBkColor(gMainScr.listing[static_cast<size_t>(k)], current ? PALETTE_HIGHLIGHT : GUI_BLACK);
+    TEXT_SetTextColor(gMainScr.listing[static_cast<size_t>(k)], current ? GUI_WHITE : PALETTE_LISTING_GREEN);
   }
 }
 

@@ -23,18 +23,12 @@
 #include "screens/production/history.h"
 #include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/mdi_slots.h"
 #include "screens/production/param_pages.h"
 #include "screens/production/probing.h"
 #include "ui/palette.h"
 #include "ui/softkeys.h"
-
-int gMainLastFieldFocus = MAIN_FOCUS_NONE;
-int gMainPrevFocus = MAIN_FOCUS_NONE;
-std::array<int, 20> gMainToolSelected{};
-int gMainLampPass = 0;
-std::array<std::array<int, 14>, 2> gMainKeyLampState{};
-uint32_t gMainInputLampWord = 0xAAAAAAAA;
 
 namespace {
 
@@ -50,7 +44,7 @@ constexpr int kKey1LampVar = 2017;  // #2017.. key page 1 button states
 constexpr int kFieldLabels[MAIN_FIELD_COUNT] = {2049, 2050, 2051, 2052, 2053, 2106, 2055, 2108, 2113};
 constexpr int kFourthFieldShadow = 2054;
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 void Colour(int id, GUI_COLOR text, GUI_COLOR bk) {
   TEXT_SetTextColor(Item(id), text);
@@ -59,12 +53,12 @@ void Colour(int id, GUI_COLOR text, GUI_COLOR bk) {
 
 void MarkFields() {
   for (int k = 0; k < MAIN_FIELD_COUNT; ++k) {
-    const bool on = k == gMainFocus;
+    const bool on = k == gMainScr.focus;
     Colour(kFieldLabels[k], on ? GUI_WHITE : GUI_GREEN, on ? GUI_BLUE : GUI_BLACK);
     if (k == 4) Colour(kFourthFieldShadow, on ? GUI_WHITE : GUI_GREEN, on ? GUI_BLUE : GUI_BLACK);
   }
-  if (gMainFocus >= 0 && gMainFocus < MAIN_OVERRIDE_FIELDS) {
-    TEXT_SetTextColor(Item(MainScr_OverrideValueId(gMainFocus)), gMainEditing == 1 ? GUI_BLUE : GUI_WHITE);
+  if (gMainScr.focus >= 0 && gMainScr.focus < MAIN_OVERRIDE_FIELDS) {
+    TEXT_SetTextColor(Item(MainScr_OverrideValueId(gMainScr.focus)), gMainScr.editing == 1 ? GUI_BLUE : GUI_WHITE);
   }
 }
 
@@ -80,12 +74,12 @@ void MarkProbePage() {
   for (int k = 0; k < 3; ++k) texts[3 + k] = Fmt_Checked("%.3f", Param_Get(PARAM_PROBE_POINT + k));
   for (int k = 0; k < MAIN_PROBE_VALUES; ++k) {
     SetPageValue(k, texts[k].c_str());
-    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainFocus - 9 == k ? GUI_BLUE : GUI_BLACK);
+    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainScr.focus - 9 == k ? GUI_BLUE : GUI_BLACK);
   }
   const int tools = MainScr_ProbeToolCount();
   for (int k = 0; k < tools; ++k) {
-    const bool focused = gMainFocus - MAIN_PROBE_FIRST_TOOL == k;
-    const GUI_COLOR bk = focused ? GUI_BLUE : gMainToolSelected[static_cast<size_t>(k)] != 0 ? GUI_RED : PALETTE_DARK_CELL;
+    const bool focused = gMainScr.focus - MAIN_PROBE_FIRST_TOOL == k;
+    const GUI_COLOR bk = focused ? GUI_BLUE : gMainScr.toolSelected[static_cast<size_t>(k)] != 0 ? GUI_RED : PALETTE_DARK_CELL;
     Colour(MAIN_ID_TOOL_BUTTON_0 + k, GUI_WHITE, bk);
   }
 }
@@ -100,15 +94,15 @@ void MarkButton(WM_HWIN b, bool focused) {
 // On the homing grid a column past the axes is skipped: forward to column 0
 // of the next row, back to the last axis column of the same row.
 void SkipGridColumns() {
-  const int f = gMainFocus;
-  if (f == gMainPrevFocus || f < MAIN_GRID_FIRST || f >= MAIN_GRID_FIRST + MAIN_GRID_CELLS) return;
+  const int f = gMainScr.focus;
+  if (f == gMainScr.prevFocus || f < MAIN_GRID_FIRST || f >= MAIN_GRID_FIRST + MAIN_GRID_CELLS) return;
   const int row = (f - MAIN_GRID_FIRST) / MAIN_GRID_COLUMNS;
   const int col = (f - MAIN_GRID_FIRST) % MAIN_GRID_COLUMNS;
   const int axes = gAxisCount.load(std::memory_order_relaxed);
   if (col <= axes) return;
-  gMainFocus = f > gMainPrevFocus ? (row + 1) * MAIN_GRID_COLUMNS + MAIN_GRID_FIRST
+  gMainScr.focus = f > gMainScr.prevFocus ? (row + 1) * MAIN_GRID_COLUMNS + MAIN_GRID_FIRST
                                   : row * MAIN_GRID_COLUMNS + axes + MAIN_GRID_FIRST;
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
 }
 
 // Button id of a key-page focus value, 0 when the focus names none.
@@ -128,17 +122,17 @@ int KeyPageButton(int page, int focus) {
 
 void MarkKeyPage(int page) {
   if (page == 0) SkipGridColumns();
-  if (gMainPrevFocus != gMainFocus) {
-    if (const int prev = KeyPageButton(page, gMainPrevFocus)) MarkButton(Item(prev), false);
+  if (gMainScr.prevFocus != gMainScr.focus) {
+    if (const int prev = KeyPageButton(page, gMainScr.prevFocus)) MarkButton(Item(prev), false);
   }
-  if (const int now = KeyPageButton(page, gMainFocus)) MarkButton(Item(now), true);
+  if (const int now = KeyPageButton(page, gMainScr.focus)) MarkButton(Item(now), true);
 }
 
 void MarkSlotPage() {
   for (int k = 0; k < MAIN_SLOT_BUTTONS; ++k) {
     const WM_HWIN b = Item(MAIN_ID_KEY2_BUTTON_0 + k);
     if (k < QUICK_SLOT_COUNT) BUTTON_SetText(b, gQuickSlots[k]);
-    const bool focused = gMainFocus - 9 == k;
+    const bool focused = gMainScr.focus - 9 == k;
     const GUI_COLOR plain = k < QUICK_SLOT_COUNT ? PALETTE_BUTTON_FACE : PALETTE_YELLOW_FACE;
     BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_WHITE : GUI_BLACK);
     BUTTON_SetBkColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_BLUE : plain);
@@ -148,8 +142,8 @@ void MarkSlotPage() {
 // Parameter list rows: on a focus change the row is selected and takes the
 // input focus; an editable row shows its parameter's description and range.
 void MarkParamRows() {
-  if (gMainFocus == gMainPrevFocus) return;
-  const int row = gMainFocus - 9;
+  if (gMainScr.focus == gMainScr.prevFocus) return;
+  const int row = gMainScr.focus - 9;
   const WM_HWIN list = Item(MAIN_ID_SETTING_LIST);
   LISTVIEW_SetSel(list, row);
   WM_SetFocus(list);
@@ -170,7 +164,7 @@ void MarkCoordTable() {
   const WM_HWIN list = Item(MAIN_ID_COORD_LIST);
   const int rows = std::min(gCoordRowCount, static_cast<int>(LISTVIEW_GetNumRows(list)));
   if (gCoordRows == nullptr || rows <= 0) return;
-  const int cell = gMainFocus - 9;
+  const int cell = gMainScr.focus - 9;
   const int focusCol = cell / rows + 1;
   const int focusRow = cell % rows;
   for (int r = 0; r < rows; ++r) {
@@ -204,7 +198,7 @@ void MarkMdiLines() {
     // A record without its terminator is cut at its end.
     Fmt_CopyTo(line, sizeof line, std::string_view(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE)));
     SetPageValue(k, line);
-    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainFocus - 9 == k ? GUI_BLUE : PALETTE_MDI_LINE);
+    Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainScr.focus - 9 == k ? GUI_BLUE : PALETTE_MDI_LINE);
   }
 }
 
@@ -235,7 +229,7 @@ void ShowHistoryValues() {
                       .c_str());
 }
 
-void SelectRow(int id) { LISTVIEW_SetSel(Item(id), gMainFocus - 9); }
+void SelectRow(int id) { LISTVIEW_SetSel(Item(id), gMainScr.focus - 9); }
 
 void MarkPage(int menu) {
   switch (menu) {
@@ -244,7 +238,7 @@ void MarkPage(int menu) {
       const int page = Softkey_GetSelected();
       if (page == 0 || page == 1) {
         MarkKeyPage(page);
-      } else if (page == 2 && gMainPageKind == 1) {
+      } else if (page == 2 && gMainScr.pageKind == 1) {
         MarkParamRows();
       } else if (page == 2) {
         MarkSlotPage();
@@ -269,7 +263,7 @@ void MarkPage(int menu) {
 // edit sees the new count on the next pass (the poll reads it back).
 void StepEditedCount(int delta) {
   const int count = gEncoderCount.load(std::memory_order_relaxed);
-  const int f = gMainFocus;
+  const int f = gMainScr.focus;
   bool changed = false;
   if (f >= 0 && f < MAIN_OVERRIDE_FIELDS) {
     const int max = f == 1 ? kSpindleMax : kFeedMax;
@@ -286,7 +280,7 @@ void StepEditedCount(int delta) {
 }
 
 void KeepFieldFocus() {
-  if (gMainFocus < 9) gMainLastFieldFocus = gMainFocus;
+  if (gMainScr.focus < 9) gMainScr.lastFieldFocus = gMainScr.focus;
 }
 
 }  // namespace
@@ -300,29 +294,29 @@ int MainScr_ProbeToolCount() { return std::clamp(Param_Int(PARAM_TOOL_COUNT), 0,
 
 void MainScr_Refresh() {
   MarkFields();
-  if (gMainFocus >= 9) MarkPage(Softkey_GetMenu());
-  gMainPrevFocus = gMainFocus;
+  if (gMainScr.focus >= 9) MarkPage(Softkey_GetMenu());
+  gMainScr.prevFocus = gMainScr.focus;
 }
 
 void MainScr_DrawUnfocused() {
-  const int keep = gMainFocus;
-  gMainFocus = -1;
-  gMainEditing = 0;
+  const int keep = gMainScr.focus;
+  gMainScr.focus = -1;
+  gMainScr.editing = 0;
   MainScr_Refresh();
-  gMainFocus = keep;
+  gMainScr.focus = keep;
 }
 
 void MainScr_TrackFocus() {
   int v = gEncoderCount.load(std::memory_order_relaxed);
-  if (v < gMainFocusFirst) {
-    v = gMainFocusFirst;
+  if (v < gMainScr.focusFirst) {
+    v = gMainScr.focusFirst;
     Io_SetEncoderCount(v);
-  } else if (v >= gMainFocusEnd) {
-    v = gMainFocusEnd - gMainFocusEndBack;
+  } else if (v >= gMainScr.focusEnd) {
+    v = gMainScr.focusEnd - gMainScr.focusEndBack;
     Io_SetEncoderCount(v);
   }
-  if (v != gMainFocus) {
-    gMainFocus = v;
+  if (v != gMainScr.focus) {
+    gMainScr.focus = v;
     MainScr_Refresh();
   }
   KeepFieldFocus();
@@ -330,48 +324,48 @@ void MainScr_TrackFocus() {
 }
 
 void MainScr_FocusUp() {
-  if (gMainEditing == 1) {
-    StepEditedCount(gMainFocus < MAIN_OVERRIDE_FIELDS ? 1 : -1);
-    gMainSubState = MAIN_SUB_LIVE_EDIT;
+  if (gMainScr.editing == 1) {
+    StepEditedCount(gMainScr.focus < MAIN_OVERRIDE_FIELDS ? 1 : -1);
+    gMainScr.subState = MAIN_SUB_LIVE_EDIT;
   } else {
-    if (gMainFocus > gMainFocusFirst) {
-      --gMainFocus;
-      Io_SetEncoderCount(gMainFocus);
+    if (gMainScr.focus > gMainScr.focusFirst) {
+      --gMainScr.focus;
+      Io_SetEncoderCount(gMainScr.focus);
       MainScr_Refresh();
     }
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
   }
   KeepFieldFocus();
 }
 
 void MainScr_FocusDown() {
-  if (gMainEditing == 1) {
-    if (gMainFocus < MAIN_OVERRIDE_FIELDS) {
+  if (gMainScr.editing == 1) {
+    if (gMainScr.focus < MAIN_OVERRIDE_FIELDS) {
       StepEditedCount(-1);
     } else {
       StepEditedCount(1);
     }
-    gMainSubState = MAIN_SUB_LIVE_EDIT;
+    gMainScr.subState = MAIN_SUB_LIVE_EDIT;
   } else {
-    if (gMainFocus < gMainFocusEnd - 1) {
-      ++gMainFocus;
-      Io_SetEncoderCount(gMainFocus);
+    if (gMainScr.focus < gMainScr.focusEnd - 1) {
+      ++gMainScr.focus;
+      Io_SetEncoderCount(gMainScr.focus);
       MainScr_Refresh();
     }
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
   }
   KeepFieldFocus();
 }
 
 void MainScr_IoLamps() {
-  const int pass = gMainLampPass++;
+  const int pass = gMainScr.lampPass++;
   if (pass % kLampEvery != 0 || Softkey_GetMenu() != SOFTKEY_MENU_IO) return;
   const int page = Softkey_GetSelected();
   if (page != 0 && page != 1) return;
   const int n = page == 0 ? kKeyLamps : kKey1Lamps;
   const int var = page == 0 ? kKeyLampVar : kKey1LampVar;
   const int base = page == 0 ? MAIN_ID_KEY0_BUTTON_0 : MAIN_ID_KEY1_BUTTON_0;
-  auto& shown = gMainKeyLampState[static_cast<size_t>(page)];
+  auto& shown = gMainScr.keyLampState[static_cast<size_t>(page)];
   for (int k = 0; k < n; ++k) {
     const int s = Conv_TruncI32(SysVar_Get(var + k));
     if (s == shown[static_cast<size_t>(k)]) continue;
@@ -380,10 +374,10 @@ void MainScr_IoLamps() {
   }
   if (page != 0) return;
   const uint32_t word = gInputWord.load(std::memory_order_relaxed);
-  if (word == gMainInputLampWord) return;
+  if (word == gMainScr.inputLampWord) return;
   const int inputs = std::clamp(gInputCount.load(std::memory_order_relaxed), 0, MAIN_LAMPS);
   for (int k = 0; k < inputs; ++k) {
     TEXT_SetBkColor(Item(MAIN_ID_LAMP_0 + k), (word >> k & 1u) == 0 ? GUI_RED : PALETTE_DARK_CELL);
   }
-  gMainInputLampWord = word;
+  gMainScr.inputLampWord = word;
 }

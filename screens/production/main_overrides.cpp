@@ -16,6 +16,7 @@
 #include "screens/production/history.h"
 #include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -31,7 +32,7 @@ constexpr uint32_t kSpindleAnalogueMask = 0x1000000;
 void ShowPercent(int id, int v) {
   char text[16];
   std::snprintf(text, sizeof text, "%d%%", v);
-  TEXT_SetText(WM_GetDialogItem(gMainDialog, id), text);
+  TEXT_SetText(WM_GetDialogItem(gMainScr.window, id), text);
 }
 
 bool SpindleIsAxis() { return Param_Int(PARAM_SPINDLE_MODE) == 1; }
@@ -67,7 +68,7 @@ void TrackHistoryRow() {
   if (gHistoryRows <= 0) return;
   const int v = ClampedCount(gHistoryRows - 1);
   if (Popup_MessageBoxesOpen() > 0) return;
-  const WM_HWIN list = WM_GetDialogItem(gMainDialog, MAIN_ID_HISTORY_LIST);
+  const WM_HWIN list = WM_GetDialogItem(gMainScr.window, MAIN_ID_HISTORY_LIST);
   LISTVIEW_SetSel(list, v);
   WM_SetFocus(list);
 }
@@ -75,26 +76,26 @@ void TrackHistoryRow() {
 }  // namespace
 
 void MainScr_EditOverride() {
-  if (gMainFocus >= MAIN_PAGE_FIRST) {
+  if (gMainScr.focus >= MAIN_PAGE_FIRST) {
     if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) TrackHistoryRow();
     return;
   }
   // Only an edit started by Activate changes an override: the Right arrow
   // alone must not apply the idle count (the focus index) as a percentage.
-  if (gMainEditing != 1) return;
-  if (gMainFocus == 0) {
+  if (gMainScr.editing != 1) return;
+  if (gMainScr.focus == 0) {
     const int v = ClampedCount(kFeedMax);
     if (v == gFeedOverride.load()) return;
     gFeedOverride = v;
     ShowPercent(kFeedValue, v);
     Card_SetFeedPeriod(Card_PeriodOfPercent(v));
-  } else if (gMainFocus == 1) {
+  } else if (gMainScr.focus == 1) {
     const int v = ClampedCount(kSpindleMax);
     if (v == gSpindleOverride.load()) return;
     gSpindleOverride = v;
     ShowPercent(kSpindleValue, v);
     ApplySpindle(v);
-  } else if (gMainFocus == 2) {
+  } else if (gMainScr.focus == 2) {
     const int v = ClampedCount(kRapidMax);
     if (v == gRapidOverride.load()) return;
     gRapidOverride = v;

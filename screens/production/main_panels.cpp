@@ -23,14 +23,10 @@
 #include "platform/kit/GUI.h"
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/mdi_slots.h"
 #include "ui/palette.h"
 #include "ui/softkeys.h"
-
-int gPanelMenu = -1;
-int gPanelKey = -1;
-int gPanelPageKind = -1;
-int gMultiProbeArmed = 0;
 
 namespace {
 
@@ -80,7 +76,7 @@ struct Panel {
   void (*after)() = nullptr;
 };
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 int AxisCount() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 3, MAIN_POSITION_ROWS); }
 int InputCount() { return std::clamp(gInputCount.load(std::memory_order_relaxed), 0, MAIN_LAMPS); }
@@ -196,13 +192,13 @@ bool SameGroup(const HideRow& row, int menu) { return menu >= row.menuLo && menu
 
 void HidePrevious(int menu) {
   for (const HideRow& row : kHideRows) {
-    if (!SameGroup(row, gPanelMenu)) continue;
-    if (row.key >= 0 && row.key != gPanelKey) continue;
-    if (row.kind >= 0 && row.kind != gPanelPageKind) continue;
+    if (!SameGroup(row, gMainScr.panelMenu)) continue;
+    if (row.key >= 0 && row.key != gMainScr.panelKey) continue;
+    if (row.kind >= 0 && row.kind != gMainScr.panelPageKind) continue;
     if (row.whenLeft && SameGroup(row, menu)) continue;
     for (const IdRun& run : row.runs) HideRun(run.first, run.count < 0 ? InputCount() : run.count);
   }
-  if (gPanelMenu == 0 || gPanelMenu == SOFTKEY_MENU_MAIN) gMainEditing = 0;
+  if (gMainScr.panelMenu == 0 || gMainScr.panelMenu == SOFTKEY_MENU_MAIN) gMainScr.editing = 0;
   HideRun(MAIN_ID_TOOL_BUTTON_0, MAIN_TOOL_BUTTONS);
 }
 
@@ -222,7 +218,7 @@ Panel CoordPanel() {
 }
 
 void ProbeAfter() {
-  gMultiProbeArmed = 0;
+  gMainScr.multiProbeArmed = 0;
   MainScr_ToolPanel();
 }
 
@@ -376,11 +372,11 @@ Panel StartLinePanel() {
 
 // The listing panels return to the right-hand field focused last.
 void ListingAfter() {
-  gMainEditing = 0;
-  gMainSubState = MAIN_SUB_IDLE;
-  if (gMainLastFieldFocus < kFieldFocusLimit) {
-    gMainFocus = gMainLastFieldFocus;
-    Io_SetEncoderCount(gMainFocus);
+  gMainScr.editing = 0;
+  gMainScr.subState = MAIN_SUB_IDLE;
+  if (gMainScr.lastFieldFocus < kFieldFocusLimit) {
+    gMainScr.focus = gMainScr.lastFieldFocus;
+    Io_SetEncoderCount(gMainScr.focus);
     MainScr_Refresh();
   }
 }
@@ -427,9 +423,9 @@ void LayOut(const Panel& p) {
   if (p.clearsPage) HidePageFields();
   ApplyItems(p.items);
   if (p.focusFirst >= 0) {
-    gMainFocusFirst = p.focusFirst;
-    if (p.focusEnd >= 0) gMainFocusEnd = p.focusEnd;
-    gMainFocusEndBack = 1;
+    gMainScr.focusFirst = p.focusFirst;
+    if (p.focusEnd >= 0) gMainScr.focusEnd = p.focusEnd;
+    gMainScr.focusEndBack = 1;
   }
   if (p.after) p.after();
 }
@@ -478,15 +474,15 @@ void ShowHeadings(bool shown) {
 
 // Plain listing lines of the given width; the current line is marked again.
 void ResetListing(int width, bool shown) {
-  for (WM_HWIN h : gListingWidgets) {
+  for (WM_HWIN h : gMainScr.listing) {
     TEXT_SetBkColor(h, GUI_BLACK);
     TEXT_SetTextColor(h, PALETTE_LISTING_GREEN);
     WM_SetSize(h, width, 39);
   }
-  gListingShownRow = MAIN_LISTING_UNMARKED;  // the colours were just reset: mark the current line again
+  gMainScr.listingShownRow = MAIN_LISTING_UNMARKED;  // the colours were just reset: mark the current line again
   MainScr_HighlightField();
   if (!shown) {
-    for (WM_HWIN h : gListingWidgets) WM_HideWindow(h);
+    for (WM_HWIN h : gMainScr.listing) WM_HideWindow(h);
   }
 }
 
@@ -501,27 +497,27 @@ int HiddenSpindleRow(int axes) {
 }  // namespace
 
 void MainScr_SwitchPanel(int m) {
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   if (m != SOFTKEY_MENU_MAIN && Param_Int(PARAM_TOOLPATH_VIEW) != 0) {
     Param_Set(PARAM_TOOLPATH_VIEW, 0.0);  // in memory only: the setting file keeps the operator's choice
     MainScr_AxisRows();
   }
   const int key = Softkey_GetSelected();
-  if (m == gPanelMenu && key == gPanelKey && gMainPageKind == gPanelPageKind) return;
+  if (m == gMainScr.panelMenu && key == gMainScr.panelKey && gMainScr.pageKind == gMainScr.panelPageKind) return;
   HidePrevious(m);
-  if (CompactMenu(m) && m != gPanelMenu) {
+  if (CompactMenu(m) && m != gMainScr.panelMenu) {
     MainScr_DrawPage(1);
-  } else if (CompactMenu(gPanelMenu) && gPanelMenu != m) {
+  } else if (CompactMenu(gMainScr.panelMenu) && gMainScr.panelMenu != m) {
     MainScr_DrawPage(0);
   }
-  gPanelMenu = m;
-  gPanelKey = key;
-  gPanelPageKind = gMainPageKind;
-  LayOut(PanelFor(m, key, gMainPageKind));
+  gMainScr.panelMenu = m;
+  gMainScr.panelKey = key;
+  gMainScr.panelPageKind = gMainScr.pageKind;
+  LayOut(PanelFor(m, key, gMainScr.pageKind));
 }
 
 void MainScr_AxisRows() {
-  if (gMainDialog == 0) return;
+  if (gMainScr.window == 0) return;
   const double view = Param_Get(PARAM_TOOLPATH_VIEW);
   const int axes = AxisCount();
   if (view == 0.0) {
@@ -540,12 +536,12 @@ void MainScr_AxisRows() {
     for (int a = 0; a < MAIN_POSITION_ROWS; ++a) ShowRow(a, false, false);
     ShowHeadings(false);
   }
-  WM_InvalidateWindow(gMainDialog);
+  WM_InvalidateWindow(gMainScr.window);
 }
 
 void MainScr_ToolPanel() {
-  if (gMainDialog == 0) return;
-  const bool armed = gMultiProbeArmed == 1;
+  if (gMainScr.window == 0) return;
+  const bool armed = gMainScr.multiProbeArmed == 1;
   const int n = ToolCount();
   PanelItem caption = Caption(kProbeCaption, {10, 396, 180, 29}, TEXT_PROBE_TOOLS_CAPTION);
   caption.shown = armed;
@@ -562,21 +558,21 @@ void MainScr_ToolPanel() {
     items.push_back(hint);
   }
   ApplyItems(items);
-  gMainFocusEnd = armed ? n + kProbeFocusTools : kProbeFocusTools;
+  gMainScr.focusEnd = armed ? n + kProbeFocusTools : kProbeFocusTools;
 }
 
 // ---- Page-entry handlers.
 
 void MainScr_EnterListPage() {
-  gMainSubState = MAIN_SUB_IDLE;
-  gMainFocus = 9;
-  gMainEditing = 0;
+  gMainScr.subState = MAIN_SUB_IDLE;
+  gMainScr.focus = 9;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(9);
   MainScr_Refresh();
 }
 
 void MainScr_LeavePage() {
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
   const int menu = Softkey_GetMenu();
   if (menu < 2) {
     Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
@@ -587,37 +583,37 @@ void MainScr_LeavePage() {
 }
 
 void MainScr_SelectPage() {
-  gMainSubState = MAIN_SUB_IDLE;
-  gMainFocus = 9;
-  gMainEditing = 0;
+  gMainScr.subState = MAIN_SUB_IDLE;
+  gMainScr.focus = 9;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(9);
   for (int k = 0; k < MAIN_TOOL_BUTTONS; ++k) {
     int selected = 0;
     for (int v = 0; v < MAIN_TOOL_BUTTONS; ++v) {
       if (Conv_TruncI32(SysVar_Get(MAIN_PROBE_TOOL_VARS + v)) == k + 1) selected = 1;
     }
-    gMainToolSelected[static_cast<size_t>(k)] = selected;
+    gMainScr.toolSelected[static_cast<size_t>(k)] = selected;
   }
   MainScr_Refresh();
 }
 
 void MainScr_KeyPage() {
-  gMainSubState = MAIN_SUB_IDLE;
-  gMainFocus = Softkey_GetSelected() == 0 ? 27 : 9;  // the first external button, else the page's first
-  gMainEditing = 0;
-  Io_SetEncoderCount(gMainFocus);
+  gMainScr.subState = MAIN_SUB_IDLE;
+  gMainScr.focus = Softkey_GetSelected() == 0 ? 27 : 9;  // the first external button, else the page's first
+  gMainScr.editing = 0;
+  Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
 }
 
 void MainScr_Reset() {
-  if (gMainEditing != 0 && gMainFocus >= 0 && gMainFocus <= 2 && gMainDialog != 0) {
+  if (gMainScr.editing != 0 && gMainScr.focus >= 0 && gMainScr.focus <= 2 && gMainScr.window != 0) {
     static constexpr int kOverrideValue[] = {2059, 2060, MAIN_ID_JOG_VALUE};
-    TEXT_SetTextColor(Item(kOverrideValue[gMainFocus]), GUI_WHITE);
+    TEXT_SetTextColor(Item(kOverrideValue[gMainScr.focus]), GUI_WHITE);
   }
-  gMainFocus = 0;
-  gMainEditing = 0;
+  gMainScr.focus = 0;
+  gMainScr.editing = 0;
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void MainScr_ClearMessage() { MacroVar_SetMsgText(""); }

@@ -3,6 +3,7 @@
 // position rows, and the display services the machine core calls (spindle
 // mode, listing lines, jog text), which reach the kit on the GUI thread only.
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 
 #include <cstdio>
 
@@ -28,8 +29,6 @@
 #include "ui/simview.h"
 #include "ui/softkeys.h"
 
-WM_HWIN gMainDialog = 0;
-std::array<WM_HWIN, MAIN_LISTING_LINES> gListingWidgets{};
 std::atomic<int> gJogStepIndex{0};
 std::atomic<float> gJogCustomStep{1.0f};
 
@@ -39,7 +38,6 @@ constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kRight = GUI_TA_RIGHT | GUI_TA_VCENTER;
 constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
 constexpr const char kAxisLetters[] = "XYZABC";
-
 
 // Menus on which the toolpath view is never drawn.
 constexpr int kNoViewMenus[] = {SOFTKEY_MENU_PROBE,        SOFTKEY_MENU_START_LINE,    SOFTKEY_MENU_IO,
@@ -82,7 +80,7 @@ const RowLayout& Layout(int layout) {
   return layout == 1 ? kCompact : kFull;
 }
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 void Place(WM_HWIN h, const Rect& r) {
   WM_MoveTo(h, r.x, r.y);
@@ -100,7 +98,6 @@ int AxisCount() {
   const int n = gAxisCount.load(std::memory_order_relaxed);
   return n < 3 ? 3 : (n > MAIN_POSITION_ROWS ? MAIN_POSITION_ROWS : n);
 }
-
 
 // Places, styles and fills the rows of the axes; hides the rows beyond.
 void PlaceRows(const RowLayout& L) {
@@ -191,8 +188,8 @@ void InitPageTexts() {
   StyleText(Item(MAIN_ID_SETTING_TEXT), &FontGb18, kLeft, GUI_GREEN);
   StyleText(Item(MAIN_ID_MESSAGE_BAR), &FontGb24, kLeft, GUI_BLACK, GUI_GREEN);
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
-    gListingWidgets[static_cast<size_t>(k)] = Item(MAIN_ID_LISTING_0 + k);
-    StyleText(gListingWidgets[static_cast<size_t>(k)], &FontGb24, kLeft, PALETTE_LISTING_GREEN, GUI_BLACK);
+    gMainScr.listing[static_cast<size_t>(k)] = Item(MAIN_ID_LISTING_0 + k);
+    StyleText(gMainScr.listing[static_cast<size_t>(k)], &FontGb24, kLeft, PALETTE_LISTING_GREEN, GUI_BLACK);
   }
   for (int id : {MAIN_ID_DIVIDER, MAIN_ID_WHITE_BLOCK, MAIN_ID_COMPACT_BLOCK}) TEXT_SetBkColor(Item(id), GUI_WHITE);
   for (int k = 0; k < MAIN_PAGE_FIELDS; ++k) {
@@ -393,7 +390,7 @@ void MainScr_DialogProc(WM_MESSAGE* msg) {
       Paint();
       break;
     case WM_INIT_DIALOG:
-      gMainDialog = msg->hWin;
+      gMainScr.window = msg->hWin;
       InitDialog();
       break;
     default:
@@ -404,9 +401,9 @@ void MainScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN MainScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_MAIN, {.entered = MainScr_Reset, .setSubState = MainScr_SetSubState, .update = MainScr_Update, .key = MainScr_Key, .menuShown = MainScr_SwitchPanel, .enterRequest = MAIN_SUB_ACTIVATE, .escapeRequest = MAIN_SUB_LEAVE});
-  gMainDialog = GUI_CreateDialogBox(gMainScrDialogRes.data(), MAIN_DIALOG_ROWS, MainScr_DialogProc,
+  gMainScr.window = GUI_CreateDialogBox(gMainScrDialogRes.data(), MAIN_DIALOG_ROWS, MainScr_DialogProc,
                                     WM_GetDesktopWindow(), 0, 0);
-  return gMainDialog;
+  return gMainScr.window;
 }
 
 void MainScr_DrawPage(int layout) {

@@ -13,9 +13,6 @@
 inline constexpr int MAIN_DIALOG_ROWS = 204;
 extern const std::array<GUI_WIDGET_CREATE_INFO, MAIN_DIALOG_ROWS> gMainScrDialogRes;
 
-// The screen window, made once at start-up by MainScr_Create. GUI thread.
-extern WM_HWIN gMainDialog;
-
 // Widget ids; a "_0" id is the base of a run (id = base + axis or + k).
 inline constexpr int MAIN_ID_WINDOW = 2048;
 inline constexpr int MAIN_ID_LETTER_0 = 2081;
@@ -67,9 +64,6 @@ inline constexpr int MAIN_TOOL_BUTTONS = 20;
 inline constexpr int MAIN_LAMPS = 24;
 inline constexpr int MAIN_POSITION_ROWS = 5;
 
-// Listing line widgets 0..4 (set at initialisation).
-extern std::array<WM_HWIN, MAIN_LISTING_LINES> gListingWidgets;
-
 // Creates the screen window from gMainScrDialogRes on the desktop and
 // returns it (0 when the kit cannot make it). GUI thread, once.
 WM_HWIN MainScr_Create();
@@ -107,28 +101,35 @@ inline constexpr int MAIN_SUB_TEACH_TYPE2 = 25;
 
 inline constexpr int MAIN_FOCUS_NONE = 85;  // no element: the first idle pass takes the count
 
-extern int gMainSubState;
-extern int gMainFocus;
-extern int gMainEditing;
-extern int gMainValueField;
-extern int gMainChoiceSet;
-extern int gMainPageKind;  // key page 2: 0 quick-run slots, 1 parameter list; -1 none yet
-extern int gTeachType;     // -1 none
-// Focus range of the page shown (the panel switch sets them).
-extern int gMainFocusFirst;
-extern int gMainFocusEnd;
-extern int gMainFocusEndBack;
-// The last focus below 9 (85: none yet), and the focus at the end of the
-// previous refresh.
-extern int gMainLastFieldFocus;
-extern int gMainPrevFocus;
-// Probe page: tool buttons T1..T20 selected for the multi-tool probe.
-extern std::array<int, 20> gMainToolSelected;
-// Lamp refresh: pass counter, the states shown on key pages 0 and 1, and the
-// input word shown (seeded so that the first pass paints every lamp).
-extern int gMainLampPass;
-extern std::array<std::array<int, 14>, 2> gMainKeyLampState;
-extern uint32_t gMainInputLampWord;
+// The screen's words live in one record (main_screen_state.h, this folder
+// only). MainScr_ResetState makes it as at start-up (window none); the
+// queries read it. GUI thread.
+void MainScr_ResetState();
+int MainScr_SubState();
+int MainScr_Focus();
+int MainScr_Editing();  // 1 while the focused override follows the encoder
+int MainScr_ValueField();
+int MainScr_ChoiceSet();
+int MainScr_TeachType();  // -1 none
+// Focus range of the page shown: first, end and the step back from the end.
+struct MainScrFocusRange {
+  int first, end, endBack;
+};
+MainScrFocusRange MainScr_FocusRange();
+int MainScr_LastFieldFocus();     // the last focus below 9; MAIN_FOCUS_NONE none yet
+int MainScr_ToolSelected(int k);  // probe page tool button k (0..19) selected
+int MainScr_ProbeArmed();         // 1 while the probe panel lists its tools
+// The screen window (MainScr_Create) and listing line widget k (0..4).
+WM_HWIN MainScr_Window();
+WM_HWIN MainScr_ListingWidget(int k);
+// Setters of the words the screen's own handlers change, for a caller that
+// puts the screen into a given case (the tests).
+void MainScr_SetFocus(int focus);
+void MainScr_SetEditing(int editing);
+void MainScr_SetFocusRange(int first, int end);
+void MainScr_SetLastFieldFocus(int focus);
+void MainScr_SetTeachType(int type);
+void MainScr_SetProbeArmed(int armed);
 
 // One pass of the screen: performs the pending request. Main loop, while
 // screen 0 is shown and no pop-up is open.
@@ -152,23 +153,15 @@ void MainScr_AxisRows();
 // Letter of position row a: the axis word it carries (parameter 440 + a),
 // the row's own letter when that word is not one of "XYZABC".
 char MainScr_AxisLetter(int a);
-// The probe panel's tool list, shown while gMultiProbeArmed is 1. GUI thread.
+// The probe panel's tool list, shown while MainScr_ProbeArmed() is 1. GUI thread.
 void MainScr_ToolPanel();
 // Marks the listing line of the current program line when it changed.
 void MainScr_HighlightField();
 // Empties the operator message text. GUI thread.
 void MainScr_ClearMessage();
 
-// Panel switch state, GUI thread words: the menu, lit key and page kind
-// whose panel was laid out last (-1 none yet).
-extern int gPanelMenu;
-extern int gPanelKey;
-extern int gPanelPageKind;
-// Listing row marked last (MAIN_LISTING_UNMARKED: none yet). GUI thread.
+// Listing row marked last: none yet.
 inline constexpr int MAIN_LISTING_UNMARKED = 255;
-extern int gListingShownRow;
-// 1 while the probe panel lists its tools (the probe commands set it).
-extern int gMultiProbeArmed;
 // #1970..#1989: the tool numbers the multi-tool probe measures.
 inline constexpr int MAIN_PROBE_TOOL_VARS = 1970;
 
@@ -203,7 +196,7 @@ void MainScr_Refresh();
 // Button and input lamps of the I/O panel's key pages 0 and 1: every 5th
 // call, only what changed. GUI thread, every idle pass.
 void MainScr_IoLamps();
-// Live edit of the focused override (fields 0..2) while gMainEditing is 1:
+// Live edit of the focused override (fields 0..2) while editing (MainScr_Editing):
 // the encoder count, clamped, becomes the override at once, unramped.
 void MainScr_EditOverride();
 // The override keys: feed clamped to 0..120 and ramped to; spindle clamped
@@ -247,11 +240,6 @@ void Teach_FilePage();
 void Teach_ShowSteps(int row);  // 0: open the selected file; n > 0: list again, focus row n
 void Teach_TypeChoice(int list);  // 0: types 0..7, 1: types 10..17
 void Teach_ResetProgram();
-
-// The probe panel's tool buttons, drawn for gMultiProbeArmed (1: the
-// multi-tool selection). GUI thread.
-void MainScr_ToolPanel();
-extern int gMultiProbeArmed;
 
 // ---- Services of the machine core and the interpreter.
 // Rearranges the coordinate display (fonts, titles, visible rows) for the

@@ -2,31 +2,21 @@
 // softkeys, pop-up callbacks and the main loop only store a request; the
 // pass performs it on the GUI thread.
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 
-int gMainSubState = MAIN_SUB_IDLE;
-int gMainFocus = MAIN_FOCUS_NONE;
-int gMainEditing = 0;
-int gMainValueField = 0;
-int gMainChoiceSet = 0;
-int gMainPageKind = -1;
-int gTeachType = -1;
-int gMainFocusFirst = 0;
-int gMainFocusEnd = 9;
-int gMainFocusEndBack = 1;
-
-void MainScr_SetSubState(int n) { gMainSubState = n; }
+void MainScr_SetSubState(int n) { gMainScr.subState = n; }
 
 void MainScr_OpenChoice(int set) {
-  gMainChoiceSet = set;
-  gMainSubState = MAIN_SUB_CHOICE;
+  gMainScr.choiceSet = set;
+  gMainScr.subState = MAIN_SUB_CHOICE;
 }
 
-void MainScr_SetValueField(int field) { gMainValueField = field; }
-int MainScr_GetPageKind() { return gMainPageKind; }
-void MainScr_SetPageKind(int k) { gMainPageKind = k; }
+void MainScr_SetValueField(int field) { gMainScr.valueField = field; }
+int MainScr_GetPageKind() { return gMainScr.pageKind; }
+void MainScr_SetPageKind(int k) { gMainScr.pageKind = k; }
 
 void MainScr_Update() {
-  switch (gMainSubState) {
+  switch (gMainScr.subState) {
     case MAIN_SUB_IDLE: MainScr_TrackFocus(); break;
     case MAIN_SUB_ACTIVATE: MainScr_Activate(); break;
     case MAIN_SUB_LIVE_EDIT: MainScr_EditOverride(); break;
@@ -49,7 +39,7 @@ void MainScr_Update() {
     case MAIN_SUB_TEACH_FILES: Teach_FilePage(); break;
     case MAIN_SUB_TEACH_STEPS: Teach_ShowSteps(0); break;
     case MAIN_SUB_TEACH_TYPE: Teach_TypeChoice(0); break;
-    case MAIN_SUB_TEACH_PARAMS: MainScr_ParamPage(20 + gTeachType); break;
+    case MAIN_SUB_TEACH_PARAMS: MainScr_ParamPage(20 + gMainScr.teachType); break;
     case MAIN_SUB_TEACH_TYPE2: Teach_TypeChoice(1); break;
     default: break;  // 5, 19 and anything else: no handler
   }

@@ -22,6 +22,7 @@
 #include "platform/kit/TEXT.h"
 #include "screens/production/main_pages.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/param_pages.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
@@ -53,7 +54,7 @@ struct NumberInput {
   int cellParam = -1;  // field 50: the cell's parameter, handed back to the callback
 };
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 NumberInput AtBar(int isFloat, double value, double min, double max, int cursor, int prompt) {
   NumberInput in;
@@ -103,7 +104,7 @@ NumberInput OverAxisRow(int a) {
 
 std::optional<NumberInput> CoordCellInput() {
   if (gCoordRows == nullptr || gCoordRowCount <= 0) return std::nullopt;
-  const int cell = gMainFocus - MAIN_PAGE_FIRST;
+  const int cell = gMainScr.focus - MAIN_PAGE_FIRST;
   const int col = cell / gCoordRowCount + 1;
   const int row = cell % gCoordRowCount;
   if (cell < 0 || col > COORD_TABLE_COLUMNS) return std::nullopt;
@@ -115,7 +116,7 @@ std::optional<NumberInput> CoordCellInput() {
 }
 
 std::optional<NumberInput> ProbeValueInput() {
-  const int e = gMainFocus - MAIN_PAGE_FIRST;
+  const int e = gMainScr.focus - MAIN_PAGE_FIRST;
   const int toolMax = Param_Int(PARAM_TOOL_COUNT) + 20;
   switch (e) {
     case 0: {
@@ -216,7 +217,7 @@ void SetCoordCell(int n, double v) {
 }
 
 void ApplyProbeValue(double v) {
-  const int e = gMainFocus - MAIN_PAGE_FIRST;
+  const int e = gMainScr.focus - MAIN_PAGE_FIRST;
   switch (e) {
     case 0: SetAndSave(PARAM_WORK_SET, v - 53); break;
     case 1: ToolChangeB(v); break;
@@ -274,11 +275,11 @@ void SetBar(int align, int width, const char* text) {
 }  // namespace
 
 void MainScr_ValueEntry() {
-  gMainSubState = MAIN_SUB_IDLE;
-  const std::optional<NumberInput> in = InputOf(gMainValueField);
+  gMainScr.subState = MAIN_SUB_IDLE;
+  const std::optional<NumberInput> in = InputOf(gMainScr.valueField);
   if (!in) return;
-  if (gMainEditing == 1 && gMainFocus >= 0 && gMainFocus < MAIN_OVERRIDE_FIELDS) {
-    TEXT_SetTextColor(Item(MainScr_OverrideValueId(gMainFocus)), GUI_WHITE);
+  if (gMainScr.editing == 1 && gMainScr.focus >= 0 && gMainScr.focus < MAIN_OVERRIDE_FIELDS) {
+    TEXT_SetTextColor(Item(MainScr_OverrideValueId(gMainScr.focus)), GUI_WHITE);
   }
   MainScr_DrawUnfocused();
   Popup_OpenNumber(in->font, in->isFloat, in->value, in->min, in->max, in->cursor, in->maxLen, in->x, in->y, in->w,
@@ -287,9 +288,9 @@ void MainScr_ValueEntry() {
 }
 
 void MainScr_ValueEntryCb(int ok, double value, int cellParam) {
-  if (ok != 0) Apply(gMainValueField, value, cellParam);
+  if (ok != 0) Apply(gMainScr.valueField, value, cellParam);
   SetBar(GUI_TA_LEFT, kBarWidth, "");
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/keypad.h"
 #include "ui/popup.h"
 
@@ -34,14 +35,14 @@ constexpr int kFirstPageFocus = 9;
 
 // Focused line (0..count-1) of a page whose elements start at focus 9, -1 none.
 int FocusedIndex(int count) {
-  const int k = gMainFocus - kFirstPageFocus;
+  const int k = gMainScr.focus - kFirstPageFocus;
   return k >= 0 && k < count ? k : -1;
 }
 
 void BackToIdle() {
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 // Copies at most size - 1 bytes of text and its terminator; the bytes after
@@ -119,7 +120,7 @@ void MainScr_RunMdiLine(int k) {
     }
   }
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void MainScr_QuickSlotCb(int ok, const char* text) {

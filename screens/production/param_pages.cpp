@@ -32,6 +32,7 @@
 #include "platform/kit/WM.h"
 #include "platform/paths.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -59,7 +60,7 @@ constexpr int kPictureY = 53;
 constexpr int kStoredParamEnd = PARAM_STORED_COUNT;  // groups below 20 list 0..999
 constexpr int kCoordBases[COORD_TABLE_COLUMNS] = {305, 310, 315, 320, 325, 330, PARAM_LOCAL_SHIFT};
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 
 // The search range of a group: [first, end).
 void GroupRange(int group, int& first, int& end) {
@@ -75,7 +76,7 @@ void GroupRange(int group, int& first, int& end) {
 // A typed number: strtod of the text (no number reads 0).
 double TextNumber(const char* text) { return std::strtod(text, nullptr); }
 
-void Idle() { gMainSubState = MAIN_SUB_IDLE; }
+void Idle() { gMainScr.subState = MAIN_SUB_IDLE; }
 
 void ClearParamView(WM_HWIN view) {
   for (unsigned n = LISTVIEW_GetNumRows(view); n > 0; --n) LISTVIEW_DeleteRow(view, n - 1);
@@ -124,7 +125,7 @@ void MainScr_StartLineCb(int /*ok*/, const char* text) {
     Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
     Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
   }
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
   Idle();
 }
@@ -183,7 +184,7 @@ void MainScr_ParamPageFill(int group) {
 void MainScr_ParamPage(int group) {
   if (group > PAGE_GROUP_TEACH) {
     char path[PATH_TEXT_SIZE];
-    std::snprintf(path, sizeof path, kPicturePath, gTeachType);
+    std::snprintf(path, sizeof path, kPicturePath, gMainScr.teachType);
     MainScr_LoadPicture(path, kPictureX, kPictureY);
   }
   const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
@@ -205,15 +206,15 @@ void MainScr_ParamPage(int group) {
   gParamPageRows = sParamRows.data();
   MainScr_ParamPageFill(group);
   for (const ParamPageRow& r : sParamRows) AddParamRow(view, r);
-  gMainFocusEnd = gParamPageCount + 9;
-  gMainFocus = 9;
-  gMainEditing = 0;
+  gMainScr.focusEnd = gParamPageCount + 9;
+  gMainScr.focus = 9;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(9);
   // The first row's description and range replace those of the page shown
   // before (or the dialog's placeholders), even when the focus was on 9.
   TEXT_SetText(Item(MAIN_ID_SETTING_TEXT), "");
   TEXT_SetText(Item(MAIN_ID_SETTING_RANGE), "");
-  gMainPrevFocus = MAIN_FOCUS_NONE;
+  gMainScr.prevFocus = MAIN_FOCUS_NONE;
   MainScr_Refresh();
   WM_SetFocus(view);
   LISTVIEW_SetSel(view, 0);
@@ -221,8 +222,8 @@ void MainScr_ParamPage(int group) {
   WM_ShowWindow(view);
   ShowText(MAIN_ID_SETTING_RANGE, 5, 447);
   ShowText(MAIN_ID_SETTING_TEXT, 5, 478);
-  gMainFocusFirst = 9;
-  gMainFocusEndBack = 1;
+  gMainScr.focusFirst = 9;
+  gMainScr.focusEndBack = 1;
 }
 
 void MainScr_ParamValueCb(int /*ok*/, const char* text) {
@@ -373,8 +374,8 @@ void MainScr_CoordTablePage() {
     }
   }
   Idle();
-  gMainFocus = 9;
-  gMainEditing = 0;
+  gMainScr.focus = 9;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(9);
   MainScr_Refresh();
   WM_SetFocus(view);

@@ -19,6 +19,7 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/param_pages.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
@@ -69,16 +70,16 @@ void SetCentreOffset(int a, float v) {
 }
 
 void LeaveMultiProbe() {
-  gMultiProbeArmed = 0;
+  gMainScr.multiProbeArmed = 0;
   MainScr_ToolPanel();
-  gMainFocus = kFirstPageFocus;
-  gMainEditing = 0;
+  gMainScr.focus = kFirstPageFocus;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(kFirstPageFocus);
 }
 
 void Done() {
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void TwoPointKey(int key) {
@@ -163,7 +164,7 @@ int Probe_CircleCentre(float x1, float y1, float x2, float y2, float x3, float y
 }
 
 void Probe_Command(int key) {
-  if ((key == 0 || key == 2) && gMultiProbeArmed == 1) LeaveMultiProbe();
+  if ((key == 0 || key == 2) && gMainScr.multiProbeArmed == 1) LeaveMultiProbe();
   switch (key) {
     case 0:
       if (Ok(Popup_MessageBox(TEXT_PROBE_ASK, 1))) {
@@ -183,8 +184,8 @@ void Probe_Command(int key) {
       break;
     case 3:
       if (Param_Get(PARAM_TOOL_CHECK) == 0.0 || Param_Get(PARAM_TOOL_COUNT) == 0.0 || !Machine_IsReady()) break;
-      if (gMultiProbeArmed == 0) {
-        gMultiProbeArmed = 1;
+      if (gMainScr.multiProbeArmed == 0) {
+        gMainScr.multiProbeArmed = 1;
         MainScr_ToolPanel();
       } else if (Ok(Popup_MessageBox(TEXT_MULTI_PROBE_ASK, 1))) {
         RunLog_RunAuxFile(kMultiProbeMacro);
@@ -216,7 +217,7 @@ void Probe_ToolNumberCb(int ok, const char* text) {
       if (Machine_IsReady()) RunLog_RunAuxFile(kMultiProbeMacro);
     }
   }
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
   Done();
 }
 
@@ -224,7 +225,7 @@ void Probe_CentreFind(int key) {
   const int menu = Softkey_GetMenu();
   if (key == 5 && (menu == SOFTKEY_MENU_CENTRE2 || menu == SOFTKEY_MENU_CENTRE3)) {
     Softkey_SetMenu(menu == SOFTKEY_MENU_CENTRE2 ? SOFTKEY_MENU_CENTRE3 : SOFTKEY_MENU_CENTRE2, SOFTKEY_KEY_NONE);
-    gMainSubState = MAIN_SUB_CENTRE_PAGE;
+    gMainScr.subState = MAIN_SUB_CENTRE_PAGE;
     MainScr_Refresh();
     return;
   }
@@ -236,7 +237,7 @@ void Probe_CentreFind(int key) {
 void MainScr_SetWorkZero(int key) {
   const int set = Param_Int(PARAM_WORK_SET);
   if (key == 0) {
-    const int cell = gMainFocus - kFirstPageFocus;
+    const int cell = gMainScr.focus - kFirstPageFocus;
     if (gCoordRowCount > 0 && cell >= 0) {
       const int s = cell / gCoordRowCount + 1;
       if (s < kMachineCoords) MainScr_WorkSetChoiceCb(1, s);

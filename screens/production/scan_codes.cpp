@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "screens/management/file_listing.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/mdi_slots.h"
 #include "ui/app_main.h"
 
@@ -37,7 +38,7 @@ std::string WaitingPath() {
 }
 
 void Consume() {
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
   gSerialLineReady.store(0, std::memory_order_release);
 }
 
@@ -67,7 +68,7 @@ void MainScr_ScanOpen() {
 
 void MainScr_ScanQueue() {
   const std::string path = WaitingPath();
-  const int slot = gMainFocus - kFirstSlotFocus;
+  const int slot = gMainScr.focus - kFirstSlotFocus;
   if (!path.empty() && slot >= 0 && slot < QUICK_SLOT_COUNT && Readable(path)) {
     Fmt_CopyTo(gQuickSlots[slot], QUICK_SLOT_SIZE, path);
   }

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/teach.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr int kPanelParamGroup = 19;
 constexpr int kNewNameMax = 6;
 
-WM_HWIN FileList() { return WM_GetDialogItem(gMainDialog, MAIN_ID_TEACH_FILES); }
+WM_HWIN FileList() { return WM_GetDialogItem(gMainScr.window, MAIN_ID_TEACH_FILES); }
 
 // A regular file whose name does not begin with "." (".." does), contains
 // ".fin" and fits the entry whole: longer names are skipped, never cut.
@@ -107,7 +108,7 @@ void Teach_FreeFileList() {
   DeleteAllRows(FileList());
 }
 
-void Teach_ClearStepList() { DeleteAllRows(WM_GetDialogItem(gMainDialog, MAIN_ID_TEACH_STEPS)); }
+void Teach_ClearStepList() { DeleteAllRows(WM_GetDialogItem(gMainScr.window, MAIN_ID_TEACH_STEPS)); }
 
 void Teach_ListFiles() {
   Fmt_CopyTo(gTeachDir, sizeof gTeachDir, TEACH_DIR);
@@ -120,19 +121,19 @@ void Teach_ListFiles() {
   if (gTeachFileCount <= 0) {
     gTeachFileCount = 0;
     gTeachFiles.clear();
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
   const WM_HWIN list = FileList();
   for (const TeachFileEntry& e : gTeachFiles) AddRow(list, e.name);
-  gMainFocusEnd = gTeachFileCount + 9;
-  gMainFocus = 9;
-  gMainEditing = 0;
+  gMainScr.focusEnd = gTeachFileCount + 9;
+  gMainScr.focus = 9;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(9);
   MainScr_Refresh();
   WM_SetFocus(list);
   LISTVIEW_SetSel(list, 0);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 std::string Teach_SelectedFileName() {
@@ -145,14 +146,14 @@ void Teach_SelectFile(const char* name) {
   for (size_t row = 0; row < gTeachFiles.size(); ++row) {
     if (gTeachFiles[row].isDir != 0 || std::strcmp(gTeachFiles[row].name, name) != 0) continue;
     LISTVIEW_SetSel(FileList(), static_cast<int>(row));
-    gMainFocus = 9 + static_cast<int>(row);
-    Io_SetEncoderCount(gMainFocus);
+    gMainScr.focus = 9 + static_cast<int>(row);
+    Io_SetEncoderCount(gMainScr.focus);
     return;
   }
 }
 
 void Teach_NewFileCb(int ok, const char* name) {
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
   if (ok == 0 || name == nullptr) return;
   // The name goes inside "/local": "", ".." or a "/" would leave it.
   if (!Path_IsSafeName(name) || std::strchr(name, '/') != nullptr) return;
@@ -169,7 +170,7 @@ void Teach_NewFileCb(int ok, const char* name) {
   Teach_ListFiles();
   const char* slash = std::strrchr(path, '/');
   Teach_SelectFile(slash ? slash + 1 : path);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void Teach_DeleteFile() {
@@ -197,12 +198,12 @@ void Teach_FileCommand(int key) {
     case 5:
       Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS2, SOFTKEY_KEY_NONE);
       MainScr_ParamPage(kPanelParamGroup);
-      gMainSubState = MAIN_SUB_IDLE;
+      gMainScr.subState = MAIN_SUB_IDLE;
       return;
     default: break;
   }
   if (key >= 1 && key <= 4) WM_SetFocus(FileList());
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void MainScr_SubPanelKey(int key) {

@@ -15,6 +15,7 @@
 #include "platform/fmt.h"
 #include "platform/kit/LISTVIEW.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "screens/production/param_pages.h"
 #include "screens/production/teach.h"
 #include "ui/palette.h"
@@ -33,7 +34,7 @@ constexpr char kMilliseconds[] = "\xBA\xC1\xC3\xEB";  // GBK
 
 char gOutOfLimitsText[128];
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gMainScr.window, id); }
 WM_HWIN StepList() { return Item(MAIN_ID_TEACH_STEPS); }
 void FocusParamList() { WM_SetFocus(Item(MAIN_ID_SETTING_LIST)); }
 int I(float v) { return Conv_TruncI32(static_cast<double>(v)); }
@@ -163,22 +164,22 @@ void Teach_ShowSteps(int row) {
       ++rows;
     }
   }
-  gMainFocusEnd = rows > 0 ? rows + 9 : 10;
+  gMainScr.focusEnd = rows > 0 ? rows + 9 : 10;
   if (row == 0) {
-    gMainFocus = 9;
-    gMainEditing = 0;
+    gMainScr.focus = 9;
+    gMainScr.editing = 0;
     Io_SetEncoderCount(9);
   } else {
     // Deleting the last row asks for the row after it: keep the focus inside.
-    gMainFocus = (row < rows ? row : (rows > 0 ? rows : 1)) + 8;
+    gMainScr.focus = (row < rows ? row : (rows > 0 ? rows : 1)) + 8;
     // The idle pass follows the handwheel's count: it must name the row too,
     // or the next pass moves the focus back to where the count was left.
-    Io_SetEncoderCount(gMainFocus);
+    Io_SetEncoderCount(gMainScr.focus);
   }
-  LISTVIEW_SetSel(list, gMainFocus - 9);
+  LISTVIEW_SetSel(list, gMainScr.focus - 9);
   MainScr_Refresh();
   WM_SetFocus(list);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void Teach_ListCommand(int key) {
@@ -186,7 +187,7 @@ void Teach_ListCommand(int key) {
   switch (key) {
     case 0:
       gTeachEditMode = 0;
-      gMainSubState = MAIN_SUB_TEACH_TYPE;
+      gMainScr.subState = MAIN_SUB_TEACH_TYPE;
       return;
     case 1:
       if (SelectedStep(row) != nullptr && List_DeleteAt(LastGroup(), row + 1) == 0) {
@@ -198,7 +199,7 @@ void Teach_ListCommand(int key) {
       row = LISTVIEW_GetSel(StepList());
       if (row >= 0) {
         gTeachEditMode = 1;
-        gMainSubState = MAIN_SUB_TEACH_TYPE;
+        gMainScr.subState = MAIN_SUB_TEACH_TYPE;
         return;
       }
       break;
@@ -208,20 +209,20 @@ void Teach_ListCommand(int key) {
       Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, SOFTKEY_KEY_NONE);
       const WM_HWIN files = Item(MAIN_ID_TEACH_FILES);
       WM_SetFocus(files);
-      gMainFocusEnd = gTeachFileCount > 0 ? gTeachFileCount + 9 : 10;
-      gMainFocus = LISTVIEW_GetSel(files) + 9;
-      Io_SetEncoderCount(gMainFocus);
+      gMainScr.focusEnd = gTeachFileCount > 0 ? gTeachFileCount + 9 : 10;
+      gMainScr.focus = LISTVIEW_GetSel(files) + 9;
+      Io_SetEncoderCount(gMainScr.focus);
       break;
     }
     default: break;
   }
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void Teach_EditCommand(int key) {
   if (key != 5) {
     FocusParamList();
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
   if (gParamPageCount > kMaxInstructionRows || gTeachEditMode > 2) {
@@ -229,19 +230,19 @@ void Teach_EditCommand(int key) {
     Teach_ShowSteps(1);
     return;
   }
-  if (gTeachType < 0 || gTeachType >= TEACH_TYPE_COUNT || LastGroup() == nullptr || gTeachEditMode < 0) {
+  if (gMainScr.teachType < 0 || gMainScr.teachType >= TEACH_TYPE_COUNT || LastGroup() == nullptr || gTeachEditMode < 0) {
     FocusParamList();
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
-  const TeachStep step = StepFromParams(gTeachType);
+  const TeachStep step = StepFromParams(gMainScr.teachType);
   const int r = Teach_ValidateInstr(step);
   if (r >= 1000) ShowOutOfLimits(r);
   if (r == kArcRefused) Popup_MessageBox(TEXT_NO_CENTRE, 0);
   const int show = r == 0 ? Store(step) : 0;
   if (show == 0) {
     FocusParamList();
-    gMainSubState = MAIN_SUB_IDLE;
+    gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
   Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
@@ -253,7 +254,7 @@ int Teach_LoadInstrParams() {
   ListNode* node = SelectedStep(row);
   if (node == nullptr) return -1;
   const TeachStep s = TeachStep_FromPayload(node->data);
-  gTeachType = s.type;
+  gMainScr.teachType = s.type;
   if (s.type >= TEACH_TYPE_COUNT) return -1;
   if (s.type > 12) return 0;
   const int first = gTeachTypeRange.first[s.type];
@@ -263,7 +264,7 @@ int Teach_LoadInstrParams() {
 }
 
 int Teach_ValidateInstr(const TeachStep& step) {
-  const int type = gTeachType;
+  const int type = gMainScr.teachType;
   if (HasRange(type)) {
     for (int p = gTeachTypeRange.first[static_cast<size_t>(type)]; p <= gTeachTypeRange.last[static_cast<size_t>(type)];
          ++p) {

@@ -21,6 +21,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "screens/management/file_ops.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/main_screen_state.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
@@ -41,7 +42,7 @@ constexpr int kColumns = 5;
 std::atomic<int> gViewSelectRow{-1};
 std::atomic<bool> gViewPostPending{false};
 
-WM_HWIN View() { return WM_GetDialogItem(gMainDialog, MAIN_ID_WORK_LIST); }
+WM_HWIN View() { return WM_GetDialogItem(gMainScr.window, MAIN_ID_WORK_LIST); }
 
 bool PathEmpty(const WorkListRow& r) { return r.path[0] == '\0'; }
 
@@ -95,7 +96,7 @@ int NextRunnable(int from, int end) {
 void ShowSequencerRows(void*) {
   gViewPostPending.store(false, std::memory_order_release);
   const int select = gViewSelectRow.exchange(-1, std::memory_order_acq_rel);
-  if (gMainDialog == 0 || Softkey_GetMenu() != SOFTKEY_MENU_WORKLIST) return;
+  if (gMainScr.window == 0 || Softkey_GetMenu() != SOFTKEY_MENU_WORKLIST) return;
   const WM_HWIN view = View();
   const auto shown = static_cast<int>(LISTVIEW_GetNumRows(view));
   const WorkListTable table = Snapshot();
@@ -105,8 +106,8 @@ void ShowSequencerRows(void*) {
     LISTVIEW_SetItemText(view, 2, static_cast<unsigned>(r), t.done);
   }
   if (select >= 0 && select < shown) {
-    gMainFocus = select + kFirstRowFocus;
-    Io_SetEncoderCount(gMainFocus);
+    gMainScr.focus = select + kFirstRowFocus;
+    Io_SetEncoderCount(gMainScr.focus);
     LISTVIEW_SetSel(view, select);
   }
   MainScr_Refresh();
@@ -168,14 +169,14 @@ int FollowRun(char* path) {
 }
 
 void BackToList(int subState) {
-  Io_SetEncoderCount(gMainFocus);
+  Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
-  gMainSubState = subState;
+  gMainScr.subState = subState;
 }
 
 void RefreshIdle() {
   MainScr_Refresh();
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 // The number an input's text holds, cut to an integer; false when the input
@@ -220,7 +221,7 @@ void MoveUp(int s) {
     return;
   }
   if (RowsInUse() >= 2 && s >= 1) SwapRows(s, s - 1);
-  gMainSubState = MAIN_SUB_WORKLIST;  // refill and save, also when nothing moved
+  gMainScr.subState = MAIN_SUB_WORKLIST;  // refill and save, also when nothing moved
 }
 
 void MoveDown(int s) {
@@ -230,7 +231,7 @@ void MoveDown(int s) {
     return;
   }
   SwapRows(s, s + 1);
-  gMainSubState = MAIN_SUB_WORKLIST;
+  gMainScr.subState = MAIN_SUB_WORKLIST;
 }
 
 void Delete(int s) {
@@ -243,7 +244,7 @@ void Delete(int s) {
     RefreshIdle();
     return;
   }
-  gMainSubState = MAIN_SUB_WORKLIST;  // the fill drops the row and saves
+  gMainScr.subState = MAIN_SUB_WORKLIST;  // the fill drops the row and saves
 }
 
 void Clear() {
@@ -255,7 +256,7 @@ void Clear() {
     std::lock_guard lock(gWorkListMutex);
     gWorkList = WorkListTable{};
   }
-  gMainSubState = MAIN_SUB_WORKLIST;
+  gMainScr.subState = MAIN_SUB_WORKLIST;
 }
 
 }  // namespace
@@ -332,14 +333,14 @@ void WorkList_Fill() {
 
 void WorkList_Page() {
   WorkList_Fill();
-  gMainFocusEnd = std::max(RowsInUse() + kFirstRowFocus, kFirstRowFocus + 1);
-  gMainFocus = kFirstRowFocus;
-  gMainEditing = 0;
+  gMainScr.focusEnd = std::max(RowsInUse() + kFirstRowFocus, kFirstRowFocus + 1);
+  gMainScr.focus = kFirstRowFocus;
+  gMainScr.editing = 0;
   Io_SetEncoderCount(kFirstRowFocus);
   MainScr_Refresh();
   WM_SetFocus(View());
   LISTVIEW_SetSel(View(), 0);
-  gMainSubState = MAIN_SUB_IDLE;
+  gMainScr.subState = MAIN_SUB_IDLE;
 }
 
 void WorkList_Command(int key) {

@@ -1,16 +1,11 @@
 // Recording fakes of the production screen's panels (panel switch, position
-// rows, tool list, page-entry handlers) and their words.
+// rows, tool list, page-entry handlers).
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 
-int gPanelMenu = -1;
-int gPanelKey = -1;
-int gPanelPageKind = -1;
-int gMultiProbeArmed = 0;
-
 void MainScr_SwitchPanel(int menu) { FakeCalls_Record("MainScr_SwitchPanel", {static_cast<double>(menu)}); }
 void MainScr_AxisRows() { FakeCalls_Record("MainScr_AxisRows"); }
-void MainScr_ToolPanel() { FakeCalls_Record("MainScr_ToolPanel", {static_cast<double>(gMultiProbeArmed)}); }
+void MainScr_ToolPanel() { FakeCalls_Record("MainScr_ToolPanel", {static_cast<double>(MainScr_ProbeArmed())}); }
 void MainScr_ClearMessage() { FakeCalls_Record("MainScr_ClearMessage"); }
 void MainScr_EnterListPage() { FakeCalls_Record("MainScr_EnterListPage"); }
 void MainScr_LeavePage() { FakeCalls_Record("MainScr_LeavePage"); }

@@ -1,6 +1,6 @@
 cnc_test(NAME history_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_test.cpp
-  MODULES scrprod_history scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_display scrprod_main_update
+  MODULES scrprod_main_state scrprod_history scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_display scrprod_main_update
           scrprod_main_panels ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing
           platform_lcd platform_files platform_paths platform_shell platform_fmt platform_clock ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves

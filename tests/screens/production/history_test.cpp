@@ -63,7 +63,7 @@ class HistoryTest : public PanelFixture {
 
 TEST_F(HistoryTest, PageListsTheRingNewestFirst) {
   ThreeWrapped();
-  gMainSubState = MAIN_SUB_HISTORY;
+  MainScr_SetSubState(MAIN_SUB_HISTORY);
   History_Page();
   const auto rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
@@ -75,11 +75,11 @@ TEST_F(HistoryTest, PageListsTheRingNewestFirst) {
   EXPECT_EQ(rows[2][2], "00:00:59");
   EXPECT_EQ(gHistoryRows, 3);
   EXPECT_EQ(gHistoryNewest.load(), 0);
-  EXPECT_EQ(gMainFocus, 9);
-  EXPECT_EQ(gMainEditing, 1);
+  EXPECT_EQ(MainScr_Focus(), 9);
+  EXPECT_EQ(MainScr_Editing(), 1);
   EXPECT_EQ(gDriverEncoderCount.load(), 0);
   EXPECT_EQ(LISTVIEW_GetSel(Handle(MAIN_ID_HISTORY_LIST)), 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
 }
 
 TEST_F(HistoryTest, ExportWritesTheTitleHeaderAndRecordsNewestFirst) {
@@ -102,7 +102,7 @@ TEST_F(HistoryTest, ExportWritesTheTitleHeaderAndRecordsNewestFirst) {
   EXPECT_EQ(expected.substr(expected.find("       3"), 8 + 60 + 12), "       3" + name60 + std::string(12, ' '));
   EXPECT_EQ(ReadText("/mnt/usb0/PROCES_MSG.txt"), expected);
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{874});
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
 }
 
 TEST_F(HistoryTest, ExportWithoutDiskOrWithoutRecords) {
@@ -124,17 +124,17 @@ TEST_F(HistoryTest, ClearAsksAndEmptiesFileAndView) {
   EXPECT_EQ(Rows().size(), 3u);
   EXPECT_EQ(gHistory[49].endTime, kStart + 200);
   EXPECT_FALSE(Exists(HISTORY_FILE_PATH));
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   History_Command(0);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{875, 875}));
   EXPECT_EQ(ReadBytes(HISTORY_FILE_PATH), std::vector<uint8_t>(4800, 0));
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(gHistoryNewest.load(), -1);
   EXPECT_EQ(gHistoryRows, 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   for (int key : {2, 5}) {
     History_Command(key);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   }
 }
 
@@ -157,7 +157,6 @@ TEST_F(HistoryTest, UnterminatedNameIsBounded) {
 
 TEST_F(HistoryTest, GoldenHistoryPage) {
   ThreeWrapped();
-  gPanelMenu = -1;
   gFakeSoftkeySelected = -1;
   MainScr_SwitchPanel(22);
   History_Page();

@@ -34,8 +34,7 @@ class ActivateTest : public ProdFixture {
   static void EnterOnPage(int menu, int selected, int f) {
     gFakeSoftkeyMenu = menu;
     gFakeSoftkeySelected = selected;
-    gMainFocusFirst = 9;
-    gMainFocusEnd = 42;
+    MainScr_SetFocusRange(9, 42);
     Turn(f);
     Pass();
     Key(GUI_KEY_ENTER);
@@ -80,7 +79,7 @@ TEST_F(ActivateTest, BusyRefusesPageActions) {
     EnterOnPage(r.menu, r.selected, r.focus);
     Pass();
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << r.menu << " " << r.focus;
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << r.menu << " " << r.focus;
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << r.menu << " " << r.focus;
     EXPECT_TRUE(Calls({"Homing_RunAxis", "Homing_SetWorkZeroAll", "Homing_GoToZero", "RunLog_RunAuxFile"}).empty());
   }
 }
@@ -130,7 +129,7 @@ TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
 // Slot k: an empty input over the slot, then the code reader's key, so a
 // scanned code fills it.
 TEST_F(ActivateTest, SlotOpensItsInputAndPostsTheReaderKey) {
-  gMainPageKind = 0;
+  MainScr_SetPageKind(0);
   EnterOnPage(SOFTKEY_MENU_IO, 2, 10);
   ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
   ExpectEditAt(gTextEdit, 100, 295, 630, 55);
@@ -144,7 +143,7 @@ TEST_F(ActivateTest, ClearLocalEmptiesTheFolderOnly) {
   WriteFile("/local/a.nc", "G0");
   WriteFile("/local/sub/b.nc", "G1");
   WriteFile("/local/.hidden", "x");
-  gMainPageKind = 0;
+  MainScr_SetPageKind(0);
   AnswerBoxes();
   EnterOnPage(SOFTKEY_MENU_IO, 2, 13);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T846"});
@@ -156,7 +155,7 @@ TEST_F(ActivateTest, ClearLocalEmptiesTheFolderOnly) {
 
 // The mount directory reaches the shell as one quoted argument.
 TEST_F(ActivateTest, UsbCopyBringsTheNcFolderAndNothingElse) {
-  gMainPageKind = 0;
+  MainScr_SetPageKind(0);
   AnswerBoxes();
   EnterOnPage(SOFTKEY_MENU_IO, 2, 14);
   EXPECT_EQ(boxes_, std::vector<std::string>{"T956"});

@@ -33,10 +33,10 @@ TEST_F(FocusTest, KeysBecomeRequestsOnPressAndRepeatOnly) {
       {GUI_KEY_ESCAPE, KEY_STATE_PRESS, 9}};
   for (const Row& r : rows) {
     for (int state : {KEY_STATE_RELEASE, r.state}) {
-      gMainSubState = kNone;
+      MainScr_SetSubState(kNone);
       GUI_StoreKeyMsg(r.key, state);
       Pass();  // the update first (nothing), then the kit delivers the key
-      EXPECT_EQ(gMainSubState, state == KEY_STATE_RELEASE ? kNone : r.want) << r.key << " state " << state;
+      EXPECT_EQ(MainScr_SubState(), state == KEY_STATE_RELEASE ? kNone : r.want) << r.key << " state " << state;
     }
   }
 }
@@ -46,7 +46,7 @@ TEST_F(FocusTest, KeysBecomeRequestsOnPressAndRepeatOnly) {
 TEST_F(FocusTest, FocusFollowsTheCountWithinTheRange) {
   Turn(4);
   Pass();
-  EXPECT_EQ(gMainFocus, 4);
+  EXPECT_EQ(MainScr_Focus(), 4);
   EXPECT_EQ(TextColour(2053), GUI_WHITE);
   EXPECT_EQ(BkColour(2053), GUI_BLUE);
   EXPECT_EQ(BkColour(2054), GUI_BLUE);  // the off-screen shadow of field 4
@@ -54,27 +54,27 @@ TEST_F(FocusTest, FocusFollowsTheCountWithinTheRange) {
   EXPECT_EQ(TextColour(2049), GUI_GREEN);
   Turn(12);
   Pass();
-  EXPECT_EQ(gMainFocus, 8);
+  EXPECT_EQ(MainScr_Focus(), 8);
   EXPECT_EQ(CountWrites(), std::vector<int>{8});
   EXPECT_EQ(BkColour(2053), GUI_BLACK);
   EXPECT_EQ(BkColour(2113), GUI_BLUE);
   Key(GUI_KEY_DOWN);
-  EXPECT_EQ(gMainFocus, 8);
+  EXPECT_EQ(MainScr_Focus(), 8);
   for (int i = 0; i < 9; ++i) Key(GUI_KEY_UP);
-  EXPECT_EQ(gMainFocus, 0);
-  EXPECT_EQ(gMainLastFieldFocus, 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_Focus(), 0);
+  EXPECT_EQ(MainScr_LastFieldFocus(), 0);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   Turn(-3);
   Pass();
-  EXPECT_EQ(gMainFocus, 0);
+  EXPECT_EQ(MainScr_Focus(), 0);
   EXPECT_EQ(CountWrites().back(), 0);
 }
 
 TEST_F(FocusTest, EnterOnTheFeedOverrideEditsItLive) {
   Pass();  // focus 0 from the count
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
-  EXPECT_EQ(gMainEditing, 1);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_Editing(), 1);
   EXPECT_EQ(TextColour(2059), GUI_BLUE);
   EXPECT_EQ(CountWrites(), std::vector<int>{100});
   FakeCalls_Reset();
@@ -92,11 +92,11 @@ TEST_F(FocusTest, EnterOnTheFeedOverrideEditsItLive) {
   EXPECT_EQ(Calls({"Card_SetFeedPeriod"}),
             (std::vector<std::string>{"Card_SetFeedPeriod(4294967295)", "Card_SetFeedPeriod(2500000000)"}));
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gMainEditing, 0);
+  EXPECT_EQ(MainScr_Editing(), 0);
   EXPECT_EQ(TextColour(2059), GUI_WHITE);
   EXPECT_EQ(CountWrites().back(), 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
-  EXPECT_EQ(gMainFocus, 0);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_Focus(), 0);
 }
 
 TEST_F(FocusTest, SpindleAndRapidEditsReachTheirAxesOrTheOutput) {
@@ -134,7 +134,7 @@ TEST_F(FocusTest, RightWithoutEnterChangesNoOverride) {
   for (int field : {0, 1, 2}) {
     Turn(field);
     Key(GUI_KEY_RIGHT);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
     Pass();
     Key(GUI_KEY_UP);  // ends the request
   }
@@ -148,7 +148,7 @@ TEST_F(FocusTest, UpAndDownStepTheEditedOverride) {
   Pass();
   Key(GUI_KEY_ENTER);  // count 100
   Key(GUI_KEY_UP);     // 101, seen by the next pass
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   Pass();
   EXPECT_EQ(gFeedOverride.load(), 101);
   Key(GUI_KEY_DOWN);
@@ -174,28 +174,26 @@ TEST_F(FocusTest, OverrideKeysRampTheFeedAndSetTheSpindle) {
 TEST_F(FocusTest, HomingGridSkipsColumnsPastTheAxes) {
   gFakeSoftkeyMenu = SOFTKEY_MENU_IO;
   gFakeSoftkeySelected = 0;
-  gMainFocusFirst = 9;
-  gMainFocusEnd = 41;
+  MainScr_SetFocusRange(9, 41);
   Turn(12);  // row 0, column 3
   Pass();
   EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), GUI_BLUE);
   Key(GUI_KEY_DOWN);
-  EXPECT_EQ(gMainFocus, 15);  // row 1, column 0
+  EXPECT_EQ(MainScr_Focus(), 15);  // row 1, column 0
   EXPECT_EQ(CountWrites().back(), 15);
   EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 6), BUTTON_CI_UNPRESSED), GUI_BLUE);
   EXPECT_EQ(BUTTON_GetTextColor(Item(MAIN_ID_HOMING_BUTTON_0 + 6), BUTTON_CI_PRESSED), GUI_BLUE);
   EXPECT_EQ(BUTTON_GetBkColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), PALETTE_BUTTON_FACE);
   EXPECT_EQ(BUTTON_GetTextColor(Item(MAIN_ID_HOMING_BUTTON_0 + 3), BUTTON_CI_UNPRESSED), GUI_BLACK);
   Key(GUI_KEY_UP);
-  EXPECT_EQ(gMainFocus, 12);  // back to row 0, column 3
+  EXPECT_EQ(MainScr_Focus(), 12);  // back to row 0, column 3
   EXPECT_EQ(CountWrites().back(), 12);
 }
 
 TEST_F(FocusTest, ToolFlipsWriteTheSortedToolList) {
   gFakeSoftkeyMenu = SOFTKEY_MENU_PROBE;
   Param_Set(PARAM_TOOL_COUNT, 5);
-  gMainFocusFirst = 9;
-  gMainFocusEnd = 20;
+  MainScr_SetFocusRange(9, 20);
   for (int v = 1970; v <= 1989; ++v) SysVar_Set(v, 7.0);
   Turn(MAIN_PROBE_FIRST_TOOL + 2);  // T3
   Pass();
@@ -210,11 +208,11 @@ TEST_F(FocusTest, ToolFlipsWriteTheSortedToolList) {
   EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0), GUI_BLUE);      // focused
   EXPECT_EQ(BkColour(MAIN_ID_TOOL_BUTTON_0 + 1), PALETTE_DARK_CELL);
   // A focus past parameter 801's buttons flips nothing; 801 counts 20 at most.
-  gMainFocus = MAIN_PROBE_FIRST_TOOL + 6;
+  MainScr_SetFocus(MAIN_PROBE_FIRST_TOOL + 6);
   MainScr_Activate();
-  EXPECT_EQ(gMainToolSelected[6], 0);
+  EXPECT_EQ(MainScr_ToolSelected(6), 0);
   Param_Set(PARAM_TOOL_COUNT, 25);
-  gMainFocus = MAIN_PROBE_FIRST_TOOL + 21;
+  MainScr_SetFocus(MAIN_PROBE_FIRST_TOOL + 21);
   MainScr_Activate();
   MainScr_Refresh();
   EXPECT_EQ(SysVar_Get(1972), 0.0);
@@ -229,9 +227,9 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
   const char* row[] = {"1", "a", "b", "c", "d"};
   for (int i = 0; i < 3; ++i) LISTVIEW_AddRow(list, row);
   gHistoryRows = 3;
-  gMainFocus = 9;
-  gMainEditing = 1;
-  gMainSubState = MAIN_SUB_LIVE_EDIT;
+  MainScr_SetFocus(9);
+  MainScr_SetEditing(1);
+  MainScr_SetSubState(MAIN_SUB_LIVE_EDIT);
   Turn(7);
   Pass();
   EXPECT_EQ(LISTVIEW_GetSel(list), 2);
@@ -240,7 +238,7 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
   Pass();
   EXPECT_EQ(LISTVIEW_GetSel(list), 1);
   Key(GUI_KEY_ENTER);  // Enter leaves it in live edit
-  EXPECT_EQ(gMainSubState, MAIN_SUB_LIVE_EDIT);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   LISTVIEW_SetSel(list, -1);
   gHistoryRows = 0;
   FakeCalls_Reset();
@@ -254,7 +252,7 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
 // start time is no date of 1970.
 TEST_F(FocusTest, HistoryPageShowsNoStartBeforeAJob) {
   gFakeSoftkeyMenu = SOFTKEY_MENU_HISTORY;
-  gMainFocus = 9;
+  MainScr_SetFocus(9);
   char text[40] = {};
   gRunStartTime = 0;
   MainScr_Refresh();

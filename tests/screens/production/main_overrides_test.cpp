@@ -29,13 +29,11 @@ class OverrideFixture : public KitSession {
     FakeCalls_Reset();
   }
   void TearDown() override {
-    gMainEditing = 0;
-    gMainFocus = MAIN_FOCUS_NONE;
+    MainScr_ResetState();
     gSpindleAxis = 0;
-    gMainDialog = 0;
     KitSession::TearDown();
   }
-  static std::string Text(int id) { return KitTest_Window(WM_GetDialogItem(gMainDialog, id)).text; }
+  static std::string Text(int id) { return KitTest_Window(WM_GetDialogItem(MainScr_Window(), id)).text; }
   static std::vector<std::string> Names() {
     std::vector<std::string> n;
     for (const FakeCall& c : gFakeCalls) n.push_back(c.name);
@@ -44,8 +42,8 @@ class OverrideFixture : public KitSession {
 };
 
 TEST_F(OverrideFixture, FeedEditClampsTheCountAndReachesTheCardAtOnce) {
-  gMainFocus = 0;
-  gMainEditing = 1;
+  MainScr_SetFocus(0);
+  MainScr_SetEditing(1);
   gEncoderCount = 130;
   MainScr_EditOverride();
   EXPECT_EQ(gFeedOverride.load(), 120);
@@ -65,8 +63,8 @@ TEST_F(OverrideFixture, FeedEditClampsTheCountAndReachesTheCardAtOnce) {
 // The Right arrow without Enter leaves every override alone.
 TEST_F(OverrideFixture, NoEditNoChange) {
   for (int focus : {0, 1, 2}) {
-    gMainFocus = focus;
-    gMainEditing = 0;
+    MainScr_SetFocus(focus);
+    MainScr_SetEditing(0);
     gEncoderCount = focus;
     MainScr_EditOverride();
   }
@@ -77,8 +75,8 @@ TEST_F(OverrideFixture, NoEditNoChange) {
 }
 
 TEST_F(OverrideFixture, SpindleAndRapidGoToTheirAxesOrTheOutput) {
-  gMainEditing = 1;
-  gMainFocus = 1;
+  MainScr_SetEditing(1);
+  MainScr_SetFocus(1);
   gSpindleSpeed = 800.0;
   Param_Set(PARAM_SPINDLE_MODE, 0);
   gEncoderCount = 90;
@@ -94,7 +92,7 @@ TEST_F(OverrideFixture, SpindleAndRapidGoToTheirAxesOrTheOutput) {
   ASSERT_EQ(Names(), (std::vector<std::string>{"Io_SetEncoderCount", "Card_SetAxisFeedPeriod"}));
   EXPECT_EQ(gFakeCalls[1].args, (std::vector<double>{2, 16666666}));
   FakeCalls_Reset();
-  gMainFocus = 2;
+  MainScr_SetFocus(2);
   gEncoderCount = 50;
   MainScr_EditOverride();
   // Every axis but the spindle axis while the spindle is driven as an axis.

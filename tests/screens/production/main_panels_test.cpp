@@ -21,21 +21,12 @@ class PanelTest : public PanelFixture {
  protected:
   void SetUp() override {
     PanelFixture::SetUp();
-    ResetPanels();
     ASSERT_NE(MainScr_Create(), 0);
-  }
-  static void ResetPanels() {
-    gPanelMenu = -1;
-    gPanelKey = -1;
-    gPanelPageKind = -1;
-    gMainLastFieldFocus = MAIN_FOCUS_NONE;
-    gMultiProbeArmed = 0;
-    gListingShownRow = MAIN_LISTING_UNMARKED;
   }
   static void Switch(int menu, int key = -1, int kind = -1) {
     gFakeSoftkeySelected = key;
     gFakeSoftkeyMenu = menu;
-    gMainPageKind = kind;
+    MainScr_SetPageKind(kind);
     MainScr_SwitchPanel(menu);
   }
 };
@@ -68,9 +59,9 @@ TEST_F(PanelTest, PanelTableGivesVisibleWidgetsAndFocusRange) {
                  std::to_string(c.axes));
     gAxisCount = c.axes;
     Switch(c.menu, c.key, c.kind);
-    EXPECT_EQ(gMainFocusFirst, c.first);
-    EXPECT_EQ(gMainFocusEnd, c.end);
-    EXPECT_EQ(gMainFocusEndBack, 1);
+    EXPECT_EQ(MainScr_FocusRange().first, c.first);
+    EXPECT_EQ(MainScr_FocusRange().end, c.end);
+    EXPECT_EQ(MainScr_FocusRange().endBack, 1);
     for (int id : c.shown) EXPECT_TRUE(Visible(id)) << id;
     // Leaving for the listing hides what the panel showed.
     Switch(1);
@@ -121,7 +112,7 @@ TEST_F(PanelTest, HomingGridFollowsTheAxisCount) {
   for (const GridCase& g : {GridCase{3, 96, 48}, GridCase{4, 90, 36}, GridCase{5, 87, 29}}) {
     SCOPED_TRACE(g.axes);
     gAxisCount = g.axes;
-    ResetPanels();
+    Switch(0);  // away and back: the homing panel is laid out again
     Switch(16, 0);
     ExpectRect(2257 + 6, 504, 51, 110, 30);
     EXPECT_EQ(Info(2257).font, &FontGb24);
@@ -137,14 +128,14 @@ TEST_F(PanelTest, HomingGridFollowsTheAxisCount) {
 TEST_F(PanelTest, ProbeToolListByParameter801) {
   Param_Set(PARAM_TOOL_COUNT, 12);
   Switch(11);
-  EXPECT_EQ(gMultiProbeArmed, 0);
-  EXPECT_EQ(gMainFocusEnd, 15);
+  EXPECT_EQ(MainScr_ProbeArmed(), 0);
+  EXPECT_EQ(MainScr_FocusRange().end, 15);
   EXPECT_FALSE(Visible(2127));
   EXPECT_TRUE(Visible(2144));
   EXPECT_EQ(Info(2146).text, "T986");
-  gMultiProbeArmed = 1;
+  MainScr_SetProbeArmed(1);
   MainScr_ToolPanel();
-  EXPECT_EQ(gMainFocusEnd, 27);
+  EXPECT_EQ(MainScr_FocusRange().end, 27);
   EXPECT_TRUE(Visible(2127));
   EXPECT_FALSE(Visible(2144));
   for (int i = 0; i < 12; ++i) {
@@ -158,13 +149,13 @@ TEST_F(PanelTest, ProbeToolListByParameter801) {
   // list and the focus stop at the twentieth tool.
   for (int armed : {0, 1}) {
     Param_Set(PARAM_TOOL_COUNT, 0);
-    gMultiProbeArmed = armed;
+    MainScr_SetProbeArmed(armed);
     MainScr_ToolPanel();
-    EXPECT_EQ(gMainFocusEnd, 15);
+    EXPECT_EQ(MainScr_FocusRange().end, 15);
   }
   Param_Set(PARAM_TOOL_COUNT, 30);
   MainScr_ToolPanel();
-  EXPECT_EQ(gMainFocusEnd, 35);
+  EXPECT_EQ(MainScr_FocusRange().end, 35);
   EXPECT_TRUE(Visible(2255));
   // Leaving hides the tools.
   Switch(1);
@@ -281,14 +272,14 @@ TEST_F(PanelTest, ListingHighlightFollowsTheCurrentRow) {
 }
 
 TEST_F(PanelTest, ListingPanelReturnsToTheLastField) {
-  gMainLastFieldFocus = 4;
-  gMainEditing = 1;
-  gMainSubState = MAIN_SUB_LIVE_EDIT;
+  MainScr_SetLastFieldFocus(4);
+  MainScr_SetEditing(1);
+  MainScr_SetSubState(MAIN_SUB_LIVE_EDIT);
   Switch(1);
-  EXPECT_EQ(gMainFocus, 4);
+  EXPECT_EQ(MainScr_Focus(), 4);
   EXPECT_EQ(gDriverEncoderCount.load(), 4);
-  EXPECT_EQ(gMainEditing, 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_Editing(), 0);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_EQ(FakeCalls_Count("MainScr_Refresh"), 1);
 }
 
@@ -302,32 +293,32 @@ TEST_F(PanelTest, PageEntryHandlers) {
                              LeaveCase{20, {"Softkey_SetMenu", "Softkey_TogglePage"}, {1, -1}}}) {
     FakeCalls_Reset();
     gFakeSoftkeyMenu = c.menu;
-    gMainSubState = MAIN_SUB_LEAVE;
+    MainScr_SetSubState(MAIN_SUB_LEAVE);
     MainScr_LeavePage();
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
     EXPECT_EQ(FakeCalls_Names({"Softkey_SetMenu", "Softkey_TogglePage"}), c.calls) << c.menu;
     EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), c.setMenu) << c.menu;
   }
   SysVar_Set(MAIN_PROBE_TOOL_VARS, 3);
   SysVar_Set(MAIN_PROBE_TOOL_VARS + 19, 20.7);
   MainScr_SelectPage();
-  EXPECT_EQ(gMainFocus, 9);
-  for (int k = 0; k < 20; ++k) EXPECT_EQ(gMainToolSelected[k], k == 2 || k == 19 ? 1 : 0) << k;
+  EXPECT_EQ(MainScr_Focus(), 9);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(MainScr_ToolSelected(k), k == 2 || k == 19 ? 1 : 0) << k;
   SysVar_Set(MAIN_PROBE_TOOL_VARS, 0);
   SysVar_Set(MAIN_PROBE_TOOL_VARS + 19, 0);
   for (int key : {0, 1}) {
     gFakeSoftkeySelected = key;
     MainScr_KeyPage();
-    EXPECT_EQ(gMainFocus, key == 0 ? 27 : 9);
-    EXPECT_EQ(gDriverEncoderCount.load(), gMainFocus);
+    EXPECT_EQ(MainScr_Focus(), key == 0 ? 27 : 9);
+    EXPECT_EQ(gDriverEncoderCount.load(), MainScr_Focus());
   }
-  gMainFocus = 1;
-  gMainEditing = 1;
+  MainScr_SetFocus(1);
+  MainScr_SetEditing(1);
   TEXT_SetTextColor(Handle(2060), GUI_RED);
   MainScr_Reset();
   EXPECT_EQ(Info(2060).colors.at("text"), GUI_WHITE);
-  EXPECT_EQ(gMainFocus, 0);
-  EXPECT_EQ(gMainEditing, 0);
+  EXPECT_EQ(MainScr_Focus(), 0);
+  EXPECT_EQ(MainScr_Editing(), 0);
 }
 
 TEST_F(PanelTest, GoldenKeyPageAndMdiPanel) {

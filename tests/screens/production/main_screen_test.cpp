@@ -42,10 +42,10 @@ class ProdFixture : public KitSession {
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KitSession::TearDown();
   }
-  static KitWinInfo Info(int id) { return KitTest_Window(WM_GetDialogItem(gMainDialog, id)); }
+  static KitWinInfo Info(int id) { return KitTest_Window(WM_GetDialogItem(MainScr_Window(), id)); }
   static void ExpectRect(int id, int x, int y, int w, int h) {
     const KitWinInfo i = Info(id);
     ASSERT_TRUE(i.valid) << id;
@@ -78,7 +78,7 @@ bool IsAscii(const char* s) {
 
 TEST_F(ProdFixture, EveryRowIsFoundWithItsKindRectangleAndAnAsciiText) {
   ASSERT_NE(MainScr_Create(), 0);
-  const KitWinInfo root = KitTest_Window(gMainDialog);
+  const KitWinInfo root = KitTest_Window(MainScr_Window());
   EXPECT_EQ(root.rect.x0, 0);
   EXPECT_EQ(root.rect.y0, 46);
   EXPECT_EQ(root.rect.x1, 1023);
@@ -88,7 +88,7 @@ TEST_F(ProdFixture, EveryRowIsFoundWithItsKindRectangleAndAnAsciiText) {
     EXPECT_TRUE(IsAscii(row.pName)) << r;
     const KitWinInfo i = Info(row.Id);
     ASSERT_TRUE(i.valid) << "row " << r << " id " << row.Id;
-    EXPECT_EQ(i.parent, gMainDialog);
+    EXPECT_EQ(i.parent, MainScr_Window());
     const char* kind = row.pfCreateIndirect == TEXT_CreateIndirect     ? "TEXT"
                        : row.pfCreateIndirect == BUTTON_CreateIndirect ? "BUTTON"
                                                                        : "LISTVIEW";
@@ -128,7 +128,7 @@ TEST_F(ProdFixture, ComputedIdsReachTheirRuns) {
     for (int k = 0; k < run.count; ++k) EXPECT_EQ(Info(run.base + k).kind, run.kind) << run.base + k;
   }
   for (int k = 0; k < MAIN_LISTING_LINES; ++k) {
-    EXPECT_EQ(gListingWidgets[static_cast<size_t>(k)], WM_GetDialogItem(gMainDialog, MAIN_ID_LISTING_0 + k));
+    EXPECT_EQ(MainScr_ListingWidget(k), WM_GetDialogItem(MainScr_Window(), MAIN_ID_LISTING_0 + k));
   }
   EXPECT_EQ(Info(MAIN_ID_LAMP_0 + 3).text, "T703");
   EXPECT_EQ(Info(MAIN_ID_KEY0_BUTTON_0 + 2).text, "T" + std::to_string(TEXT_KEY_PAGE0_BUTTON_FIRST + 2));
@@ -180,7 +180,7 @@ TEST_F(ProdFixture, PositionRowsFollowAxisCountAndLayout) {
     }
     EXPECT_EQ(Info(MAIN_ID_HEAD_SECOND).text, "T35");
     EXPECT_EQ(Info(MAIN_ID_HEAD_FIRST).text, "T34");
-    WM_DeleteWindow(gMainDialog);
+    WM_DeleteWindow(MainScr_Window());
   }
 }
 
@@ -287,16 +287,16 @@ TEST_F(ProdFixture, ListingTextsArriveThroughTheGuiThread) {
 
 TEST_F(ProdFixture, JogTextShowsStepOrRapidOverride) {
   ASSERT_NE(MainScr_Create(), 0);
-  gMainFocus = 2;
-  gMainEditing = 1;
-  gMainSubState = MAIN_SUB_LIVE_EDIT;
+  MainScr_SetFocus(2);
+  MainScr_SetEditing(1);
+  MainScr_SetSubState(MAIN_SUB_LIVE_EDIT);
   gMachineModeAfterRun = 1;
   gJogStepIndex = 1;
   MainScr_JogOverrideText();
   EXPECT_EQ(Info(MAIN_ID_JOG_VALUE).text, "0.01");
   EXPECT_EQ(Info(MAIN_ID_JOG_LABEL).text, "T892");
-  EXPECT_EQ(gMainEditing, 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_Editing(), 0);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   gJogStepIndex = 4;
   gJogCustomStep = 0.25f;
   MainScr_JogOverrideText();
@@ -312,7 +312,7 @@ TEST_F(ProdFixture, JogTextShowsStepOrRapidOverride) {
   gMachineModeAfterRun = 0;
   gJogStepIndex = 0;
   gRapidOverride = 100;
-  gMainFocus = MAIN_FOCUS_NONE;
+  MainScr_SetFocus(MAIN_FOCUS_NONE);
 }
 
 GUI_COLOR Pixel(int x, int y) { return LCD_Index2Color(KitSession::FrameIndex(x, y)); }
@@ -322,7 +322,7 @@ TEST_F(ProdFixture, FrameLinesOnScreen) {
     SCOPED_TRACE(menu);
     gFakeSoftkeyMenu = menu;
     ASSERT_NE(MainScr_Create(), 0);
-    WM_InvalidateWindow(gMainDialog);
+    WM_InvalidateWindow(MainScr_Window());
     while (GUI_Exec() > 0) {
     }
     const int band = menu == 16 ? 233 : 300;
@@ -333,7 +333,7 @@ TEST_F(ProdFixture, FrameLinesOnScreen) {
     for (int x = 744; x <= 747; ++x) EXPECT_EQ(Pixel(x, 480), GUI_WHITE) << x;
     for (int y : {173, 300, 456}) EXPECT_EQ(Pixel(900, y), GUI_WHITE) << y;
     EXPECT_EQ(Pixel(500, 46), GUI_WHITE);
-    WM_DeleteWindow(gMainDialog);
+    WM_DeleteWindow(MainScr_Window());
   }
 }
 
@@ -358,12 +358,12 @@ TEST_F(ProdFixture, ToolpathViewWithItsMarker) {
     // The panels hide the rows while the view is on.
     for (int base : {MAIN_ID_LETTER_0, MAIN_ID_MARKER_0, MAIN_ID_ENABLE_0, MAIN_ID_FIRST_VALUE_0,
                      MAIN_ID_SECOND_VALUE_0}) {
-      for (int a = 0; a < 5; ++a) WM_HideWindow(WM_GetDialogItem(gMainDialog, base + a));
+      for (int a = 0; a < 5; ++a) WM_HideWindow(WM_GetDialogItem(MainScr_Window(), base + a));
     }
     for (int id : {MAIN_ID_WORK_SET, MAIN_ID_HEAD_FIRST, MAIN_ID_HEAD_SECOND}) {
-      WM_HideWindow(WM_GetDialogItem(gMainDialog, id));
+      WM_HideWindow(WM_GetDialogItem(MainScr_Window(), id));
     }
-    WM_InvalidateWindow(gMainDialog);
+    WM_InvalidateWindow(MainScr_Window());
     while (GUI_Exec() > 0) {
     }
     const bool shown = menu == 0 || menu == 1;
@@ -375,7 +375,7 @@ TEST_F(ProdFixture, ToolpathViewWithItsMarker) {
     EXPECT_NE(Pixel(94, 99), GUI_YELLOW);
     EXPECT_NE(Pixel(100, 108), GUI_YELLOW);
     if (menu == 1) ExpectGolden("main_screen_view");
-    WM_DeleteWindow(gMainDialog);
+    WM_DeleteWindow(MainScr_Window());
   }
   gSimMemDev = 0;
   GUI_MEMDEV_Delete(view);
@@ -386,11 +386,11 @@ TEST_F(ProdFixture, GoldenLayouts) {
     gAxisCount = axes;
     ASSERT_NE(MainScr_Create(), 0);
     MainScr_DrawPage(axes == 5 ? 1 : 0);
-    WM_InvalidateWindow(gMainDialog);
+    WM_InvalidateWindow(MainScr_Window());
     while (GUI_Exec() > 0) {
     }
     ExpectGolden(axes == 3 ? "main_screen_full_3axes" : "main_screen_compact_5axes");
-    WM_DeleteWindow(gMainDialog);
+    WM_DeleteWindow(MainScr_Window());
   }
 }
 
@@ -404,7 +404,7 @@ TEST(MainScrUpdate, EachRequestReachesExactlyItsHandler) {
       {16, "MainScr_ScanOpen"},    {17, "MainScr_KeyPage"},       {18, "MainScr_ScanQueue"},
       {20, "MainScr_PageChoice"},  {21, "Teach_FilePage"},        {22, "Teach_ShowSteps"},
       {23, "Teach_TypeChoice"},    {24, "MainScr_ParamPage"},     {25, "Teach_TypeChoice"}};
-  gTeachType = 3;
+  MainScr_SetTeachType(3);
   for (int n = -1; n <= 26; ++n) {
     FakeCalls_Reset();
     MainScr_SetSubState(n);
@@ -423,21 +423,21 @@ TEST(MainScrUpdate, EachRequestReachesExactlyItsHandler) {
       EXPECT_EQ(gFakeCalls[0].args.at(0), 23);
     }
   }
-  gTeachType = -1;
+  MainScr_SetTeachType(-1);
 }
 
 TEST(MainScrUpdate, SettersStoreTheirWords) {
   MainScr_OpenChoice(5);
-  EXPECT_EQ(gMainChoiceSet, 5);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_CHOICE);
+  EXPECT_EQ(MainScr_ChoiceSet(), 5);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_CHOICE);
   MainScr_SetValueField(21);
-  EXPECT_EQ(gMainValueField, 21);
+  EXPECT_EQ(MainScr_ValueField(), 21);
   EXPECT_EQ(MainScr_GetPageKind(), -1);
   MainScr_SetPageKind(1);
   EXPECT_EQ(MainScr_GetPageKind(), 1);
   MainScr_SetPageKind(-1);
   MainScr_SetSubState(MAIN_SUB_IDLE);
-  EXPECT_EQ(gMainFocus, MAIN_FOCUS_NONE);
+  EXPECT_EQ(MainScr_Focus(), MAIN_FOCUS_NONE);
 }
 
 }  // namespace

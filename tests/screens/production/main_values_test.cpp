@@ -62,8 +62,8 @@ class ValueTest : public ProdFixture {
     EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "");
     const GUI_RECT r = KitTest_Window(Item(MAIN_ID_MESSAGE_BAR)).rect;
     EXPECT_EQ(r.x1 - r.x0 + 1, 1024);
-    EXPECT_EQ(gEncoderCount.load() == gMainFocus || CountWrites().back() == gMainFocus, true);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+    EXPECT_EQ(gEncoderCount.load() == MainScr_Focus() || CountWrites().back() == MainScr_Focus(), true);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   }
 };
 
@@ -189,8 +189,7 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
   gCoordRows = rows;
   gCoordRowCount = 3;
   gFakeSoftkeyMenu = SOFTKEY_MENU_WCS;
-  gMainFocusFirst = 9;
-  gMainFocusEnd = 30;
+  MainScr_SetFocusRange(9, 30);
   const int focus = 9 + 2 * 3 + 1;  // column 3, row 1: parameter 316
   EnterOn(focus);
   ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
@@ -239,13 +238,12 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
 // are active.
 TEST_F(ValueTest, ProbeWorkSetInputOnlyForG54ToG59) {
   gFakeSoftkeyMenu = SOFTKEY_MENU_PROBE;
-  gMainFocusFirst = 9;
-  gMainFocusEnd = 15;
+  MainScr_SetFocusRange(9, 15);
   for (int set : {0, 7}) {
     Param_Set(PARAM_WORK_SET, set);
     EnterOn(9);
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << set;
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   }
   Param_Set(PARAM_WORK_SET, 2);
   EnterOn(9);
@@ -264,7 +262,7 @@ TEST_F(ValueTest, RequestUnderAnOpenInputIsReplaced) {
     ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
     MainScr_SetSubState(MAIN_SUB_DOWN);
     Answer(3, ok);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << ok;
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << ok;
     ExpectClosed();
   }
 }
@@ -296,10 +294,10 @@ TEST_F(ValueTest, ChoiceListsOpenAtTheirPlaces) {
     EXPECT_EQ(b.x1 - b.x0 + 1, 273);
     EXPECT_EQ(b.y1 - b.y0 + 1, 52);
     EXPECT_EQ(BkColour(2052), GUI_BLACK);  // nothing marked while the list is open
-    EXPECT_EQ(gMainFocus, 3);
+    EXPECT_EQ(MainScr_Focus(), 3);
     Key(GUI_KEY_ESCAPE);
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
     EXPECT_EQ(BkColour(2052), GUI_BLUE);
   }
 }
@@ -309,8 +307,8 @@ TEST_F(ValueTest, FieldsOpenTheirChoiceListsWhenIdle) {
   EXPECT_EQ(gChoiceList.count, 2);
   Key(GUI_KEY_DOWN);  // item 1: the fixed feed's value
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
-  EXPECT_EQ(gMainValueField, 1);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(MainScr_ValueField(), 1);
   Pass();
   EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T201");
   Answer(0, false);
@@ -319,7 +317,7 @@ TEST_F(ValueTest, FieldsOpenTheirChoiceListsWhenIdle) {
   for (int f = 3; f <= 8; ++f) {
     EnterOn(f);
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << f;
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << f;
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << f;
   }
   // Step jog: field 2 opens the jog steps, busy or not.
   gMachineModeAfterRun = MODE_STEP;
@@ -336,12 +334,12 @@ TEST_F(ValueTest, JogStepAndCounterChoices) {
   EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), "0.1");
   MainScr_JogStepChoiceCb(1, 4);
   EXPECT_EQ(Text(MAIN_ID_JOG_VALUE), " ");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
-  EXPECT_EQ(gMainValueField, 4);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(MainScr_ValueField(), 4);
   MainScr_CounterChoiceCb(1, 0);
   EXPECT_EQ(Param_Get(PARAM_FIXED_FEED_ON), 1.0);
   EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 60), 1.0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   MainScr_CounterChoiceCb(0, 0);  // cancel: nothing
   EXPECT_EQ(Param_Get(PARAM_FIXED_FEED_ON), 1.0);
 }
@@ -373,8 +371,8 @@ TEST_F(ValueTest, SpindleChoiceItems) {
   MainScr_SpindleChoiceCb(1, 1);
   EXPECT_EQ(gSpindleManualOn.load(), 0);
   MainScr_SpindleChoiceCb(1, 3);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
-  EXPECT_EQ(gMainValueField, 3);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(MainScr_ValueField(), 3);
 }
 
 // Item 3 prepares a resume from slot 2; the run starts with cycle start.
@@ -399,8 +397,8 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
   EXPECT_STREQ(gChoiceList.text[4], "T177");
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gMainPageKind, 1);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_KEY_PAGE);
+  EXPECT_EQ(MainScr_GetPageKind(), 1);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_KEY_PAGE);
   EXPECT_EQ(Calls({"Softkey_SetMenu"}), std::vector<std::string>{"Softkey_SetMenu(16,2)"});
   for (int sub : {MAIN_SUB_TEACH_TYPE, MAIN_SUB_TEACH_TYPE2}) {
     MainScr_SetSubState(sub);
@@ -409,13 +407,13 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
     ExpectRect(gChoiceButtons[0], 0, 167, 273, 48);
     EXPECT_STREQ(gChoiceList.text[0], sub == MAIN_SUB_TEACH_TYPE ? "T608" : "T647");
     Key(GUI_KEY_ENTER);  // item 0
-    EXPECT_EQ(gTeachType, sub == MAIN_SUB_TEACH_TYPE ? 0 : 10);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_PARAMS);
+    EXPECT_EQ(MainScr_TeachType(), sub == MAIN_SUB_TEACH_TYPE ? 0 : 10);
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_PARAMS);
   }
   Teach_TypeChoiceCb(1, 7);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_TYPE2);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_TYPE2);
   Teach_TypeChoice2Cb(1, 5);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_TRUE(KitTest_Window(Item(MAIN_ID_TEACH_STEPS)).focused);
 }
 

@@ -15,10 +15,6 @@
 #include "screens/production/mdi_slots.h"
 #include "tests/support/sandbox.h"
 
-// The screen's request words (the update pass is not part of this test).
-int gMainFocus = 9;
-int gMainSubState = MAIN_SUB_IDLE;
-
 namespace {
 
 class MdiRunTest : public SandboxTest {};

@@ -35,8 +35,8 @@ class MdiTest : public SandboxTest {
     std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
     std::memset(gQuickSlots, 0, sizeof gQuickSlots);
     gUsbCount = 0;
-    gMainFocus = 9;
-    gMainSubState = MAIN_SUB_ACTIVATE;
+    MainScr_SetFocus(9);
+    MainScr_SetSubState(MAIN_SUB_ACTIVATE);
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
@@ -55,7 +55,7 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
   std::strcpy(gMdiBlocks[2], "stale");
   MainScr_LoadMdiBlocks();
   for (const auto& line : gMdiBlocks) EXPECT_STREQ(line, "");
-  gMainFocus = 9 + 2;
+  MainScr_SetFocus(9 + 2);
   MainScr_MdiLineCb(1, "G0X1");
   const std::vector<uint8_t> image = ReadBytes(MDI_BLOCK_FILE);
   ASSERT_EQ(image.size(), 720u);
@@ -64,7 +64,7 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
   EXPECT_EQ(FakeCalls_Names({"Keypad_Hide", "Io_SetEncoderCount", "MainScr_Refresh"}),
             (std::vector<std::string>{"Keypad_Hide", "Io_SetEncoderCount", "MainScr_Refresh"}));
   EXPECT_EQ(FakeCalls_LastArgs("Io_SetEncoderCount"), std::vector<double>{11});
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // Loaded again: the same lines.
   std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
   MainScr_LoadMdiBlocks();
@@ -73,12 +73,12 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
 
 TEST_F(MdiTest, CancelLeavesTheFileAsItWas) {
   WriteFile(MDI_BLOCK_FILE, "old");
-  gMainFocus = 9;
+  MainScr_SetFocus(9);
   MainScr_MdiLineCb(0, "");
   EXPECT_EQ(ReadText(MDI_BLOCK_FILE), "old");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // An accepted text while no MDI line is focused still saves, changing no line.
-  gMainFocus = 3;
+  MainScr_SetFocus(3);
   MainScr_MdiLineCb(1, "G1");
   EXPECT_EQ(ReadBytes(MDI_BLOCK_FILE).size(), 720u);
   for (const auto& line : gMdiBlocks) EXPECT_STREQ(line, "");
@@ -103,7 +103,7 @@ TEST_F(MdiTest, OddFilesGiveBoundedLines) {
 TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
   std::strcpy(gMdiBlocks[0], "G0X0");
   std::strcpy(gMdiBlocks[3], "G1X3F100");
-  gMainFocus = 9;  // line 0 focused: key 3 still runs line 3
+  MainScr_SetFocus(9);  // line 0 focused: key 3 still runs line 3
   gPosFileUpdate = 1;
   gFakeCallSnapshot = [] { return std::to_string(gPosFileUpdate.load()); };
   MainScr_RunMdiLine(3);
@@ -117,7 +117,7 @@ TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
     }
   }
   EXPECT_EQ(LastRingText(), "T129");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // An empty line runs as a single line feed.
   MainScr_RunMdiLine(2);
   EXPECT_EQ(ReadText(MDI_PROGRAM_FILE), "\n");
@@ -131,11 +131,11 @@ TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
 TEST_F(MdiTest, SlotTakesAnExistingLocalProgram) {
   WriteFile("/local/part7.nc", "G0X0\n");
   std::strcpy(gQuickSlots[1], "/local/old.nc");
-  gMainFocus = 9 + 1;
+  MainScr_SetFocus(9 + 1);
   MainScr_QuickSlotCb(1, "part7");
   EXPECT_STREQ(gQuickSlots[1], "/local/part7.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // Cancel and an empty text change nothing and show nothing.
   MainScr_QuickSlotCb(0, "part7x");
   MainScr_QuickSlotCb(1, "");
@@ -148,7 +148,7 @@ TEST_F(MdiTest, SlotOnTheUsbDiskNeedsExactlyOnePartition) {
   std::strcpy(gUsbMounts[0], "/mnt/usb0");
   std::strcpy(gUsbMounts[1], "/mnt/usb1");
   Param_Set(PARAM_SLOT_STORAGE, 1);
-  gMainFocus = 9;
+  MainScr_SetFocus(9);
   gUsbCount = 1;
   MainScr_QuickSlotCb(1, "p");
   EXPECT_STREQ(gQuickSlots[0], "/mnt/usb0/p.nc");
@@ -177,7 +177,7 @@ TEST_F(MdiTest, SlotRefusalsShowMessage842) {
     Param_Set(PARAM_SLOT_STORAGE, c.storage);
     gUsbCount = c.usb;
     std::strcpy(gQuickSlots[2], "/local/old.nc");
-    gMainFocus = 9 + 2;
+    MainScr_SetFocus(9 + 2);
     gFakeMessageBoxes.clear();
     MainScr_QuickSlotCb(1, c.text.c_str());
     EXPECT_STREQ(gQuickSlots[2], "/local/old.nc");

@@ -34,20 +34,14 @@ class PanelFixture : public KitSession {
       texts_[static_cast<size_t>(n)] = "T" + std::to_string(n);
       gLangTexts[static_cast<size_t>(n)].text = texts_[static_cast<size_t>(n)].data();
     }
-    gMainFocus = MAIN_FOCUS_NONE;
-    gMainSubState = MAIN_SUB_IDLE;
-    gMainEditing = 0;
-    gMainPageKind = -1;
-    gMainFocusFirst = 0;
-    gMainFocusEnd = 9;
-    gMainFocusEndBack = 1;
+    MainScr_ResetState();
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KitSession::TearDown();
   }
-  static WM_HWIN Handle(int id) { return WM_GetDialogItem(gMainDialog, id); }
+  static WM_HWIN Handle(int id) { return WM_GetDialogItem(MainScr_Window(), id); }
   static KitWinInfo Info(int id) { return KitTest_Window(Handle(id)); }
   static bool Visible(int id) { return Info(id).visible; }
   static void ExpectRect(int id, int x, int y, int w, int h) {
@@ -60,7 +54,7 @@ class PanelFixture : public KitSession {
   }
   // The screen window, repainted, compared with its reviewed picture.
   static void ExpectGolden(const std::string& name) {
-    WM_InvalidateWindow(gMainDialog);
+    WM_InvalidateWindow(MainScr_Window());
     RunKit();
     const std::string fonts =
         KitTest_FontFingerprint({&FontGb18, &FontGb24, &FontCoord45, &FontDro48, &GUI_Font18_ASCII,

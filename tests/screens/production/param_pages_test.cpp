@@ -29,7 +29,7 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   gPosFileUpdate = 1;
   gRunResume = 1;
   Run_SetPauseRequest(1.0);
-  gMainFocus = 4;
+  MainScr_SetFocus(4);
   gFakeCallSnapshot = [] { return std::to_string(gRunRequest.load()); };
   MainScr_StartLineCb(1, "120.9");
   gFakeCallSnapshot = nullptr;
@@ -66,7 +66,7 @@ TEST_F(ValuePagesTest, EmptyOrCancelledStartLineStartsNothing) {
   EXPECT_EQ(gStartLine, 3);
   EXPECT_EQ(FakeCalls_Count("Softkey_SetMenu"), 0);
   EXPECT_EQ(FakeCalls_Count("MainScr_Refresh"), 2);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 // Group 18 on a 3-axis machine: parameters of axes 4 and 5 leave the group.
@@ -101,7 +101,7 @@ class ParamPageTest : public SetupFixture {
   }
   // Selects row r and types text into its value input.
   void Type(int r, const char* text) {
-    LISTVIEW_SetSel(WM_GetDialogItem(gMainDialog, MAIN_ID_SETTING_LIST), r);
+    LISTVIEW_SetSel(WM_GetDialogItem(MainScr_Window(), MAIN_ID_SETTING_LIST), r);
     MainScr_ParamValueCb(1, text);
   }
   std::string Cell(int r) { return Info(MAIN_ID_SETTING_LIST).rows.at(static_cast<size_t>(r)).at(2); }
@@ -122,10 +122,10 @@ TEST_F(ParamPageTest, PageListsTheGroupInOrderWithValueTexts) {
   EXPECT_EQ(view.values.at("sel"), 0);
   EXPECT_EQ(gParamTable[957].group, 0) << "axis 4 above 3 axes: no page lists it";
   EXPECT_EQ(gParamTable[958].group, 0);
-  EXPECT_EQ(gMainFocusEnd, 14);
-  EXPECT_EQ(gMainFocus, 9);
-  EXPECT_EQ(gMainFocusFirst, 9);
-  EXPECT_EQ(gMainFocusEndBack, 1);
+  EXPECT_EQ(MainScr_FocusRange().end, 14);
+  EXPECT_EQ(MainScr_Focus(), 9);
+  EXPECT_EQ(MainScr_FocusRange().first, 9);
+  EXPECT_EQ(MainScr_FocusRange().endBack, 1);
   const KitWinInfo range = Info(MAIN_ID_SETTING_RANGE);
   EXPECT_TRUE(range.visible);
   EXPECT_EQ(range.rect.x0, 5);
@@ -142,13 +142,13 @@ TEST_F(ParamPageTest, PageListsTheGroupInOrderWithValueTexts) {
 
 TEST_F(ParamPageTest, EmptyGroupKeepsTheViewAndFocusRange) {
   MainScr_ParamPage(PAGE_GROUP_STATION);
-  gMainFocusEnd = 33;
-  gMainSubState = MAIN_SUB_TEACH_PARAMS;
+  MainScr_SetFocusRange(MainScr_FocusRange().first, 33);
+  MainScr_SetSubState(MAIN_SUB_TEACH_PARAMS);
   MainScr_ParamPage(PAGE_GROUP_TEACH);
   EXPECT_EQ(gParamPageCount, 0);
-  EXPECT_EQ(gMainFocusEnd, 33);
+  EXPECT_EQ(MainScr_FocusRange().end, 33);
   EXPECT_TRUE(Info(MAIN_ID_SETTING_LIST).rows.empty());
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);  // built once, not again at the next pass
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);  // built once, not again at the next pass
 }
 
 TEST_F(ParamPageTest, TypedValuesStoreShowAndSave) {
@@ -181,11 +181,11 @@ TEST_F(ParamPageTest, EmptyCancelledOrUnselectedInputChangesNothing) {
   MainScr_ParamPage(PAGE_GROUP_STATION);
   Type(3, "");
   MainScr_ParamValueCb(0, "");
-  LISTVIEW_SetSel(WM_GetDialogItem(gMainDialog, MAIN_ID_SETTING_LIST), -1);
+  LISTVIEW_SetSel(WM_GetDialogItem(MainScr_Window(), MAIN_ID_SETTING_LIST), -1);
   MainScr_ParamValueCb(1, "5");
   EXPECT_EQ(Param_Get(960), 0.0);
   EXPECT_EQ(Setting(960), 0.0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 // A BMP file: 54 header bytes (width, height, bits per pixel) and pixels.
@@ -213,7 +213,7 @@ TEST(ColorToRgb565, PacksTheTopBits) {
 
 TEST_F(ValuePagesTest, PictureOfTheTeachTypeIsShownAndBadFilesKeepIt) {
   WriteBytes("/mnt/nand1-1/cam3.bmp", Bmp(360, 180, 24, PICTURE_DATA_BYTES, 0, 0, 0xFF));
-  gTeachType = 3;
+  MainScr_SetTeachType(3);
   MainScr_ParamPage(PAGE_GROUP_TEACH_TYPE + 3);
   EXPECT_EQ(gPictureBuffer[0], 0xF800);
   EXPECT_EQ(gPictureBuffer[PICTURE_PIXELS - 1], 0xF800);
@@ -278,7 +278,7 @@ TEST_F(ValuePagesTest, CoordinateTableRowsCellsAndLetters) {
   gCoordTableBuilt = 0;
   for (int n = 300; n < 345; ++n) Param_Set(n, n / 1000.0);
   Param_Set(441, 4);  // axis 1 carries B
-  gMainSubState = MAIN_SUB_COORD_TABLE;
+  MainScr_SetSubState(MAIN_SUB_COORD_TABLE);
   MainScr_CoordTablePage();
   ASSERT_EQ(gCoordRowCount, 4);
   const KitWinInfo view = Info(MAIN_ID_COORD_LIST);
@@ -288,8 +288,8 @@ TEST_F(ValuePagesTest, CoordinateTableRowsCellsAndLetters) {
   EXPECT_EQ(view.rows[1][3], "0.316");
   EXPECT_EQ(view.rows[1][0], "B");
   EXPECT_EQ(view.rows[3][7], "0.338");
-  EXPECT_EQ(gMainFocus, 9);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_Focus(), 9);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_EQ(FakeCalls_LastArgs("Io_SetEncoderCount"), std::vector<double>{9});
 
   // Later letter changes stay out of the table; values follow.

@@ -52,7 +52,7 @@ TEST_F(ProbingTest, TwoPointCentreSetsTheActiveSetInSinglePrecision) {
   EXPECT_EQ(gCentreTwoPoint[2], static_cast<float>(246.913578) / 2.0f);
   EXPECT_EQ(Param_Get(305), static_cast<double>(gCentreTwoPoint[2]));
   EXPECT_EQ(Coord(305), Param_Get(305));
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 
   Param_Set(PARAM_MACHINE_POS, 123.456789);
   Probe_CentreFind(0);
@@ -107,7 +107,7 @@ TEST_F(ProbingTest, KeyFiveSwitchesTheCentreMenuAndLeavesThePageRequest) {
   gFakeSoftkeyMenu = 18;
   Probe_CentreFind(5);
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{19, -1}));
-  EXPECT_EQ(gMainSubState, MAIN_SUB_CENTRE_PAGE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_CENTRE_PAGE);
 }
 
 TEST_F(ProbingTest, WorkZeroKeysWriteTheActiveSetOrTheLocalShift) {
@@ -123,7 +123,7 @@ TEST_F(ProbingTest, WorkZeroKeysWriteTheActiveSetOrTheLocalShift) {
   for (int key : {1, 2, 3, 7, 8}) MainScr_SetWorkZero(key);
   for (int a = 0; a < 5; ++a) EXPECT_EQ(Coord(335 + a), 10.0 * (a + 1)) << a;
   EXPECT_EQ(Param_Get(320), 0.0) << "no work set changed under machine coordinates";
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 // A rotary A axis restarts from zero in memory; its file entries stay.
@@ -161,11 +161,11 @@ TEST_F(ProbingTest, ZFineStepCyclesAndAddsTheSinglePrecisionStep) {
 
 TEST_F(ProbingTest, WorkSetKeySelectsTheFocusedColumnButNotTheShift) {
   gCoordRowCount = 3;
-  gMainFocus = 9 + 2 * 3 + 1;  // column 2 (G56), row 1
+  MainScr_SetFocus(9 + 2 * 3 + 1);  // column 2 (G56), row 1
   MainScr_SetWorkZero(0);
   EXPECT_EQ(FakeCalls_LastArgs("MainScr_WorkSetChoiceCb"), (std::vector<double>{1, 3}));
   FakeCalls_Reset();
-  gMainFocus = 9 + 6 * 3;  // the local-shift column
+  MainScr_SetFocus(9 + 6 * 3);  // the local-shift column
   MainScr_SetWorkZero(0);
   EXPECT_EQ(FakeCalls_Count("MainScr_WorkSetChoiceCb"), 0);
 }
@@ -234,7 +234,7 @@ TEST_F(ProbingTest, MultiProbeArmsThenAsksAndRuns) {
   Param_Set(PARAM_TOOL_CHECK, 1);
   SysVar_Set(1502, 3.0);
   Probe_Command(3);
-  EXPECT_EQ(gMultiProbeArmed, 1);
+  EXPECT_EQ(MainScr_ProbeArmed(), 1);
   EXPECT_EQ(FakeCalls_LastArgs("MainScr_ToolPanel"), std::vector<double>{1});
   EXPECT_TRUE(gFakeMessageBoxes.empty());
   Probe_Command(3);
@@ -243,8 +243,8 @@ TEST_F(ProbingTest, MultiProbeArmsThenAsksAndRuns) {
   EXPECT_EQ(SysVar_Get(1502), 3.0);
   // Key 0 leaves the selection first.
   Probe_Command(0);
-  EXPECT_EQ(gMultiProbeArmed, 0);
-  EXPECT_EQ(gMainFocus, 9);
+  EXPECT_EQ(MainScr_ProbeArmed(), 0);
+  EXPECT_EQ(MainScr_Focus(), 9);
 }
 
 TEST_F(ProbingTest, ProbePositionKeysStoreAndSave) {
@@ -293,7 +293,7 @@ TEST_F(HomingTest, SpindleAxisIsRefusedOneByOneOnly) {
   Homing_GoToZero(2);
   Homing_SetWorkZeroAll(2);
   EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   Homing_RunAxis(3);
   Homing_GoToZero(3);
   EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 2);
@@ -305,12 +305,12 @@ TEST_F(HomingTest, GoToZero) {
   EXPECT_EQ(Texts("RunLog_RunAuxFile"), std::vector<std::string>{"/mnt/nand1-1/gotozero.nc"});
   EXPECT_EQ(LastRingLine(), "T115");
   Homing_GoToZero(1);
-  EXPECT_EQ(gMainValueField, 21);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
-  gMainSubState = MAIN_SUB_IDLE;
+  EXPECT_EQ(MainScr_ValueField(), 21);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
+  MainScr_SetSubState(MAIN_SUB_IDLE);
   Homing_SetWorkZeroAll(2);
-  EXPECT_EQ(gMainValueField, 42);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_VALUE_ENTRY);
+  EXPECT_EQ(MainScr_ValueField(), 42);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
 }
 
 TEST_F(HomingTest, ZeroAllAxesOfTheActiveSet) {

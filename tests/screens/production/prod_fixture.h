@@ -64,17 +64,7 @@ class ProdFixture : public KitSession {
     gChoiceList = ChoiceList{};
     gKeypadPresent = 0;
     gKeyShift = 0;
-    gMainSubState = MAIN_SUB_IDLE;
-    gMainFocus = gMainLastFieldFocus = gMainPrevFocus = MAIN_FOCUS_NONE;
-    gMainEditing = 0;
-    gMainFocusFirst = 0;
-    gMainFocusEnd = 9;
-    gMainFocusEndBack = 1;
-    gMainPageKind = -1;
-    gMainLampPass = 0;
-    gMainInputLampWord = 0xAAAAAAAA;
-    gMainKeyLampState = {};
-    gMainToolSelected = {};
+    MainScr_ResetState();
     gJogStepIndex = 0;
     gJogCustomStep = 1.0f;
     KIT_SetEncoderHook(Io_SetEncoderCount);
@@ -89,7 +79,7 @@ class ProdFixture : public KitSession {
   void TearDown() override {
     KIT_SetEncoderHook(nullptr);
     for (auto& t : gLangTexts) t.text = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KitSession::TearDown();
   }
 
@@ -123,7 +113,7 @@ class ProdFixture : public KitSession {
     Key(key, 0);
   }
 
-  static WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+  static WM_HWIN Item(int id) { return WM_GetDialogItem(MainScr_Window(), id); }
   static KitWinInfo Info(int id) { return KitTest_Window(Item(id)); }
   static std::string Text(int id) { return Info(id).text; }
   static GUI_COLOR TextColour(int id) { return Info(id).colors.at("text"); }

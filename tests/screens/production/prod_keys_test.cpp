@@ -40,11 +40,7 @@ class ProdKeysTest : public KeysSession {
     gSpindleAxis = 0;
     gInputCount = 20;
     gKeypadPresent = 1;
-    gMainSubState = MAIN_SUB_IDLE;
-    gMainFocus = gMainLastFieldFocus = gMainPrevFocus = MAIN_FOCUS_NONE;
-    gMainEditing = 0;
-    gMainPageKind = -1;
-    gTeachType = -1;
+    MainScr_ResetState();
     gTeachEditMode = -1;
     KeysSession::SetUp();
     WriteFile("/mnt/nand1-1/setting", std::string(8000, '\0'));
@@ -53,7 +49,7 @@ class ProdKeysTest : public KeysSession {
   void TearDown() override {
     for (int n = 1000; n < 1005; ++n) gParamTable[static_cast<size_t>(n)].name = nullptr;
     Teach_ResetProgram();
-    gMainDialog = 0;
+    MainScr_ResetState();
     gKeypadPresent = 0;
     KeysSession::TearDown();
   }
@@ -64,7 +60,7 @@ class ProdKeysTest : public KeysSession {
     return w;
   }
 
-  static WM_HWIN Item(int id) { return WM_GetDialogItem(gMainDialog, id); }
+  static WM_HWIN Item(int id) { return WM_GetDialogItem(MainScr_Window(), id); }
   static KitWinInfo Info(int id) { return KitTest_Window(Item(id)); }
   static KitWinInfo Win(WM_HWIN h) { return KitTest_Window(h); }
   static std::vector<std::string> Column(int id, size_t col) {
@@ -104,11 +100,11 @@ TEST_F(ProdKeysTest, MdiLineTypedByKeysIsStoredAndEscapeGoesBack) {
   ASSERT_EQ(gSoftkeyPage.load(), 1);
   Key(KEY_SOFT3);
   EXPECT_EQ(gSoftkeyMenu.load(), 20);
-  EXPECT_EQ(gMainFocus, kFirstRow);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow);
   EXPECT_TRUE(Info(MAIN_ID_PAGE_VALUE_0 + 5).visible);
 
   Keys({GUI_KEY_DOWN, GUI_KEY_DOWN});
-  EXPECT_EQ(gMainFocus, kFirstRow + 2);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   Key(GUI_KEY_ENTER);
   ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
   const KitWinInfo edit = Win(gTextEdit);
@@ -122,7 +118,7 @@ TEST_F(ProdKeysTest, MdiLineTypedByKeysIsStoredAndEscapeGoesBack) {
   Key(GUI_KEY_ENTER);
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
   EXPECT_FALSE(Win(gKeypad).visible);
-  EXPECT_EQ(gMainFocus, kFirstRow + 2);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   const std::vector<uint8_t> file = ReadBytes(MDI_BLOCK_FILE);
   ASSERT_EQ(file.size(), 720u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 240, 5), std::string("G0X1\0", 5));
@@ -178,7 +174,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   ASSERT_EQ(gSoftkeyMenu.load(), 24);
   EXPECT_EQ(Column(MAIN_ID_TEACH_FILES, 0), std::vector<std::string>{"AB.fin"});
   EXPECT_EQ(LISTVIEW_GetSel(Item(MAIN_ID_TEACH_FILES)), 0);
-  EXPECT_EQ(gMainFocus, kFirstRow);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow);
   ExpectGolden("teach_file_page");
 
   Key(GUI_KEY_ENTER);
@@ -186,14 +182,14 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   EXPECT_EQ(gSoftkeyMenu.load(), 25);
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), (std::vector<std::string>{"N001", "N002"}));
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 1), (std::vector<std::string>{"T608", "T609"}));
-  EXPECT_EQ(gMainFocus, kFirstRow);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow);
 
   Key(KEY_SOFT1);  // append: the type choice
   ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
   Key(GUI_KEY_ENTER);  // type 0
   Pass();
   EXPECT_EQ(gSoftkeyMenu.load(), 26);
-  EXPECT_EQ(gTeachType, 0);
+  EXPECT_EQ(MainScr_TeachType(), 0);
   EXPECT_EQ(Column(MAIN_ID_SETTING_LIST, 1), (std::vector<std::string>{"X", "Y", "Z", "P3", "P4"}));
   const KitWinInfo pic = Info(MAIN_ID_SETTING_PICTURE);
   ASSERT_TRUE(pic.visible);
@@ -215,7 +211,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   EXPECT_EQ(gSoftkeyMenu.load(), 25);
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), (std::vector<std::string>{"N001", "N002", "N003"}));
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 1), (std::vector<std::string>{"T608", "T609", "T608"}));
-  EXPECT_EQ(gMainFocus, kFirstRow + 2);
+  EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   EXPECT_EQ(LISTVIEW_GetSel(Item(MAIN_ID_TEACH_STEPS)), 2);
   const TeachStep added = TeachStep_FromPayload(List1_AsList(gTeachProgram.tail)->tail->data);
   EXPECT_EQ(added.fields[0], 12.5f);

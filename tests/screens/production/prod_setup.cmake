@@ -3,7 +3,7 @@
 # the other neighbours.
 cnc_test(NAME prod_setup_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/probing_test.cpp ${CMAKE_CURRENT_LIST_DIR}/param_pages_test.cpp
-  MODULES scrprod_param_pages scrprod_probing scrprod_homing
+  MODULES scrprod_main_state scrprod_param_pages scrprod_probing scrprod_homing
           scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_display scrprod_main_update
           ui_simview planner_geometry machine_machine_state machine_param_table machine_msg_ring
           interp_lang_texts interp_listing platform_lcd platform_files platform_fmt platform_paths platform_shell
@@ -21,7 +21,7 @@ target_compile_definitions(prod_setup_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURC
 cnc_test(NAME setup_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
-  MODULES scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
+  MODULES scrprod_main_state scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_softkeys fake_main_focus fake_probing
   LABELS threaded)
 target_compile_definitions(setup_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -51,8 +51,7 @@ class ScanTest : public SandboxTest {
     std::memset(gQuickSlots, 0, sizeof gQuickSlots);
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/old.nc");
     gScreenIndex = SCREEN_FILES;
-    gMainFocus = MAIN_FOCUS_NONE;
-    gMainSubState = MAIN_SUB_IDLE;
+    MainScr_ResetState();
     gSerialLineReady = 0;
     WriteFile("/local/old.nc", "G0 X0\n");
     WriteFile("/local/abc.nc", "G0 X1\n");
@@ -70,7 +69,7 @@ class ScanTest : public SandboxTest {
   static void Receive(const std::string& line, int subState) {
     Fmt_CopyTo(gSerialLine, sizeof gSerialLine, line);
     gSerialLineReady.store(1, std::memory_order_release);
-    gMainSubState = subState;
+    MainScr_SetSubState(subState);
     MainScr_Update();
   }
   static std::string LastRingLine() {
@@ -125,7 +124,7 @@ TEST_F(ScanTest, ExtractionTable) {
     Receive(c.line, MAIN_SUB_SCAN_OPEN);
     EXPECT_STREQ(gProgramPath, c.opened.empty() ? "/local/old.nc" : c.opened.c_str()) << c.line;
     EXPECT_EQ(gSerialLineReady.load(), 0) << c.line;
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << c.line;
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << c.line;
   }
   // One text for both markers: the end marker is found at the start marker.
   Param_Set(PARAM_SLOT_STORAGE, 0);
@@ -184,22 +183,22 @@ TEST_F(ScanTest, BusyMachineDropsTheLine) {
   EXPECT_STREQ(gProgramPath, "/local/old.nc");
   EXPECT_EQ(gScreenIndex.load(), SCREEN_FILES);
   EXPECT_EQ(gSerialLineReady.load(), 0);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 TEST_F(ScanTest, QueueStoresOnlyIntoTheFocusedSlot) {
-  gMainFocus = 11;  // slot 2
+  MainScr_SetFocus(11);  // slot 2
   Receive("<abc>", MAIN_SUB_SCAN_QUEUE);
   EXPECT_STREQ(gQuickSlots[2], "/local/abc.nc");
   EXPECT_STREQ(gProgramPath, "/local/old.nc") << "queueing selects nothing";
-  gMainFocus = 9;
+  MainScr_SetFocus(9);
   Receive("<missing>", MAIN_SUB_SCAN_QUEUE);
   EXPECT_STREQ(gQuickSlots[0], "");
-  gMainFocus = 13;  // the clear button
+  MainScr_SetFocus(13);  // the clear button
   Receive("<abc>", MAIN_SUB_SCAN_QUEUE);
   for (int s : {0, 1, 3}) EXPECT_STREQ(gQuickSlots[s], "") << s;
   EXPECT_EQ(gSerialLineReady.load(), 0) << "the line is used even when nothing took it";
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_EQ(FakeCalls_Count("MainScr_Refresh"), 3);
 }
 
@@ -220,7 +219,7 @@ TEST_F(ScanTest, LineFromTheReaderPortOpensItsProgram) {
   }
   const bool received = gSerialLineReady.load(std::memory_order_acquire) == 1;
   if (received) {
-    gMainSubState = MAIN_SUB_SCAN_OPEN;
+    MainScr_SetSubState(MAIN_SUB_SCAN_OPEN);
     MainScr_Update();
   }
   gSerialReceiverStop = 1;

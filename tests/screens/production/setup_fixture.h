@@ -45,14 +45,13 @@ class SetupFixture : public KitSession {
     gFakeMessageBoxes.clear();
     gFakeMessageBoxAnswer = 0;
     gFakeTitledTexts.clear();
-    gMultiProbeArmed = 0;
     gCardStatus = 0;
     Run_SetState(-1.0);
     Run_ClearRequest();
     gAuxRun = 0;
     gMachineMode = 0;
-    gMainSubState = MAIN_SUB_IDLE;
-    gMainFocus = 0;
+    MainScr_ResetState();
+    MainScr_SetFocus(0);
     for (int n = 0; n < LANG_TEXT_COUNT; ++n) {
       texts_[static_cast<size_t>(n)] = "T" + std::to_string(n);
       gLangTexts[static_cast<size_t>(n)].text = texts_[static_cast<size_t>(n)].data();
@@ -64,7 +63,7 @@ class SetupFixture : public KitSession {
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KitSession::TearDown();
   }
   // The stored double at byte offset `at` of a target file.
@@ -90,6 +89,6 @@ class SetupFixture : public KitSession {
     if (count <= since) return "";
     return ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text;
   }
-  static KitWinInfo Info(int id) { return KitTest_Window(WM_GetDialogItem(gMainDialog, id)); }
+  static KitWinInfo Info(int id) { return KitTest_Window(WM_GetDialogItem(MainScr_Window(), id)); }
   std::array<std::string, LANG_TEXT_COUNT> texts_;
 };

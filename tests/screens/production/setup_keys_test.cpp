@@ -40,8 +40,7 @@ class SetupKeysTest : public KeysSession {
     }
     for (int a = 0; a < 5; ++a) Param_Set(440 + a, a);
     gAxisCount = 3;
-    gMainSubState = MAIN_SUB_IDLE;
-    gMainPageKind = -1;
+    MainScr_ResetState();
     KeysSession::SetUp();
     WriteBytes(SETTING_FILE_PATH, std::vector<uint8_t>(SETTING_FILE_SIZE, 0));
     WriteBytes(COORDINATE_FILE_PATH, std::vector<uint8_t>(COORDINATE_FILE_SIZE, 0));
@@ -50,12 +49,12 @@ class SetupKeysTest : public KeysSession {
   }
   void TearDown() override {
     for (auto& r : gParamTable) r.name = r.unit = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KeysSession::TearDown();
   }
   WM_HWIN MakeScreen(int s) override { return s == SCREEN_MAIN ? MainScr_Create() : 0; }
 
-  static KitWinInfo Item(int id) { return KitTest_Window(WM_GetDialogItem(gMainDialog, id)); }
+  static KitWinInfo Item(int id) { return KitTest_Window(WM_GetDialogItem(MainScr_Window(), id)); }
   double Stored(const char* path, size_t at) const {
     const std::vector<uint8_t> b = ReadBytes(path);
     double v = -12345.0;
@@ -65,7 +64,7 @@ class SetupKeysTest : public KeysSession {
   // The screen area (below the status bar, above the softkeys) against a
   // reviewed golden.
   static void ExpectGolden(const std::string& name) {
-    WM_InvalidateWindow(gMainDialog);
+    WM_InvalidateWindow(MainScr_Window());
     RunKit();
     const std::string fonts =
         KitTest_FontFingerprint({&FontGb18, &FontGb24, &FontCoord45, &FontDro48, &GUI_Font18_ASCII,
@@ -84,7 +83,7 @@ TEST_F(SetupKeysTest, CoordinateTableByKeys) {
   Key(Key_Soft(2));  // page 1, softkey 1: the coordinate table
   Pass();
   EXPECT_EQ(gSoftkeyMenu.load(), 17);
-  EXPECT_EQ(gMainFocus, 9);
+  EXPECT_EQ(MainScr_Focus(), 9);
   const KitWinInfo table = Item(MAIN_ID_COORD_LIST);
   ASSERT_EQ(table.rows.size(), 3u);
   EXPECT_EQ(table.rows.at(1), (std::vector<std::string>{"Y", "0.000", "0.000", "-3.250", "0.000", "0.000", "0.000",
@@ -93,7 +92,7 @@ TEST_F(SetupKeysTest, CoordinateTableByKeys) {
 
   // Column 2 (G56), row 0: focus 9 + 2 * 3.
   for (int i = 0; i < 6; ++i) Key(GUI_KEY_DOWN);
-  ASSERT_EQ(gMainFocus, 15);
+  ASSERT_EQ(MainScr_Focus(), 15);
   Key(Key_Soft(1));
   EXPECT_EQ(Param_Int(kActiveSet), 3);
   EXPECT_EQ(Stored(SETTING_FILE_PATH, 8 * kActiveSet), 3.0);
@@ -106,7 +105,7 @@ TEST_F(SetupKeysTest, CoordinateTableByKeys) {
 
   // The local shift column (6) selects no set.
   for (int i = 0; i < 12; ++i) Key(GUI_KEY_DOWN);
-  ASSERT_EQ(gMainFocus, 27);
+  ASSERT_EQ(MainScr_Focus(), 27);
   Key(Key_Soft(1));
   EXPECT_EQ(Param_Int(kActiveSet), 3);
 }
@@ -142,7 +141,7 @@ TEST_F(SetupKeysTest, StationParameterPageByKeys) {
   Pass();
   Pass();
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
-  EXPECT_EQ(gMainPageKind, 1);
+  EXPECT_EQ(MainScr_GetPageKind(), 1);
   EXPECT_EQ(gSoftkeyMenu.load(), 16);
   const KitWinInfo page = Item(MAIN_ID_SETTING_LIST);
   ASSERT_EQ(page.rows.size(), 4u);

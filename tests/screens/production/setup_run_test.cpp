@@ -20,16 +20,8 @@
 #include "tests/support/run_harness.h"
 #include "tests/support/sandbox.h"
 
-// The screen's words and window (its update pass and pages are not part of
-// this test).
-WM_HWIN gMainDialog = 0;
-int gMainFocus = MAIN_FOCUS_NONE;
-int gMainSubState = MAIN_SUB_IDLE;
-int gMainEditing = 0;
-int gTeachType = -1;
-int gMainFocusFirst = 0;
-int gMainFocusEnd = 9;
-int gMainFocusEndBack = 1;
+// The screen's value field (its update pass and pages are not part of this
+// test).
 void MainScr_SetValueField(int) {}
 
 namespace {

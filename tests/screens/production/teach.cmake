@@ -38,7 +38,7 @@ target_compile_definitions(teach_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE
 
 cnc_test(NAME teach_panel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_panel_test.cpp
-  MODULES scrprod_teach_files scrprod_teach_panel scrprod_teach_program scrprod_teach_gcode machine_list_util
+  MODULES scrprod_main_state scrprod_teach_files scrprod_teach_panel scrprod_teach_program scrprod_teach_gcode machine_list_util
           machine_list_alloc scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_display scrprod_main_update
           ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing platform_lcd
           platform_files platform_fmt platform_paths platform_shell ${CNC_KIT_MODULES}

@@ -49,17 +49,17 @@ class TeachPanelTest : public KitSession {
     gProgramPath[0] = '\0';
     ASSERT_NE(MainScr_Create(), 0);
     Teach_ResetProgram();
-    gTeachType = -1;
+    MainScr_SetTeachType(-1);
     gTeachEditMode = -1;
-    gMainSubState = MAIN_SUB_IDLE;
+    MainScr_SetSubState(MAIN_SUB_IDLE);
   }
   void TearDown() override {
     Teach_ResetProgram();
     for (auto& t : gLangTexts) t.text = nullptr;
-    gMainDialog = 0;
+    MainScr_ResetState();
     KitSession::TearDown();
   }
-  static WM_HWIN List(int id) { return WM_GetDialogItem(gMainDialog, id); }
+  static WM_HWIN List(int id) { return WM_GetDialogItem(MainScr_Window(), id); }
   static std::vector<std::string> Column(int id, size_t col) {
     std::vector<std::string> out;
     for (const auto& row : KitTest_Window(List(id)).rows) out.push_back(row.at(col));
@@ -80,7 +80,7 @@ class TeachPanelTest : public KitSession {
   // Enters the values of type t as the instruction page would and stores
   // them (softkey 5 of menu 26) in edit mode `mode`.
   static void Store(int type, int mode, std::initializer_list<std::pair<int, double>> values) {
-    gTeachType = type;
+    MainScr_SetTeachType(type);
     gTeachEditMode = mode;
     for (int p = gTeachTypeRange.first[static_cast<size_t>(type)]; p <= gTeachTypeRange.last[static_cast<size_t>(type)];
          ++p) {
@@ -100,11 +100,11 @@ TEST_F(TeachPanelTest, FileListShowsTeachFilesOnly) {
   Teach_FilePage();
   EXPECT_EQ(Files(), (std::vector<std::string>{"..y.fin", "abc.fin.bak", "x.finx"}));
   EXPECT_EQ(gTeachFileCount, 3);
-  EXPECT_EQ(gMainFocusEnd, 12);
-  EXPECT_EQ(gMainFocus, 9);
+  EXPECT_EQ(MainScr_FocusRange().end, 12);
+  EXPECT_EQ(MainScr_Focus(), 9);
   EXPECT_EQ(LISTVIEW_GetSel(List(MAIN_ID_TEACH_FILES)), 0);
   EXPECT_TRUE(KitTest_Window(List(MAIN_ID_TEACH_FILES)).focused);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 TEST_F(TeachPanelTest, NewFileIsCreatedEmptySelectedAndFocused) {
@@ -126,7 +126,7 @@ TEST_F(TeachPanelTest, NewFileIsCreatedEmptySelectedAndFocused) {
   const int row = LISTVIEW_GetSel(List(MAIN_ID_TEACH_FILES));
   ASSERT_GE(row, 0);
   EXPECT_EQ(KitTest_Window(List(MAIN_ID_TEACH_FILES)).rows[static_cast<size_t>(row)][0], "CD.fin");
-  EXPECT_EQ(gMainFocus, 9 + row);
+  EXPECT_EQ(MainScr_Focus(), 9 + row);
   EXPECT_EQ(gFakeCalls.back().name, "Io_SetEncoderCount");
   EXPECT_EQ(gFakeCalls.back().args, std::vector<double>{9.0 + row});
   for (const char* bad : {"", "a/b", "..", "/"}) cb(1, bad);
@@ -172,7 +172,7 @@ TEST_F(TeachPanelTest, BackKeysOfTheFileAndPanelMenus) {
   EXPECT_TRUE(gFakeCalls.empty());
   MainScr_SubPanelKey(5);
   EXPECT_EQ(gFakeCalls.at(0).args, (std::vector<double>{24, -1}));
-  EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_FILES);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_FILES);
 }
 
 TEST_F(TeachPanelTest, StepsAreNumberedByTheGroupNotByPosition) {
@@ -186,13 +186,13 @@ TEST_F(TeachPanelTest, StepsAreNumberedByTheGroupNotByPosition) {
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), (std::vector<std::string>{"N001", "N003", "N002"}));
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 1),
             (std::vector<std::string>{"T608", "T611   IN03   [1]", "T614   500\xBA\xC1\xC3\xEB"}));
-  EXPECT_EQ(gMainFocus, 10);  // the inserted row
+  EXPECT_EQ(MainScr_Focus(), 10);  // the inserted row
   EXPECT_EQ(gFakeCalls.back().name, "MainScr_Refresh");
 
   // Replace keeps number and type; the values come from the parameters.
   SelectStep(2);
   ASSERT_EQ(Teach_LoadInstrParams(), 0);
-  EXPECT_EQ(gTeachType, 6);
+  EXPECT_EQ(MainScr_TeachType(), 6);
   EXPECT_EQ(Param_Get(1045), 500.0);
   Store(6, 2, {{1045, 250.0}});
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 1)[2], "T614   250\xBA\xC1\xC3\xEB");
@@ -226,14 +226,14 @@ TEST_F(TeachPanelTest, NoSelectedRowDoesNothing) {
   SelectStep(-1);
   EXPECT_EQ(Teach_LoadInstrParams(), -1);
   Teach_ListCommand(2);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   Store(0, 2, {{1000, 9.0}});
   Store(0, 1, {{1000, 9.0}});
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), std::vector<std::string>{"N001"});
   SelectStep(0);
   Teach_ListCommand(2);
   EXPECT_EQ(gTeachEditMode, 1);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_TEACH_TYPE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_TYPE);
 }
 
 TEST_F(TeachPanelTest, ArcsAreCheckedForACircle) {

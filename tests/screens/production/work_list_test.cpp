@@ -58,7 +58,7 @@ TEST_F(WorkListTest, PassRunsEachRowItsCountAndSkipsTargetZero) {
   EXPECT_EQ(Cell(2, 0), "1/2");
   EXPECT_EQ(Next(1), "/local/C.nc");
   EXPECT_EQ(LISTVIEW_GetSel(List()), 2);
-  EXPECT_EQ(gMainFocus, 11);
+  EXPECT_EQ(MainScr_Focus(), 11);
   EXPECT_EQ(Next(1), "(none)");
   for (unsigned r = 0; r < 3; ++r) EXPECT_EQ(Cell(1, r), "T20") << r;
   EXPECT_EQ(Cell(2, 0), "2/2");
@@ -108,7 +108,7 @@ TEST_F(WorkListTest, ModeOneFromAnotherThreadShowsOnTheNextKitRun) {
   EXPECT_EQ(Cell(1, 1), "T21");
   EXPECT_EQ(Cell(2, 0), "1/1");
   EXPECT_EQ(LISTVIEW_GetSel(List()), 1);
-  EXPECT_EQ(gMainFocus, 10);
+  EXPECT_EQ(MainScr_Focus(), 10);
   // Shown only while the work-list menu is up.
   gFakeSoftkeyMenu = 1;
   std::thread([&next] { next = Next(1); }).join();
@@ -119,10 +119,10 @@ TEST_F(WorkListTest, ModeOneFromAnotherThreadShowsOnTheNextKitRun) {
 
 TEST_F(WorkListTest, DeleteCompactsAndRewritesTheFile) {
   MakeList({{"/local/A.nc", 1}, {"/local/B.nc", 1}, {"/local/C.nc", 1}, {"/local/D.nc", 1}});
-  EXPECT_EQ(gMainFocusEnd, 13);
+  EXPECT_EQ(MainScr_FocusRange().end, 13);
   LISTVIEW_SetSel(List(), 2);
   WorkList_Command(3);
-  ASSERT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  ASSERT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   WorkList_Page();
   EXPECT_EQ(gWorkListRows, 3);
   EXPECT_EQ(Cell(0, 2), "3");
@@ -133,7 +133,7 @@ TEST_F(WorkListTest, DeleteCompactsAndRewritesTheFile) {
   EXPECT_STREQ(stored[1].path, "/local/B.nc");
   EXPECT_STREQ(stored[2].path, "/local/D.nc");
   EXPECT_STREQ(stored[3].path, "");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 TEST_F(WorkListTest, MovesAndTheirEnds) {
@@ -141,27 +141,27 @@ TEST_F(WorkListTest, MovesAndTheirEnds) {
   Test_RemoveTree(Host(WORKLIST_FILE));
   LISTVIEW_SetSel(List(), 0);
   WorkList_Command(0);  // up on row 0: refilled and saved all the same
-  EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   WorkList_Page();
   EXPECT_TRUE(Exists(WORKLIST_FILE));
   LISTVIEW_SetSel(List(), 0);
   WorkList_Command(1);  // down on row 0
-  EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   WorkList_Page();
   EXPECT_STREQ(gWorkList[0].path, "/local/B.nc");
   const std::vector<uint8_t> before = ReadBytes(WORKLIST_FILE);
   Test_RemoveTree(Host(WORKLIST_FILE));
   LISTVIEW_SetSel(List(), 1);
   WorkList_Command(1);  // down on the last row: only repainted
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_FALSE(Exists(WORKLIST_FILE));
   EXPECT_EQ(before.size(), 8800u);
   // No selected row: move, delete and count do nothing.
   LISTVIEW_SetSel(List(), -1);
   for (int key : {0, 1, 3, 4}) {
-    gMainSubState = MAIN_SUB_IDLE;
+    MainScr_SetSubState(MAIN_SUB_IDLE);
     WorkList_Command(key);
-    EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE) << key;
+    EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << key;
   }
   EXPECT_TRUE(gFakeTitledTexts.empty());
   EXPECT_STREQ(gWorkList[0].path, "/local/B.nc");
@@ -186,7 +186,7 @@ TEST_F(WorkListTest, CountInputKeepsTheWholePartAndRefusesNegatives) {
   }
   WorkList_EditCountCb(0, "5");
   EXPECT_EQ(gWorkList[1].target, 2);
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 TEST_F(WorkListTest, SaveAsAndLoadKeepTheDoneCounts) {
@@ -204,13 +204,13 @@ TEST_F(WorkListTest, SaveAsAndLoadKeepTheDoneCounts) {
     gWorkList = WorkListTable{};
   }
   WorkList_LoadCb(1, "7");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   EXPECT_EQ(gWorkList[0].done, 2);
   EXPECT_STREQ(gWorkList[1].path, "/local/B.nc");
   // A missing list changes nothing and still refills.
   WorkList_LoadCb(1, "8");
   EXPECT_STREQ(gWorkList[1].path, "/local/B.nc");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
 }
 
 TEST_F(WorkListTest, ClearAsksFirst) {
@@ -218,10 +218,10 @@ TEST_F(WorkListTest, ClearAsksFirst) {
   FakeCalls_Script("Popup_MessageBox", {1, 0});
   WorkList_Command(7);
   EXPECT_STREQ(gWorkList[0].path, "/local/A.nc");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_IDLE);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   WorkList_Command(7);
   EXPECT_STREQ(gWorkList[0].path, "");
-  EXPECT_EQ(gMainSubState, MAIN_SUB_WORKLIST);
+  EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_WORKLIST_CLEAR_ASK, TEXT_WORKLIST_CLEAR_ASK}));
   WorkList_Command(2);
   EXPECT_EQ(FakeCalls_LastArgs("FileMgr_UseLocal"), std::vector<double>{1});
