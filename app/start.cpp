@@ -401,7 +401,7 @@ void StartUp_RunTimeDefaults() {
     SysVar_Set(kSysVarUserLedFirst + k, Io_LedForCode(kStatusUserKeyFirst + k));
   gSerialLineReady = 0;
   gPostedKey.flag = 0;
-  std::memset(gQuickSlots, 0, sizeof gQuickSlots);
+  MainScr_ClearQuickSlots();
   for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a) SysVar_Set(SYSVAR_AXIS_REFERENCED + a, 0.0);
   for (int n = kSysVarClearFirst; n <= kSysVarClearLast; ++n) SysVar_Set(n, 0.0);
   FileMgr_SetLocalRoot("/local");

@@ -332,7 +332,7 @@ void UserKey(int n, int state) {
 void SlotKey(int slot, int state) {
   if (Busy()) return;
   char path[QUICK_SLOT_SIZE];
-  Fmt_CopyTo(path, sizeof path, gQuickSlots[slot]);
+  Fmt_CopyTo(path, sizeof path, MainScr_QuickSlot(slot));
   if (RunLog_SelectProgram(path) == 1) {
     KeyCmd_CycleStart(state);
   } else {

@@ -20,8 +20,6 @@
 #include "ui/palette.h"
 #include "ui/popup.h"
 
-int gHistoryRows = 0;
-
 namespace {
 
 constexpr int kHeaderTexts[] = {TEXT_LIST_COLUMN_FIRST, TEXT_HISTORY_COLUMN_FIRST, TEXT_HISTORY_COLUMN_FIRST + 1,
@@ -121,9 +119,9 @@ void History_Fill() {
   HistoryTable table{};
   History_Copy(table);
   gHistoryNewest = History_NewestIndexOf(table);
-  gHistoryRows = 0;
+  gMainScr.historyRows = 0;
   if (gHistoryNewest.load() < 0) return;
-  gHistoryRows = CountRecords(table);
+  gMainScr.historyRows = CountRecords(table);
   ForEachNewestFirst(table, [view](const HistoryRecord& r, int number) {
     const HistoryTexts t = History_Texts(r, number);
     const char* cells[kColumns] = {t.number.c_str(), t.name.c_str(), t.time.c_str(), t.pieces.c_str(),

@@ -7,8 +7,10 @@
 
 #include "core/machine/run_log.h"
 
-// Rows listed on the history page. GUI thread.
-extern int gHistoryRows;
+// Rows listed on the history page (the screen's record; the setter arranges
+// a case). GUI thread.
+int MainScr_HistoryRows();
+void MainScr_SetHistoryRows(int rows);
 
 inline constexpr const char* HISTORY_EXPORT_NAME = "PROCES_MSG.txt";
 

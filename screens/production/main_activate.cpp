@@ -195,7 +195,7 @@ void ActivateMdiLine(int f) {
   const int k = f - MAIN_PAGE_FIRST;
   if (k < 0 || k >= MDI_LINE_COUNT) return;
   char line[MDI_LINE_SIZE];
-  Fmt_CopyTo(line, sizeof line, std::string_view(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE)));
+  Fmt_CopyTo(line, sizeof line, std::string_view(gMainScr.mdiBlocks[k], strnlen(gMainScr.mdiBlocks[k], MDI_LINE_SIZE)));
   Keypad_Show();
   Popup_OpenText(0, line, kLineInputLen, 50, 307 + 28 * k, 690, 29, MainScr_MdiLineCb);
 }

@@ -131,7 +131,7 @@ void MarkKeyPage(int page) {
 void MarkSlotPage() {
   for (int k = 0; k < MAIN_SLOT_BUTTONS; ++k) {
     const WM_HWIN b = Item(MAIN_ID_KEY2_BUTTON_0 + k);
-    if (k < QUICK_SLOT_COUNT) BUTTON_SetText(b, gQuickSlots[k]);
+    if (k < QUICK_SLOT_COUNT) BUTTON_SetText(b, gMainScr.quickSlots[k]);
     const bool focused = gMainScr.focus - 9 == k;
     const GUI_COLOR plain = k < QUICK_SLOT_COUNT ? PALETTE_BUTTON_FACE : PALETTE_YELLOW_FACE;
     BUTTON_SetTextColor(b, BUTTON_CI_UNPRESSED, focused ? GUI_WHITE : GUI_BLACK);
@@ -181,7 +181,7 @@ void MarkCoordTable() {
   }
   LISTVIEW_SetSel(list, focusRow);
   static constexpr const char* kSteps[] = {"0.01 mm", "0.10 mm", "0.50 mm", "1.00 mm", "5.00 mm"};
-  const int step = std::clamp(gZFineStepIndex, 0, 4);
+  const int step = std::clamp(gMainScr.zFineStep, 0, 4);
   TEXT_SetText(Item(MAIN_ID_ZSTEP_VALUE), kSteps[step]);
 }
 
@@ -196,7 +196,7 @@ void MarkMdiLines() {
   for (int k = 0; k < MDI_LINE_COUNT; ++k) {
     char line[MDI_LINE_SIZE];
     // A record without its terminator is cut at its end.
-    Fmt_CopyTo(line, sizeof line, std::string_view(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE)));
+    Fmt_CopyTo(line, sizeof line, std::string_view(gMainScr.mdiBlocks[k], strnlen(gMainScr.mdiBlocks[k], MDI_LINE_SIZE)));
     SetPageValue(k, line);
     Colour(MAIN_ID_PAGE_VALUE_0 + k, GUI_WHITE, gMainScr.focus - 9 == k ? GUI_BLUE : PALETTE_MDI_LINE);
   }
@@ -246,8 +246,8 @@ void MarkPage(int menu) {
       break;
     }
     case SOFTKEY_MENU_WCS: MarkCoordTable(); break;
-    case SOFTKEY_MENU_CENTRE2: ShowCentres(gCentreTwoPoint, 6); break;
-    case SOFTKEY_MENU_CENTRE3: ShowCentres(gCentreThreePoint, 8); break;
+    case SOFTKEY_MENU_CENTRE2: ShowCentres(gMainScr.centreTwoPoint, 6); break;
+    case SOFTKEY_MENU_CENTRE3: ShowCentres(gMainScr.centreThreePoint, 8); break;
     case SOFTKEY_MENU_MDI: MarkMdiLines(); break;
     case SOFTKEY_MENU_HISTORY: ShowHistoryValues(); break;
     case SOFTKEY_MENU_WORKLIST: SelectRow(MAIN_ID_WORK_LIST); break;
@@ -271,7 +271,7 @@ void StepEditedCount(int delta) {
   } else if (delta < 0) {
     changed = count > 0;  // the history list: Up scrolls back
   } else if (f == 9 && Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) {
-    changed = count < gHistoryRows;
+    changed = count < gMainScr.historyRows;
     delta = 1;
   }
   if (!changed) return;

@@ -65,8 +65,8 @@ int ClampedCount(int max) {
 // The history page follows the count with its selected row; with no row
 // listed nothing is selected. A modal box keeps the list as it is.
 void TrackHistoryRow() {
-  if (gHistoryRows <= 0) return;
-  const int v = ClampedCount(gHistoryRows - 1);
+  if (gMainScr.historyRows <= 0) return;
+  const int v = ClampedCount(gMainScr.historyRows - 1);
   if (Popup_MessageBoxesOpen() > 0) return;
   const WM_HWIN list = WM_GetDialogItem(gMainScr.window, MAIN_ID_HISTORY_LIST);
   LISTVIEW_SetSel(list, v);

@@ -278,7 +278,7 @@ Panel KeyPage1() {
 }
 
 std::string SlotText(int i) {
-  const char* slot = gQuickSlots[i];
+  const char* slot = gMainScr.quickSlots[i];
   return std::string(slot, strnlen(slot, QUICK_SLOT_SIZE));
 }
 
@@ -342,7 +342,7 @@ Panel MdiPanel() {
     PanelItem line = Value(MAIN_ID_PAGE_VALUE_0 + i, {50, 309 + 29 * i, 690, 25});
     line.bk = PALETTE_MDI_LINE;
     line.setText = true;
-    line.label.assign(gMdiBlocks[i], strnlen(gMdiBlocks[i], MDI_LINE_SIZE));
+    line.label.assign(gMainScr.mdiBlocks[i], strnlen(gMainScr.mdiBlocks[i], MDI_LINE_SIZE));
     p.items.push_back(line);
   }
   p.items.push_back(Hint(0, {50, 483, 690, 25}, TEXT_MDI_HINT));

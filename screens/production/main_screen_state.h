@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "screens/production/main_screen.h"
+#include "screens/production/mdi_slots.h"
+#include "screens/production/probing.h"
 
 struct MainScrState {
   // The request the next update performs (MAIN_SUB_*). The GUI thread
@@ -48,7 +50,19 @@ struct MainScrState {
   // The screen window (MainScr_Create) and its listing line widgets 0..4.
   WM_HWIN window = 0;
   std::array<WM_HWIN, MAIN_LISTING_LINES> listing{};
+  // Quick-run slots' program paths (in memory only) and the MDI lines as
+  // the MDI file stores them.
+  char quickSlots[QUICK_SLOT_COUNT][QUICK_SLOT_SIZE] = {};
+  char mdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE] = {};
+  // Rows listed on the history page.
+  int historyRows = 0;
+  // Touched points and centres of the centre-finding pages (probing.h) and
+  // the Z fine step index.
+  float centreTwoPoint[CENTRE_TWO_POINT_VALUES] = {};
+  float centreThreePoint[CENTRE_THREE_POINT_VALUES] = {};
+  int zFineStep = 0;
 };
+static_assert(sizeof(MainScrState::mdiBlocks) == 720);
 
 // The record. GUI thread, but for subState.
 extern MainScrState gMainScr;

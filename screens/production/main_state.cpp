@@ -1,7 +1,9 @@
 // The production screen's record (main_screen_state.h), its reset and the
 // queries other modules and the tests read it by.
+#include <cstring>
 #include <memory>
 
+#include "screens/production/history.h"
 #include "screens/production/main_screen_state.h"
 
 MainScrState gMainScr;
@@ -38,3 +40,31 @@ void MainScr_SetFocusRange(int first, int end) {
 void MainScr_SetTeachType(int type) { gMainScr.teachType = type; }
 void MainScr_SetProbeArmed(int armed) { gMainScr.multiProbeArmed = armed; }
 void MainScr_SetLastFieldFocus(int focus) { gMainScr.lastFieldFocus = focus; }
+
+namespace {
+// Copies text into a record of `size` bytes, zero-filled after it (at most
+// size - 1 characters, so the record always ends in 0).
+void PutText(char* record, size_t size, const char* text) {
+  std::memset(record, 0, size);
+  if (text != nullptr) std::memcpy(record, text, strnlen(text, size - 1));
+}
+}  // namespace
+
+const char* MainScr_QuickSlot(int k) { return k >= 0 && k < QUICK_SLOT_COUNT ? gMainScr.quickSlots[k] : ""; }
+void MainScr_SetQuickSlot(int k, const char* path) {
+  if (k >= 0 && k < QUICK_SLOT_COUNT) PutText(gMainScr.quickSlots[k], QUICK_SLOT_SIZE, path);
+}
+void MainScr_ClearQuickSlots() { std::memset(gMainScr.quickSlots, 0, sizeof gMainScr.quickSlots); }
+const char* MainScr_MdiLine(int k) { return k >= 0 && k < MDI_LINE_COUNT ? gMainScr.mdiBlocks[k] : ""; }
+void MainScr_SetMdiLine(int k, const char* text) {
+  if (k >= 0 && k < MDI_LINE_COUNT) PutText(gMainScr.mdiBlocks[k], MDI_LINE_SIZE, text);
+}
+
+int MainScr_HistoryRows() { return gMainScr.historyRows; }
+void MainScr_SetHistoryRows(int rows) { gMainScr.historyRows = rows; }
+float MainScr_CentreTwoPoint(int i) { return i >= 0 && i < CENTRE_TWO_POINT_VALUES ? gMainScr.centreTwoPoint[i] : 0.0f; }
+float MainScr_CentreThreePoint(int i) {
+  return i >= 0 && i < CENTRE_THREE_POINT_VALUES ? gMainScr.centreThreePoint[i] : 0.0f;
+}
+int MainScr_ZFineStep() { return gMainScr.zFineStep; }
+void MainScr_SetZFineStep(int index) { gMainScr.zFineStep = index; }

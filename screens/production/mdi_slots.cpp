@@ -26,9 +26,6 @@
 #include "ui/keypad.h"
 #include "ui/popup.h"
 
-char gQuickSlots[QUICK_SLOT_COUNT][QUICK_SLOT_SIZE] = {};
-char gMdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE] = {};
-
 namespace {
 
 constexpr int kFirstPageFocus = 9;
@@ -90,20 +87,20 @@ void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_
 
 void MainScr_LoadMdiBlocks() {
   std::vector<uint8_t> image;
-  if (!File_ReadAll(MDI_BLOCK_FILE, image, sizeof gMdiBlocks)) {
-    std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
+  if (!File_ReadAll(MDI_BLOCK_FILE, image, sizeof gMainScr.mdiBlocks)) {
+    std::memset(gMainScr.mdiBlocks, 0, sizeof gMainScr.mdiBlocks);
     return;
   }
-  Mdi_DecodeBlocks(image.data(), image.size(), gMdiBlocks);
+  Mdi_DecodeBlocks(image.data(), image.size(), gMainScr.mdiBlocks);
 }
 
-void MainScr_SaveMdiBlocks() { File_WriteWhole(MDI_BLOCK_FILE, gMdiBlocks, sizeof gMdiBlocks); }
+void MainScr_SaveMdiBlocks() { File_WriteWhole(MDI_BLOCK_FILE, gMainScr.mdiBlocks, sizeof gMainScr.mdiBlocks); }
 
 void MainScr_MdiLineCb(int ok, const char* text) {
   Keypad_Hide();
   if (ok) {
     const int k = FocusedIndex(MDI_LINE_COUNT);
-    if (k >= 0) CopyText(gMdiBlocks[k], MDI_LINE_SIZE, text ? text : "");
+    if (k >= 0) CopyText(gMainScr.mdiBlocks[k], MDI_LINE_SIZE, text ? text : "");
     MainScr_SaveMdiBlocks();
   }
   BackToIdle();
@@ -111,7 +108,7 @@ void MainScr_MdiLineCb(int ok, const char* text) {
 
 void MainScr_RunMdiLine(int k) {
   if (k >= 0 && k < MDI_LINE_COUNT) {
-    std::string program(gMdiBlocks[k], strnlen(gMdiBlocks[k], MDI_LINE_SIZE));
+    std::string program(gMainScr.mdiBlocks[k], strnlen(gMainScr.mdiBlocks[k], MDI_LINE_SIZE));
     program += '\n';
     if (File_WriteWhole(MDI_PROGRAM_FILE, program.data(), program.size())) {
       gPosFileUpdate = 0;  // a one-line program has no extent file of its own
@@ -130,7 +127,7 @@ void MainScr_QuickSlotCb(int ok, const char* text) {
     if (path.empty()) {
       Popup_MessageBox(TEXT_FILE_MISSING, 0);
     } else {
-      CopyText(gQuickSlots[k], QUICK_SLOT_SIZE, path.c_str());
+      CopyText(gMainScr.quickSlots[k], QUICK_SLOT_SIZE, path.c_str());
     }
   }
   BackToIdle();

@@ -10,16 +10,21 @@
 inline constexpr int QUICK_SLOT_COUNT = 4;
 inline constexpr size_t QUICK_SLOT_SIZE = 120;  // a terminated path or empty
 
-// In memory only, cleared at start. GUI thread.
-extern char gQuickSlots[QUICK_SLOT_COUNT][QUICK_SLOT_SIZE];
+// Slot k's path ("" empty or k outside 0..3). The slots live in memory
+// only, in the screen's record; start-up clears them. GUI thread.
+const char* MainScr_QuickSlot(int k);
+void MainScr_SetQuickSlot(int k, const char* path);
+void MainScr_ClearQuickSlots();
 
 // The six MDI lines as stored: records of 120 bytes, each a terminated text
 // (byte 119 is kept 0, so a record read from a damaged file still ends).
 inline constexpr int MDI_LINE_COUNT = 6;
 inline constexpr size_t MDI_LINE_SIZE = 120;
 inline constexpr int MDI_LINE_MAX_CHARS = 80;  // what the line input accepts
-extern char gMdiBlocks[MDI_LINE_COUNT][MDI_LINE_SIZE];
-static_assert(sizeof(gMdiBlocks) == 720);
+// MDI line k ("" for k outside 0..5), kept in the screen's record; the
+// setter ends the record at its last byte. GUI thread.
+const char* MainScr_MdiLine(int k);
+void MainScr_SetMdiLine(int k, const char* text);
 
 inline constexpr const char* MDI_BLOCK_FILE = "/mnt/nand1-1/mdiblock";
 inline constexpr const char* MDI_PROGRAM_FILE = "/mnt/nand1-1/mdi.nc";
@@ -34,10 +39,10 @@ bool MainScr_StorageRoot(UsbRootRule usbRule, std::string& root);
 // Fills blocks from a stored image (a shorter one covers what it holds, the
 // rest is kept) and ends every record at its last byte.
 void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_COUNT][MDI_LINE_SIZE]);
-// Reads the MDI file into gMdiBlocks (six empty lines when it is missing).
+// Reads the MDI file into the MDI lines (six empty lines when it is missing).
 // Start-up, GUI thread.
 void MainScr_LoadMdiBlocks();
-// Writes gMdiBlocks whole to the MDI file; nothing when it cannot. GUI thread.
+// Writes the MDI lines whole to the MDI file; nothing when it cannot. GUI thread.
 void MainScr_SaveMdiBlocks();
 // Text input callback of the focused MDI line: an accepted text replaces the
 // line and the file is rewritten. GUI thread.

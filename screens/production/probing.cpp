@@ -24,10 +24,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-float gCentreTwoPoint[6] = {};
-float gCentreThreePoint[8] = {};
-int gZFineStepIndex = 0;
-
 namespace {
 
 constexpr const char* kProbeMacro = "/mnt/nand1-1/probe.nc";
@@ -83,7 +79,7 @@ void Done() {
 }
 
 void TwoPointKey(int key) {
-  auto& p = gCentreTwoPoint;
+  auto& p = gMainScr.centreTwoPoint;
   switch (key) {
     case 0: p[X1] = MachinePos(0); break;
     case 1:
@@ -102,7 +98,7 @@ void TwoPointKey(int key) {
 }
 
 void ThreePointKey(int key) {
-  auto& p = gCentreThreePoint;
+  auto& p = gMainScr.centreThreePoint;
   if (key < 0 || key > 2) return;
   p[PX1 + 2 * key] = MachinePos(0);
   p[PY1 + 2 * key] = MachinePos(1);
@@ -255,9 +251,9 @@ void MainScr_SetWorkZero(int key) {
       Param_SaveOne(n);
     }
   } else if (key == 4) {
-    gZFineStepIndex = gZFineStepIndex >= static_cast<int>(ZFineSteps.size()) - 1 ? 0 : gZFineStepIndex + 1;
+    gMainScr.zFineStep = gMainScr.zFineStep >= static_cast<int>(ZFineSteps.size()) - 1 ? 0 : gMainScr.zFineStep + 1;
   } else if (key == 5 || key == 6) {
-    const double step = static_cast<double>(ZFineSteps[static_cast<size_t>(gZFineStepIndex)]);
+    const double step = static_cast<double>(ZFineSteps[static_cast<size_t>(gMainScr.zFineStep)]);
     SetEntry(kLocalShiftZ, Param_Get(kLocalShiftZ) + (key == 6 ? step : -step));
   } else if (key == 7 || key == 8) {
     const int a = key - 4;

@@ -70,7 +70,7 @@ void MainScr_ScanQueue() {
   const std::string path = WaitingPath();
   const int slot = gMainScr.focus - kFirstSlotFocus;
   if (!path.empty() && slot >= 0 && slot < QUICK_SLOT_COUNT && Readable(path)) {
-    Fmt_CopyTo(gQuickSlots[slot], QUICK_SLOT_SIZE, path);
+    Fmt_CopyTo(gMainScr.quickSlots[slot], QUICK_SLOT_SIZE, path);
   }
   MainScr_Refresh();
   Consume();

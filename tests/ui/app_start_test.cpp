@@ -252,7 +252,7 @@ TEST_F(StartUpTest, RunTimeDefaultsFollowThePanelType) {
     const int lines = gMsgCount.load();
     gSerialLineReady = 1;
     gPostedKey.flag = 1;
-    std::strcpy(gQuickSlots[2], "/local/a.nc");
+    MainScr_SetQuickSlot(2, "/local/a.nc");
     gStatusBits[1] = 0xFF;
     gStatusLedBits[3] = 1;
     SysVar_Set(1508, 0.0);
@@ -273,7 +273,7 @@ TEST_F(StartUpTest, RunTimeDefaultsFollowThePanelType) {
     EXPECT_EQ(gAccessLevel.load(), -1);
     EXPECT_EQ(gSerialLineReady.load(), 0);
     EXPECT_EQ(gPostedKey.flag.load(), 0);
-    EXPECT_EQ(gQuickSlots[2][0], '\0');
+    EXPECT_EQ(MainScr_QuickSlot(2)[0], '\0');
     EXPECT_EQ(gStatusBits[1].load(), 0u);
     EXPECT_EQ(gStatusLedBits[3].load(), 0u);
     EXPECT_EQ(SysVar_Get(1508), 1.0);

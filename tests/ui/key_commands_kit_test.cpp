@@ -58,7 +58,7 @@ class KeyCmdKitTest : public KitSession {
     gStopRequest = 0;
     gUsbCount = 0;
     for (auto& p : gParamTable) p.value = 0.0;
-    for (auto& s : gQuickSlots) s[0] = '\0';
+    MainScr_ClearQuickSlots();
   }
   // Stores a key and runs the kit until its queue is empty.
   static void Post(int key, int state) {
@@ -86,7 +86,7 @@ TEST_F(KeyCmdKitTest, PostedCodeReaderKeyReadsOnAPressOnly) {
 // release (the machine now busy) does nothing.
 TEST_F(KeyCmdKitTest, UserKeyPostsItsCodeThroughTheQueue) {
   gParamTable[PARAM_USER_KEY + 2].value = 1392;
-  Fmt_CopyTo(gQuickSlots[0], QUICK_SLOT_SIZE, "/local/a.nc");
+  MainScr_SetQuickSlot(0, "/local/a.nc");
   WriteFile("/local/a.nc", "G0 X1\n");
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/a.nc");
   Post(Key_User(3), 1);

@@ -130,7 +130,7 @@ class KeyCmdTest : public SandboxTest {
     FakeKitKeys_Reset();
     FakeWorkList_Reset();
     FakeStation_Set("", 1);
-    for (auto& s : gQuickSlots) s[0] = '\0';
+    MainScr_ClearQuickSlots();
     std::filesystem::create_directories(Host("/mnt/nand1-1"));
     WriteFile("/local/a.nc", "G0 X1\n");
     Select("/local/a.nc");
@@ -879,7 +879,7 @@ TEST_F(KeyCmdTest, UserKeyThreeByItsParameter) {
 // The posted slot key, delivered: the press selects and starts, the release
 // selects again only while idle and starts nothing.
 TEST_F(KeyCmdTest, SlotKeyPostedByAUserKey) {
-  Fmt_CopyTo(gQuickSlots[0], QUICK_SLOT_SIZE, "/local/a.nc");
+  MainScr_SetQuickSlot(0, "/local/a.nc");
   Key(KEY_SLOT1, 1);
   EXPECT_EQ(Calls(), (Log{"RunLog_SelectProgram(\"/local/a.nc\")", "Card_WrapRotaryAxes()", "Jog_CoupleAxes()",
                           "RunLog_Timer(1)"}));

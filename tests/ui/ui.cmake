@@ -110,7 +110,7 @@ endif()
 # the message ring and the language texts are the real ones.
 cnc_test(NAME key_commands_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_test.cpp
-  MODULES ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_machine_state machine_msg_ring interp_lang_texts
+  MODULES scrprod_main_state ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_machine_state machine_msg_ring interp_lang_texts
           platform_fmt platform_paths platform_shell platform_files
   FAKES fake_screen_keys fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kit_keys fake_kitport
@@ -126,7 +126,7 @@ list(REMOVE_ITEM CNC_KEY_RUN_FAKES fake_run_log)
 cnc_test(NAME key_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
-  MODULES ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
+  MODULES scrprod_main_state ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
   FAKES fake_screen_keys ${CNC_KEY_RUN_FAKES} fake_homing fake_softkeys fake_softkey_actions fake_program_editor fake_keypad fake_key_map_words
         fake_kit_keys fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_code_reader
         fake_param_exchange fake_trail_screen fake_message_screen fake_system_screen fake_param_port_requests
@@ -137,7 +137,7 @@ target_compile_definitions(key_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_D
 # that hands them to the key handler) and the real screenshot.
 cnc_test(NAME key_commands_kit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_commands_kit_test.cpp
-  MODULES ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_screenshot machine_machine_state machine_msg_ring interp_lang_texts
+  MODULES scrprod_main_state ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_screenshot machine_machine_state machine_msg_ring interp_lang_texts
           platform_lcd platform_files platform_fmt platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_screen_keys fake_fb_port fake_app_main fake_popup fake_softkeys fake_softkey_actions fake_main_screen fake_file_manager
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kitport fake_station_program
@@ -150,7 +150,7 @@ cnc_test(NAME key_commands_kit_test
 # Raw panel keys through the key thread's periods to the key handler.
 cnc_test(NAME key_panel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_panel_test.cpp
-  MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys
+  MODULES scrprod_main_state ui_key_input ui_key_maps ui_event_device periph_code_reader ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys
           machine_msg_ring interp_lang_texts platform_fmt platform_paths platform_shell platform_threads platform_files
           ${CNC_PANEL_TEST_MODULES}
   FAKES fake_screen_keys ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_softkeys
@@ -162,7 +162,7 @@ cnc_test(NAME key_panel_test
 # dispatcher, the softkey bar and its actions to the main loop's pass.
 cnc_test(NAME key_road_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_road_test.cpp
-  MODULES ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport ui_desktop
+  MODULES scrprod_main_state ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport ui_desktop
           ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_app_main ui_softkeys ui_softkey_actions ui_main_loop
           scrmgmt_share_mount machine_msg_ring interp_lang_texts platform_lcd platform_files platform_fmt
           platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
@@ -192,7 +192,7 @@ cnc_test(NAME main_loop_test
 # screens and the machine threads' bodies are recording fakes.
 cnc_test(NAME app_start_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_start_test.cpp
-  MODULES app_start control_panel_keys machine_factory_passwords machine_param_table
+  MODULES scrprod_main_state app_start control_panel_keys machine_factory_passwords machine_param_table
           machine_machine_state machine_msg_ring interp_lang_texts platform_threads platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_fb_port virtual_clock fake_kitport fake_app_main fake_desktop fake_main_loop fake_softkeys fake_popup

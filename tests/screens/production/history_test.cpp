@@ -73,7 +73,7 @@ TEST_F(HistoryTest, PageListsTheRingNewestFirst) {
   EXPECT_EQ(rows[1][2], "01:02:05");
   EXPECT_EQ(rows[2][1], "first.nc");
   EXPECT_EQ(rows[2][2], "00:00:59");
-  EXPECT_EQ(gHistoryRows, 3);
+  EXPECT_EQ(MainScr_HistoryRows(), 3);
   EXPECT_EQ(gHistoryNewest.load(), 0);
   EXPECT_EQ(MainScr_Focus(), 9);
   EXPECT_EQ(MainScr_Editing(), 1);
@@ -130,7 +130,7 @@ TEST_F(HistoryTest, ClearAsksAndEmptiesFileAndView) {
   EXPECT_EQ(ReadBytes(HISTORY_FILE_PATH), std::vector<uint8_t>(4800, 0));
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(gHistoryNewest.load(), -1);
-  EXPECT_EQ(gHistoryRows, 0);
+  EXPECT_EQ(MainScr_HistoryRows(), 0);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   for (int key : {2, 5}) {
     History_Command(key);

@@ -116,7 +116,7 @@ TEST_F(ActivateTest, HomingGridCallsByRowAndColumn) {
 
 TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
   gKeypadPresent = 1;
-  Fmt_CopyTo(gMdiBlocks[2], MDI_LINE_SIZE, "G0 X5");
+  MainScr_SetMdiLine(2, "G0 X5");
   EnterOnPage(SOFTKEY_MENU_MDI, -1, 11);
   ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
   ExpectEditAt(gTextEdit, 50, 363, 690, 29);

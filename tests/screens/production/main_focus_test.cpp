@@ -226,7 +226,7 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
   const WM_HWIN list = Item(MAIN_ID_HISTORY_LIST);
   const char* row[] = {"1", "a", "b", "c", "d"};
   for (int i = 0; i < 3; ++i) LISTVIEW_AddRow(list, row);
-  gHistoryRows = 3;
+  MainScr_SetHistoryRows(3);
   MainScr_SetFocus(9);
   MainScr_SetEditing(1);
   MainScr_SetSubState(MAIN_SUB_LIVE_EDIT);
@@ -240,7 +240,7 @@ TEST_F(FocusTest, HistoryLiveEditSelectsWithinTheRows) {
   Key(GUI_KEY_ENTER);  // Enter leaves it in live edit
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_LIVE_EDIT);
   LISTVIEW_SetSel(list, -1);
-  gHistoryRows = 0;
+  MainScr_SetHistoryRows(0);
   FakeCalls_Reset();
   Turn(4);
   Pass();

@@ -324,11 +324,11 @@ TEST_F(PanelTest, PageEntryHandlers) {
 TEST_F(PanelTest, GoldenKeyPageAndMdiPanel) {
   Switch(16, 0);
   ExpectGolden("main_panel_keys_3axes");
-  std::strcpy(gMdiBlocks[0], "G0X10Y20");
-  std::strcpy(gMdiBlocks[3], "G1Z-1F300");
+  MainScr_SetMdiLine(0, "G0X10Y20");
+  MainScr_SetMdiLine(3, "G1Z-1F300");
   Switch(20);
   ExpectGolden("main_panel_mdi");
-  std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
+  for (int k = 0; k < MDI_LINE_COUNT; ++k) MainScr_SetMdiLine(k, "");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(MdiRunTest, PollerThatSeesTheRequestFindsEveryWord) {
   Run_ClearRequest();
   gAuxRun = 0;
   gPosFileUpdate = 1;
-  std::strcpy(gMdiBlocks[2], "G0X1");
+  MainScr_SetMdiLine(2, "G0X1");
   std::atomic<bool> seen{false};
   std::string path;
   int aux = -1, posFileUpdate = -1;

@@ -32,8 +32,7 @@ class MdiTest : public SandboxTest {
       texts_[static_cast<size_t>(n)] = "T" + std::to_string(n);
       gLangTexts[static_cast<size_t>(n)].text = texts_[static_cast<size_t>(n)].data();
     }
-    std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
-    std::memset(gQuickSlots, 0, sizeof gQuickSlots);
+    MainScr_ResetState();
     gUsbCount = 0;
     MainScr_SetFocus(9);
     MainScr_SetSubState(MAIN_SUB_ACTIVATE);
@@ -52,9 +51,9 @@ class MdiTest : public SandboxTest {
 };
 
 TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
-  std::strcpy(gMdiBlocks[2], "stale");
+  MainScr_SetMdiLine(2, "stale");
   MainScr_LoadMdiBlocks();
-  for (const auto& line : gMdiBlocks) EXPECT_STREQ(line, "");
+  for (int k = 0; k < MDI_LINE_COUNT; ++k) EXPECT_STREQ(MainScr_MdiLine(k), "");
   MainScr_SetFocus(9 + 2);
   MainScr_MdiLineCb(1, "G0X1");
   const std::vector<uint8_t> image = ReadBytes(MDI_BLOCK_FILE);
@@ -66,9 +65,9 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
   EXPECT_EQ(FakeCalls_LastArgs("Io_SetEncoderCount"), std::vector<double>{11});
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // Loaded again: the same lines.
-  std::memset(gMdiBlocks, 0, sizeof gMdiBlocks);
+  for (int k = 0; k < MDI_LINE_COUNT; ++k) MainScr_SetMdiLine(k, "");
   MainScr_LoadMdiBlocks();
-  EXPECT_STREQ(gMdiBlocks[2], "G0X1");
+  EXPECT_STREQ(MainScr_MdiLine(2), "G0X1");
 }
 
 TEST_F(MdiTest, CancelLeavesTheFileAsItWas) {
@@ -81,28 +80,28 @@ TEST_F(MdiTest, CancelLeavesTheFileAsItWas) {
   MainScr_SetFocus(3);
   MainScr_MdiLineCb(1, "G1");
   EXPECT_EQ(ReadBytes(MDI_BLOCK_FILE).size(), 720u);
-  for (const auto& line : gMdiBlocks) EXPECT_STREQ(line, "");
+  for (int k = 0; k < MDI_LINE_COUNT; ++k) EXPECT_STREQ(MainScr_MdiLine(k), "");
 }
 
 // Damaged files: a short one fills what it covers, a record without its
 // terminator ends at its last byte.
 TEST_F(MdiTest, OddFilesGiveBoundedLines) {
-  std::strcpy(gMdiBlocks[3], "kept");
+  MainScr_SetMdiLine(3, "kept");
   std::vector<uint8_t> bytes(130, 'A');
   WriteBytes(MDI_BLOCK_FILE, bytes);
   MainScr_LoadMdiBlocks();
-  EXPECT_EQ(std::strlen(gMdiBlocks[0]), MDI_LINE_SIZE - 1);
-  EXPECT_EQ(std::string(gMdiBlocks[1]), std::string(10, 'A'));
-  EXPECT_STREQ(gMdiBlocks[3], "kept");
+  EXPECT_EQ(std::strlen(MainScr_MdiLine(0)), MDI_LINE_SIZE - 1);
+  EXPECT_EQ(std::string(MainScr_MdiLine(1)), std::string(10, 'A'));
+  EXPECT_STREQ(MainScr_MdiLine(3), "kept");
   bytes.assign(900, 'B');
   WriteBytes(MDI_BLOCK_FILE, bytes);
   MainScr_LoadMdiBlocks();
-  for (const auto& line : gMdiBlocks) EXPECT_EQ(std::strlen(line), MDI_LINE_SIZE - 1);
+  for (int k = 0; k < MDI_LINE_COUNT; ++k) EXPECT_EQ(std::strlen(MainScr_MdiLine(k)), MDI_LINE_SIZE - 1);
 }
 
 TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
-  std::strcpy(gMdiBlocks[0], "G0X0");
-  std::strcpy(gMdiBlocks[3], "G1X3F100");
+  MainScr_SetMdiLine(0, "G0X0");
+  MainScr_SetMdiLine(3, "G1X3F100");
   MainScr_SetFocus(9);  // line 0 focused: key 3 still runs line 3
   gPosFileUpdate = 1;
   gFakeCallSnapshot = [] { return std::to_string(gPosFileUpdate.load()); };
@@ -130,16 +129,16 @@ TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
 
 TEST_F(MdiTest, SlotTakesAnExistingLocalProgram) {
   WriteFile("/local/part7.nc", "G0X0\n");
-  std::strcpy(gQuickSlots[1], "/local/old.nc");
+  MainScr_SetQuickSlot(1, "/local/old.nc");
   MainScr_SetFocus(9 + 1);
   MainScr_QuickSlotCb(1, "part7");
-  EXPECT_STREQ(gQuickSlots[1], "/local/part7.nc");
+  EXPECT_STREQ(MainScr_QuickSlot(1), "/local/part7.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   // Cancel and an empty text change nothing and show nothing.
   MainScr_QuickSlotCb(0, "part7x");
   MainScr_QuickSlotCb(1, "");
-  EXPECT_STREQ(gQuickSlots[1], "/local/part7.nc");
+  EXPECT_STREQ(MainScr_QuickSlot(1), "/local/part7.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
 }
 
@@ -151,7 +150,7 @@ TEST_F(MdiTest, SlotOnTheUsbDiskNeedsExactlyOnePartition) {
   MainScr_SetFocus(9);
   gUsbCount = 1;
   MainScr_QuickSlotCb(1, "p");
-  EXPECT_STREQ(gQuickSlots[0], "/mnt/usb0/p.nc");
+  EXPECT_STREQ(MainScr_QuickSlot(0), "/mnt/usb0/p.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
 }
 
@@ -176,11 +175,11 @@ TEST_F(MdiTest, SlotRefusalsShowMessage842) {
     SCOPED_TRACE(c.text + " storage " + std::to_string(c.storage));
     Param_Set(PARAM_SLOT_STORAGE, c.storage);
     gUsbCount = c.usb;
-    std::strcpy(gQuickSlots[2], "/local/old.nc");
+    MainScr_SetQuickSlot(2, "/local/old.nc");
     MainScr_SetFocus(9 + 2);
     gFakeMessageBoxes.clear();
     MainScr_QuickSlotCb(1, c.text.c_str());
-    EXPECT_STREQ(gQuickSlots[2], "/local/old.nc");
+    EXPECT_STREQ(MainScr_QuickSlot(2), "/local/old.nc");
     EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{842});
   }
 }

@@ -44,21 +44,20 @@ TEST(ProbeCircleCentre, CentresAndRefusals) {
 using ProbingTest = SetupFixture;
 
 TEST_F(ProbingTest, TwoPointCentreSetsTheActiveSetInSinglePrecision) {
-  std::fill(std::begin(gCentreTwoPoint), std::end(gCentreTwoPoint), 0.0f);
   gFakeSoftkeyMenu = 18;
   Param_Set(PARAM_WORK_SET, 1);
   Param_Set(PARAM_MACHINE_POS, 246.913578);
   Probe_CentreFind(1);  // before any key 0: X1 is 0
-  EXPECT_EQ(gCentreTwoPoint[2], static_cast<float>(246.913578) / 2.0f);
-  EXPECT_EQ(Param_Get(305), static_cast<double>(gCentreTwoPoint[2]));
+  EXPECT_EQ(MainScr_CentreTwoPoint(2), static_cast<float>(246.913578) / 2.0f);
+  EXPECT_EQ(Param_Get(305), static_cast<double>(MainScr_CentreTwoPoint(2)));
   EXPECT_EQ(Coord(305), Param_Get(305));
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 
   Param_Set(PARAM_MACHINE_POS, 123.456789);
   Probe_CentreFind(0);
-  EXPECT_EQ(static_cast<double>(gCentreTwoPoint[0]), 123.456787109375);
+  EXPECT_EQ(static_cast<double>(MainScr_CentreTwoPoint(0)), 123.456787109375);
   char shown[20];
-  std::snprintf(shown, sizeof shown, "%.3f", gCentreTwoPoint[0]);
+  std::snprintf(shown, sizeof shown, "%.3f", MainScr_CentreTwoPoint(0));
   EXPECT_STREQ(shown, "123.457");
   Param_Set(PARAM_MACHINE_POS + 1, 10.0);
   Probe_CentreFind(2);
@@ -69,12 +68,11 @@ TEST_F(ProbingTest, TwoPointCentreSetsTheActiveSetInSinglePrecision) {
 }
 
 TEST_F(ProbingTest, MachineCoordinatesRecordTheCentreButChangeNoOffset) {
-  std::fill(std::begin(gCentreTwoPoint), std::end(gCentreTwoPoint), 0.0f);
   gFakeSoftkeyMenu = 18;
   Param_Set(PARAM_WORK_SET, 7);
   Param_Set(PARAM_MACHINE_POS, 8.0);
   Probe_CentreFind(1);
-  EXPECT_EQ(gCentreTwoPoint[2], 4.0f);
+  EXPECT_EQ(MainScr_CentreTwoPoint(2), 4.0f);
   for (int n = 300; n < 345; ++n) EXPECT_EQ(Param_Get(n), 0.0) << n;
 }
 
@@ -87,8 +85,8 @@ TEST_F(ProbingTest, ThreePointCentreAndItsRefusal) {
     Param_Set(PARAM_MACHINE_POS + 1, pts[k][1]);
     Probe_CentreFind(k);
   }
-  EXPECT_EQ(gCentreThreePoint[6], 1.0f);
-  EXPECT_EQ(gCentreThreePoint[7], 1.0f);
+  EXPECT_EQ(MainScr_CentreThreePoint(6), 1.0f);
+  EXPECT_EQ(MainScr_CentreThreePoint(7), 1.0f);
   EXPECT_EQ(Coord(310), 1.0);
   EXPECT_EQ(Coord(311), 1.0);
 
@@ -99,7 +97,7 @@ TEST_F(ProbingTest, ThreePointCentreAndItsRefusal) {
     Probe_CentreFind(k);
   }
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{963});
-  EXPECT_EQ(gCentreThreePoint[6], 1.0f);
+  EXPECT_EQ(MainScr_CentreThreePoint(6), 1.0f);
   EXPECT_EQ(Param_Get(310), 1.0);
 }
 
@@ -144,14 +142,13 @@ TEST_F(ProbingTest, LinearZeroClearsRotaryOffsetsInMemoryOnly) {
 }
 
 TEST_F(ProbingTest, ZFineStepCyclesAndAddsTheSinglePrecisionStep) {
-  gZFineStepIndex = 0;
   std::vector<float> seen;
   for (int i = 0; i < 6; ++i) {
-    seen.push_back(ZFineSteps[static_cast<size_t>(gZFineStepIndex)]);
+    seen.push_back(ZFineSteps[static_cast<size_t>(MainScr_ZFineStep())]);
     MainScr_SetWorkZero(4);
   }
   EXPECT_EQ(seen, (std::vector<float>{0.01f, 0.1f, 0.5f, 1.0f, 5.0f, 0.01f}));
-  gZFineStepIndex = 0;
+  MainScr_SetZFineStep(0);
   MainScr_SetWorkZero(6);
   EXPECT_EQ(Param_Get(337), 0.009999999776482582);
   EXPECT_EQ(StoredAt("/mnt/nand1-1/coordinate", 296), 0.009999999776482582);

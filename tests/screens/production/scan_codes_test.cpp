@@ -48,7 +48,7 @@ class ScanTest : public SandboxTest {
     gFakeMachineBusy = 0;
     gFakeEepromStoredPath.clear();
     gUsbCount = 0;
-    std::memset(gQuickSlots, 0, sizeof gQuickSlots);
+    MainScr_ClearQuickSlots();
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/old.nc");
     gScreenIndex = SCREEN_FILES;
     MainScr_ResetState();
@@ -189,14 +189,14 @@ TEST_F(ScanTest, BusyMachineDropsTheLine) {
 TEST_F(ScanTest, QueueStoresOnlyIntoTheFocusedSlot) {
   MainScr_SetFocus(11);  // slot 2
   Receive("<abc>", MAIN_SUB_SCAN_QUEUE);
-  EXPECT_STREQ(gQuickSlots[2], "/local/abc.nc");
+  EXPECT_STREQ(MainScr_QuickSlot(2), "/local/abc.nc");
   EXPECT_STREQ(gProgramPath, "/local/old.nc") << "queueing selects nothing";
   MainScr_SetFocus(9);
   Receive("<missing>", MAIN_SUB_SCAN_QUEUE);
-  EXPECT_STREQ(gQuickSlots[0], "");
+  EXPECT_STREQ(MainScr_QuickSlot(0), "");
   MainScr_SetFocus(13);  // the clear button
   Receive("<abc>", MAIN_SUB_SCAN_QUEUE);
-  for (int s : {0, 1, 3}) EXPECT_STREQ(gQuickSlots[s], "") << s;
+  for (int s : {0, 1, 3}) EXPECT_STREQ(MainScr_QuickSlot(s), "") << s;
   EXPECT_EQ(gSerialLineReady.load(), 0) << "the line is used even when nothing took it";
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_EQ(FakeCalls_Count("MainScr_Refresh"), 3);
