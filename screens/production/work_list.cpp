@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "core/machine/text_numbers.h"
@@ -26,12 +27,19 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-WorkListTable gWorkList{};
-int gWorkListRows = 0;
-int gWorkListCurrent = 0;
-std::mutex gWorkListMutex;
-
 namespace {
+
+// The list, its rows in use (counted by the page fill) and the row being
+// run. Written by the GUI thread and, between two runs, by the control loop
+// (mode 1 of WorkList_Next): always under `mutex`, which is held only for
+// copies (no file or kit call inside).
+struct WorkListState {
+  WorkListTable table{};
+  int rows = 0;
+  int current = 0;
+  std::mutex mutex;
+};
+WorkListState gWorkListState;
 
 constexpr int kInputChars = 3;
 constexpr int kFirstRowFocus = 9;
@@ -63,9 +71,9 @@ RowTexts TextsOf(const WorkListRow& r, int index) {
 }
 
 WorkListTable Snapshot(int* rows = nullptr) {
-  std::lock_guard lock(gWorkListMutex);
-  if (rows) *rows = gWorkListRows;
-  return gWorkList;
+  std::lock_guard lock(gWorkListState.mutex);
+  if (rows) *rows = gWorkListState.rows;
+  return gWorkListState.table;
 }
 
 int SelectedRow() { return LISTVIEW_GetSel(View()); }
@@ -85,7 +93,7 @@ void CopyPathOut(const WorkListRow& r, char* out) {
 // First row from `from` below `end` with a target and a path; -1 none.
 int NextRunnable(int from, int end) {
   for (int r = std::max(from, 0); r < end && r < WORKLIST_ROWS; ++r) {
-    const WorkListRow& row = gWorkList[static_cast<size_t>(r)];
+    const WorkListRow& row = gWorkListState.table[static_cast<size_t>(r)];
     if (row.target != 0 && !PathEmpty(row)) return r;
   }
   return -1;
@@ -126,13 +134,13 @@ void ShowSequencer(int selectRow) {
 int StartPass(char* path, int from) {
   int r = -1;
   {
-    std::lock_guard lock(gWorkListMutex);
-    for (WorkListRow& row : gWorkList) row.done = 0;
+    std::lock_guard lock(gWorkListState.mutex);
+    for (WorkListRow& row : gWorkListState.table) row.done = 0;
     r = NextRunnable(from, WORKLIST_ROWS);
     if (r >= 0) {
-      CopyPathOut(gWorkList[static_cast<size_t>(r)], path);
-      gWorkListCurrent = r;
-      gWorkList[static_cast<size_t>(r)].state = 1;
+      CopyPathOut(gWorkListState.table[static_cast<size_t>(r)], path);
+      gWorkListState.current = r;
+      gWorkListState.table[static_cast<size_t>(r)].state = 1;
     }
   }
   if (r < 0) return 0;
@@ -144,21 +152,21 @@ int StartPass(char* path, int from) {
 int FollowRun(char* path) {
   int result = 0, select = -1;
   {
-    std::lock_guard lock(gWorkListMutex);
-    const int c = gWorkListCurrent;
+    std::lock_guard lock(gWorkListState.mutex);
+    const int c = gWorkListState.current;
     if (c < 0 || c >= WORKLIST_ROWS) return 0;
-    WorkListRow& row = gWorkList[static_cast<size_t>(c)];
+    WorkListRow& row = gWorkListState.table[static_cast<size_t>(c)];
     row.done = row.done < INT32_MAX ? row.done + 1 : row.done;
     if (row.done < row.target) {
       CopyPathOut(row, path);
       result = 1;
     } else {
       if (row.done == row.target) row.state = 0;  // passed (target lowered meanwhile): stays marked
-      const int next = NextRunnable(c + 1, gWorkListRows);
+      const int next = NextRunnable(c + 1, gWorkListState.rows);
       if (next >= 0) {
-        CopyPathOut(gWorkList[static_cast<size_t>(next)], path);
-        gWorkListCurrent = next;
-        gWorkList[static_cast<size_t>(next)].state = 1;
+        CopyPathOut(gWorkListState.table[static_cast<size_t>(next)], path);
+        gWorkListState.current = next;
+        gWorkListState.table[static_cast<size_t>(next)].state = 1;
         select = next;
         result = 1;
       }
@@ -206,13 +214,8 @@ void OpenInput(int prompt, TextCallback cb) {
 
 // Swaps rows s and t under the lock.
 void SwapRows(int s, int t) {
-  std::lock_guard lock(gWorkListMutex);
-  std::swap(gWorkList[static_cast<size_t>(s)], gWorkList[static_cast<size_t>(t)]);
-}
-
-int RowsInUse() {
-  std::lock_guard lock(gWorkListMutex);
-  return gWorkListRows;
+  std::lock_guard lock(gWorkListState.mutex);
+  std::swap(gWorkListState.table[static_cast<size_t>(s)], gWorkListState.table[static_cast<size_t>(t)]);
 }
 
 void MoveUp(int s) {
@@ -220,12 +223,12 @@ void MoveUp(int s) {
     RefreshIdle();
     return;
   }
-  if (RowsInUse() >= 2 && s >= 1) SwapRows(s, s - 1);
+  if (WorkList_Rows() >= 2 && s >= 1) SwapRows(s, s - 1);
   gMainScr.subState = MAIN_SUB_WORKLIST;  // refill and save, also when nothing moved
 }
 
 void MoveDown(int s) {
-  const int rows = RowsInUse();
+  const int rows = WorkList_Rows();
   if (s < 0 || rows < 2 || s >= rows - 1) {
     RefreshIdle();
     return;
@@ -236,9 +239,9 @@ void MoveDown(int s) {
 
 void Delete(int s) {
   {
-    std::lock_guard lock(gWorkListMutex);
-    if (s < 0 || s >= gWorkListRows) s = -1;
-    if (s >= 0) gWorkList[static_cast<size_t>(s)].path[0] = '\0';
+    std::lock_guard lock(gWorkListState.mutex);
+    if (s < 0 || s >= gWorkListState.rows) s = -1;
+    if (s >= 0) gWorkListState.table[static_cast<size_t>(s)].path[0] = '\0';
   }
   if (s < 0) {
     RefreshIdle();
@@ -253,8 +256,8 @@ void Clear() {
     return;
   }
   {
-    std::lock_guard lock(gWorkListMutex);
-    gWorkList = WorkListTable{};
+    std::lock_guard lock(gWorkListState.mutex);
+    gWorkListState.table = WorkListTable{};
   }
   gMainScr.subState = MAIN_SUB_WORKLIST;
 }
@@ -285,10 +288,10 @@ void WorkList_LoadCurrent() {
     r.state = 0;
     r.done = 0;
   }
-  std::lock_guard lock(gWorkListMutex);
-  gWorkList = table;
-  gWorkListRows = 0;
-  gWorkListCurrent = 0;
+  std::lock_guard lock(gWorkListState.mutex);
+  gWorkListState.table = table;
+  gWorkListState.rows = 0;
+  gWorkListState.current = 0;
 }
 
 // ---- Sequencer.
@@ -312,12 +315,12 @@ void WorkList_Fill() {
   WorkListTable table{};
   int rows = 0;
   {
-    std::lock_guard lock(gWorkListMutex);
-    for (const WorkListRow& r : gWorkList) {
+    std::lock_guard lock(gWorkListState.mutex);
+    for (const WorkListRow& r : gWorkListState.table) {
       if (!PathEmpty(r)) table[static_cast<size_t>(rows++)] = r;
     }
-    gWorkList = table;
-    gWorkListRows = rows;
+    gWorkListState.table = table;
+    gWorkListState.rows = rows;
   }
   SaveCurrent(table);
   for (int r = 0; r < rows; ++r) {
@@ -333,7 +336,7 @@ void WorkList_Fill() {
 
 void WorkList_Page() {
   WorkList_Fill();
-  gMainScr.focusEnd = std::max(RowsInUse() + kFirstRowFocus, kFirstRowFocus + 1);
+  gMainScr.focusEnd = std::max(WorkList_Rows() + kFirstRowFocus, kFirstRowFocus + 1);
   gMainScr.focus = kFirstRowFocus;
   gMainScr.editing = 0;
   Io_SetEncoderCount(kFirstRowFocus);
@@ -371,11 +374,11 @@ void WorkList_EditCountCb(int ok, const char* text) {
     WorkListTable table{};
     char done[24];
     {
-      std::lock_guard lock(gWorkListMutex);
-      WorkListRow& row = gWorkList[static_cast<size_t>(s)];
+      std::lock_guard lock(gWorkListState.mutex);
+      WorkListRow& row = gWorkListState.table[static_cast<size_t>(s)];
       row.target = target;
       std::snprintf(done, sizeof done, "%d/%d", row.done, row.target);
-      table = gWorkList;
+      table = gWorkListState.table;
     }
     LISTVIEW_SetItemText(View(), 2, static_cast<unsigned>(s), done);
     SaveCurrent(table);
@@ -399,16 +402,16 @@ void WorkList_LoadCb(int ok, const char* text) {
   std::vector<uint8_t> image;
   if (ListFileName(ok, text, name) && File_ReadAll(name, image, sizeof(WorkListTable))) {
     const WorkListTable table = WorkList_Decode(image.data(), image.size());
-    std::lock_guard lock(gWorkListMutex);
-    gWorkList = table;  // states and done counts as saved
+    std::lock_guard lock(gWorkListState.mutex);
+    gWorkListState.table = table;  // states and done counts as saved
   }
   BackToList(MAIN_SUB_WORKLIST);  // the fill compacts, shows and saves it as the current list
 }
 
 int WorkList_Append(const char* path) {
   if (path == nullptr || path[0] == '\0' || strnlen(path, WORKLIST_PATH_SIZE) >= WORKLIST_PATH_SIZE) return 0;
-  std::lock_guard lock(gWorkListMutex);
-  for (WorkListRow& row : gWorkList) {
+  std::lock_guard lock(gWorkListState.mutex);
+  for (WorkListRow& row : gWorkListState.table) {
     if (!PathEmpty(row)) continue;
     row = WorkListRow{};
     std::memcpy(row.path, path, std::strlen(path) + 1);
@@ -416,4 +419,33 @@ int WorkList_Append(const char* path) {
     return 1;
   }
   return 0;  // fifty rows in use: no room
+}
+
+void WorkList_ResetState() {
+  std::lock_guard lock(gWorkListState.mutex);
+  gWorkListState.table = WorkListTable{};
+  gWorkListState.rows = 0;
+  gWorkListState.current = 0;
+}
+
+WorkListRow WorkList_Row(int r) {
+  if (r < 0 || r >= WORKLIST_ROWS) return WorkListRow{};
+  std::lock_guard lock(gWorkListState.mutex);
+  return gWorkListState.table[static_cast<size_t>(r)];
+}
+
+void WorkList_SetRow(int r, const WorkListRow& row) {
+  if (r < 0 || r >= WORKLIST_ROWS) return;
+  std::lock_guard lock(gWorkListState.mutex);
+  gWorkListState.table[static_cast<size_t>(r)] = row;
+}
+
+void WorkList_SetCurrent(int r) {
+  std::lock_guard lock(gWorkListState.mutex);
+  gWorkListState.current = r;
+}
+
+int WorkList_Rows() {
+  std::lock_guard lock(gWorkListState.mutex);
+  return gWorkListState.rows;
 }

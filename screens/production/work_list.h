@@ -37,14 +37,17 @@ inline constexpr const char* WORKLIST_FILE = "/mnt/nand1-1/listworking";
 inline constexpr const char* WORKLIST_NUMBERED_FILE = "/local/listworking%d";
 inline constexpr int WORKLIST_NUMBER_MAX = 999;
 
-// The list, its rows in use (counted by the page fill) and the row being
-// run. Written by the GUI thread and, between two runs, by the control loop
-// (mode 1 of WorkList_Next): always under gWorkListMutex, which is held only
-// for copies (no file or kit call inside).
-extern WorkListTable gWorkList;
-extern int gWorkListRows;
-extern int gWorkListCurrent;
-extern std::mutex gWorkListMutex;
+// The list, its rows in use and the row being run are the work list's own
+// record (work_list.cpp), under its mutex. ResetState empties it (as at
+// start-up before the list file is read); Row reads row r (an empty row for
+// r outside 0..49); SetRow and SetCurrent put the list into a given case
+// (the tests). Any thread.
+void WorkList_ResetState();
+WorkListRow WorkList_Row(int r);
+void WorkList_SetRow(int r, const WorkListRow& row);
+void WorkList_SetCurrent(int r);
+// Rows in use, as the page fill counted them.
+int WorkList_Rows();
 
 // ---- Codec of the list files.
 // The table a file image holds: whole rows only (at most 50), each path

@@ -21,12 +21,7 @@ class WorkListTest : public PanelFixture {
  protected:
   void SetUp() override {
     PanelFixture::SetUp();
-    {
-      std::lock_guard lock(gWorkListMutex);
-      gWorkList = WorkListTable{};
-      gWorkListRows = 0;
-      gWorkListCurrent = 0;
-    }
+    WorkList_ResetState();
     gFakeTitledTexts.clear();
     gFakeMessageBoxes.clear();
     gFakeSoftkeyMenu = SOFTKEY_MENU_WORKLIST;
@@ -38,9 +33,16 @@ class WorkListTest : public PanelFixture {
   static void MakeList(const std::vector<std::pair<std::string, int>>& rows) {
     for (size_t r = 0; r < rows.size(); ++r) {
       ASSERT_EQ(WorkList_Append(rows[r].first.c_str()), 1);
-      gWorkList[r].target = rows[r].second;
+      SetCounts(static_cast<int>(r), rows[r].second);
     }
     WorkList_Page();
+  }
+  // Row r's target (and done count) as if edited.
+  static void SetCounts(int r, int target, int done = 0) {
+    WorkListRow row = WorkList_Row(r);
+    row.target = target;
+    row.done = done;
+    WorkList_SetRow(r, row);
   }
   static std::string Cell(unsigned col, unsigned row) { return Info(MAIN_ID_WORK_LIST).rows.at(row).at(col); }
   static std::string Next(int mode) {
@@ -75,7 +77,7 @@ TEST_F(WorkListTest, AllTargetsZeroStartNothing) {
   MakeList({{"/local/A.nc", 0}, {"/local/B.nc", 0}});
   LISTVIEW_SetSel(List(), 0);
   EXPECT_EQ(Next(0), "(none)");
-  for (const WorkListRow& r : gWorkList) EXPECT_EQ(r.state, 0);
+  for (int r = 0; r < WORKLIST_ROWS; ++r) EXPECT_EQ(WorkList_Row(r).state, 0) << r;
 }
 
 TEST_F(WorkListTest, TargetLoweredMidPassKeepsTheRowMarked) {
@@ -83,13 +85,13 @@ TEST_F(WorkListTest, TargetLoweredMidPassKeepsTheRowMarked) {
   LISTVIEW_SetSel(List(), 0);
   EXPECT_EQ(Next(0), "/local/A.nc");
   EXPECT_EQ(Next(1), "/local/A.nc");
-  gWorkList[0].target = 1;
+  SetCounts(0, 1, WorkList_Row(0).done);
   EXPECT_EQ(Next(1), "/local/C.nc");
-  EXPECT_EQ(gWorkList[0].state, 1);
-  EXPECT_EQ(gWorkList[1].state, 1);
-  gWorkListCurrent = 50;
+  EXPECT_EQ(WorkList_Row(0).state, 1);
+  EXPECT_EQ(WorkList_Row(1).state, 1);
+  WorkList_SetCurrent(50);
   EXPECT_EQ(Next(1), "(none)");
-  gWorkListCurrent = -1;
+  WorkList_SetCurrent(-1);
   EXPECT_EQ(Next(1), "(none)");
 }
 
@@ -114,7 +116,7 @@ TEST_F(WorkListTest, ModeOneFromAnotherThreadShowsOnTheNextKitRun) {
   std::thread([&next] { next = Next(1); }).join();
   RunKit();
   EXPECT_EQ(Cell(2, 1), "0/1");
-  EXPECT_EQ(gWorkList[1].done, 1);
+  EXPECT_EQ(WorkList_Row(1).done, 1);
 }
 
 TEST_F(WorkListTest, DeleteCompactsAndRewritesTheFile) {
@@ -124,7 +126,7 @@ TEST_F(WorkListTest, DeleteCompactsAndRewritesTheFile) {
   WorkList_Command(3);
   ASSERT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   WorkList_Page();
-  EXPECT_EQ(gWorkListRows, 3);
+  EXPECT_EQ(WorkList_Rows(), 3);
   EXPECT_EQ(Cell(0, 2), "3");
   EXPECT_EQ(Cell(3, 2), "/local/D.nc");
   const std::vector<uint8_t> image = ReadBytes(WORKLIST_FILE);
@@ -148,7 +150,7 @@ TEST_F(WorkListTest, MovesAndTheirEnds) {
   WorkList_Command(1);  // down on row 0
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   WorkList_Page();
-  EXPECT_STREQ(gWorkList[0].path, "/local/B.nc");
+  EXPECT_STREQ(WorkList_Row(0).path, "/local/B.nc");
   const std::vector<uint8_t> before = ReadBytes(WORKLIST_FILE);
   Test_RemoveTree(Host(WORKLIST_FILE));
   LISTVIEW_SetSel(List(), 1);
@@ -164,8 +166,8 @@ TEST_F(WorkListTest, MovesAndTheirEnds) {
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << key;
   }
   EXPECT_TRUE(gFakeTitledTexts.empty());
-  EXPECT_STREQ(gWorkList[0].path, "/local/B.nc");
-  EXPECT_STREQ(gWorkList[1].path, "/local/A.nc");
+  EXPECT_STREQ(WorkList_Row(0).path, "/local/B.nc");
+  EXPECT_STREQ(WorkList_Row(1).path, "/local/A.nc");
 }
 
 TEST_F(WorkListTest, CountInputKeepsTheWholePartAndRefusesNegatives) {
@@ -177,21 +179,21 @@ TEST_F(WorkListTest, CountInputKeepsTheWholePartAndRefusesNegatives) {
   EXPECT_EQ(gFakeTitledTexts[0].prompt, 848);
   EXPECT_EQ(gFakeTitledTexts[0].maxLen, 3);
   gFakeTitledTexts[0].cb(1, "2.7");
-  EXPECT_EQ(gWorkList[1].target, 2);
+  EXPECT_EQ(WorkList_Row(1).target, 2);
   EXPECT_EQ(Cell(2, 1), "0/2");
   EXPECT_EQ(WorkList_Decode(ReadBytes(WORKLIST_FILE).data(), 8800)[1].target, 2);
   for (const char* refused : {"-1", "", "x"}) {
     WorkList_EditCountCb(1, refused);
-    EXPECT_EQ(gWorkList[1].target, 2) << refused;
+    EXPECT_EQ(WorkList_Row(1).target, 2) << refused;
   }
   WorkList_EditCountCb(0, "5");
-  EXPECT_EQ(gWorkList[1].target, 2);
+  EXPECT_EQ(WorkList_Row(1).target, 2);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
 }
 
 TEST_F(WorkListTest, SaveAsAndLoadKeepTheDoneCounts) {
   MakeList({{"/local/A.nc", 3}, {"/local/B.nc", 1}});
-  gWorkList[0].done = 2;
+  SetCounts(0, WorkList_Row(0).target, 2);
   WorkList_Command(6);
   ASSERT_EQ(gFakeTitledTexts.size(), 1u);
   EXPECT_EQ(gFakeTitledTexts[0].prompt, 847);
@@ -199,17 +201,14 @@ TEST_F(WorkListTest, SaveAsAndLoadKeepTheDoneCounts) {
   ASSERT_EQ(ReadBytes("/local/listworking7").size(), 8800u);
   WorkList_SaveAsCb(1, "1000");
   EXPECT_FALSE(Exists("/local/listworking1000"));
-  {
-    std::lock_guard lock(gWorkListMutex);
-    gWorkList = WorkListTable{};
-  }
+  WorkList_ResetState();
   WorkList_LoadCb(1, "7");
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
-  EXPECT_EQ(gWorkList[0].done, 2);
-  EXPECT_STREQ(gWorkList[1].path, "/local/B.nc");
+  EXPECT_EQ(WorkList_Row(0).done, 2);
+  EXPECT_STREQ(WorkList_Row(1).path, "/local/B.nc");
   // A missing list changes nothing and still refills.
   WorkList_LoadCb(1, "8");
-  EXPECT_STREQ(gWorkList[1].path, "/local/B.nc");
+  EXPECT_STREQ(WorkList_Row(1).path, "/local/B.nc");
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
 }
 
@@ -217,10 +216,10 @@ TEST_F(WorkListTest, ClearAsksFirst) {
   MakeList({{"/local/A.nc", 1}});
   FakeCalls_Script("Popup_MessageBox", {1, 0});
   WorkList_Command(7);
-  EXPECT_STREQ(gWorkList[0].path, "/local/A.nc");
+  EXPECT_STREQ(WorkList_Row(0).path, "/local/A.nc");
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   WorkList_Command(7);
-  EXPECT_STREQ(gWorkList[0].path, "");
+  EXPECT_STREQ(WorkList_Row(0).path, "");
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_WORKLIST);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_WORKLIST_CLEAR_ASK, TEXT_WORKLIST_CLEAR_ASK}));
   WorkList_Command(2);
@@ -230,11 +229,8 @@ TEST_F(WorkListTest, ClearAsksFirst) {
 TEST_F(WorkListTest, AppendRefusesAFullListAndPathsThatDoNotFit) {
   for (int r = 0; r < WORKLIST_ROWS; ++r) ASSERT_EQ(WorkList_Append(("/local/p" + std::to_string(r)).c_str()), 1);
   EXPECT_EQ(WorkList_Append("/local/x.nc"), 0);
-  EXPECT_EQ(gWorkList[49].target, 1);
-  {
-    std::lock_guard lock(gWorkListMutex);
-    gWorkList = WorkListTable{};
-  }
+  EXPECT_EQ(WorkList_Row(49).target, 1);
+  WorkList_ResetState();
   EXPECT_EQ(WorkList_Append(std::string(80, 'p').c_str()), 0);
   EXPECT_EQ(WorkList_Append(""), 0);
   EXPECT_EQ(WorkList_Append(nullptr), 0);
@@ -252,17 +248,17 @@ TEST_F(WorkListTest, StartUpReadClearsThePassAndOddFilesStayBounded) {
   std::vector<uint8_t> image = WorkList_Encode(table);
   WriteBytes(WORKLIST_FILE, image);
   WorkList_LoadCurrent();
-  EXPECT_EQ(gWorkList[0].state, 0);
-  EXPECT_EQ(gWorkList[0].done, 0);
-  EXPECT_EQ(gWorkList[0].target, 7);
-  EXPECT_EQ(std::strlen(gWorkList[1].path), WORKLIST_PATH_SIZE - 1);
+  EXPECT_EQ(WorkList_Row(0).state, 0);
+  EXPECT_EQ(WorkList_Row(0).done, 0);
+  EXPECT_EQ(WorkList_Row(0).target, 7);
+  EXPECT_EQ(std::strlen(WorkList_Row(1).path), WORKLIST_PATH_SIZE - 1);
   WorkList_Page();
   EXPECT_EQ(Cell(3, 1), std::string(WORKLIST_PATH_SIZE - 1, 'Z'));
   // Whole rows only: 100 bytes hold none, 2 rows and a part hold 2.
   image.resize(100);
   WriteBytes(WORKLIST_FILE, image);
   WorkList_LoadCurrent();
-  EXPECT_STREQ(gWorkList[0].path, "");
+  EXPECT_STREQ(WorkList_Row(0).path, "");
   image = WorkList_Encode(table);
   image.resize(2 * sizeof(WorkListRow) + 10);
   const WorkListTable two = WorkList_Decode(image.data(), image.size());
@@ -270,7 +266,7 @@ TEST_F(WorkListTest, StartUpReadClearsThePassAndOddFilesStayBounded) {
   EXPECT_EQ(two[2].target, 0);
   Test_RemoveTree(Host(WORKLIST_FILE));
   WorkList_LoadCurrent();
-  EXPECT_STREQ(gWorkList[0].path, "");
+  EXPECT_STREQ(WorkList_Row(0).path, "");
 }
 
 }  // namespace
