@@ -164,8 +164,9 @@ void ActivateSlotPage(int f) {
 // The value input of the selected editable parameter row.
 void ActivateParamRow() {
   const int row = LISTVIEW_GetSel(WM_GetDialogItem(gMainScr.window, MAIN_ID_SETTING_LIST));
-  if (gParamPageRows == nullptr || row < 0 || row >= gParamPageCount) return;
-  const ParamPageRow& r = gParamPageRows[row];
+  const ParamPageRow* shown = MainScr_ParamRow(row);
+  if (shown == nullptr) return;
+  const ParamPageRow& r = *shown;
   if (r.editable == 0) return;
   char name[sizeof r.name];
   Fmt_CopyTo(name, sizeof name, std::string_view(r.name, strnlen(r.name, sizeof r.name)));

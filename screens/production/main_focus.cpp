@@ -147,8 +147,9 @@ void MarkParamRows() {
   const WM_HWIN list = Item(MAIN_ID_SETTING_LIST);
   LISTVIEW_SetSel(list, row);
   WM_SetFocus(list);
-  if (gParamPageRows == nullptr || row < 0 || row >= gParamPageCount) return;
-  const ParamPageRow& r = gParamPageRows[row];
+  const ParamPageRow* shown = MainScr_ParamRow(row);
+  if (shown == nullptr) return;
+  const ParamPageRow& r = *shown;
   if (r.editable == 0 || r.param < 0 || r.param >= PARAM_COUNT) return;
   const ParamRecord& p = gParamTable[static_cast<size_t>(r.param)];
   TEXT_SetText(Item(MAIN_ID_SETTING_TEXT), p.desc != nullptr && p.desc[0] != '\0' ? p.desc : "---");
@@ -162,15 +163,15 @@ void MarkParamRows() {
 void MarkCoordTable() {
   MainScr_CoordTableFill();
   const WM_HWIN list = Item(MAIN_ID_COORD_LIST);
-  const int rows = std::min(gCoordRowCount, static_cast<int>(LISTVIEW_GetNumRows(list)));
-  if (gCoordRows == nullptr || rows <= 0) return;
+  const int rows = std::min(MainScr_CoordRowCount(), static_cast<int>(LISTVIEW_GetNumRows(list)));
+  if (rows <= 0) return;
   const int cell = gMainScr.focus - 9;
   const int focusCol = cell / rows + 1;
   const int focusRow = cell % rows;
   for (int r = 0; r < rows; ++r) {
     for (int c = 1; c <= COORD_TABLE_COLUMNS; ++c) {
       LISTVIEW_SetItemText(list, static_cast<unsigned>(c), static_cast<unsigned>(r),
-                           gCoordRows[r].values[c - 1]);
+                           MainScr_CoordRow(r)->values[c - 1]);
       const bool focused = c == focusCol && r == focusRow;
       for (unsigned state : {0u, 1u, 2u}) {
         LISTVIEW_SetItemTextColor(list, static_cast<unsigned>(c), static_cast<unsigned>(r), state, GUI_WHITE);

@@ -103,12 +103,13 @@ NumberInput OverAxisRow(int a) {
 }
 
 std::optional<NumberInput> CoordCellInput() {
-  if (gCoordRows == nullptr || gCoordRowCount <= 0) return std::nullopt;
+  const int rows = MainScr_CoordRowCount();
+  if (rows <= 0) return std::nullopt;
   const int cell = gMainScr.focus - MAIN_PAGE_FIRST;
-  const int col = cell / gCoordRowCount + 1;
-  const int row = cell % gCoordRowCount;
+  const int col = cell / rows + 1;
+  const int row = cell % rows;
   if (cell < 0 || col > COORD_TABLE_COLUMNS) return std::nullopt;
-  const int param = gCoordRows[row].params[col - 1];
+  const int param = MainScr_CoordRow(row)->params[col - 1];
   NumberInput in =
       Placed(1, Param_Get(param), -kAxisLimit, kAxisLimit, 4, 9, 22 + 101 * (col - 1), 334 + 24 * row, 115, 29);
   in.cellParam = param;

@@ -36,20 +36,21 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-ParamPageRow* gParamPageRows = nullptr;
-int gParamPageCount = 0;
-std::array<uint16_t, PICTURE_PIXELS> gPictureBuffer{};
-const GUI_BITMAP gPictureBitmap{PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH * 2, 16,
-                                reinterpret_cast<const uint8_t*>(gPictureBuffer.data()), nullptr};
-CoordTableRow* gCoordRows = nullptr;
-int gCoordRowCount = 0;
-int gCoordTableBuilt = 0;
-
 namespace {
 
-// Storage of the rows the published pointers show.
-std::vector<ParamPageRow> sParamRows;
-std::vector<CoordTableRow> sCoordRows;
+// The pages' own record: the rows of the parameter page shown (rebuilt by
+// every MainScr_ParamPage), the work-coordinate table (built once, the
+// first time it is shown, one row per axis then) and the instruction
+// picture the picture button shows. GUI thread.
+struct ParamPagesState {
+  std::vector<ParamPageRow> paramRows;
+  std::vector<CoordTableRow> coordRows;
+  int coordTableBuilt = 0;
+  std::array<uint16_t, PICTURE_PIXELS> picture{};
+};
+ParamPagesState gParamPages;
+const GUI_BITMAP gPictureBitmap{PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH * 2, 16,
+                                reinterpret_cast<const uint8_t*>(gParamPages.picture.data()), nullptr};
 
 constexpr const char kAxisLetters[] = "XYZABC";
 constexpr int kAxisLetterParam = 440;  // + a: index into kAxisLetters
@@ -168,10 +169,10 @@ void MainScr_ParamPageFill(int group) {
   int end = 0;
   GroupRange(group, first, end);
   size_t r = 0;
-  for (int n = first; n < end && r < sParamRows.size(); ++n) {
+  for (int n = first; n < end && r < gParamPages.paramRows.size(); ++n) {
     const ParamRecord& p = gParamTable[static_cast<size_t>(n)];
     if (p.group != group) continue;
-    ParamPageRow& row = sParamRows[r++];
+    ParamPageRow& row = gParamPages.paramRows[r++];
     std::snprintf(row.number, sizeof row.number, "%04d", n % 10000);  // n < PARAM_COUNT
     Fmt_CopyTo(row.name, sizeof row.name, p.name != nullptr ? p.name : "");
     MainScr_ParamValueText(n, row.value);
@@ -188,25 +189,23 @@ void MainScr_ParamPage(int group) {
     MainScr_LoadPicture(path, kPictureX, kPictureY);
   }
   const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
-  gParamPageRows = nullptr;
-  sParamRows.clear();
-  sParamRows.shrink_to_fit();
+  std::vector<ParamPageRow>& rows = gParamPages.paramRows;
+  rows.clear();
+  rows.shrink_to_fit();
   ClearParamView(view);
-  gParamPageCount = MainScr_ParamPageCount(group);
-  if (gParamPageCount == 0) {
+  const int count = MainScr_ParamPageCount(group);
+  if (count == 0) {
     Idle();  // an empty page is built once, not again at every pass
     return;
   }
   try {
-    sParamRows.resize(static_cast<size_t>(gParamPageCount));
+    rows.resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
-    gParamPageCount = 0;
     return;
   }
-  gParamPageRows = sParamRows.data();
   MainScr_ParamPageFill(group);
-  for (const ParamPageRow& r : sParamRows) AddParamRow(view, r);
-  gMainScr.focusEnd = gParamPageCount + 9;
+  for (const ParamPageRow& r : rows) AddParamRow(view, r);
+  gMainScr.focusEnd = count + 9;
   gMainScr.focus = 9;
   gMainScr.editing = 0;
   Io_SetEncoderCount(9);
@@ -229,8 +228,8 @@ void MainScr_ParamPage(int group) {
 void MainScr_ParamValueCb(int /*ok*/, const char* text) {
   const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
   const int r = LISTVIEW_GetSel(view);
-  if (text != nullptr && text[0] != '\0' && r >= 0 && r < static_cast<int>(sParamRows.size())) {
-    ParamPageRow& row = sParamRows[static_cast<size_t>(r)];
+  if (text != nullptr && text[0] != '\0' && r >= 0 && r < static_cast<int>(gParamPages.paramRows.size())) {
+    ParamPageRow& row = gParamPages.paramRows[static_cast<size_t>(r)];
     const int n = row.param;
     const ParamRecord& p = gParamTable[static_cast<size_t>(n)];
     const double v = TextNumber(text);
@@ -310,7 +309,7 @@ void MainScr_LoadPicture(const char* path, int x, int y) {
     ReportPicture(path, "is shorter than its header says");
     return;
   }
-  Picture_Convert(pixels.data(), gPictureBuffer);
+  Picture_Convert(pixels.data(), gParamPages.picture);
   const WM_HWIN button = Item(MAIN_ID_SETTING_PICTURE);
   WM_MoveTo(button, x, y);
   WM_SetSize(button, PICTURE_WIDTH, PICTURE_HEIGHT);
@@ -323,8 +322,8 @@ void MainScr_LoadPicture(const char* path, int x, int y) {
 // ---- Work-coordinate table ---------------------------------------------------------------
 
 void MainScr_CoordTableFill() {
-  for (size_t a = 0; a < sCoordRows.size(); ++a) {
-    CoordTableRow& r = sCoordRows[a];
+  for (size_t a = 0; a < gParamPages.coordRows.size(); ++a) {
+    CoordTableRow& r = gParamPages.coordRows[a];
     const int letter = Param_Int(kAxisLetterParam + static_cast<int>(a));
     std::snprintf(r.letter, sizeof r.letter, "%c",
                   letter >= 0 && letter < 6 ? kAxisLetters[letter] : kAxisLetters[a]);
@@ -336,19 +335,17 @@ void MainScr_CoordTableFill() {
 }
 
 void MainScr_CoordTableBuild() {
-  if (gCoordTableBuilt != 0) return;
-  gCoordTableBuilt = 1;
+  if (gParamPages.coordTableBuilt != 0) return;
+  gParamPages.coordTableBuilt = 1;
   const int count = gAxisCount.load();
   try {
-    sCoordRows.assign(static_cast<size_t>(count < 0 ? 0 : count), CoordTableRow{});
+    gParamPages.coordRows.assign(static_cast<size_t>(count < 0 ? 0 : count), CoordTableRow{});
   } catch (const std::bad_alloc&) {
     return;
   }
-  gCoordRows = sCoordRows.empty() ? nullptr : sCoordRows.data();
-  gCoordRowCount = static_cast<int>(sCoordRows.size());
   MainScr_CoordTableFill();
   const WM_HWIN view = Item(MAIN_ID_COORD_LIST);
-  for (const CoordTableRow& r : sCoordRows) {
+  for (const CoordTableRow& r : gParamPages.coordRows) {
     const char* cells[1 + COORD_TABLE_COLUMNS] = {r.letter};
     for (int k = 0; k < COORD_TABLE_COLUMNS; ++k) cells[1 + k] = r.values[k];
     LISTVIEW_AddRow(view, cells);
@@ -368,9 +365,9 @@ void MainScr_CoordTablePage() {
   LISTVIEW_SetSel(view, 0);
   Io_SetEncoderCount(0);
   MainScr_CoordTableFill();
-  for (size_t a = 0; a < sCoordRows.size(); ++a) {
+  for (size_t a = 0; a < gParamPages.coordRows.size(); ++a) {
     for (int k = 0; k < COORD_TABLE_COLUMNS; ++k) {
-      LISTVIEW_SetItemText(view, static_cast<unsigned>(k + 1), static_cast<unsigned>(a), sCoordRows[a].values[k]);
+      LISTVIEW_SetItemText(view, static_cast<unsigned>(k + 1), static_cast<unsigned>(a), gParamPages.coordRows[a].values[k]);
     }
   }
   Idle();
@@ -380,3 +377,20 @@ void MainScr_CoordTablePage() {
   MainScr_Refresh();
   WM_SetFocus(view);
 }
+
+void ParamPages_ResetState() {
+  gParamPages.paramRows.clear();
+  gParamPages.coordRows.clear();
+  gParamPages.coordTableBuilt = 0;
+  gParamPages.picture.fill(0);
+}
+
+int MainScr_ParamRowsShown() { return static_cast<int>(gParamPages.paramRows.size()); }
+const ParamPageRow* MainScr_ParamRow(int row) {
+  return row >= 0 && row < MainScr_ParamRowsShown() ? &gParamPages.paramRows[static_cast<size_t>(row)] : nullptr;
+}
+int MainScr_CoordRowCount() { return static_cast<int>(gParamPages.coordRows.size()); }
+const CoordTableRow* MainScr_CoordRow(int row) {
+  return row >= 0 && row < MainScr_CoordRowCount() ? &gParamPages.coordRows[static_cast<size_t>(row)] : nullptr;
+}
+const std::array<uint16_t, PICTURE_PIXELS>& MainScr_Picture() { return gParamPages.picture; }

@@ -29,16 +29,16 @@ struct ParamPageRow {
   int editable;
   int param;
 };
-// Rows of the page shown (gParamPageCount of them, null when none), rebuilt
-// by every MainScr_ParamPage. GUI thread.
-extern ParamPageRow* gParamPageRows;
-extern int gParamPageCount;
+// Rows of the page shown, rebuilt by every MainScr_ParamPage: how many, and
+// row `row` (null outside). GUI thread.
+int MainScr_ParamRowsShown();
+const ParamPageRow* MainScr_ParamRow(int row);
 
 // Number of parameters of a group (0..999 searched for groups below 20,
 // 1000..1499 from 20 up). Parameters of an axis above gAxisCount leave
 // every group for the rest of the process (their group becomes 0).
 int MainScr_ParamPageCount(int group);
-// Fills the gParamPageCount rows with the group's parameters in ascending
+// Fills the rows shown with the group's parameters in ascending
 // order.
 void MainScr_ParamPageFill(int group);
 // Text input callback of a parameter row's value: a value inside the
@@ -54,8 +54,8 @@ inline constexpr int PICTURE_HEIGHT = 180;
 inline constexpr int PICTURE_PIXELS = PICTURE_WIDTH * PICTURE_HEIGHT;
 inline constexpr int PICTURE_DATA_OFFSET = 54;
 inline constexpr int PICTURE_DATA_BYTES = PICTURE_PIXELS * 3;
-extern std::array<uint16_t, PICTURE_PIXELS> gPictureBuffer;
-extern const GUI_BITMAP gPictureBitmap;
+// The picture shown last (RGB 565). GUI thread.
+const std::array<uint16_t, PICTURE_PIXELS>& MainScr_Picture();
 
 uint16_t Color_ToRgb565(int r, int g, int b);
 // True when a BMP header (its first 54 bytes) describes a picture this page
@@ -78,11 +78,12 @@ struct CoordTableRow {
   char values[COORD_TABLE_COLUMNS][20];
   int params[COORD_TABLE_COLUMNS];
 };
-// Built once, the first time the table is shown, one row per axis then
-// (null and 0 before).
-extern CoordTableRow* gCoordRows;
-extern int gCoordRowCount;
-extern int gCoordTableBuilt;
+// Built once, the first time the table is shown, one row per axis then (0
+// rows before): how many, and row `row` (null outside). GUI thread.
+int MainScr_CoordRowCount();
+const CoordTableRow* MainScr_CoordRow(int row);
+// Forgets the rows, the coordinate table and the picture (as at start-up).
+void ParamPages_ResetState();
 
 void MainScr_CoordTableBuild();
 // Rewrites letters, values and parameter numbers of every table row.

@@ -234,8 +234,9 @@ void MainScr_SetWorkZero(int key) {
   const int set = Param_Int(PARAM_WORK_SET);
   if (key == 0) {
     const int cell = gMainScr.focus - kFirstPageFocus;
-    if (gCoordRowCount > 0 && cell >= 0) {
-      const int s = cell / gCoordRowCount + 1;
+    const int rows = MainScr_CoordRowCount();
+    if (rows > 0 && cell >= 0) {
+      const int s = cell / rows + 1;
       if (s < kMachineCoords) MainScr_WorkSetChoiceCb(1, s);
     }
   } else if (key >= 1 && key <= 3) {

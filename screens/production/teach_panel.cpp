@@ -225,7 +225,7 @@ void Teach_EditCommand(int key) {
     gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
-  if (gParamPageCount > kMaxInstructionRows || gTeachEditMode > 2) {
+  if (MainScr_ParamRowsShown() > kMaxInstructionRows || gTeachEditMode > 2) {
     Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
     Teach_ShowSteps(1);
     return;

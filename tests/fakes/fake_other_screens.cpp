@@ -63,10 +63,6 @@ int Teach_LoadInstrParams() {
   return FakeCalls_Result("Teach_LoadInstrParams");
 }
 
-ParamPageRow* gParamPageRows = nullptr;
-int gParamPageCount = 0;
-CoordTableRow* gCoordRows = nullptr;
-int gCoordRowCount = 0;
 void MainScr_CoordTableFill() { Rec("MainScr_CoordTableFill"); }
 void MainScr_StartLineCb(int ok, const char* text) {
   FakeCalls_RecordText("MainScr_StartLineCb", text ? text : "(null)", {static_cast<double>(ok)});

@@ -16,6 +16,7 @@
 #include "screens/production/main_pages.h"
 #include "screens/production/param_pages.h"
 #include "tests/fakes/fake_eeprom.h"
+#include "tests/fakes/fake_param_pages.h"
 #include "tests/screens/production/prod_fixture.h"
 #include "ui/KeyCodes.h"
 
@@ -182,12 +183,11 @@ TEST_F(ValueTest, AxisMoveAndWorkZeroInputsOpenInPlaceOverTheirRow) {
 }
 
 TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
-  CoordTableRow rows[3] = {};
+  std::vector<CoordTableRow>& rows = gFakeCoordRows;
+  rows.assign(3, CoordTableRow{});
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < COORD_TABLE_COLUMNS; ++c) rows[r].params[c] = 305 + 5 * c + r;
+    for (int c = 0; c < COORD_TABLE_COLUMNS; ++c) rows[static_cast<size_t>(r)].params[c] = 305 + 5 * c + r;
   }
-  gCoordRows = rows;
-  gCoordRowCount = 3;
   gFakeSoftkeyMenu = SOFTKEY_MENU_WCS;
   MainScr_SetFocusRange(9, 30);
   const int focus = 9 + 2 * 3 + 1;  // column 3, row 1: parameter 316
@@ -230,8 +230,7 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
   Answer(6.0);
   EXPECT_EQ(Param_Get(299), 1.0);
   EXPECT_EQ(ReadBytes("/mnt/nand1-1/coordinate"), std::vector<uint8_t>(360, 0));
-  gCoordRows = nullptr;
-  gCoordRowCount = 0;
+  rows.clear();
 }
 
 // Field 51's work set is not chosen while G92 (0) or machine coordinates (7)

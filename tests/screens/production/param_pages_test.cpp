@@ -110,7 +110,7 @@ class ParamPageTest : public SetupFixture {
 
 TEST_F(ParamPageTest, PageListsTheGroupInOrderWithValueTexts) {
   MainScr_ParamPage(PAGE_GROUP_STATION);
-  EXPECT_EQ(gParamPageCount, 5);
+  EXPECT_EQ(MainScr_ParamRowsShown(), 5);
   const KitWinInfo view = Info(MAIN_ID_SETTING_LIST);
   const std::vector<std::vector<std::string>> rows{{"0077", "start program", "0", ""},
                                                     {"0270", "code", "0", ""},
@@ -145,7 +145,7 @@ TEST_F(ParamPageTest, EmptyGroupKeepsTheViewAndFocusRange) {
   MainScr_SetFocusRange(MainScr_FocusRange().first, 33);
   MainScr_SetSubState(MAIN_SUB_TEACH_PARAMS);
   MainScr_ParamPage(PAGE_GROUP_TEACH);
-  EXPECT_EQ(gParamPageCount, 0);
+  EXPECT_EQ(MainScr_ParamRowsShown(), 0);
   EXPECT_EQ(MainScr_FocusRange().end, 33);
   EXPECT_TRUE(Info(MAIN_ID_SETTING_LIST).rows.empty());
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);  // built once, not again at the next pass
@@ -215,8 +215,8 @@ TEST_F(ValuePagesTest, PictureOfTheTeachTypeIsShownAndBadFilesKeepIt) {
   WriteBytes("/mnt/nand1-1/cam3.bmp", Bmp(360, 180, 24, PICTURE_DATA_BYTES, 0, 0, 0xFF));
   MainScr_SetTeachType(3);
   MainScr_ParamPage(PAGE_GROUP_TEACH_TYPE + 3);
-  EXPECT_EQ(gPictureBuffer[0], 0xF800);
-  EXPECT_EQ(gPictureBuffer[PICTURE_PIXELS - 1], 0xF800);
+  EXPECT_EQ(MainScr_Picture()[0], 0xF800);
+  EXPECT_EQ(MainScr_Picture()[PICTURE_PIXELS - 1], 0xF800);
   const KitWinInfo b = Info(MAIN_ID_SETTING_PICTURE);
   EXPECT_TRUE(b.visible);
   EXPECT_EQ(b.rect.x0, 380);
@@ -242,7 +242,7 @@ TEST_F(ValuePagesTest, PictureOfTheTeachTypeIsShownAndBadFilesKeepIt) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "picture " + path + " is not a 24-bit BMP of at least 360 x 180 pixels\n")
         << c.what;
-    EXPECT_EQ(gPictureBuffer[0], 0xF800) << c.what;
+    EXPECT_EQ(MainScr_Picture()[0], 0xF800) << c.what;
   }
   // A missing picture is named once, not at every page build.
   testing::internal::CaptureStdout();
@@ -252,7 +252,7 @@ TEST_F(ValuePagesTest, PictureOfTheTeachTypeIsShownAndBadFilesKeepIt) {
   // A wider picture is read in file order from byte 54.
   WriteBytes("/mnt/nand1-1/cam3.bmp", Bmp(400, 200, 24, 400 * 200 * 3, 0xFF, 0, 0));
   MainScr_LoadPicture("/mnt/nand1-1/cam3.bmp", 380, 53);
-  EXPECT_EQ(gPictureBuffer[0], 0x001F);
+  EXPECT_EQ(MainScr_Picture()[0], 0x001F);
 }
 
 // The installed NAND holds a picture of every instruction type the operator
@@ -261,30 +261,29 @@ TEST_F(ValuePagesTest, InstalledPicturesOfEveryCreatableTypeLoad) {
   ASSERT_TRUE(Nand_Install(std::string(CNC_SOURCE_DIR) + "/data/nand", Path_Map("/mnt/nand1-1")));
   std::vector<std::array<uint16_t, PICTURE_PIXELS>> seen;
   for (int type : {0, 1, 2, 3, 4, 5, 6, 10, 11, 12}) {
-    gPictureBuffer.fill(0x1234);
+    ParamPages_ResetState();
     testing::internal::CaptureStdout();
     MainScr_LoadPicture(("/mnt/nand1-1/cam" + std::to_string(type) + ".bmp").c_str(), 380, 53);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << type;
-    const auto drawn = std::count_if(gPictureBuffer.begin(), gPictureBuffer.end(), [](uint16_t p) { return p != 0; });
+    const auto drawn = std::count_if(MainScr_Picture().begin(), MainScr_Picture().end(), [](uint16_t p) { return p != 0; });
     EXPECT_GT(drawn, 500) << type;  // a drawing, not a blank or the previous picture
     EXPECT_LT(drawn, PICTURE_PIXELS / 2) << type;
-    for (const auto& other : seen) EXPECT_NE(other, gPictureBuffer) << type;  // each type its own drawing
-    seen.push_back(gPictureBuffer);
+    for (const auto& other : seen) EXPECT_NE(other, MainScr_Picture()) << type;  // each type its own drawing
+    seen.push_back(MainScr_Picture());
   }
 }
 
 TEST_F(ValuePagesTest, CoordinateTableRowsCellsAndLetters) {
   gAxisCount = 4;
-  gCoordTableBuilt = 0;
   for (int n = 300; n < 345; ++n) Param_Set(n, n / 1000.0);
   Param_Set(441, 4);  // axis 1 carries B
   MainScr_SetSubState(MAIN_SUB_COORD_TABLE);
   MainScr_CoordTablePage();
-  ASSERT_EQ(gCoordRowCount, 4);
+  ASSERT_EQ(MainScr_CoordRowCount(), 4);
   const KitWinInfo view = Info(MAIN_ID_COORD_LIST);
   ASSERT_EQ(view.rows.size(), 4u);
   for (const auto& row : view.rows) EXPECT_EQ(row.size(), 8u);
-  EXPECT_EQ(gCoordRows[1].params[2], 316);
+  EXPECT_EQ(MainScr_CoordRow(1)->params[2], 316);
   EXPECT_EQ(view.rows[1][3], "0.316");
   EXPECT_EQ(view.rows[1][0], "B");
   EXPECT_EQ(view.rows[3][7], "0.338");
@@ -299,8 +298,7 @@ TEST_F(ValuePagesTest, CoordinateTableRowsCellsAndLetters) {
   MainScr_CoordTablePage();
   EXPECT_EQ(Info(MAIN_ID_COORD_LIST).rows[1][0], "B");
   EXPECT_EQ(Info(MAIN_ID_COORD_LIST).rows[1][3], "5.000");
-  EXPECT_EQ(gCoordRowCount, 4) << "built once";
-  gCoordTableBuilt = 0;
+  EXPECT_EQ(MainScr_CoordRowCount(), 4) << "built once";
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(ProbingTest, ZFineStepCyclesAndAddsTheSinglePrecisionStep) {
 }
 
 TEST_F(ProbingTest, WorkSetKeySelectsTheFocusedColumnButNotTheShift) {
-  gCoordRowCount = 3;
+  MainScr_CoordTableBuild();  // three axes: three rows
   MainScr_SetFocus(9 + 2 * 3 + 1);  // column 2 (G56), row 1
   MainScr_SetWorkZero(0);
   EXPECT_EQ(FakeCalls_LastArgs("MainScr_WorkSetChoiceCb"), (std::vector<double>{1, 3}));

@@ -17,6 +17,7 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/kit/KitTest.h"
 #include "screens/production/main_screen.h"
+#include "screens/production/param_pages.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_softkeys.h"
@@ -51,6 +52,7 @@ class SetupFixture : public KitSession {
     gAuxRun = 0;
     gMachineMode = 0;
     MainScr_ResetState();
+    ParamPages_ResetState();
     MainScr_SetFocus(0);
     for (int n = 0; n < LANG_TEXT_COUNT; ++n) {
       texts_[static_cast<size_t>(n)] = "T" + std::to_string(n);

@@ -17,6 +17,7 @@
 #include "screens/production/param_pages.h"
 #include "screens/production/teach.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_param_pages.h"
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/screens/production/teach_test_steps.h"
@@ -24,7 +25,6 @@
 
 // The parameter page's row count, which the instruction store reads; the
 // page itself is a recording fake here.
-int gParamPageCount = 0;
 
 namespace {
 
@@ -45,7 +45,7 @@ class TeachPanelTest : public KitSession {
     gFakeMessageBoxes.clear();
     gFakeMessageBoxAnswer = 0;
     gFakeTitledTexts.clear();
-    gParamPageCount = 5;
+    gFakeParamRows.assign(5, ParamPageRow{});
     gProgramPath[0] = '\0';
     ASSERT_NE(MainScr_Create(), 0);
     Teach_ResetProgram();
