@@ -176,6 +176,7 @@ def check_texts(findings):
 
 DIALOG_DIRS = ("screens/", "ui/")
 ID_LIKE = re.compile(r"^k\w*Id(?:[A-Z0-9]\w*)?$|^\w+_ID(?:_\w+)?$")
+SCREEN_ITEM_FIRST = 2048  # the screens' dialog items are numbered from here
 ID_HEADER_DEF = re.compile(r"\b(\w+_ID(?:_\w+)?)\s*=\s*\d+")
 ID_CALL = re.compile(r"\bWM_GetDialogItem\(")
 
@@ -183,7 +184,9 @@ ID_CALL = re.compile(r"\bWM_GetDialogItem\(")
 def check_dialog_items(findings):
     """Dialog item ids the code addresses are named once, in the dialog's
     header (screens/ and ui/): no local constant for an id in a source file,
-    no second name of a header's id and no WM_GetDialogItem by a literal.
+    no second name of a header's id and no WM_GetDialogItem by a literal;
+    ui/ names no screen's item at all (the code that writes a screen's
+    items lives with the screen).
     The dialog resource tables keep the numbers of the items no code
     addresses."""
     ids = set()
@@ -191,11 +194,25 @@ def check_dialog_items(findings):
         rel = path.relative_to(ROOT).as_posix()
         if rel.startswith(DIALOG_DIRS) and path.suffix == ".h":
             ids.update(ID_HEADER_DEF.findall(strip_comments(path.read_text(errors="replace"))))
+    screen_items = set()
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel.startswith("screens/") and path.suffix == ".h":
+            text = strip_comments(path.read_text(errors="replace"))
+            screen_items.update(int(v) for v in re.findall(r"\b\w+_(?:ID|ITEM)(?:_\w+)?\s*=\s*(\d+)", text))
     for path in sources():
         rel = path.relative_to(ROOT).as_posix()
         if not rel.startswith(DIALOG_DIRS):
             continue
         text = strip_comments(path.read_text(errors="replace"))
+        if rel.startswith("ui/") and path.suffix == ".cpp" and "CreateIndirect" not in text:
+            # ui/ writes no screen's item: outside a file that makes a dialog
+            # of its own, a number a screen's dialog header names, under any
+            # local name, is a finding.
+            for m in DEFINITION.finditer(text):
+                value = (m.group(2) or "").strip()
+                if re.match(r"^\d+$", value) and int(value) >= SCREEN_ITEM_FIRST and int(value) in screen_items:
+                    findings.append(f"{rel}: {m.group(1)} = {value} names a screen's dialog item in ui/")
         if path.suffix == ".cpp":
             for m in DEFINITION.finditer(text):
                 if ID_LIKE.match(m.group(1)) and re.match(r"^\d+$", (m.group(2) or "").strip()):
@@ -245,7 +262,6 @@ STILL_REACHING_UP = {
     "core/machine/run_log.cpp",
     "core/periph/usb_disk.cpp",
     "ui/machine_keys.cpp",
-    "ui/main_loop.cpp",
     "ui/popup_editor.cpp",
     "ui/softkey_actions.cpp",
 }

@@ -5,6 +5,8 @@
 // is none.
 #pragma once
 
+#include "platform/kit/GUI.h"  // GUI_COLOR
+
 struct ScreenCalls {
   void (*entered)() = nullptr;           // the production screen shown again from another one
   void (*setSubState)(int s) = nullptr;  // a request for its next update (the arrows: 1 to 4)
@@ -16,6 +18,21 @@ struct ScreenCalls {
   bool (*key)(int code, int state) = nullptr;
   // Softkey menu m, one of the screen's own, was just selected.
   void (*menuShown)(int m) = nullptr;
+  // The main loop's pass, for every made screen whether shown or not: the
+  // values its window always shows (once per pass, before the run display),
+  // and their caches back to empty (MainLoop_Reset).
+  void (*passValues)() = nullptr;
+  void (*passReset)() = nullptr;
+  // The run display's message line, on a screen that has one: its colours,
+  // and its text unless null.
+  void (*message)(const char* text, GUI_COLOR textColour, GUI_COLOR bk) = nullptr;
+  // The selector put the machine into handwheel mode.
+  void (*jogModeChanged)() = nullptr;
+  // The request that takes a line the code reader sent over the serial
+  // port (parameter 283 = 1), -1 none.
+  int (*scanRequest)() = nullptr;
+  // A line received on the serial port while shown (parameter 283 = 2).
+  void (*serialLine)(const char* line) = nullptr;
   int enterRequest = -1;                 // the request Enter makes
   int escapeRequest = -1;                // the request Escape makes; -1: back to the production screen
   int showRequest = -1;                  // the request that shows it when chosen from a key or softkey
@@ -33,6 +50,7 @@ struct EditorCalls {
   void (*showLineCol)() = nullptr;       // line and column texts (only while the editor is open)
   void (*showShift)(int on) = nullptr;   // the shift text for the shift state
   void (*showInsertMode)() = nullptr;    // INS/OVR after the edit toggled its mode
+  void (*followRun)(int line) = nullptr; // a running program's line, read-only (editor open, machine busy)
 };
 void Screen_RegisterEditor(const EditorCalls& calls);
 const EditorCalls& Screen_Editor();

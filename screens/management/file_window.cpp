@@ -16,6 +16,7 @@
 #include "screens/management/file_keys.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/files_state.h"
+#include "screens/management/file_pass.h"
 #include "screens/management/program_editor.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
@@ -158,9 +159,9 @@ void FileMgr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN FileMgr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER});
+  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER});
   // The program editor opens in the editor pop-up over this window.
-  Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode});
+  Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode, FileMgr_EditorFollowsRun});
   // The folder follows the current program onto the USB disk that holds it.
   Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
   const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,

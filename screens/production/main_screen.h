@@ -57,6 +57,16 @@ inline constexpr int MAIN_ID_JOG_LABEL = 2051;
 inline constexpr int MAIN_ID_JOG_VALUE = 2061;
 inline constexpr int MAIN_ID_JOG_SPEED = 2151;
 inline constexpr int MAIN_ID_TOOL_LENGTH = 2153;
+inline constexpr int MAIN_ID_FEED_OVERRIDE = 2059;  // feed override value
+inline constexpr int MAIN_ID_MEASURED_FEED = 2062;
+inline constexpr int MAIN_ID_TOOL = 2107;
+inline constexpr int MAIN_ID_PIECES = 2109;
+inline constexpr int MAIN_ID_RUN_TIME = 2111;
+inline constexpr int MAIN_ID_COUNTER = 2112;
+inline constexpr int MAIN_ID_TARGET = 2114;
+inline constexpr int MAIN_ID_HIST_PIECES = 2135;     // the history page's pieces, run and job times
+inline constexpr int MAIN_ID_HIST_RUN_TIME = 2136;
+inline constexpr int MAIN_ID_HIST_JOB_TIME = 2137;
 
 inline constexpr int MAIN_LISTING_LINES = 5;
 inline constexpr int MAIN_PAGE_FIELDS = 8;

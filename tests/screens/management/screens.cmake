@@ -16,7 +16,7 @@ cnc_test(NAME trail_screen_test
 
 # The system screen with its menus' modules; the pop-ups and the screen switch
 # are recording fakes.
-set(CNC_SYSTEM_SCREEN_MODULES scrmgmt_system_screen scrmgmt_network_settings scrmgmt_date_backup
+set(CNC_SYSTEM_SCREEN_MODULES scrmgmt_system_screen scrmgmt_system_pass scrmgmt_network_settings scrmgmt_date_backup
     scrmgmt_access_levels scrmgmt_file_ops scrmgmt_share_mount scrmgmt_file_manager scrmgmt_file_rows scrmgmt_file_listing
     machine_machine_state machine_msg_ring interp_lang_texts platform_files platform_fmt platform_lcd
     platform_paths platform_shell ${CNC_KIT_MODULES})
