@@ -222,7 +222,7 @@ void ActivatePage(int f) {
     case SOFTKEY_MENU_TEACH_STEPS:
       if (Teach_LoadInstrParams() == 0) {
         Softkey_SetMenu(SOFTKEY_MENU_TEACH_PARAMS, -1);
-        gTeachEditMode = 2;
+        gMainScr.teachEditMode = 2;
         gMainScr.subState = MAIN_SUB_TEACH_PARAMS;
       }
       break;

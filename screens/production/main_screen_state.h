@@ -11,6 +11,7 @@
 #include "screens/production/main_screen.h"
 #include "screens/production/mdi_slots.h"
 #include "screens/production/probing.h"
+#include "screens/production/teach.h"
 
 struct MainScrState {
   // The request the next update performs (MAIN_SUB_*). The GUI thread
@@ -61,6 +62,14 @@ struct MainScrState {
   float centreTwoPoint[CENTRE_TWO_POINT_VALUES] = {};
   float centreThreePoint[CENTRE_THREE_POINT_VALUES] = {};
   int zFineStep = 0;
+  // Teach pages: the edit mode of the instruction page (0 append, 1 insert,
+  // 2 replace; -1 none), and the file page's folder, selected path and the
+  // entries listed (teachFileCount of them).
+  int teachEditMode = -1;
+  char teachDir[TEACH_NAME_SIZE] = "/local";
+  char teachPath[TEACH_PATH_SIZE] = {};
+  std::vector<TeachFileEntry> teachFiles;
+  int teachFileCount = 0;
 };
 static_assert(sizeof(MainScrState::mdiBlocks) == 720);
 

@@ -68,3 +68,7 @@ float MainScr_CentreThreePoint(int i) {
 }
 int MainScr_ZFineStep() { return gMainScr.zFineStep; }
 void MainScr_SetZFineStep(int index) { gMainScr.zFineStep = index; }
+
+int Teach_EditMode() { return gMainScr.teachEditMode; }
+void Teach_SetEditMode(int mode) { gMainScr.teachEditMode = mode; }
+int Teach_FileCount() { return gMainScr.teachFileCount; }

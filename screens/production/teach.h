@@ -87,10 +87,8 @@ struct TeachFileEntry {
 };
 inline constexpr int TEACH_PATH_SIZE = 256;
 inline constexpr const char* TEACH_DIR = "/local";
-extern char gTeachDir[TEACH_NAME_SIZE];
-extern char gTeachPath[TEACH_PATH_SIZE];
-extern std::vector<TeachFileEntry> gTeachFiles;
-extern int gTeachFileCount;
+// Entries the file page lists (the screen's record). GUI thread.
+int Teach_FileCount();
 
 int Teach_CountFiles(const char* dir);  // -1 when the directory cannot be opened
 int Teach_ReadFileNames(const char* dir, std::vector<TeachFileEntry>& entries, int maxCount);
@@ -105,7 +103,10 @@ std::string Teach_SelectedFileName();
 
 // ---- Step and instruction pages (softkey menus 25, 26) ---------------------------------
 
-extern int gTeachEditMode;  // 0 append, 1 insert, 2 replace; -1 none
+// Edit mode of the instruction page: 0 append, 1 insert, 2 replace; -1
+// none (the screen's record; the setter arranges a case). GUI thread.
+int Teach_EditMode();
+void Teach_SetEditMode(int mode);
 int Teach_LoadInstrParams();
 int Teach_ValidateInstr(const TeachStep& step);
 int Teach_CheckArc(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
@@ -114,7 +115,6 @@ std::string Teach_StepText(const TeachStep& step);
 
 // ---- G-code generator -----------------------------------------------------------------
 
-extern int gTeachLastTool;
 // The program text of a loaded program (frame and one block group per step).
 std::string Teach_GenerateText(const LIST1& program);
 // Generates "<path without .fin>.cnc" from the teach file at path; the output
@@ -129,11 +129,15 @@ int Teach_ArcDirection(int x1, int y1, int x2, int y2, int x3, int y3);
 
 // ---- Teach-in into the editor ------------------------------------------------------------
 
-// X, Y, Z, A, B of the last end point, the arc's middle and end points.
+// X, Y, Z, A, B of the last end point, the arc's middle and end points:
+// the teach-in's own record (teach_in.cpp), read and set whole (a test
+// arranges an arc with the setter; all zero at start-up). GUI thread.
 inline constexpr int TEACH_IN_AXES = 5;
-extern std::array<double, TEACH_IN_AXES> gTeachInStart;
-extern std::array<double, TEACH_IN_AXES> gTeachInMid;
-extern std::array<double, TEACH_IN_AXES> gTeachInEnd;
+struct TeachInPoints {
+  std::array<double, TEACH_IN_AXES> start{}, mid{}, end{};
+};
+TeachInPoints Teach_InPoints();
+void Teach_SetInPoints(const TeachInPoints& points);
 
 // ---- Softkeys of the teach menus, each with its cell index. GUI thread. ---------------
 void Teach_FileCommand(int index);

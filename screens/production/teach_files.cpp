@@ -23,11 +23,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-char gTeachDir[TEACH_NAME_SIZE] = "/local";
-char gTeachPath[TEACH_PATH_SIZE] = {};
-std::vector<TeachFileEntry> gTeachFiles;
-int gTeachFileCount = 0;
-
 namespace {
 
 constexpr int kPanelParamGroup = 19;
@@ -83,7 +78,7 @@ void Generate() {
   const std::string name = Teach_SelectedFileName();
   if (name.empty()) return;
   char path[TEACH_PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s/%s", gTeachDir, name.c_str());
+  std::snprintf(path, sizeof path, "%s/%s", gMainScr.teachDir, name.c_str());
   char out[PATH_TEXT_SIZE] = {};
   if (Teach_GenerateCnc(path, out, sizeof out) != 0) return;
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, out);
@@ -104,29 +99,29 @@ int Teach_ReadFileNames(const char* dir, std::vector<TeachFileEntry>& entries, i
 }
 
 void Teach_FreeFileList() {
-  gTeachFiles.clear();
+  gMainScr.teachFiles.clear();
   DeleteAllRows(FileList());
 }
 
 void Teach_ClearStepList() { DeleteAllRows(WM_GetDialogItem(gMainScr.window, MAIN_ID_TEACH_STEPS)); }
 
 void Teach_ListFiles() {
-  Fmt_CopyTo(gTeachDir, sizeof gTeachDir, TEACH_DIR);
+  Fmt_CopyTo(gMainScr.teachDir, sizeof gMainScr.teachDir, TEACH_DIR);
   Teach_FreeFileList();
   char dir[TEACH_PATH_SIZE];
-  std::snprintf(dir, sizeof dir, "%s/", gTeachDir);
+  std::snprintf(dir, sizeof dir, "%s/", gMainScr.teachDir);
   const int count = Teach_CountFiles(dir);
   // The second pass reads no more than the first counted.
-  gTeachFileCount = count > 0 ? Teach_ReadFileNames(dir, gTeachFiles, count) : 0;
-  if (gTeachFileCount <= 0) {
-    gTeachFileCount = 0;
-    gTeachFiles.clear();
+  gMainScr.teachFileCount = count > 0 ? Teach_ReadFileNames(dir, gMainScr.teachFiles, count) : 0;
+  if (gMainScr.teachFileCount <= 0) {
+    gMainScr.teachFileCount = 0;
+    gMainScr.teachFiles.clear();
     gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
   const WM_HWIN list = FileList();
-  for (const TeachFileEntry& e : gTeachFiles) AddRow(list, e.name);
-  gMainScr.focusEnd = gTeachFileCount + 9;
+  for (const TeachFileEntry& e : gMainScr.teachFiles) AddRow(list, e.name);
+  gMainScr.focusEnd = gMainScr.teachFileCount + 9;
   gMainScr.focus = 9;
   gMainScr.editing = 0;
   Io_SetEncoderCount(9);
@@ -138,13 +133,13 @@ void Teach_ListFiles() {
 
 std::string Teach_SelectedFileName() {
   const int row = LISTVIEW_GetSel(FileList());
-  if (row < 0 || row >= static_cast<int>(gTeachFiles.size())) return {};
-  return gTeachFiles[static_cast<size_t>(row)].name;
+  if (row < 0 || row >= static_cast<int>(gMainScr.teachFiles.size())) return {};
+  return gMainScr.teachFiles[static_cast<size_t>(row)].name;
 }
 
 void Teach_SelectFile(const char* name) {
-  for (size_t row = 0; row < gTeachFiles.size(); ++row) {
-    if (gTeachFiles[row].isDir != 0 || std::strcmp(gTeachFiles[row].name, name) != 0) continue;
+  for (size_t row = 0; row < gMainScr.teachFiles.size(); ++row) {
+    if (gMainScr.teachFiles[row].isDir != 0 || std::strcmp(gMainScr.teachFiles[row].name, name) != 0) continue;
     LISTVIEW_SetSel(FileList(), static_cast<int>(row));
     gMainScr.focus = 9 + static_cast<int>(row);
     Io_SetEncoderCount(gMainScr.focus);
@@ -158,7 +153,7 @@ void Teach_NewFileCb(int ok, const char* name) {
   // The name goes inside "/local": "", ".." or a "/" would leave it.
   if (!Path_IsSafeName(name) || std::strchr(name, '/') != nullptr) return;
   char path[TEACH_PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s/%s.fin", gTeachDir, name);
+  std::snprintf(path, sizeof path, "%s/%s.fin", gMainScr.teachDir, name);
   if (File_Exists(path)) {
     Popup_MessageBox(TEXT_TEACH_NAME_EXISTS, 0);
     WM_SetFocus(FileList());
@@ -177,7 +172,7 @@ void Teach_DeleteFile() {
   const std::string name = Teach_SelectedFileName();
   if (name.empty()) return;
   if (Popup_MessageBox(TEXT_DELETE_ASK, 1) != 0) return;
-  const std::string path = std::string(gTeachDir) + "/" + name;
+  const std::string path = std::string(gMainScr.teachDir) + "/" + name;
   Shell_Run("rm -f {}", {ShPath(path)});
   Sys_Sync();
   Teach_ListFiles();

@@ -16,9 +16,11 @@
 #include "screens/production/teach.h"
 #include "ui/popup.h"
 
-int gTeachLastTool = 0;
-
 namespace {
+
+// Tool of the last tool change the text holds (0: none yet), reset by every
+// Teach_GenerateText.
+int gTeachLastTool = 0;
 
 constexpr int kMaxStations = 7;
 constexpr double kEps = 1e-6;

@@ -19,11 +19,9 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-std::array<double, TEACH_IN_AXES> gTeachInStart{};
-std::array<double, TEACH_IN_AXES> gTeachInMid{};
-std::array<double, TEACH_IN_AXES> gTeachInEnd{};
-
 namespace {
+
+TeachInPoints gTeachIn;
 
 constexpr int kRecordedAxesMax = 4;  // X, Y, Z, A
 constexpr int kPlaneItems = 4;
@@ -60,13 +58,13 @@ bool Append(const char* format, ...) {
 void AppendLine(int g) {
   const bool added = SpindleAsAxis() ? Append("\nG0%d X%.3f Y%.3f Z%.3f A%.3f", g, Pos(0), Pos(1), Pos(2), Pos(3))
                                      : Append("\nG0%d X%.3f Y%.3f Z%.3f", g, Pos(0), Pos(1), Pos(2));
-  if (added) Record(gTeachInStart);
+  if (added) Record(gTeachIn.start);
 }
 
 // The arc line of plane item 0 (XY), 1 (XZ) or 2 (YZ) ending at E.
 bool AppendArc(int item, int g, double cu, double cv) {
-  const auto& e = gTeachInEnd;
-  const auto& s = gTeachInStart;
+  const auto& e = gTeachIn.end;
+  const auto& s = gTeachIn.start;
   const bool withA = !SpindleAsAxis();
   switch (item) {
     case 0:
@@ -91,11 +89,11 @@ void TeachArc(int item) {
   const auto v = static_cast<size_t>(kV[item]);
   double cu = 0.0, cv = 0.0;
   int32_t direction = 0;  // 0 clockwise, 1 counter-clockwise
-  if (Geo_CircleThrough3Points(gTeachInStart[u], gTeachInStart[v], gTeachInMid[u], gTeachInMid[v], gTeachInEnd[u],
-                               gTeachInEnd[v], cu, cv, direction) != 0) {
+  if (Geo_CircleThrough3Points(gTeachIn.start[u], gTeachIn.start[v], gTeachIn.mid[u], gTeachIn.mid[v], gTeachIn.end[u],
+                               gTeachIn.end[v], cu, cv, direction) != 0) {
     return;  // on one line: nothing, the start stays
   }
-  if (AppendArc(item, 2 + direction, cu, cv)) Record(gTeachInStart);
+  if (AppendArc(item, 2 + direction, cu, cv)) Record(gTeachIn.start);
 }
 
 void OpenPlaneChoice() {
@@ -115,7 +113,7 @@ void Teach_InKey(int key) {
     case 1: AppendLine(1); break;
     case 2:
       OpenPlaneChoice();
-      Record(gTeachInMid);
+      Record(gTeachIn.mid);
       break;
     case 4: KitPatch_MultiEditDeleteLine(gEditorWidget); break;
     default: break;
@@ -125,7 +123,7 @@ void Teach_InKey(int key) {
 void Teach_InArcPlaneCb(int ok, int item) {
   Softkey_SetMenu(Softkey_GetMenu(), SOFTKEY_KEY_NONE);
   if (ok != 0) {
-    Record(gTeachInEnd);
+    Record(gTeachIn.end);
     if (item >= 0 && item <= 2) {
       TeachArc(item);
     } else if (item == 3) {
@@ -139,3 +137,6 @@ void Teach_InArcPlaneCb(int ok, int item) {
   }
   WM_SetFocus(gEditorWidget);
 }
+
+TeachInPoints Teach_InPoints() { return gTeachIn; }
+void Teach_SetInPoints(const TeachInPoints& points) { gTeachIn = points; }

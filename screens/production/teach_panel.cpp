@@ -22,8 +22,6 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-int gTeachEditMode = -1;
-
 namespace {
 
 constexpr int kArcRefused = 21;
@@ -110,7 +108,7 @@ int Store(TeachStep step) {
   LIST* group = LastGroup();
   int row = -1;
   ListNode* selected = SelectedStep(row);
-  if (gTeachEditMode == 2) {
+  if (gMainScr.teachEditMode == 2) {
     if (selected == nullptr) return 0;
     TeachStep old = TeachStep_FromPayload(selected->data);
     // A type without a range keeps its fields rather than losing them.
@@ -121,7 +119,7 @@ int Store(TeachStep step) {
   const int number = NextNumber();
   if (number == 0) return 0;  // the 12-bit number would wrap to 0
   step.word0 = TeachStep_Word0(group->key, number);
-  if (gTeachEditMode == 0) {
+  if (gMainScr.teachEditMode == 0) {
     if (List_Append(group, TeachStep_ToPayload(step)) != 0) return 0;
     return List_Count(group);
   }
@@ -149,8 +147,8 @@ void Teach_ShowSteps(int row) {
   if (row == 0) {
     const std::string name = Teach_SelectedFileName();
     if (!name.empty()) {
-      std::snprintf(gTeachPath, sizeof gTeachPath, "%s/%s", gTeachDir, name.c_str());
-      if (Teach_OpenFile(gTeachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_LOADED, 0);
+      std::snprintf(gMainScr.teachPath, sizeof gMainScr.teachPath, "%s/%s", gMainScr.teachDir, name.c_str());
+      if (Teach_OpenFile(gMainScr.teachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_LOADED, 0);
     }
   }
   Teach_ClearStepList();
@@ -186,7 +184,7 @@ void Teach_ListCommand(int key) {
   int row = -1;
   switch (key) {
     case 0:
-      gTeachEditMode = 0;
+      gMainScr.teachEditMode = 0;
       gMainScr.subState = MAIN_SUB_TEACH_TYPE;
       return;
     case 1:
@@ -198,18 +196,18 @@ void Teach_ListCommand(int key) {
     case 2:
       row = LISTVIEW_GetSel(StepList());
       if (row >= 0) {
-        gTeachEditMode = 1;
+        gMainScr.teachEditMode = 1;
         gMainScr.subState = MAIN_SUB_TEACH_TYPE;
         return;
       }
       break;
     case 5: {
-      if (Teach_SaveFile(gTeachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_SAVED, 0);
+      if (Teach_SaveFile(gMainScr.teachPath) != 0) Popup_MessageBox(TEXT_TEACH_NOT_SAVED, 0);
       Teach_ClearStepList();
       Softkey_SetMenu(SOFTKEY_MENU_TEACH_FILES, SOFTKEY_KEY_NONE);
       const WM_HWIN files = Item(MAIN_ID_TEACH_FILES);
       WM_SetFocus(files);
-      gMainScr.focusEnd = gTeachFileCount > 0 ? gTeachFileCount + 9 : 10;
+      gMainScr.focusEnd = gMainScr.teachFileCount > 0 ? gMainScr.teachFileCount + 9 : 10;
       gMainScr.focus = LISTVIEW_GetSel(files) + 9;
       Io_SetEncoderCount(gMainScr.focus);
       break;
@@ -225,12 +223,12 @@ void Teach_EditCommand(int key) {
     gMainScr.subState = MAIN_SUB_IDLE;
     return;
   }
-  if (MainScr_ParamRowsShown() > kMaxInstructionRows || gTeachEditMode > 2) {
+  if (MainScr_ParamRowsShown() > kMaxInstructionRows || gMainScr.teachEditMode > 2) {
     Softkey_SetMenu(SOFTKEY_MENU_TEACH_STEPS, SOFTKEY_KEY_NONE);
     Teach_ShowSteps(1);
     return;
   }
-  if (gMainScr.teachType < 0 || gMainScr.teachType >= TEACH_TYPE_COUNT || LastGroup() == nullptr || gTeachEditMode < 0) {
+  if (gMainScr.teachType < 0 || gMainScr.teachType >= TEACH_TYPE_COUNT || LastGroup() == nullptr || gMainScr.teachEditMode < 0) {
     FocusParamList();
     gMainScr.subState = MAIN_SUB_IDLE;
     return;

@@ -56,7 +56,6 @@ void Teach_ListCommand(int i) { Rec("Teach_ListCommand", i); }
 void Teach_EditCommand(int i) { Rec("Teach_EditCommand", i); }
 void Teach_InKey(int i) { Rec("Teach_InKey", i); }
 
-int gTeachEditMode = -1;
 // Answers its scripted result (0 when none).
 int Teach_LoadInstrParams() {
   Rec("Teach_LoadInstrParams");

@@ -41,7 +41,6 @@ class ProdKeysTest : public KeysSession {
     gInputCount = 20;
     gKeypadPresent = 1;
     MainScr_ResetState();
-    gTeachEditMode = -1;
     KeysSession::SetUp();
     WriteFile("/mnt/nand1-1/setting", std::string(8000, '\0'));
     MainScr_LoadMdiBlocks();

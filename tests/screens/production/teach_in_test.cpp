@@ -27,7 +27,7 @@ class TeachInTest : public PopupTest {
     gSpindleAxis = 3;
     gUsbCount = 0;
     gFakeSoftkeyMenu = 9;
-    gTeachInStart = gTeachInMid = gTeachInEnd = {};
+    Teach_SetInPoints({});
     Popup_OpenEditor("L0\nL1", 0, 21, 480, 218, nullptr);
     KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
   }
@@ -55,9 +55,9 @@ TEST_F(TeachInTest, LinesFromTheWorkPositionBelowTheCursorLine) {
   At(5, 6, 7, 8);
   Teach_InKey(1);
   EXPECT_EQ(Text(), "L0\nG00 X1.000 Y2.000 Z3.000\nG01 X5.000 Y6.000 Z7.000 A8.000\nL1");
-  EXPECT_EQ(gTeachInStart[0], 5.0);
-  EXPECT_EQ(gTeachInStart[2], 7.0);
-  EXPECT_EQ(gTeachInStart[3], 0.0);  // three axes: A is not recorded
+  EXPECT_EQ(Teach_InPoints().start[0], 5.0);
+  EXPECT_EQ(Teach_InPoints().start[2], 7.0);
+  EXPECT_EQ(Teach_InPoints().start[3], 0.0);  // three axes: A is not recorded
   Teach_InKey(3);
   EXPECT_EQ(Text(), "L0\nG00 X1.000 Y2.000 Z3.000\nG01 X5.000 Y6.000 Z7.000 A8.000\nL1");
 }
@@ -68,7 +68,7 @@ TEST_F(TeachInTest, ArcsInXyWithTheirSenseAndOffsets) {
   Param_Set(79, 1);
   Arc(1, 1, 2, 0);
   EXPECT_EQ(Text(), "L0\nG17 G02 X2.000 Y0.000 Z0.000 I1.000 J0.000\nL1");
-  EXPECT_EQ(gTeachInStart[0], 2.0);
+  EXPECT_EQ(Teach_InPoints().start[0], 2.0);
   KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
   Param_Set(79, 0);
   gAxisCount = 4;  // A is recorded, so the end point carries it
@@ -81,8 +81,7 @@ TEST_F(TeachInTest, ArcsInXyWithTheirSenseAndOffsets) {
 
 TEST_F(TeachInTest, PlanesXzAndYz) {
   Param_Set(79, 1);
-  gTeachInStart = {0, 0, 0, 0, 0};
-  gTeachInMid = {1, 0, 1, 0, 0};
+  Teach_SetInPoints({.start = {0, 0, 0, 0, 0}, .mid = {1, 0, 1, 0, 0}});
   Teach_InArcPlaneCb(0, 0);  // cancel records nothing
   At(2, 0, 0);
   Param_Set(292, 0.0);
@@ -90,8 +89,7 @@ TEST_F(TeachInTest, PlanesXzAndYz) {
   Param_Set(290, 2.0);
   Teach_InArcPlaneCb(1, 1);
   EXPECT_EQ(Text(), "L0\nG18 G02 X2.000 Y0.000 Z0.000 I1.000 K0.000\nL1");
-  gTeachInStart = {0, 0, 0, 0, 0};
-  gTeachInMid = {0, 1, 1, 0, 0};
+  Teach_SetInPoints({.start = {0, 0, 0, 0, 0}, .mid = {0, 1, 1, 0, 0}});
   At(0, 2, 0);
   KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
   Teach_InArcPlaneCb(1, 2);
@@ -106,7 +104,7 @@ TEST_F(TeachInTest, CancelAlignedPointsAndTheFourthItemAppendNothing) {
   Arc(8, 8, 9, 9);  // on one line
   Arc(8, 0, 9, 3, 0);  // cancelled
   EXPECT_EQ(Text(), before);
-  EXPECT_EQ(gTeachInStart[0], 7.0);
+  EXPECT_EQ(Teach_InPoints().start[0], 7.0);
   int boxText = -1;
   SetIdleHookFor([&] {
     if (boxText >= 0) return;
@@ -129,7 +127,7 @@ TEST_F(TeachInTest, PlaneChoiceOpensWithItsTextsAndGivesTheEditorBack) {
   EXPECT_EQ(gChoiceList.count, 4);
   EXPECT_STREQ(gChoiceList.text[0], "T270");
   EXPECT_STREQ(gChoiceList.text[3], "T273");
-  EXPECT_EQ(gTeachInMid[0], 3.0);
+  EXPECT_EQ(Teach_InPoints().mid[0], 3.0);
   EXPECT_EQ(FakeCalls_Names({"Softkey_SetMenu"}).size(), 1u);
   EXPECT_EQ(gFakeCalls[0].args, (std::vector<double>{9, 2}));
   Popup_SetChoiceState(POPUP_CANCEL);
@@ -145,7 +143,7 @@ TEST_F(TeachInTest, ARefusedLineLeavesTheStartPoint) {
   At(1, 2, 3);
   Teach_InKey(0);
   EXPECT_EQ(Text(), "L0\nL1");
-  EXPECT_EQ(gTeachInStart[0], 0.0);
+  EXPECT_EQ(Teach_InPoints().start[0], 0.0);
 }
 
 TEST_F(TeachInTest, KeyFourDeletesTheCursorLine) {

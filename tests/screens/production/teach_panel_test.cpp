@@ -50,7 +50,7 @@ class TeachPanelTest : public KitSession {
     ASSERT_NE(MainScr_Create(), 0);
     Teach_ResetProgram();
     MainScr_SetTeachType(-1);
-    gTeachEditMode = -1;
+    Teach_SetEditMode(-1);
     MainScr_SetSubState(MAIN_SUB_IDLE);
   }
   void TearDown() override {
@@ -81,7 +81,7 @@ class TeachPanelTest : public KitSession {
   // them (softkey 5 of menu 26) in edit mode `mode`.
   static void Store(int type, int mode, std::initializer_list<std::pair<int, double>> values) {
     MainScr_SetTeachType(type);
-    gTeachEditMode = mode;
+    Teach_SetEditMode(mode);
     for (int p = gTeachTypeRange.first[static_cast<size_t>(type)]; p <= gTeachTypeRange.last[static_cast<size_t>(type)];
          ++p) {
       Param_Set(p, 0.0);
@@ -99,7 +99,7 @@ TEST_F(TeachPanelTest, FileListShowsTeachFilesOnly) {
   ASSERT_EQ(::mkdir(Host("/local/d.fin").c_str(), 0755), 0);
   Teach_FilePage();
   EXPECT_EQ(Files(), (std::vector<std::string>{"..y.fin", "abc.fin.bak", "x.finx"}));
-  EXPECT_EQ(gTeachFileCount, 3);
+  EXPECT_EQ(Teach_FileCount(), 3);
   EXPECT_EQ(MainScr_FocusRange().end, 12);
   EXPECT_EQ(MainScr_Focus(), 9);
   EXPECT_EQ(LISTVIEW_GetSel(List(MAIN_ID_TEACH_FILES)), 0);
@@ -232,7 +232,7 @@ TEST_F(TeachPanelTest, NoSelectedRowDoesNothing) {
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), std::vector<std::string>{"N001"});
   SelectStep(0);
   Teach_ListCommand(2);
-  EXPECT_EQ(gTeachEditMode, 1);
+  EXPECT_EQ(Teach_EditMode(), 1);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_TYPE);
 }
 
