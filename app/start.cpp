@@ -229,6 +229,24 @@ bool StartMachineThread(const char* name, ThreadFn fn, int policy, int priority)
 
 }  // namespace
 
+void StartUp_Hooks() {
+  Msg_SetClockHook(App_CopyClockText);
+  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .committed = [] {
+                          MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
+                          MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
+                        }});
+  RunLog_SetScreenHooks({.historyChanged = [] {
+                           if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) MainScr_SetSubState(MAIN_SUB_HISTORY);
+                         },
+                         .programChanged = MainScr_ClearFields});
+  Control_SetScreenHooks({.listingChanged = MainScr_ApplyFieldTexts,
+                          .jogOverrideChanged = MainScr_JogOverrideText,
+                          .drawSegment = SimView_DrawSegment,
+                          .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
+                            return WorkList_Next(path, 1);
+                          }});
+}
+
 void StartUp_CleanUp() {
   Shell_Run("mkdir -p /local");  // silent when it exists
   Sync();
@@ -549,6 +567,7 @@ void StartUp_RunStartProgram() {
 }
 
 void App_StartUp() {
+  StartUp_Hooks();            // 0
   StartUp_CleanUp();          // 1
   StartUp_Card();             // 2
   StartUp_Parameters();       // 3, 4

@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+// The services of the operator interface and the screens that the machine
+// core calls through hooks (the message ring's clock text, the parameter
+// commit's box and refresh, the run log's and the control loop's screen
+// updates, the work list's next program), registered before anything else.
+void StartUp_Hooks();
 // Shell clean-up: "/local" made when missing, old backups and the last
 // cycle-start macro removed, each followed by "sync"; the whole-file
 // writer's leftover temporary files removed from the NAND folder, "/local"

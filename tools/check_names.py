@@ -255,12 +255,6 @@ def check_run_requests(findings):
 # no longer reaches up is a finding too, so the list only shrinks).
 UPWARD = {"core": ("ui/", "screens/", "app/"), "ui": ("screens/", "app/")}
 STILL_REACHING_UP = {
-    "core/control/control_loop.cpp",
-    "core/control/jog_moves.cpp",
-    "core/machine/msg_ring.cpp",
-    "core/machine/param_exchange.cpp",
-    "core/machine/run_log.cpp",
-    "core/periph/usb_disk.cpp",
     "ui/machine_keys.cpp",
     "ui/popup_editor.cpp",
     "ui/softkey_actions.cpp",

@@ -178,6 +178,7 @@ bool PrepareSandbox(const LaunchOptions& opt) {
 // start-up's own steps; the window kit, the screens and the main loop are
 // left out.
 void StartMachine() {
+  StartUp_Hooks();
   StartUp_CleanUp();
   StartUp_Card();
   StartUp_Parameters();

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/machine/msg_ring.h"
 #include "platform/kit/WM.h"
 
 // "%4d/%02d/%02d %02d:%02d:%02d" of the local time, rewritten by the main
 // loop every 10th pass; the message ring puts it in the source column of
-// timed lines. Other threads read it, so it is written and copied only
+// timed lines (start-up registers App_CopyClockText as its clock hook). Other threads read it, so it is written and copied only
 // through these two calls (a short lock inside).
-inline constexpr int CLOCK_TEXT_SIZE = 20;
 extern char gClockText[CLOCK_TEXT_SIZE];
 void App_SetClockText(const char* text);
 void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]);

@@ -33,9 +33,6 @@
 #include "platform/convert.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
-#include "screens/production/main_screen.h"
-#include "screens/production/work_list.h"
-#include "ui/simview.h"
 
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;
@@ -46,6 +43,27 @@ std::atomic<int> gFeedShown{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
 std::atomic<int> gWorkListRunning{0};
+
+namespace {
+
+// The operator interface's hooks (Control_SetScreenHooks).
+std::atomic<void (*)()> gListingChangedHook{nullptr};
+std::atomic<void (*)()> gJogOverrideChangedHook{nullptr};
+std::atomic<void (*)(const SegmentNode*)> gDrawSegmentHook{nullptr};
+std::atomic<int (*)(char (&)[WORKLIST_PATH_BUFFER_SIZE])> gNextWorkListHook{nullptr};
+
+void Notify(const std::atomic<void (*)()>& hook) {
+  if (void (*const call)() = hook.load(); call != nullptr) call();
+}
+
+}  // namespace
+
+void Control_SetScreenHooks(const ControlScreenHooks& hooks) {
+  gListingChangedHook = hooks.listingChanged;
+  gJogOverrideChangedHook = hooks.jogOverrideChanged;
+  gDrawSegmentHook = hooks.drawSegment;
+  gNextWorkListHook = hooks.nextWorkListProgram;
+}
 
 namespace {
 
@@ -197,7 +215,7 @@ void ShowExecuting(ControlLoopState& st, const SegmentNode* node) {
     }
     if (st.listing) {
       GcProg_BuildListing(st.listing, b.offset, b.line);
-      MainScr_ApplyFieldTexts();
+      Notify(gListingChangedHook);
     }
   }
   gFeedShown = node->feed != 0 ? Conv_TruncI32(node->feed) : Param_Int(PARAM_FIXED_FEED);
@@ -236,7 +254,9 @@ void FollowExecution(ControlLoopState& st) {
       if (node == st.lastNode) node = nullptr;
     }
     if (node == nullptr || !SegQueue_IsReady(node)) break;
-    if (Param_Int(PARAM_DRAW_EXECUTED) == 1 && !AuxRun()) SimView_DrawSegment(node);
+    if (Param_Int(PARAM_DRAW_EXECUTED) == 1 && !AuxRun()) {
+      if (const auto draw = gDrawSegmentHook.load(); draw != nullptr) draw(node);
+    }
     if ((node->outputFlags & SEG_OUTPUTS) && (static_cast<uint32_t>(node->outMask) & IO_SPINDLE_VALUE_BIT)) {
       const double speed = node->spindleSpeed;
       gSpindleSpeed = speed;
@@ -265,7 +285,7 @@ void ReturnToModeAfterRun() {
   if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
-    MainScr_JogOverrideText();
+    Notify(gJogOverrideChangedHook);
   } else {
     gMachineMode = gMachineModeAfterRun.load();
   }
@@ -330,7 +350,8 @@ void Pause(ControlLoopState& st) {
 
 void StartNextWorkListProgram() {
   char next[WORKLIST_PATH_BUFFER_SIZE] = {};
-  if (WorkList_Next(next, 1) != 1) return;
+  const auto nextProgram = gNextWorkListHook.load();
+  if (nextProgram == nullptr || nextProgram(next) != 1) return;
   if (std::strlen(next) >= sizeof gProgramPath) {  // never run a cut name: it may be another file
     std::printf("work list: program path too long: %.60s...\n", next);
     return;

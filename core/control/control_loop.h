@@ -35,6 +35,25 @@ extern std::atomic<int> gExecToolLenNumber;  // H of the executing block
 extern std::atomic<int> gExecToolLenMode;    // its group-8 G code (43, 44, 49)
 extern std::atomic<int> gWorkListRunning;    // 1 while a work list runs
 
+// Bytes of a work-list path as the work list hands it out: more than a
+// program path holds, so that a row's path too long for gProgramPath arrives
+// whole and is refused rather than cut into another file's name.
+inline constexpr size_t WORKLIST_PATH_BUFFER_SIZE = 256;
+
+// What the loop asks of the operator interface and the production screen,
+// registered at start-up before the loop's thread starts; each null does
+// nothing (no work list: none next). Called on the control-loop thread:
+// none may block on the kit or allocate.
+struct ControlScreenHooks {
+  void (*listingChanged)() = nullptr;      // the executing block's listing was rebuilt
+  void (*jogOverrideChanged)() = nullptr;  // a handwheel run went back to jog mode
+  void (*drawSegment)(const SegmentNode* node) = nullptr;  // an executed node, for the tool path view
+  // The work list's program to run next into path (terminated): 1, or 0 when
+  // the list is finished; counts the finished run.
+  int (*nextWorkListProgram)(char (&path)[WORKLIST_PATH_BUFFER_SIZE]) = nullptr;
+};
+void Control_SetScreenHooks(const ControlScreenHooks& hooks);
+
 inline constexpr int64_t CONTROL_TICK_MS = 10;
 inline constexpr const char* PAUSE_PROGRAM_PATH = "/mnt/nand1-1/pause.nc";
 inline constexpr double GUIDED_FEED_MIN = 0.006;  // handwheel-guided feed fraction floor

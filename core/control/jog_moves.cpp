@@ -13,9 +13,10 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "platform/convert.h"
-#include "screens/production/main_screen.h"
 
 std::array<std::atomic<int>, AXIS_MAX> gAxisJogState{};
+std::atomic<int> gJogStepIndex{0};
+std::atomic<float> gJogCustomStep{1.0f};
 
 namespace {
 

@@ -8,6 +8,12 @@
 
 extern std::array<std::atomic<int>, AXIS_MAX> gAxisJogState;
 
+// Step jog size chosen on the production screen: index 0..4 for 0.001, 0.01,
+// 0.1, 1.0 units or the custom size gJogCustomStep (units). GUI thread
+// writes, the jog keys read.
+extern std::atomic<int> gJogStepIndex;
+extern std::atomic<float> gJogCustomStep;
+
 // Jog key action (keyState 0 release, 1 press, 2 repeat): in mode 0 a press
 // starts a continuous move to the soft limit (9999.999 units without soft
 // limits), in mode 1 a step of gJogStepIndex; a release of a continuous jog

@@ -7,7 +7,6 @@
 
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
-#include "ui/app_main.h"
 
 std::array<MsgEntry, MSG_RING_SIZE> gMsgRing{};
 std::atomic<int> gMsgCount{0};
@@ -18,9 +17,13 @@ namespace {
 // line would be lost; the lock covers slot choice, copy and count.
 std::mutex gRingMutex;
 
+std::atomic<MsgClockHook> gClockHook{nullptr};
+
 size_t SlotOf(int count) { return static_cast<size_t>(count % MSG_RING_SIZE); }
 
 }  // namespace
+
+void Msg_SetClockHook(MsgClockHook copyClock) { gClockHook = copyClock; }
 
 void Msg_Append(int timed, const char* text) { Msg_AppendMarked(timed, text, 0); }
 
@@ -31,8 +34,8 @@ void Msg_AppendMarked(int timed, const char* text, int kind) {
 
   char source[MSG_SOURCE_SIZE];
   if (timed) {
-    char clock[CLOCK_TEXT_SIZE];
-    App_CopyClockText(clock);
+    char clock[CLOCK_TEXT_SIZE] = {};
+    if (const MsgClockHook copy = gClockHook.load(); copy != nullptr) copy(clock);
     Fmt_CopyTo(source, sizeof source, clock);
   } else {
     Fmt_CopyTo(source, sizeof source, Lang_Text(MSG_UNTIMED_SOURCE_TEXT));  // cut to 59

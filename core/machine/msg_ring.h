@@ -42,5 +42,13 @@ void Msg_SetLastKind(int kind);
 // mutex, no allocation.
 void Msg_AppendMarked(int timed, const char* text, int kind);
 
+// The clock text a timed line carries in its source column: the local time
+// as the main loop keeps it ("%4d/%02d/%02d %02d:%02d:%02d"), copied by the
+// hook the operator interface registers at start-up. None: an empty source.
+// The hook is called on the appending thread, before the ring mutex.
+inline constexpr int CLOCK_TEXT_SIZE = 20;
+using MsgClockHook = void (*)(char (&out)[CLOCK_TEXT_SIZE]);
+void Msg_SetClockHook(MsgClockHook copyClock);
+
 // Copies the ring under its mutex; returns the count it belongs to.
 int Msg_Snapshot(std::array<MsgEntry, MSG_RING_SIZE>& out);

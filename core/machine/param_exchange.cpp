@@ -24,8 +24,6 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "screens/production/main_screen.h"
-#include "ui/popup.h"
 
 namespace {
 
@@ -83,6 +81,11 @@ std::vector<uint8_t> PackSetting() {
 }
 
 ParamRowsHook gRowsHook;
+ParamScreenHooks gScreenHooks;
+
+void MessageBox(int text) {
+  if (gScreenHooks.messageBox != nullptr) gScreenHooks.messageBox(text, 0);
+}
 
 // The screen's rows; empty while it lends none.
 std::span<ParamListRow> ScreenRows() {
@@ -97,6 +100,7 @@ bool IsParamRow(const ParamListRow& row) { return row.isParam != 0 && row.param 
 }  // namespace
 
 void Param_SetRowsHook(const ParamRowsHook& hook) { gRowsHook = hook; }
+void Param_SetScreenHooks(const ParamScreenHooks& hooks) { gScreenHooks = hooks; }
 
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) {
   if (n == PARAM_SERVICE_CODE) {
@@ -120,7 +124,7 @@ void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) 
 
 void Param_ExportSettingFile() {
   if (gUsbCount.load() < 1) {
-    Popup_MessageBox(TEXT_NO_USB_DISK, 0);
+    MessageBox(TEXT_NO_USB_DISK);
     return;
   }
   std::string mount(gUsbMounts[0], strnlen(gUsbMounts[0], USB_MOUNT_TEXT_SIZE));
@@ -129,7 +133,7 @@ void Param_ExportSettingFile() {
   std::vector<uint8_t> bytes = PackSetting();
   if (!File_WriteWhole(path, bytes.data(), bytes.size())) return;
   Io_SetDriverSwitch(0);
-  Popup_MessageBox(TEXT_EXPORTED, 0);
+  MessageBox(TEXT_EXPORTED);
 }
 
 void Param_CheckLimits() {
@@ -209,6 +213,5 @@ void Param_CommitEdits() {
   Param_PostLoadFixups();
   Param_BuildPlanPara();
   Offsets_SelectToolOffsets();
-  MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
-  MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
+  if (gScreenHooks.committed != nullptr) gScreenHooks.committed();
 }

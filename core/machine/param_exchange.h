@@ -35,6 +35,17 @@ struct ParamRowsHook {
 };
 void Param_SetRowsHook(const ParamRowsHook& hook);
 
+// What the export and the commit ask of the operator interface: a message
+// box (language text, with Cancel; 0 for OK) and the production screen's
+// refresh after a commit (the programmed feed's font, the coordinate display
+// for parameter 79). Start-up registers them; none: no box, no refresh. GUI
+// thread.
+struct ParamScreenHooks {
+  int (*messageBox)(int text, int withCancel) = nullptr;
+  void (*committed)() = nullptr;
+};
+void Param_SetScreenHooks(const ParamScreenHooks& hooks);
+
 // Writes "<first USB mount>/setting". No USB disk: message box 956.
 void Param_ExportSettingFile();
 

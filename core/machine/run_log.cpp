@@ -24,8 +24,6 @@
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
-#include "screens/production/main_screen.h"
-#include "ui/softkeys.h"
 
 std::atomic<int> gRunTimerState{2};
 std::atomic<uint32_t> gRunTimerStart{0};
@@ -50,6 +48,14 @@ constexpr int END_OF_REPEAT = 47;
 constexpr int64_t AUX_WAIT_STEP_MS = 20;
 
 std::mutex gTimerMutex;
+
+// Set at start-up; read on the GUI and program-run threads.
+std::atomic<void (*)()> gHistoryChangedHook{nullptr};
+std::atomic<void (*)()> gProgramChangedHook{nullptr};
+
+void Notify(const std::atomic<void (*)()>& hook) {
+  if (void (*const call)() = hook.load(); call != nullptr) call();
+}
 
 // The program's file name: the part after the last "/", or the whole path.
 std::string ProgramFileName() {
@@ -187,10 +193,15 @@ void RunLog_AppendHistory(int mode) {
   File_WriteWhole(HISTORY_START_FILE_PATH, &now, sizeof now);
   gRunSeconds = 0;
   gRunTimerBase = 0;
-  if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) MainScr_SetSubState(MAIN_SUB_HISTORY);
+  Notify(gHistoryChangedHook);
 }
 
 // ---- programs --------------------------------------------------------------------------
+
+void RunLog_SetScreenHooks(const RunLogScreenHooks& hooks) {
+  gHistoryChangedHook = hooks.historyChanged;
+  gProgramChangedHook = hooks.programChanged;
+}
 
 int RunLog_SelectProgram(const char* path) {
   if (Machine_IsBusy() != 0) return 0;
@@ -198,7 +209,7 @@ int RunLog_SelectProgram(const char* path) {
   if (std::strncmp(path, gProgramPath, PATH_TEXT_SIZE) != 0) {
     Eeprom_StoreProgramPath(path);
     RunLog_AppendHistory(1);
-    MainScr_ClearFields();
+    Notify(gProgramChangedHook);
   }
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
   gUsbProgramDisk = Usb_ProgramDiskOf(path);

@@ -86,6 +86,16 @@ void History_Copy(HistoryTable& out);
 void RunLog_AppendHistory(int mode);
 
 // ---- programs ----------------------------------------------------------------------------
+// What the screens do when the run bookkeeping changes what they show: a job
+// went into the history (GUI and program-run threads), another program
+// became the current one (GUI thread). Start-up registers them; each null
+// does nothing.
+struct RunLogScreenHooks {
+  void (*historyChanged)() = nullptr;
+  void (*programChanged)() = nullptr;
+};
+void RunLog_SetScreenHooks(const RunLogScreenHooks& hooks);
+
 // Makes the file the current main program: 1, or 0 when refused (machine
 // busy, not a readable regular file, or a path of 80 characters or more,
 // which the 79-character program path could only hold cut). GUI thread.

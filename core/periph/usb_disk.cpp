@@ -1,7 +1,6 @@
 // USB disk detection: which USB partitions are mounted (kernel disk and mount
-// tables), and what a change of them means for the file manager and for the
-// current program (pause a run whose disk has gone, follow the program to the
-// disk that holds it now).
+// tables), and what a change of them means for the current program (pause a
+// run whose disk has gone, follow the program to the disk that holds it now).
 #include "core/periph/usb_disk.h"
 
 #include <algorithm>
@@ -20,9 +19,6 @@
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "platform/storage_devices.h"
-#include "screens/management/file_manager.h"
-#include "ui/app_main.h"
-#include "ui/popup.h"
 
 std::atomic<int> gUsbCount{0};
 char gUsbMounts[USB_MOUNT_MAX][USB_MOUNT_TEXT_SIZE] = {};
@@ -109,23 +105,8 @@ MountList MountedOf(const MountList& candidates) {
   return out;
 }
 
-// The file manager shows the USB disk: its open pop-up is cancelled, or
-// without one the production screen comes back with message 139.
-void LeaveUsbView() {
-  if (gScreenIndex.load() != SCREEN_FILES || FileMgr_Storage() != STORAGE_USB) return;
-  switch (gPopupKind.load()) {
-    case POPUP_NUMBER: Popup_SetNumberState(POPUP_CANCEL); break;
-    case POPUP_CHOICE: Popup_SetChoiceState(POPUP_CANCEL); break;
-    case POPUP_EDITOR: Popup_SetEditorState(POPUP_CANCEL); break;
-    case POPUP_TEXT: Popup_SetTextState(POPUP_CANCEL); break;
-    default:
-      App_ShowScreen(SCREEN_MAIN);
-      Popup_MessageBox(USB_TEXT_DISK_CHANGED, 0);
-      break;
-  }
-}
-
 void (*gFolderHook)(const char* dir) = nullptr;  // GUI thread
+void (*gChangeHook)() = nullptr;                 // GUI thread
 
 void FolderToMount(const char* dir) {
   if (gFolderHook != nullptr) gFolderHook(dir);
@@ -204,12 +185,13 @@ void PublishMounts(const MountList& mounts) {
 }  // namespace
 
 void Usb_SetFolderHook(void (*toMount)(const char* dir)) { gFolderHook = toMount; }
+void Usb_SetChangeHook(void (*changed)()) { gChangeHook = changed; }
 
 void Usb_Poll() {
   const MountList mounts = MountedOf(Candidates());
   if (mounts.count == gUsbCount.load()) return;
   Status_SetBit(USB_STATUS_FLAG, mounts.count != 0 ? 1 : 0);
-  LeaveUsbView();
+  if (gChangeHook != nullptr) gChangeHook();
   ProgramDiskChanged(mounts);
   PublishMounts(mounts);
 }

@@ -27,8 +27,8 @@ extern char gUsbMounts[USB_MOUNT_MAX][USB_MOUNT_TEXT_SIZE];
 extern std::atomic<int> gUsbProgramDisk;
 
 // Reads the kernel's disk and mount tables; on a change of the number of
-// mounted USB partitions sets status flag 75, leaves the file manager's USB
-// view, pauses a main run whose disk has gone (alarm 19, gBreakSlot 1, #1620
+// mounted USB partitions sets status flag 75, calls the change hook (the
+// file manager leaves its USB view), pauses a main run whose disk has gone (alarm 19, gBreakSlot 1, #1620
 // 1) or moves the current program onto the disk that now holds it, and
 // rewrites the mount list. GUI thread (start-up and main loop); reads files,
 // may show a message box.
@@ -38,6 +38,11 @@ void Usb_Poll();
 // USB disk: that disk's mount directory, listed as USB storage. The file
 // manager registers it when its window is made; none: the folder stays.
 void Usb_SetFolderHook(void (*toMount)(const char* dir));
+
+// What a change of the number of mounted USB partitions does to the screens,
+// called by Usb_Poll before the program follows its disk: the file manager
+// registers it when its window is made (it leaves its USB view); none: nothing.
+void Usb_SetChangeHook(void (*changed)());
 
 // Copies mount entry i (terminated) under the mount lock: true when i is
 // below gUsbCount. Any thread; never allocates.

@@ -20,6 +20,7 @@
 #include "screens/management/program_editor.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
+#include "ui/popup.h"
 #include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
@@ -157,6 +158,27 @@ void FileMgr_DialogProc(WM_MESSAGE* msg) {
   }
 }
 
+namespace {
+
+// A USB disk came or went while the file manager shows the USB disk: its
+// open pop-up is cancelled, or without one the production screen comes back
+// with message 139.
+void LeaveUsbView() {
+  if (gScreenIndex.load() != SCREEN_FILES || FileMgr_Storage() != STORAGE_USB) return;
+  switch (gPopupKind.load()) {
+    case POPUP_NUMBER: Popup_SetNumberState(POPUP_CANCEL); break;
+    case POPUP_CHOICE: Popup_SetChoiceState(POPUP_CANCEL); break;
+    case POPUP_EDITOR: Popup_SetEditorState(POPUP_CANCEL); break;
+    case POPUP_TEXT: Popup_SetTextState(POPUP_CANCEL); break;
+    default:
+      App_ShowScreen(SCREEN_MAIN);
+      Popup_MessageBox(USB_TEXT_DISK_CHANGED, 0);
+      break;
+  }
+}
+
+}  // namespace
+
 WM_HWIN FileMgr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER});
@@ -164,6 +186,7 @@ WM_HWIN FileMgr_Create() {
   Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode, FileMgr_EditorFollowsRun});
   // The folder follows the current program onto the USB disk that holds it.
   Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
+  Usb_SetChangeHook(LeaveUsbView);
   const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(h);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/control/io_outputs.h"
+#include "core/control/jog_moves.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"

@@ -30,9 +30,6 @@
 #include "ui/simview.h"
 #include "ui/softkeys.h"
 
-std::atomic<int> gJogStepIndex{0};
-std::atomic<float> gJogCustomStep{1.0f};
-
 namespace {
 
 constexpr int kLeft = GUI_TA_LEFT | GUI_TA_VCENTER;

@@ -281,9 +281,3 @@ void MainScr_ClearMessage();
 // Clears the program fields (listing and its row) when another program
 // becomes current. Any thread: off the GUI thread posted to it.
 void MainScr_ClearFields();
-
-// Step jog size chosen on the screen: index 0..4 for 0.001, 0.01, 0.1, 1.0
-// units or the custom size gJogCustomStep (units). GUI thread writes, the
-// jog keys read.
-extern std::atomic<int> gJogStepIndex;
-extern std::atomic<float> gJogCustomStep;

@@ -9,10 +9,7 @@
 #include <mutex>
 #include <vector>
 
-// Bytes a caller gives WorkList_Next: more than a program path holds, so that
-// a row's path too long for gProgramPath arrives whole and is refused rather
-// than cut into another file's name.
-inline constexpr size_t WORKLIST_PATH_BUFFER_SIZE = 256;
+#include "core/control/control_loop.h"  // WORKLIST_PATH_BUFFER_SIZE
 
 // One row, the same in memory and in both list files (little-endian).
 inline constexpr size_t WORKLIST_PATH_SIZE = 80;

@@ -15,3 +15,5 @@ std::atomic<int> gWorkListRunning{0};
 
 // The machine thread's body: ends at once (tests start it to see it made).
 void* Status_ControlLoop(void*) { return nullptr; }
+
+void Control_SetScreenHooks(const ControlScreenHooks&) {}

@@ -2,6 +2,10 @@
 #include "core/control/jog_moves.h"
 #include "tests/fakes/call_log.h"
 
+// Step jog choice as the tests and the screen set it.
+std::atomic<int> gJogStepIndex{0};
+std::atomic<float> gJogCustomStep{1.0f};
+
 void Jog_ZeroSpindleAxis() { FakeCalls_Record("Jog_ZeroSpindleAxis"); }
 int Jog_Move(int axis, int positive, int keyState) {
   FakeCalls_Record("Jog_Move", {static_cast<double>(axis), static_cast<double>(positive), static_cast<double>(keyState)});

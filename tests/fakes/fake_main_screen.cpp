@@ -26,10 +26,6 @@ void MainScr_JogOverrideText() { ++gFakeJogOverrideTextCalls; }
 void MainScr_SetSubState(int n) { FakeCalls_Record("MainScr_SetSubState", {static_cast<double>(n)}); }
 void MainScr_ClearFields() { FakeCalls_Record("MainScr_ClearFields"); }
 
-// Step jog choice as the test sets it.
-std::atomic<int> gJogStepIndex{0};
-std::atomic<float> gJogCustomStep{1.0f};
-
 std::atomic<int> gFakeMainPageKind{0};
 
 int MainScr_GetPageKind() { return gFakeMainPageKind.load(); }

@@ -6,3 +6,4 @@ void Param_CommitEdits() { FakeCalls_Record("Param_CommitEdits"); }
 void Param_ExportSettingFile() { FakeCalls_Record("Param_ExportSettingFile"); }
 
 void Param_CheckLimits() { FakeCalls_Record("Param_CheckLimits"); }
+void Param_SetScreenHooks(const ParamScreenHooks&) {}

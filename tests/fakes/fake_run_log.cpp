@@ -65,3 +65,5 @@ void History_Copy(HistoryTable& out) {
   std::lock_guard lock(gHistoryMutex);
   out = gHistory;
 }
+
+void RunLog_SetScreenHooks(const RunLogScreenHooks&) {}

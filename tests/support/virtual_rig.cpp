@@ -33,6 +33,7 @@
 #include "platform/sim_spindle.h"
 #include "platform/threads.h"
 #include "tests/fakes/lockstep_clock.h"
+#include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
 #ifndef CNC_SOURCE_DIR
@@ -172,6 +173,7 @@ std::string VirtualRig::Start(const RigOptions& options) {
   Card_ApplyParameters();
   Status_Poll();
 
+  TestHooks_Control();  // the listing, the tool path view and the work list, as start-up wires them
   LockstepClock_Begin(kParticipants + std::max(options.extraParticipants, 0));
   Thread_SetRealtimeAllowed(false);  // see RunHarness::Start
   if (std::string e = threads_.Start(ControlThread, this, LockstepClock_End); !e.empty()) return e;

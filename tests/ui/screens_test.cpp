@@ -33,6 +33,7 @@
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/screen_hooks.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
 #include "ui/softkey_actions.h"
@@ -76,6 +77,7 @@ class ScreensTest : public KitSession {
     gEditorWidget = 0;
     gFakeMessageBoxAnswer = 0;
     gFakeExitCalls = 0;
+    TestHooks_Param();
     Param_Set(242, 0.0);
     Param_Set(800, 1.0);
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/a.nc");

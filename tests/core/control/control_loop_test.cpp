@@ -28,6 +28,7 @@
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/fake_work_list.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/screen_hooks.h"
 
 // The block pipeline owns this word; it is not linked here.
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -45,6 +46,7 @@ class ControlLoopTest : public IoCardTest {
     Status_ResetPollState();
     FakeCalls_Reset();
     FakeWorkList_Reset();
+    TestHooks_Control();
     gRaisedAlarms.clear();
     gFakePlanPara.queueCapacity = SEGMENT_QUEUE_CAPACITY;
     SegQueue_Clear();

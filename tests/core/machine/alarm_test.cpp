@@ -54,6 +54,7 @@ class AlarmTest : public SandboxTest {
     gMsgRing = {};
     Alarm_SetPrefix("");
     App_SetClockText(kClock);
+    Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
     gFakeEeprom.fill(0);
     gFakeEepromWrites = 0;
     gFakeAlarmOutputsOn = 0;

@@ -17,6 +17,7 @@ class MsgRingTest : public ::testing::Test {
     source61_ = std::string(70, 's');
     gLangTexts[61].text = source61_.data();
     App_SetClockText("2024/05/06 07:08:09");
+    Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
   }
   void TearDown() override { gLangTexts[61].text = nullptr; }
 

@@ -25,6 +25,7 @@
 #include "tests/fakes/fake_param_push.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
 namespace {
@@ -65,6 +66,7 @@ class ParamTest : public SandboxTest {
     gFakeApplyParamsCalls = 0;
     gFakeSelectToolOffsetsCalls = 0;
     gFakeMessageBoxes.clear();
+    TestHooks_Param();
     gFakeCoordModes.clear();
     gFakeFontItems.clear();
     gFakeValueTexts.clear();

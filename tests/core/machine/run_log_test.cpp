@@ -22,6 +22,7 @@
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/screen_hooks.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class RunLogTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     VirtualClock_Reset(1'000'000, kWall);
+    TestHooks_RunLog();
     for (auto& r : gParamTable) r.value = 0.0;
     gCardTick = 0;
     gRunSeconds = 0;

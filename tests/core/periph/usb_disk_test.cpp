@@ -1,5 +1,5 @@
 // USB disk detection: the kernel tables, a disk pulled from under a run, the
-// program following its disk, and the file manager's USB view.
+// program following its disk, and the change hook of the screens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,10 +13,7 @@
 #include "screens/management/file_manager.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_alarm.h"
-#include "tests/fakes/fake_ui_services.h"
 #include "tests/support/sandbox.h"
-#include "ui/app_main.h"
-#include "ui/popup.h"
 
 namespace {
 
@@ -33,14 +30,12 @@ class UsbTest : public SandboxTest {
     FileMgr_SetDir("", STORAGE_LOCAL);
     // The file manager's folder, as the file manager registers it.
     Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
-    gScreenIndex = SCREEN_MAIN;
-    gPopupKind = POPUP_NONE;
+    Usb_SetChangeHook(nullptr);
     gMachineMode = 0;
     gBreakSlot = 5;
     Run_SetState(-1.0);
     Run_SetPauseRequest(0.0);
     gRaisedAlarms.clear();
-    gFakeMessageBoxes.clear();
     FakeCalls_Reset();
   }
 
@@ -177,38 +172,30 @@ TEST_F(UsbTest, EmptyPathOrAFolderNeverBecomesTheProgram) {
   }
 }
 
-TEST_F(UsbTest, DiskChangeLeavesTheFileManagersUsbView) {
-  struct Case {
-    int popup;
-    const char* setter;  // nullptr: none open
-  };
-  for (const Case& c : {Case{POPUP_NUMBER, "Popup_SetNumberState"}, Case{POPUP_CHOICE, "Popup_SetChoiceState"},
-                        Case{POPUP_EDITOR, "Popup_SetEditorState"}, Case{POPUP_TEXT, "Popup_SetTextState"},
-                        Case{POPUP_NONE, nullptr}}) {
-    FakeCalls_Reset();
-    gFakeMessageBoxes.clear();
-    gScreenIndex = SCREEN_FILES;
-    FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
-    gPopupKind = c.popup;
-    // One disk more or one less than before: a change every time.
-    Tables({"sda1", "sdb1"}, gUsbCount.load() == 1 ? std::vector<std::string>{"sda1", "sdb1"}
-                                                    : std::vector<std::string>{"sda1"});
-    Usb_Poll();
-    if (c.setter != nullptr) {
-      EXPECT_EQ(FakeCalls_LastArgs(c.setter), std::vector<double>{POPUP_CANCEL}) << c.setter;
-      EXPECT_EQ(FakeCalls_Count("App_ShowScreen"), 0);
-      EXPECT_TRUE(gFakeMessageBoxes.empty());
-    } else {
-      EXPECT_EQ(FakeCalls_LastArgs("App_ShowScreen"), std::vector<double>{0});
-      EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{139});
-    }
-  }
-  // The local view is left alone.
-  FakeCalls_Reset();
-  FileMgr_SetDir("/local", STORAGE_LOCAL);
+TEST_F(UsbTest, EveryDiskChangeCallsTheChangeHookOnceBeforeTheProgramFollows) {
+  static int calls = 0;
+  static std::string programSeen;
+  calls = 0;
+  Usb_SetChangeHook([] {
+    ++calls;
+    programSeen = gProgramPath;
+  });
+  WriteFile("/udisk-sda1/p.nc", "G0\n");
+  Program("p.nc");
+  Tables({"sda1"}, {"sda1"});
+  Usb_Poll();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(programSeen, "p.nc") << "the screens see the change before the program moves";
+  EXPECT_STREQ(gProgramPath, "/udisk-sda1/p.nc");
+  Usb_Poll();  // no change
+  EXPECT_EQ(calls, 1);
   Tables({}, {});
   Usb_Poll();
-  EXPECT_EQ(FakeCalls_Count("App_ShowScreen"), 0);
+  EXPECT_EQ(calls, 2);
+  Usb_SetChangeHook(nullptr);
+  Tables({"sda1"}, {"sda1"});
+  Usb_Poll();  // none registered: the poll goes on without it
+  EXPECT_EQ(gUsbCount.load(), 1);
 }
 
 TEST_F(UsbTest, ProgramDiskOfAPath) {

@@ -527,6 +527,48 @@ TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
 }
 
+// The main loop's USB check sees the disk go while the USB view is shown:
+// without a pop-up the production screen comes back with message 139; an
+// open input is cancelled (the rename's own check then says 139).
+TEST_F(FileScreenTest, ADiskChangeUnderTheUsbViewLeavesItOrCancelsItsInput) {
+  fs::create_directories(Host("/udisk-sda1"));
+  Write("/udisk-sda1/p.nc", "G0\n");
+  std::vector<int> boxes;
+  SetIdleHook([&boxes] {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
+      boxes.push_back(gMsgBoxText);
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  const auto showUsb = [] {
+    EnterFiles();
+    Key(KEY_FILES_USB);
+    Pass();
+    ASSERT_STREQ(FileMgr_CurrentDir(), "/udisk-sda1");
+  };
+  const auto pull = [] { std::ofstream(Host("/proc/mounts")) << ""; };  // the check sees one disk less
+  PlugUsb();
+  showUsb();
+  pull();
+  for (int i = 0; i < 20 && boxes.empty(); ++i) Pass();
+  EXPECT_EQ(boxes, std::vector<int>{139});
+  EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
+
+  std::ofstream(Host("/proc/mounts")) << "/dev/sda1 /udisk-sda1 vfat rw 0 0\n";
+  for (int i = 0; i < 20 && gUsbCount.load() == 0; ++i) Pass();
+  ASSERT_EQ(gUsbCount.load(), 1);
+  showUsb();
+  SelectByWheel("p.nc");
+  Key(Key_Soft(3));  // rename
+  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  boxes.clear();
+  pull();
+  for (int i = 0; i < 20 && gPopupKind.load() != POPUP_NONE; ++i) Pass();
+  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(boxes, std::vector<int>{139});
+  EXPECT_TRUE(fs::exists(Host("/udisk-sda1/p.nc")));
+}
+
 TEST_F(FileScreenTest, EditRefusesAFileOverTheLimitWith137) {
   Write("/local/big.nc", "");
   fs::resize_file(Host("/local/big.nc"), 10000001);

@@ -37,6 +37,7 @@ class MessageScreenTest : public KitSession {
     gMsgCount = 0;
     gMsgRing = {};
     App_SetClockText("2024/03/02 09:05:03");
+    Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
     gDriverEncoderCount = 0;
     gMessagesSubState = MESSAGES_SUB_IDLE;
     MsgScr_Create();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <string>
 
+#include "core/control/jog_moves.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control/jog_moves.h"
 #include "core/control/status_poll.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"

@@ -29,6 +29,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/screen_hooks.h"
 #include "ui/app_main.h"
 
 void MainScr_ClearFields() { FakeCalls_Record("MainScr_ClearFields"); }
@@ -40,6 +41,7 @@ class ScanTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     FakeCalls_Reset();
+    TestHooks_RunLog();
     for (auto& p : gParamTable) p.value = 0.0;
     gAxisCount = 3;
     SetText(827, "<");

@@ -1,0 +1,43 @@
+// The hooks through which the machine core reaches the screens and the
+// operator interface, registered as start-up registers them (app/start.cpp
+// StartUp_Hooks), for tests that link the core with real or recording
+// screens but do not run start-up. Each registers one module's hooks.
+#pragma once
+
+#include "core/control/control_loop.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/param_exchange.h"
+#include "core/machine/param_numbers.h"
+#include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
+#include "screens/production/main_screen.h"
+#include "screens/production/work_list.h"
+#include "ui/app_main.h"
+#include "ui/popup.h"
+#include "ui/simview.h"
+#include "ui/softkeys.h"
+
+inline void TestHooks_Clock() { Msg_SetClockHook(App_CopyClockText); }
+
+inline void TestHooks_Param() {
+  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .committed = [] {
+                          MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
+                          MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
+                        }});
+}
+
+inline void TestHooks_RunLog() {
+  RunLog_SetScreenHooks({.historyChanged = [] {
+                           if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) MainScr_SetSubState(MAIN_SUB_HISTORY);
+                         },
+                         .programChanged = MainScr_ClearFields});
+}
+
+inline void TestHooks_Control() {
+  Control_SetScreenHooks({.listingChanged = MainScr_ApplyFieldTexts,
+                          .jogOverrideChanged = MainScr_JogOverrideText,
+                          .drawSegment = SimView_DrawSegment,
+                          .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
+                            return WorkList_Next(path, 1);
+                          }});
+}
