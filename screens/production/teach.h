@@ -60,9 +60,12 @@ inline constexpr TeachTypeRange gTeachTypeRange{
 // Value of parameter p as stored in the step (0 when p is not in its range).
 float TeachStep_Field(const TeachStep& s, int param);
 
-// The open program (groups of steps) and its header. GUI thread.
-extern LIST1 gTeachProgram;
-extern TeachFileHeader gTeachFileHeader;
+// The open program (groups of steps) and its header, teach_program.cpp's
+// own record: the teach pages edit the program through Teach_Program, the
+// header is read and set whole. GUI thread.
+LIST1& Teach_Program();
+TeachFileHeader Teach_Header();
+void Teach_SetHeader(const TeachFileHeader& header);
 
 // Empties the program; header of a new program (2, 17, 0, 0).
 void Teach_ResetProgram();

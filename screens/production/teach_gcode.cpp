@@ -243,7 +243,7 @@ int Teach_GenerateCnc(const char* path, char* out, size_t outSize) {
   // Load before writing: a teach file that does not load leaves the
   // previous program as it was.
   if (Teach_OpenFile(path) != 0) return 1;
-  const std::string text = Teach_GenerateText(gTeachProgram);
+  const std::string text = Teach_GenerateText(Teach_Program());
   if (!File_WriteWhole(target, text.data(), text.size())) {
     Popup_MessageBox(TEXT_FILE_NOT_CREATED, 0);
     return 1;

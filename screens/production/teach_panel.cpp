@@ -37,7 +37,7 @@ WM_HWIN StepList() { return Item(MAIN_ID_TEACH_STEPS); }
 void FocusParamList() { WM_SetFocus(Item(MAIN_ID_SETTING_LIST)); }
 int I(float v) { return Conv_TruncI32(static_cast<double>(v)); }
 
-LIST* LastGroup() { return List1_AsList(gTeachProgram.tail); }
+LIST* LastGroup() { return List1_AsList(Teach_Program().tail); }
 
 // The step at the selected row (index row + 1 of the last group); null when
 // no row is selected or the step does not exist.
@@ -154,7 +154,7 @@ void Teach_ShowSteps(int row) {
   Teach_ClearStepList();
   const WM_HWIN list = StepList();
   int rows = 0;
-  for (List1Node* g = gTeachProgram.head; g; g = g->next) {
+  for (List1Node* g = Teach_Program().head; g; g = g->next) {
     for (ListNode* n = g->list.head; n; n = n->next) {
       const TeachStep s = TeachStep_FromPayload(n->data);
       if (s.type >= kFirstListedType) continue;

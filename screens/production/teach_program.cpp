@@ -9,10 +9,14 @@
 #include "platform/paths.h"
 #include "screens/production/teach.h"
 
-LIST1 gTeachProgram{};
-TeachFileHeader gTeachFileHeader{};
-
 namespace {
+
+// The open program and its header.
+struct TeachProgramState {
+  LIST1 program{};
+  TeachFileHeader header{};
+};
+TeachProgramState gTeachOpen;
 
 constexpr uint32_t kNewProgramWord = 2u | (17u << 8);
 constexpr int kNoGroupKey = 255;  // a first record with this key finds no group
@@ -67,9 +71,9 @@ float TeachStep_Field(const TeachStep& s, int param) {
 }
 
 void Teach_ResetProgram() {
-  List1_Clear(&gTeachProgram);
-  gTeachFileHeader = TeachFileHeader{};
-  gTeachFileHeader.word = kNewProgramWord;
+  List1_Clear(&gTeachOpen.program);
+  gTeachOpen.header = TeachFileHeader{};
+  gTeachOpen.header.word = kNewProgramWord;
 }
 
 int Teach_DecodeBytes(const uint8_t* data, size_t size, LIST1* program, TeachFileHeader* header) {
@@ -129,18 +133,18 @@ int Teach_OpenFile(const char* path) {
   const size_t got = std::fread(bytes.data(), 1, static_cast<size_t>(size), f);
   std::fclose(f);
   if (got != static_cast<size_t>(size)) {
-    List1_Clear(&gTeachProgram);
+    List1_Clear(&gTeachOpen.program);
     return 1;
   }
-  return Teach_DecodeBytes(bytes.data(), got, &gTeachProgram, &gTeachFileHeader);
+  return Teach_DecodeBytes(bytes.data(), got, &gTeachOpen.program, &gTeachOpen.header);
 }
 
 int Teach_SaveFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return 1;
-  if (List1_CountAll(&gTeachProgram) == 0) return 1;
+  if (List1_CountAll(&gTeachOpen.program) == 0) return 1;
   std::vector<uint8_t> bytes;
   try {
-    bytes = Teach_EncodeProgram(gTeachProgram, gTeachFileHeader);
+    bytes = Teach_EncodeProgram(gTeachOpen.program, gTeachOpen.header);
   } catch (const std::bad_alloc&) {
     OutOfMemory();
     return 1;
@@ -157,3 +161,7 @@ int Teach_MaxStep(const LIST* group) {
   }
   return best;
 }
+
+LIST1& Teach_Program() { return gTeachOpen.program; }
+TeachFileHeader Teach_Header() { return gTeachOpen.header; }
+void Teach_SetHeader(const TeachFileHeader& header) { gTeachOpen.header = header; }

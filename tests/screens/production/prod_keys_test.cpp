@@ -212,7 +212,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 1), (std::vector<std::string>{"T608", "T609", "T608"}));
   EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   EXPECT_EQ(LISTVIEW_GetSel(Item(MAIN_ID_TEACH_STEPS)), 2);
-  const TeachStep added = TeachStep_FromPayload(List1_AsList(gTeachProgram.tail)->tail->data);
+  const TeachStep added = TeachStep_FromPayload(List1_AsList(Teach_Program().tail)->tail->data);
   EXPECT_EQ(added.fields[0], 12.5f);
   EXPECT_EQ(added.fields[1], -3.0f);
   ExpectGolden("teach_steps_appended");

@@ -266,7 +266,7 @@ TEST_F(TeachGcodeTest, OutputFileAndRefusals) {
   ASSERT_EQ(Teach_GenerateCnc("/local/AB.fin", out, sizeof out), 0);
   EXPECT_STREQ(out, "/local/AB.cnc");
   EXPECT_EQ(ReadText("/local/AB.cnc"), kHead + "\r\nN001\r\nG04 P20\r\n" + kTail);
-  EXPECT_EQ(List1_CountAll(&gTeachProgram), 1);
+  EXPECT_EQ(List1_CountAll(&Teach_Program()), 1);
 
   WriteFile("/local/AB.fin", std::string(12, '\0'));
   EXPECT_EQ(Teach_GenerateCnc("/local/AB.fin", out, sizeof out), 1);

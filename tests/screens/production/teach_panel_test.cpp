@@ -273,7 +273,7 @@ TEST_F(TeachPanelTest, StepNumbersStopAt4095) {
   OpenSteps("M.fin");
   Store(0, 0, {{1000, 1.0}});
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), std::vector<std::string>{"N4095"});
-  EXPECT_EQ(List1_CountAll(&gTeachProgram), 1);
+  EXPECT_EQ(List1_CountAll(&Teach_Program()), 1);
 }
 
 }  // namespace

@@ -17,23 +17,23 @@ class TeachProgramTest : public SandboxTest {
     Teach_ResetProgram();
   }
   void TearDown() override {
-    List1_Clear(&gTeachProgram);
+    List1_Clear(&Teach_Program());
     SandboxTest::TearDown();
   }
   static std::vector<int> GroupKeys() {
     std::vector<int> keys;
-    for (List1Node* g = gTeachProgram.head; g; g = g->next) keys.push_back(g->list.key);
+    for (List1Node* g = Teach_Program().head; g; g = g->next) keys.push_back(g->list.key);
     return keys;
   }
 };
 
 TEST_F(TeachProgramTest, EmptyFileOpensAsOneEmptyGroupAndKeepsTheHeader) {
-  gTeachFileHeader.word = 0x12345602;
+  Teach_SetHeader({0x12345602, {}});
   WriteFile("/local/A.fin", "");
   ASSERT_EQ(Teach_OpenFile("/local/A.fin"), 0);
   EXPECT_EQ(GroupKeys(), std::vector<int>{1});
-  EXPECT_EQ(List1_CountAll(&gTeachProgram), 0);
-  EXPECT_EQ(gTeachFileHeader.word, 0x12345602u);
+  EXPECT_EQ(List1_CountAll(&Teach_Program()), 0);
+  EXPECT_EQ(Teach_Header().word, 0x12345602u);
   EXPECT_EQ(Teach_OpenFile("/local/missing.fin"), 1);
   EXPECT_EQ(Teach_OpenFile(""), 1);
 }
@@ -74,9 +74,9 @@ TEST_F(TeachProgramTest, KeysInARowFormGroups) {
   WriteBytes("/local/G.fin", FileBytes({MakeStep(1, 1, 0), MakeStep(1, 2, 1), MakeStep(2, 3, 6), MakeStep(1, 4, 5)}));
   ASSERT_EQ(Teach_OpenFile("/local/G.fin"), 0);
   EXPECT_EQ(GroupKeys(), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(List_Count(List1_AsList(gTeachProgram.head)), 2);
-  EXPECT_EQ(Teach_MaxStep(List1_AsList(gTeachProgram.head)), 2);
-  EXPECT_EQ(Teach_MaxStep(List1_AsList(gTeachProgram.tail)), 4);
+  EXPECT_EQ(List_Count(List1_AsList(Teach_Program().head)), 2);
+  EXPECT_EQ(Teach_MaxStep(List1_AsList(Teach_Program().head)), 2);
+  EXPECT_EQ(Teach_MaxStep(List1_AsList(Teach_Program().tail)), 4);
 }
 
 // Loading and saving gives the same header word and records, drops what
@@ -93,7 +93,7 @@ TEST_F(TeachProgramTest, LoadThenSaveRoundTrips) {
   withTail.insert(withTail.end(), {0xEE, 0xEE, 0xEE});
   WriteBytes("/local/R.fin", withTail);
   ASSERT_EQ(Teach_OpenFile("/local/R.fin"), 0);
-  const TeachStep read = TeachStep_FromPayload(List1_AsList(gTeachProgram.head)->tail->data);
+  const TeachStep read = TeachStep_FromPayload(List1_AsList(Teach_Program().head)->tail->data);
   EXPECT_EQ(TeachStep_Number(read), 4095);
   EXPECT_EQ(TeachStep_Key(read), 1);
   ASSERT_EQ(Teach_SaveFile("/local/R.fin"), 0);
@@ -108,7 +108,7 @@ TEST_F(TeachProgramTest, AProgramWithoutStepsIsNeverWritten) {
   const std::vector<uint8_t> bytes = FileBytes({MakeStep(1, 1, 0)});
   WriteBytes("/local/K.fin", bytes);
   ASSERT_EQ(Teach_OpenFile("/local/K.fin"), 0);
-  List_Clear(List1_AsList(gTeachProgram.head));
+  List_Clear(List1_AsList(Teach_Program().head));
   EXPECT_EQ(Teach_SaveFile("/local/K.fin"), 1);
   EXPECT_EQ(ReadBytes("/local/K.fin"), bytes);
   Teach_ResetProgram();
@@ -117,7 +117,7 @@ TEST_F(TeachProgramTest, AProgramWithoutStepsIsNeverWritten) {
 }
 
 TEST_F(TeachProgramTest, ANewProgramHasItsHeaderWord) {
-  AppendStep(gTeachProgram, MakeStep(1, 1, 0, {{1000, 2.0f}}));
+  AppendStep(Teach_Program(), MakeStep(1, 1, 0, {{1000, 2.0f}}));
   ASSERT_EQ(Teach_SaveFile("/local/N.fin"), 0);
   const std::vector<uint8_t> b = ReadBytes("/local/N.fin");
   ASSERT_EQ(b.size(), 140u);
