@@ -28,12 +28,6 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "screens/management/file_manager.h"
-#include "screens/production/homing.h"
-#include "screens/production/main_screen.h"
-#include "screens/production/mdi_slots.h"
-#include "screens/production/station_program.h"
-#include "screens/production/work_list.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/key_maps.h"
@@ -41,6 +35,7 @@
 #include "ui/kit_keys.h"
 #include "ui/kitport.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -51,13 +46,11 @@ constexpr const char* M4_PATH = "/mnt/nand1-1/M4.nc";
 constexpr const char* M5_PATH = "/mnt/nand1-1/M5.nc";
 
 constexpr int MSG_NOT_REFERENCED = 868;
-constexpr int MSG_SLOT_EMPTY = 859;
 
 constexpr int MODE_HALF_SHIFT = 7;
 constexpr int MODE_RUN_KEPT = 10;  // a run mode a start keeps
 constexpr int STATUS_FLAG_USER_KEY = 91;  // + n: lamp of user key n
 constexpr int USER_KEY_POSTS = 1000;      // parameter values from here post value - 1000
-constexpr int OVERRIDE_STEP = 10;
 constexpr int CODE_READER_SETTLE = 10;  // 100 us units: let the text input show empty
 constexpr double FULL_PERIOD = 25000000.0;
 
@@ -93,34 +86,13 @@ bool HomingMissing() {
   return false;
 }
 
-// A chosen path that gProgramPath cannot hold whole is refused, never cut.
-bool Fits(const char* path, size_t bufferSize) {
-  if (strnlen(path, bufferSize) < PATH_TEXT_SIZE) return true;
-  std::printf("cycle start: program path too long: %.60s...\n", path);
-  std::fflush(stdout);
-  return false;
-}
-
-// The program to start into chosen; false when the start stops here.
-bool ChooseProgram(char (&chosen)[WORKLIST_PATH_BUFFER_SIZE]) {
-  static_assert(WORKLIST_PATH_BUFFER_SIZE >= STATION_PATH_BUFFER_SIZE);
+// The program to start into chosen: the one the production screen's page
+// chooses, else the selected program or the start program; false when the
+// start stops here.
+bool ChooseProgram(char (&chosen)[SCREEN_START_PATH_SIZE]) {
   Fmt_CopyTo(chosen, sizeof chosen, gProgramPath);
-  const int menu = Softkey_GetMenu();
-  char buffer[WORKLIST_PATH_BUFFER_SIZE] = {};
-  if (menu == SOFTKEY_MENU_WORKLIST) {
-    if (WorkList_Next(buffer, 0) != 1) return true;  // no runnable row: the selected program
-    buffer[sizeof buffer - 1] = '\0';
-    if (!Fits(buffer, sizeof buffer)) return false;
-    Fmt_CopyTo(chosen, sizeof chosen, buffer);
-    gWorkListRunning = 1;
-    return true;
-  }
-  if (menu == SOFTKEY_MENU_IO && Softkey_GetSelected() == 2 && MainScr_GetPageKind() == MAIN_PAGE_STATION) {
-    if (Station_Compose(buffer) != 0) return false;
-    buffer[STATION_PATH_BUFFER_SIZE - 1] = '\0';
-    if (!Fits(buffer, STATION_PATH_BUFFER_SIZE)) return false;
-    Fmt_CopyTo(chosen, sizeof chosen, buffer);
-    return true;
+  if (const auto page = Screen_Calls(SCREEN_MAIN).startProgram) {
+    if (const int r = page(chosen, sizeof chosen); r != SCREEN_START_NONE) return r == SCREEN_START_CHOSEN;
   }
   gWorkListRunning = 0;
   if (Util_FileExists(PROGRAM_START_PATH) == 0) Fmt_CopyTo(chosen, sizeof chosen, PROGRAM_START_PATH);
@@ -129,7 +101,7 @@ bool ChooseProgram(char (&chosen)[WORKLIST_PATH_BUFFER_SIZE]) {
 
 // Starts the chosen program; false when nothing started.
 bool StartRun() {
-  char chosen[WORKLIST_PATH_BUFFER_SIZE] = {};
+  char chosen[SCREEN_START_PATH_SIZE] = {};
   if (!ChooseProgram(chosen)) return false;
   if (Util_FileExists(chosen) == -1) return false;
   if (File_IsLink(chosen)) {  // a link could run any file of the machine
@@ -220,7 +192,9 @@ void JogModeKey() {
   const int next = mode == MODE_HANDWHEEL ? MODE_JOG : mode + 1;
   gMachineMode = next;
   gMachineModeAfterRun = next;
-  MainScr_JogOverrideText();
+  for (int n = 0; n < SCREEN_COUNT; ++n) {
+    if (const auto changed = Screen_Calls(n).jogModeChanged) changed();
+  }
 }
 
 bool ModeKey(int code, int state) {
@@ -248,30 +222,7 @@ bool ModeKey(int code, int state) {
   }
 }
 
-// ---- overrides and macro keys ---------------------------------------------------
-
-bool OverrideKey(int code, int state) {
-  const bool again = state == KEY_STATE_PRESS || state == KEY_STATE_REPEAT;
-  switch (code) {
-    case KEY_FEED_100:
-      if (OnMain() && Pressed(state)) MainScr_SetFeedOverride(100);
-      return true;
-    case KEY_FEED_UP:
-    case KEY_FEED_DOWN:
-      if (OnMain() && again)
-        MainScr_SetFeedOverride(gFeedOverride.load() + (code == KEY_FEED_UP ? OVERRIDE_STEP : -OVERRIDE_STEP));
-      return true;
-    case KEY_SPINDLE_100:
-      if (OnMain() && Pressed(state)) MainScr_SetSpindleOverride(100);
-      return true;
-    case KEY_SPINDLE_UP:
-    case KEY_SPINDLE_DOWN:
-      if (OnMain() && again)
-        MainScr_SetSpindleOverride(gSpindleOverride.load() + (code == KEY_SPINDLE_UP ? OVERRIDE_STEP : -OVERRIDE_STEP));
-      return true;
-    default: return false;
-  }
-}
+// ---- macro keys ------------------------------------------------------------------
 
 bool SpindleKey(int code, int state) {
   const char* path = nullptr;
@@ -329,53 +280,11 @@ void UserKey(int n, int state) {
 
 // ---- posted keys ------------------------------------------------------------------
 
-void SlotKey(int slot, int state) {
-  if (Busy()) return;
-  char path[QUICK_SLOT_SIZE];
-  Fmt_CopyTo(path, sizeof path, MainScr_QuickSlot(slot));
-  if (RunLog_SelectProgram(path) == 1) {
-    KeyCmd_CycleStart(state);
-  } else {
-    Popup_MessageBox(MSG_SLOT_EMPTY, 0);
-  }
-}
-
 void ReadCode(int state) {
   if (!Pressed(state) || Busy()) return;
   Popup_SetText("");
   GUI_X_Delay(CODE_READER_SETTLE);
   CodeReader_ReadLine();
-}
-
-// Homing, go-to-zero, offset moves and work zeros; single-axis keys for a
-// missing axis do nothing (homing axis gAxisCount would mean all axes).
-bool PostedAxisKey(int code) {
-  if (code == KEY_HOME_ALL) {
-    Homing_RunAxis(gAxisCount.load());
-    return true;
-  }
-  if (code >= KEY_HOME_AXIS1 && code <= KEY_HOME_AXIS5) {
-    if (AxisExists(code - KEY_HOME_AXIS1)) Homing_RunAxis(code - KEY_HOME_AXIS1);
-    return true;
-  }
-  const bool busy = Busy();
-  if (code == KEY_GOTO_ZERO) {
-    if (!busy) Homing_GoToZero(gAxisCount.load());
-    return true;
-  }
-  if (code >= KEY_OFFSET_MOVE1 && code <= KEY_OFFSET_MOVE5) {
-    if (!busy && AxisExists(code - KEY_OFFSET_MOVE1)) Jog_RequestAxisMove(code - KEY_OFFSET_MOVE1, 0.0, 1);
-    return true;
-  }
-  if (code == KEY_SETZERO_ALL) {
-    if (!busy) Homing_SetWorkZeroAll(gAxisCount.load());
-    return true;
-  }
-  if (code >= KEY_SETZERO_AXIS1 && code <= KEY_SETZERO_AXIS5) {
-    if (!busy && AxisExists(code - KEY_SETZERO_AXIS1)) Jog_SetAxisWorkZero(code - KEY_SETZERO_AXIS1, 0.0, 1);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -412,7 +321,8 @@ void KeyCmd_CycleStart(int state) {
     return;
   }
   if ((!OnMain() && gPopupKind.load() != POPUP_EDITOR) || gAuxRun.load() != 0) {
-    if (gScreenIndex.load() == SCREEN_FILES) FileMgr_SetSubState(FILES_SUB_OPEN_PREPARE);
+    const ScreenCalls& shown = Screen_Calls(gScreenIndex.load());
+    if (shown.setSubState != nullptr && shown.startRequest >= 0) shown.setSubState(shown.startRequest);
     return;
   }
   if (UsbProgramMissing()) return;
@@ -438,10 +348,6 @@ bool KeyCmd_MachineKey(int code, int state) {
     UserKey(code - KEY_USER1 + 1, state);
     return true;
   }
-  if (code >= KEY_SLOT1 && code <= KEY_SLOT4) {
-    SlotKey(code - KEY_SLOT1, state);
-    return true;
-  }
   switch (code) {
     case KEY_CYCLE_START: KeyCmd_CycleStart(state); return true;
     case KEY_PAUSE: Pause(state); return true;
@@ -449,5 +355,5 @@ bool KeyCmd_MachineKey(int code, int state) {
     case KEY_CODE_READER: ReadCode(state); return true;
     default: break;
   }
-  return ModeKey(code, state) || OverrideKey(code, state) || SpindleKey(code, state) || PostedAxisKey(code);
+  return ModeKey(code, state) || SpindleKey(code, state);
 }

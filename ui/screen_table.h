@@ -5,6 +5,8 @@
 // is none.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/kit/GUI.h"  // GUI_COLOR
 
 struct ScreenCalls {
@@ -33,10 +35,23 @@ struct ScreenCalls {
   int (*scanRequest)() = nullptr;
   // A line received on the serial port while shown (parameter 283 = 2).
   void (*serialLine)(const char* line) = nullptr;
+  // The program a cycle start runs, as the screen's page chooses it: path
+  // (size bytes, holding the selected program) rewritten, and
+  // SCREEN_START_CHOSEN to run it, SCREEN_START_REFUSED to start nothing,
+  // SCREEN_START_NONE when the page chooses none.
+  int (*startProgram)(char* path, size_t size) = nullptr;
   int enterRequest = -1;                 // the request Enter makes
   int escapeRequest = -1;                // the request Escape makes; -1: back to the production screen
   int showRequest = -1;                  // the request that shows it when chosen from a key or softkey
+  int startRequest = -1;                 // the request a cycle start makes while shown and starting nothing
 };
+
+inline constexpr int SCREEN_START_NONE = -1;
+inline constexpr int SCREEN_START_REFUSED = 0;
+inline constexpr int SCREEN_START_CHOSEN = 1;
+// Bytes of the path a page chooses: more than a program path holds, so a
+// longer one arrives whole and is refused rather than cut.
+inline constexpr size_t SCREEN_START_PATH_SIZE = 256;
 
 // Screen n's calls (a number outside 0..6 is ignored). GUI thread.
 void Screen_Register(int n, const ScreenCalls& calls);

@@ -181,7 +181,7 @@ void LeaveUsbView() {
 
 WM_HWIN FileMgr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER});
+  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER, .startRequest = FILES_SUB_OPEN_PREPARE});
   // The program editor opens in the editor pop-up over this window.
   Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode, FileMgr_EditorFollowsRun});
   // The folder follows the current program onto the USB disk that holds it.

@@ -99,6 +99,7 @@ namespace {
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::menuShown, MainScr_SwitchPanel) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::menuShown, FileMgr_LabelStorageKey) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::showRequest, FILES_SUB_ENTER) &&
+    FakeScreen_Set(SCREEN_FILES, &ScreenCalls::startRequest, FILES_SUB_OPEN_PREPARE) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::setSubState, FileMgr_SetSubState) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::update, FileMgr_Update) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::enterRequest, FILES_SUB_OPEN) &&
