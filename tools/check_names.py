@@ -4,7 +4,8 @@ language text number, softkey menu, addressed dialog item and screen colour
 is named once, in its one header, that no code reads a parameter, shows a
 text, chooses a menu or compares a machine mode by a bare number, and that
 the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
-screen). Run from anywhere with the
+screen), and that a screen keeps its words in its record (no mutable extern
+in its headers but the record's, which only its own folder includes). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -274,9 +275,37 @@ def check_layers(findings):
             findings.append(f"{rel}: no longer includes a layer above it; take it off STILL_REACHING_UP")
 
 
+# Screen state: a screen's words are one record its module owns, reached by
+# other modules (and the tests) through functions. In the folders listed, no
+# header but a record header (*_state.h) declares a mutable extern, and only
+# files of the same folder include a record header.
+STATE_IN_RECORDS = ("screens/production/",)
+EXTERN_MUTABLE = re.compile(r'^[ \t]*extern\s+(?!const\b|constexpr\b|"C")[^;(]*;', re.M)
+
+
+def check_screen_state(findings):
+    for path in list(sources()) + sorted((ROOT / "tests").rglob("*")):
+        if path.suffix not in (".cpp", ".h") or not path.is_file():
+            continue
+        rel = path.relative_to(ROOT).as_posix()
+        text = path.read_text(errors="replace")
+        for folder in STATE_IN_RECORDS:
+            if rel.startswith(folder) and rel.endswith(".h") and not rel.endswith("_state.h"):
+                code = strip_comments(text)
+                for m in EXTERN_MUTABLE.finditer(code):
+                    line = code.count("\n", 0, m.start()) + 1
+                    findings.append(f"{rel}:{line}: a screen's mutable word declared extern; "
+                                    "put it in the screen's record and give callers a function")
+            if not rel.startswith(folder):
+                for h in INCLUDE.findall(text):
+                    if h.startswith(folder) and h.endswith("_state.h"):
+                        findings.append(f"{rel}: includes {h}, a screen's record; call the screen's functions")
+
+
 def main():
     findings = []
     check_layers(findings)
+    check_screen_state(findings)
     check_params(findings)
     check_codes(findings)
     check_texts(findings)

@@ -147,10 +147,7 @@ void MainScr_Update();
 // Requests action n of the screen on its next update (GUI thread; the
 // history append sets it from the program-run thread).
 void MainScr_SetSubState(int n);
-void MainScr_OpenChoice(int set);
 void MainScr_SetValueField(int field);
-int MainScr_GetPageKind();
-void MainScr_SetPageKind(int k);
 
 // ---- Panels (which widgets a softkey menu shows) and their softkeys.
 // Back to the production screen from another one: focus, pages and fields
@@ -165,10 +162,6 @@ void MainScr_AxisRows();
 char MainScr_AxisLetter(int a);
 // The probe panel's tool list, shown while MainScr_ProbeArmed() is 1. GUI thread.
 void MainScr_ToolPanel();
-// Marks the listing line of the current program line when it changed.
-void MainScr_HighlightField();
-// Empties the operator message text. GUI thread.
-void MainScr_ClearMessage();
 
 // Listing row marked last: none yet.
 inline constexpr int MAIN_LISTING_UNMARKED = 255;
@@ -185,8 +178,8 @@ inline constexpr int MAIN_PAGE_STATION = 1;
 int MainScr_GetPageKind();
 void MainScr_SetPageKind(int kind);
 
-// Overrides from the override keys, clamped by the screen (feed 0..120 %,
-// spindle 0..150 %); the card ramps to the new feed. GUI thread.
+// The override keys: feed clamped to 0..120 % and ramped to; spindle
+// clamped to 0..150 % and applied at once. GUI thread.
 void MainScr_SetFeedOverride(int percent);
 void MainScr_SetSpindleOverride(int percent);
 // Softkeys of the start-from-line, work-coordinate, MDI and teach-panel
@@ -209,10 +202,6 @@ void MainScr_IoLamps();
 // Live edit of the focused override (fields 0..2) while editing (MainScr_Editing):
 // the encoder count, clamped, becomes the override at once, unramped.
 void MainScr_EditOverride();
-// The override keys: feed clamped to 0..120 and ramped to; spindle clamped
-// to 0..150 and applied at once. GUI thread.
-void MainScr_SetFeedOverride(int percent);
-void MainScr_SetSpindleOverride(int percent);
 void MainScr_FocusUp();
 void MainScr_FocusDown();
 void MainScr_ValueEntry();
