@@ -18,6 +18,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "screens/management/access_levels.h"
 #include "screens/management/port_screen.h"
+#include "screens/management/port_state.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
@@ -33,14 +34,14 @@ constexpr int kChoiceX = 652;
 constexpr int kChoiceWidth = 206;
 constexpr int kItemHeight = 48;
 
-int CursorRow() { return gPortCursor / PORT_CELLS; }
-int CursorCell() { return gPortCursor % PORT_CELLS; }
-bool OnPortRow() { return gPortSelectedRow >= 0 && gPortSelectedRow < gPortRowCount; }
+int CursorRow() { return gPorts.cursor / PORT_CELLS; }
+int CursorCell() { return gPorts.cursor % PORT_CELLS; }
+bool OnPortRow() { return gPorts.selectedRow >= 0 && gPorts.selectedRow < gPorts.rowCount; }
 
 // The cursor's cell in the list's focused-selection colours.
 void DrawCell(int cursor, bool on) {
   const int row = cursor / PORT_CELLS;
-  if (row < 0 || row >= gPortRowCount) return;
+  if (row < 0 || row >= gPorts.rowCount) return;
   const WM_HWIN lv = PortScr_List();
   const unsigned col = static_cast<unsigned>(2 + cursor % PORT_CELLS);
   const unsigned line = static_cast<unsigned>(row);
@@ -52,7 +53,7 @@ void DrawCell(int cursor, bool on) {
 
 void ShowRowCells(int r) {
   const WM_HWIN lv = PortScr_List();
-  const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  const PortRow& row = gPorts.rows[static_cast<size_t>(r)];
   const unsigned line = static_cast<unsigned>(r);
   LISTVIEW_SetItemText(lv, 2, line, row.enableGlyph);
   LISTVIEW_SetItemText(lv, 3, line, row.portText);
@@ -61,7 +62,7 @@ void ShowRowCells(int r) {
 
 // A changed triple: texts, list cells, setting file, card.
 void Apply(int r) {
-  PortScr_SetRowTexts(gPortRows[static_cast<size_t>(r)]);
+  PortScr_SetRowTexts(gPorts.rows[static_cast<size_t>(r)]);
   ShowRowCells(r);
   PortScr_SaveToSetting();
   Card_ApplyParameters();
@@ -69,17 +70,17 @@ void Apply(int r) {
 
 void Done() {
   PortScr_RequestFullRedraw();
-  gPortsSubState = PORTS_SUB_IDLE;
+  gPorts.subState = PORTS_SUB_IDLE;
 }
 
 bool LevelHeld(int r) {
-  const int level = gParamTable[static_cast<size_t>(gPortRows[static_cast<size_t>(r)].param)].level;
+  const int level = gParamTable[static_cast<size_t>(gPorts.rows[static_cast<size_t>(r)].param)].level;
   return Access_Require(level, PortScr_PasswordCb) != 0;
 }
 
 void MoveCursor(int to) {
-  const int from = gPortCursor;
-  gPortCursor = to;
+  const int from = gPorts.cursor;
+  gPorts.cursor = to;
   DrawCell(from, false);
   DrawCell(to, true);
   Io_SetEncoderCount(CursorRow());
@@ -91,60 +92,60 @@ void MoveCursor(int to) {
 void CursorKey(int s) {
   if (OnPortRow()) {
     const int cell = CursorCell();
-    int to = gPortCursor;
-    if (s == PORTS_SUB_LEFT && cell != 0) to = gPortCursor - 1;
-    if (s == PORTS_SUB_RIGHT && cell != PORT_CELLS - 1) to = gPortCursor + 1;
-    if (s == PORTS_SUB_UP && gPortCursor >= PORT_CELLS) to = gPortCursor - PORT_CELLS;
-    if (s == PORTS_SUB_DOWN && gPortCursor + PORT_CELLS < gPortRowCount * PORT_CELLS) to = gPortCursor + PORT_CELLS;
+    int to = gPorts.cursor;
+    if (s == PORTS_SUB_LEFT && cell != 0) to = gPorts.cursor - 1;
+    if (s == PORTS_SUB_RIGHT && cell != PORT_CELLS - 1) to = gPorts.cursor + 1;
+    if (s == PORTS_SUB_UP && gPorts.cursor >= PORT_CELLS) to = gPorts.cursor - PORT_CELLS;
+    if (s == PORTS_SUB_DOWN && gPorts.cursor + PORT_CELLS < gPorts.rowCount * PORT_CELLS) to = gPorts.cursor + PORT_CELLS;
     MoveCursor(to);
   }
-  gPortsSubState = PORTS_SUB_IDLE;
+  gPorts.subState = PORTS_SUB_IDLE;
 }
 
 void Enter() {
   PortScr_BuildRows();
   const WM_HWIN lv = PortScr_List();
-  LISTVIEW_SetSel(lv, gPortRowCount > 0 ? 0 : -1);
+  LISTVIEW_SetSel(lv, gPorts.rowCount > 0 ? 0 : -1);
   Io_SetEncoderCount(0);
   App_ShowScreen(SCREEN_PORTS);
   WM_SetFocus(lv);
   // The parameter screen may have changed the triples since the last visit.
-  for (int r = 0; r < gPortRowCount; ++r) {
-    PortScr_LoadRow(gPortRows[static_cast<size_t>(r)]);
+  for (int r = 0; r < gPorts.rowCount; ++r) {
+    PortScr_LoadRow(gPorts.rows[static_cast<size_t>(r)]);
     ShowRowCells(r);
   }
   Done();
 }
 
 void TrackSelection() {
-  if (gPortSelectionRange <= 0) return;
+  if (gPorts.selectionRange <= 0) return;
   const int count = gDriverEncoderCount.load();
-  const int v = std::clamp(count, 0, gPortSelectionRange - 1);
+  const int v = std::clamp(count, 0, gPorts.selectionRange - 1);
   if (v != count) Io_SetEncoderCount(v);
-  if (v < gPortRowCount) {
-    if (v == gPortSelectedRow && gPortCursor == gPortLastCursor) return;
-    gPortSelectedRow = v;
+  if (v < gPorts.rowCount) {
+    if (v == gPorts.selectedRow && gPorts.cursor == gPorts.lastCursor) return;
+    gPorts.selectedRow = v;
     const int cell = CursorCell();
-    DrawCell(gPortCursor, false);
-    gPortCursor = v * PORT_CELLS + cell;
-    DrawCell(gPortCursor, true);
-    gPortLastCursor = gPortCursor;
+    DrawCell(gPorts.cursor, false);
+    gPorts.cursor = v * PORT_CELLS + cell;
+    DrawCell(gPorts.cursor, true);
+    gPorts.lastCursor = gPorts.cursor;
     return;
   }
-  if (v == gPortSelectedRow) return;
-  gPortSelectedRow = v;  // an output lamp: the lamp refresh shows it
+  if (v == gPorts.selectedRow) return;
+  gPorts.selectedRow = v;  // an output lamp: the lamp refresh shows it
   const WM_HWIN lv = PortScr_List();
   LISTVIEW_SetSel(lv, -1);
-  if (!gPortOutputLamps.empty()) WM_SetFocus(gPortOutputLamps[0]);
+  if (!gPorts.outputLamps.empty()) WM_SetFocus(gPorts.outputLamps[0]);
 }
 
 void OpenPortChoice(int r) {
-  const ParamRecord& rec = gParamTable[static_cast<size_t>(gPortRows[static_cast<size_t>(r)].param)];
+  const ParamRecord& rec = gParamTable[static_cast<size_t>(gPorts.rows[static_cast<size_t>(r)].param)];
   const int min = Conv_TruncI32(rec.min);
   const long n = std::min<long>(static_cast<long>(Conv_TruncI32(rec.max)) - min + 1, PORT_CHOICE_MAX);
   if (n < 1) return;
   const int count = static_cast<int>(n);
-  const bool input = gPortRows[static_cast<size_t>(r)].isInput != 0;
+  const bool input = gPorts.rows[static_cast<size_t>(r)].isInput != 0;
   for (int i = 0; i < count; ++i) {
     const int port = min + i;
     if (!input)
@@ -180,7 +181,7 @@ void CellAction() {
   if (OnPortRow()) {
     const int r = CursorRow();
     if (LevelHeld(r)) {
-      PortRow& row = gPortRows[static_cast<size_t>(r)];
+      PortRow& row = gPorts.rows[static_cast<size_t>(r)];
       switch (CursorCell()) {
         case 1: OpenPortChoice(r); break;
         case 0:
@@ -193,8 +194,8 @@ void CellAction() {
           break;
       }
     }
-  } else if (gPortSelectedRow >= gPortRowCount && gPortSelectedRow < gPortSelectionRange) {
-    ToggleOutputLamp(gPortSelectedRow - gPortRowCount);
+  } else if (gPorts.selectedRow >= gPorts.rowCount && gPorts.selectedRow < gPorts.selectionRange) {
+    ToggleOutputLamp(gPorts.selectedRow - gPorts.rowCount);
   }
   Done();
 }
@@ -202,7 +203,7 @@ void CellAction() {
 // Forces the output of an output function; its port must be an output.
 void Force(bool on) {
   if (OnPortRow() && Access_ServiceCodeOk() != 0) {
-    const PortRow& row = gPortRows[static_cast<size_t>(CursorRow())];
+    const PortRow& row = gPorts.rows[static_cast<size_t>(CursorRow())];
     if (row.isInput == 0 && row.port >= 0 && row.port < gOutputCount.load() && row.port < 32) {
       const uint32_t bit = 1u << row.port;
       Io_WriteOutputs(bit, on ? bit : 0u, 0.0);
@@ -215,7 +216,7 @@ void TogglePolarity() {
   if (OnPortRow()) {
     const int r = CursorRow();
     if (LevelHeld(r)) {
-      Toggle(gPortRows[static_cast<size_t>(r)].polarity);
+      Toggle(gPorts.rows[static_cast<size_t>(r)].polarity);
       Apply(r);
     }
   }
@@ -225,7 +226,7 @@ void TogglePolarity() {
 }  // namespace
 
 void PortScr_SaveToSetting() {
-  for (const PortRow& row : gPortRows) {
+  for (const PortRow& row : gPorts.rows) {
     Param_Set(row.param, row.port);
     Param_Set(row.param + 1, row.enabled);
     Param_Set(row.param + 2, row.polarity);
@@ -238,8 +239,8 @@ void PortScr_SaveToSetting() {
 void PortScr_PortChoiceCb(int ok, int index) {
   WM_SetFocus(PortScr_List());
   const int r = CursorRow();
-  if (ok != 0 && r >= 0 && r < gPortRowCount) {
-    PortRow& row = gPortRows[static_cast<size_t>(r)];
+  if (ok != 0 && r >= 0 && r < gPorts.rowCount) {
+    PortRow& row = gPorts.rows[static_cast<size_t>(r)];
     row.port = Conv_TruncI32(gParamTable[static_cast<size_t>(row.param)].min) + index;
     Apply(r);
   }
@@ -249,11 +250,11 @@ void PortScr_PortChoiceCb(int ok, int index) {
 void PortScr_PasswordCb(int ok, const char* text) {
   if (ok != 0) Access_Login(text);
   WM_SetFocus(PortScr_List());
-  gPortsSubState = PORTS_SUB_IDLE;
+  gPorts.subState = PORTS_SUB_IDLE;
 }
 
 void PortScr_Update() {
-  const int s = gPortsSubState.load();
+  const int s = gPorts.subState.load();
   if (s >= PORTS_SUB_ACTION && Machine_IsBusy() != 0) return;  // pending until idle
   switch (s) {
     case PORTS_SUB_IDLE: TrackSelection(); break;

@@ -2,6 +2,7 @@
 // the parameter table, the lamps of inputs, handwheel selector and outputs,
 // and their per-pass refresh from the polled machine words.
 #include "screens/management/port_screen.h"
+#include "screens/management/port_state.h"
 
 #include <array>
 #include <cstdio>
@@ -26,20 +27,7 @@
 #include "ui/palette.h"
 #include "ui/screen_table.h"
 
-std::atomic<int> gPortsSubState{PORTS_SUB_IDLE};
-std::vector<PortRow> gPortRows;
-int gPortRowCount = 0;
-int gPortRowsBuilt = 0;
-int gPortCursor = 0;
-int gPortSelectedRow = -1;
-int gPortLastCursor = -1;
-int gPortSelectionRange = 0;
-WM_HWIN gPortScrWindow = 0;
-std::vector<WM_HWIN> gPortInputLamps;
-std::vector<WM_HWIN> gPortAuxLamps;
-std::vector<WM_HWIN> gPortOutputLamps;
-WM_HWIN gPortPulsesText = 0;
-WM_HWIN gPortEncoderText = 0;
+PortScreenState gPorts;
 
 namespace {
 
@@ -98,7 +86,7 @@ void InitList(WM_HWIN lv) {
 }
 
 WM_HWIN Lamp(const char* text, int x, int y, int width, GUI_COLOR textColour, GUI_COLOR bk) {
-  const WM_HWIN h = TEXT_CreateEx(x, y - kWindowY, width, kLampHeight, gPortScrWindow, WM_CF_SHOW, kCentre, 0, text);
+  const WM_HWIN h = TEXT_CreateEx(x, y - kWindowY, width, kLampHeight, gPorts.window, WM_CF_SHOW, kCentre, 0, text);
   TEXT_SetFont(h, &FontGb18);
   TEXT_SetTextColor(h, textColour);
   TEXT_SetBkColor(h, bk);
@@ -108,26 +96,26 @@ WM_HWIN Lamp(const char* text, int x, int y, int width, GUI_COLOR textColour, GU
 void CreateLamps() {
   const int inputs = gInputCount.load();
   const int outputs = gOutputCount.load();
-  gPortInputLamps.clear();
-  gPortAuxLamps.clear();
-  gPortOutputLamps.clear();
+  gPorts.inputLamps.clear();
+  gPorts.auxLamps.clear();
+  gPorts.outputLamps.clear();
   for (int i = 0; i < inputs; ++i)
-    gPortInputLamps.push_back(Lamp(Lang_Text(TEXT_INPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine), 375 + 33 * (i / kLampsPerLine),
+    gPorts.inputLamps.push_back(Lamp(Lang_Text(TEXT_INPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine), 375 + 33 * (i / kLampsPerLine),
                                    kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
   for (int i = 0; i < kAuxLamps; ++i)
-    gPortAuxLamps.push_back(Lamp(Lang_Text(TEXT_SELECTOR_LAMP_FIRST + i), 52 + 75 * i, 441, kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
+    gPorts.auxLamps.push_back(Lamp(Lang_Text(TEXT_SELECTOR_LAMP_FIRST + i), 52 + 75 * i, 441, kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
   for (int i = 0; i < outputs; ++i)
-    gPortOutputLamps.push_back(Lamp(Lang_Text(TEXT_OUTPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine),
+    gPorts.outputLamps.push_back(Lamp(Lang_Text(TEXT_OUTPUT_LAMP_FIRST + i), 52 + 75 * (i % kLampsPerLine),
                                     488 + 33 * (i / kLampsPerLine), kLampWidth, GUI_WHITE, PALETTE_DARK_CELL));
-  gPortPulsesText = Lamp("0", 727, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
-  gPortEncoderText = Lamp("0", 877, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
+  gPorts.pulsesText = Lamp("0", 727, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
+  gPorts.encoderText = Lamp("0", 877, 441, 145, GUI_WHITE, PALETTE_DARK_CELL);
   Lamp(Lang_Text(TEXT_INPUTS_CAPTION), 2, 375, 50, GUI_GREEN, GUI_BLACK);
   Lamp(Lang_Text(TEXT_AUX_CAPTION), 2, 441, 50, GUI_GREEN, GUI_BLACK);
   Lamp(Lang_Text(TEXT_OUTPUTS_CAPTION), 2, 488, 50, GUI_GREEN, GUI_BLACK);
 }
 
 void AddListRow(WM_HWIN lv, int r) {
-  const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  const PortRow& row = gPorts.rows[static_cast<size_t>(r)];
   const char* texts[5] = {row.kindGlyph, row.name, row.enableGlyph, row.portText, row.polarityGlyph};
   LISTVIEW_AddRow(lv, texts);
   const unsigned line = static_cast<unsigned>(r);
@@ -150,30 +138,30 @@ void ColourKindCell(unsigned row, bool active) {
 }
 
 void RefreshPolarity(unsigned row) {
-  LISTVIEW_SetItemText(PortScr_List(), 4, row, gPortRows[row].polarityGlyph);
+  LISTVIEW_SetItemText(PortScr_List(), 4, row, gPorts.rows[row].polarityGlyph);
 }
 
 // An input function is active when its input (1..gInputCount) reads its
 // polarity and it is enabled; an input outside the inputs never is.
 void DrawInputs(uint32_t word) {
   const int inputs = gInputCount.load();
-  for (int r = 0; r < gPortRowCount; ++r) {
-    const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  for (int r = 0; r < gPorts.rowCount; ++r) {
+    const PortRow& row = gPorts.rows[static_cast<size_t>(r)];
     if (row.isInput == 0) continue;
     RefreshPolarity(static_cast<unsigned>(r));
     const bool inRange = row.port >= 1 && row.port <= inputs;
     ColourKindCell(static_cast<unsigned>(r),
                    inRange && Bit(word, row.port - 1) == (row.polarity != 0) && row.enabled != 0);
   }
-  for (size_t i = 0; i < gPortInputLamps.size(); ++i)
-    TEXT_SetBkColor(gPortInputLamps[i], Bit(word, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
+  for (size_t i = 0; i < gPorts.inputLamps.size(); ++i)
+    TEXT_SetBkColor(gPorts.inputLamps[i], Bit(word, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
 }
 
 void DrawOutputLamps(uint32_t word) {
-  for (size_t i = 0; i < gPortOutputLamps.size(); ++i) {
+  for (size_t i = 0; i < gPorts.outputLamps.size(); ++i) {
     GUI_COLOR bk = Bit(word, static_cast<int>(i)) ? GUI_RED : PALETTE_DARK_CELL;
-    if (gPortSelectedRow == gPortRowCount + static_cast<int>(i)) bk = GUI_BLUE;
-    TEXT_SetBkColor(gPortOutputLamps[i], bk);
+    if (gPorts.selectedRow == gPorts.rowCount + static_cast<int>(i)) bk = GUI_BLUE;
+    TEXT_SetBkColor(gPorts.outputLamps[i], bk);
   }
 }
 
@@ -181,8 +169,8 @@ void DrawOutputLamps(uint32_t word) {
 // its polarity and it is enabled.
 void DrawOutputs(uint32_t word) {
   const int outputs = gOutputCount.load();
-  for (int r = 0; r < gPortRowCount; ++r) {
-    const PortRow& row = gPortRows[static_cast<size_t>(r)];
+  for (int r = 0; r < gPorts.rowCount; ++r) {
+    const PortRow& row = gPorts.rows[static_cast<size_t>(r)];
     if (row.isInput != 0) continue;
     const bool inRange = row.port >= 0 && row.port < outputs;
     if (inRange) RefreshPolarity(static_cast<unsigned>(r));
@@ -193,8 +181,8 @@ void DrawOutputs(uint32_t word) {
 }
 
 void DrawAux(uint32_t select) {
-  for (size_t i = 0; i < gPortAuxLamps.size(); ++i)
-    TEXT_SetBkColor(gPortAuxLamps[i], Bit(select, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
+  for (size_t i = 0; i < gPorts.auxLamps.size(); ++i)
+    TEXT_SetBkColor(gPorts.auxLamps[i], Bit(select, static_cast<int>(i)) ? PALETTE_DARK_CELL : GUI_RED);
 }
 
 }  // namespace
@@ -202,7 +190,7 @@ void DrawAux(uint32_t select) {
 void PortScr_DialogProc(WM_MESSAGE* msg) {
   switch (msg->MsgId) {
     case WM_INIT_DIALOG:
-      gPortScrWindow = msg->hWin;
+      gPorts.window = msg->hWin;
       InitList(WM_GetDialogItem(msg->hWin, PORT_ID_LIST));
       break;
     case WM_PAINT:
@@ -215,20 +203,47 @@ void PortScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN PortScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION, .showRequest = PORTS_SUB_ENTER});
-  gPortScrWindow = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
+  gPorts.window = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
                                        WM_GetDesktopWindow(), 0, 0);
-  if (gPortScrWindow == 0) return 0;
+  if (gPorts.window == 0) return 0;
   CreateLamps();
-  WM_HideWindow(gPortScrWindow);
+  WM_HideWindow(gPorts.window);
   PortScr_RequestFullRedraw();
   gAuxDrawn = false;
   gSelectedDrawn = -1;
-  return gPortScrWindow;
+  return gPorts.window;
 }
 
-WM_HWIN PortScr_List() { return WM_GetDialogItem(gPortScrWindow, PORT_ID_LIST); }
+WM_HWIN PortScr_List() { return WM_GetDialogItem(gPorts.window, PORT_ID_LIST); }
 
-void PortScr_SetSubState(int s) { gPortsSubState.store(s); }
+void PortScr_SetSubState(int s) { gPorts.subState.store(s); }
+int PortScr_SubState() { return gPorts.subState.load(); }
+
+void PortScr_ResetState() {
+  gPorts.subState.store(PORTS_SUB_IDLE);
+  gPorts.rows.clear();
+  gPorts.rowCount = 0;
+  gPorts.rowsBuilt = 0;
+  gPorts.cursor = 0;
+  gPorts.selectedRow = -1;
+  gPorts.lastCursor = -1;
+  gPorts.selectionRange = 0;
+}
+
+int PortScr_RowCount() { return gPorts.rowCount; }
+const PortRow* PortScr_Row(int row) {
+  if (row < 0 || row >= gPorts.rowCount || row >= static_cast<int>(gPorts.rows.size())) return nullptr;
+  return &gPorts.rows[static_cast<size_t>(row)];
+}
+int PortScr_Cursor() { return gPorts.cursor; }
+int PortScr_SelectedRow() { return gPorts.selectedRow; }
+int PortScr_SelectionRange() { return gPorts.selectionRange; }
+WM_HWIN PortScr_Window() { return gPorts.window; }
+const std::vector<WM_HWIN>& PortScr_InputLamps() { return gPorts.inputLamps; }
+const std::vector<WM_HWIN>& PortScr_AuxLamps() { return gPorts.auxLamps; }
+const std::vector<WM_HWIN>& PortScr_OutputLamps() { return gPorts.outputLamps; }
+WM_HWIN PortScr_PulsesText() { return gPorts.pulsesText; }
+WM_HWIN PortScr_EncoderText() { return gPorts.encoderText; }
 
 void PortScr_RequestFullRedraw() { gLampsDirty = true; }
 
@@ -265,10 +280,10 @@ void PortScr_LoadRow(PortRow& row) {
 
 void PortScr_FillRows() {
   size_t r = 0;
-  for (int k = 0; k < PARAM_STORED_COUNT && r < gPortRows.size(); ++k) {
+  for (int k = 0; k < PARAM_STORED_COUNT && r < gPorts.rows.size(); ++k) {
     const ParamRecord& rec = gParamTable[static_cast<size_t>(k)];
     if (rec.group != kGroupInputs && rec.group != kGroupOutputs) continue;
-    PortRow& row = gPortRows[r++];
+    PortRow& row = gPorts.rows[r++];
     row = PortRow{};
     row.param = k;
     row.isInput = kGroupOutputs - rec.group;
@@ -278,19 +293,19 @@ void PortScr_FillRows() {
 }
 
 void PortScr_BuildRows() {
-  if (gPortRowsBuilt != 0) return;
-  gPortRowsBuilt = 1;
+  if (gPorts.rowsBuilt != 0) return;
+  gPorts.rowsBuilt = 1;
   const int n = PortScr_CountPortParams();
-  gPortRowCount = 0;
-  gPortSelectionRange = 0;
+  gPorts.rowCount = 0;
+  gPorts.selectionRange = 0;
   if (n <= 0) return;
-  gPortRows.assign(static_cast<size_t>(n), PortRow{});
-  gPortRowCount = n;
-  gPortSelectionRange = gOutputCount.load() + n;
+  gPorts.rows.assign(static_cast<size_t>(n), PortRow{});
+  gPorts.rowCount = n;
+  gPorts.selectionRange = gOutputCount.load() + n;
   PortScr_FillRows();
   const WM_HWIN lv = PortScr_List();
   for (int r = 0; r < n; ++r) AddListRow(lv, r);
-  gPortCursor = 0;
+  gPorts.cursor = 0;
 }
 
 void PortScr_PollLamps() {
@@ -306,9 +321,9 @@ void PortScr_PollLamps() {
     DrawOutputs(out);
     gOutputCache = out;
   }
-  if (gPortSelectedRow != gSelectedDrawn) {
+  if (gPorts.selectedRow != gSelectedDrawn) {
     DrawOutputLamps(out);
-    gSelectedDrawn = gPortSelectedRow;
+    gSelectedDrawn = gPorts.selectedRow;
   }
   const uint32_t select = gHandwheelSelect.load() & 0xFFFFu;
   if (!gAuxDrawn || select != gSelectCache) {
@@ -317,8 +332,8 @@ void PortScr_PollLamps() {
   }
   const int pulses = gHandwheelPulses.load();
   const int count = gDriverEncoderCount.load();
-  if (!gAuxDrawn || pulses != gPulsesCache) TEXT_SetText(gPortPulsesText, std::to_string(pulses).c_str());
-  if (!gAuxDrawn || count != gCountCache) TEXT_SetText(gPortEncoderText, std::to_string(count).c_str());
+  if (!gAuxDrawn || pulses != gPulsesCache) TEXT_SetText(gPorts.pulsesText, std::to_string(pulses).c_str());
+  if (!gAuxDrawn || count != gCountCache) TEXT_SetText(gPorts.encoderText, std::to_string(count).c_str());
   gPulsesCache = pulses;
   gCountCache = count;
   gAuxDrawn = true;

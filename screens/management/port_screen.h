@@ -4,7 +4,6 @@
 // general outputs. GUI thread only.
 #pragma once
 
-#include <atomic>
 #include <vector>
 
 #include "platform/kit/WM.h"
@@ -34,7 +33,6 @@ enum PortsSubState : int {
   PORTS_SUB_FORCE_OFF = 9,
   PORTS_SUB_TOGGLE_POLARITY = 10,
 };
-extern std::atomic<int> gPortsSubState;
 // Request s of the screen, acted on in its next update (the arrows
 // request 1..4).
 void PortScr_SetSubState(int s);
@@ -47,19 +45,24 @@ void PortScr_PollLamps();
 inline constexpr int PORT_ID_LIST = 2049;
 inline constexpr int PORT_CELLS = 3;  // enable, port, polarity (list columns 2..4)
 inline constexpr int PORT_CHOICE_MAX = 30;
-extern std::vector<PortRow> gPortRows;
-extern int gPortRowCount;
-extern int gPortRowsBuilt;
-extern int gPortCursor;         // row x 3 + cell
-extern int gPortSelectedRow;    // -1 none; from gPortRowCount on an output lamp
-extern int gPortLastCursor;
-extern int gPortSelectionRange;  // rows and output lamps
-extern WM_HWIN gPortScrWindow;
-extern std::vector<WM_HWIN> gPortInputLamps;
-extern std::vector<WM_HWIN> gPortAuxLamps;
-extern std::vector<WM_HWIN> gPortOutputLamps;
-extern WM_HWIN gPortPulsesText;
-extern WM_HWIN gPortEncoderText;
+
+// Screen 3 as before its rows were built: no rows, cursor on the first
+// cell, nothing selected, no request. The window and its lamps stay
+// (PortScr_Create makes them anew).
+void PortScr_ResetState();
+// What the screen holds, for its callers and tests.
+int PortScr_SubState();
+int PortScr_RowCount();
+const PortRow* PortScr_Row(int row);  // null outside the rows
+int PortScr_Cursor();                  // row x 3 + cell
+int PortScr_SelectedRow();             // -1 none; from the row count on an output lamp
+int PortScr_SelectionRange();          // rows and output lamps
+WM_HWIN PortScr_Window();
+const std::vector<WM_HWIN>& PortScr_InputLamps();
+const std::vector<WM_HWIN>& PortScr_AuxLamps();  // the handwheel selector
+const std::vector<WM_HWIN>& PortScr_OutputLamps();
+WM_HWIN PortScr_PulsesText();
+WM_HWIN PortScr_EncoderText();
 
 // Builds screen 3 with its lamps, hidden (start-up, after gInputCount and
 // gOutputCount are set).

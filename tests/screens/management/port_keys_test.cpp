@@ -84,13 +84,7 @@ class PortKeysTest : public KitSession {
     gPopupKind = POPUP_NONE;
     for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
     gKeypadPresent = 0;
-    gPortRows.clear();
-    gPortRowCount = 0;
-    gPortRowsBuilt = 0;
-    gPortCursor = 0;
-    gPortSelectedRow = -1;
-    gPortLastCursor = -1;
-    gPortsSubState = PORTS_SUB_IDLE;
+    PortScr_ResetState();
     Io_SetEncoderCount(0);
     KIT_SetEncoderHook(Io_SetEncoderCount);
     WM_SetCallback(WM_GetDesktopWindow(), App_DesktopProc);
@@ -140,9 +134,9 @@ TEST_F(PortKeysTest, ForceSoftkeyAndEnableCellByKeys) {
   Key(KEY_SCREEN_PORTS);
   MainLoop_Pass();
   ASSERT_EQ(gScreenIndex.load(), SCREEN_PORTS);
-  ASSERT_EQ(gPortRowCount, 2);
+  ASSERT_EQ(PortScr_RowCount(), 2);
   Turn(1);  // the output function on port 4
-  ASSERT_EQ(gPortSelectedRow, 1);
+  ASSERT_EQ(PortScr_SelectedRow(), 1);
 
   Key(Key_Soft(1));  // force on
   EXPECT_EQ(SimIo_OutputWord() & 0x10u, 0x10u);

@@ -101,14 +101,7 @@ class PortScreenTest : public KitSession {
     gHandwheelSelect = 0xFFFF;
     gHandwheelPulses = 0;
     gDriverEncoderCount = 0;
-    gPortRows.clear();
-    gPortRowCount = 0;
-    gPortRowsBuilt = 0;
-    gPortCursor = 0;
-    gPortSelectedRow = -1;
-    gPortLastCursor = -1;
-    gPortSelectionRange = 0;
-    gPortsSubState = PORTS_SUB_IDLE;
+    PortScr_ResetState();
     PortScr_Create();
     PortScr_BuildRows();
   }
@@ -164,9 +157,9 @@ class PortScreenTest : public KitSession {
 };
 
 TEST_F(PortScreenTest, RowsCarryGlyphsAndPortTexts) {
-  ASSERT_EQ(gPortRowCount, 4);
+  ASSERT_EQ(PortScr_RowCount(), 4);
   EXPECT_EQ(gParamTable[512].group, 0);
-  EXPECT_EQ(gPortSelectionRange, 4 + 21);
+  EXPECT_EQ(PortScr_SelectionRange(), 4 + 21);
   const KitWinInfo list = List();
   ASSERT_EQ(list.rows.size(), 4u);
   EXPECT_EQ(list.rows[0], (std::vector<std::string>{Glyph(0xD1BD), "Door", Glyph(0xB0A1), "T13503", Glyph(0xBAC7)}));
@@ -180,24 +173,24 @@ TEST_F(PortScreenTest, LongNamesAreCutOnWholeCharacters) {
   std::string name = "a";
   for (int i = 0; i < 45; ++i) name += "\xB0\xA1";
   gParamTable[509].name = Keep(name);
-  gPortRowsBuilt = 0;
+  PortScr_ResetState();
   PortScr_BuildRows();
-  const std::string cut = gPortRows[3].name;
+  const std::string cut = PortScr_Row(3)->name;
   EXPECT_EQ(cut.size(), 79u);
   EXPECT_EQ(cut, name.substr(0, 79));
   gParamTable[509].name = Keep("ab" + name.substr(1));
-  gPortRowsBuilt = 0;
+  PortScr_ResetState();
   PortScr_BuildRows();
-  EXPECT_EQ(std::string(gPortRows[3].name), ("ab" + name.substr(1)).substr(0, 78));
+  EXPECT_EQ(std::string(PortScr_Row(3)->name), ("ab" + name.substr(1)).substr(0, 78));
 }
 
 TEST_F(PortScreenTest, InputLampsFillLinesOfThirteen) {
   for (int inputs : {20, 24}) {
     gInputCount = inputs;
     PortScr_Create();
-    ASSERT_EQ(static_cast<int>(gPortInputLamps.size()), inputs);
+    ASSERT_EQ(static_cast<int>(PortScr_InputLamps().size()), inputs);
     int first = 0, second = 0;
-    for (WM_HWIN h : gPortInputLamps) {
+    for (WM_HWIN h : PortScr_InputLamps()) {
       const GUI_RECT r = KitTest_Window(h).rect;
       (r.y0 == 375 ? first : second) += 1;
       if (r.y0 != 375) {
@@ -206,8 +199,8 @@ TEST_F(PortScreenTest, InputLampsFillLinesOfThirteen) {
     }
     EXPECT_EQ(first, 13);
     EXPECT_EQ(second, inputs - 13);
-    EXPECT_EQ(KitTest_Window(gPortInputLamps[13]).rect.x0, 52);
-    EXPECT_EQ(KitTest_Window(gPortOutputLamps[20]).rect.y0, 521);
+    EXPECT_EQ(KitTest_Window(PortScr_InputLamps()[13]).rect.x0, 52);
+    EXPECT_EQ(KitTest_Window(PortScr_OutputLamps()[20]).rect.y0, 521);
   }
 }
 
@@ -279,19 +272,30 @@ TEST_F(PortScreenTest, PortChoiceListsAndPlacement) {
   EXPECT_EQ(gFakeChoices.back().items.size(), 30u);
 
   // A low row: a short list opens above it; a long one, fitting neither
-  // way, at 79.
-  for (int i = 0; i < 12; ++i) LISTVIEW_AddRow(PortScr_List(), nullptr);
-  gPortRows.resize(16, gPortRows[0]);
-  gPortRowCount = 16;
-  gPortCursor = 15 * 3 + 1;
-  gPortSelectedRow = gPortLastCursor = 15;
-  LISTVIEW_SetSel(PortScr_List(), 15);
+  // way, at 79. Twelve more inputs like "Door" make 16 rows, the last
+  // one's parameters from 548.
+  const ParamRecord& door = gParamTable[500];
+  for (size_t k = 515; k < 551; k += 3) {
+    ParamRecord& r = gParamTable[k];
+    r.group = door.group;
+    r.level = door.level;
+    r.min = door.min;
+    r.max = door.max;
+    r.name = door.name;
+    for (size_t j = 0; j < 3; ++j) gParamTable[k + j].value = gParamTable[500 + j].value.load();
+  }
+  PortScr_ResetState();
+  PortScr_Create();
+  PortScr_BuildRows();
+  Enter();
+  CursorTo(15, 1);
+  ASSERT_EQ(PortScr_Cursor(), 15 * 3 + 1);
   const int y0 = (15 - static_cast<int>(List().values["first"])) * 24 + 79;
   ASSERT_GT(y0, 200);
-  gParamTable[500].max = 4;
+  gParamTable[548].max = 4;
   Request(PORTS_SUB_ACTION);
   EXPECT_EQ(gFakeChoices.back().y, static_cast<int>(y0 - 5 * 22.0 * 600 / 272));
-  gParamTable[500].max = 30;
+  gParamTable[548].max = 30;
   Request(PORTS_SUB_ACTION);
   EXPECT_EQ(gFakeChoices.back().y, 79);
 }
@@ -323,19 +327,19 @@ TEST_F(PortScreenTest, ForcingNeedsTheServiceCodeAndAnOutputPort) {
 TEST_F(PortScreenTest, OutputLampsAreSelectedPastTheRows) {
   Enter();
   SelectRow(4);
-  EXPECT_EQ(gPortSelectedRow, 4);
+  EXPECT_EQ(PortScr_SelectedRow(), 4);
   EXPECT_EQ(List().values["sel"], -1);
-  EXPECT_EQ(LampBk(gPortOutputLamps[0]), 0xFF0000u);
+  EXPECT_EQ(LampBk(PortScr_OutputLamps()[0]), 0xFF0000u);
   SelectRow(99);  // clamped to the last lamp
   EXPECT_EQ(gDriverEncoderCount.load(), 24);
-  EXPECT_EQ(LampBk(gPortOutputLamps[20]), 0xFF0000u);
-  EXPECT_EQ(LampBk(gPortOutputLamps[0]), 0x191919u);
+  EXPECT_EQ(LampBk(PortScr_OutputLamps()[20]), 0xFF0000u);
+  EXPECT_EQ(LampBk(PortScr_OutputLamps()[0]), 0x191919u);
 
   SelectRow(4);
   gFakeMachineBusy = 1;
   Request(PORTS_SUB_ACTION);
   EXPECT_TRUE(OutputWrites().empty());  // pending while busy
-  EXPECT_EQ(gPortsSubState.load(), PORTS_SUB_ACTION);
+  EXPECT_EQ(PortScr_SubState(), PORTS_SUB_ACTION);
   gFakeMachineBusy = 0;
   Pass();
   EXPECT_EQ(OutputWrites(), (std::vector<std::vector<double>>{{1, 1, 0}}));
@@ -367,17 +371,17 @@ TEST_F(PortScreenTest, LampsAndActiveFunctions) {
     for (int r = 0; r < 4; ++r)
       EXPECT_EQ(CellColour(r, 0, "text.unsel"), want[r] ? 0x0000FFu : 0x008000u) << std::hex << c.in << " " << r;
     for (int i = 0; i < 20; ++i)
-      EXPECT_EQ(LampBk(gPortInputLamps[static_cast<size_t>(i)]), ((c.in >> i) & 1u) ? 0x191919u : 0x0000FFu) << i;
-    EXPECT_EQ(LampBk(gPortOutputLamps[4]), (c.out & 0x10u) ? 0x0000FFu : 0x191919u);
+      EXPECT_EQ(LampBk(PortScr_InputLamps()[static_cast<size_t>(i)]), ((c.in >> i) & 1u) ? 0x191919u : 0x0000FFu) << i;
+    EXPECT_EQ(LampBk(PortScr_OutputLamps()[4]), (c.out & 0x10u) ? 0x0000FFu : 0x191919u);
   }
   gHandwheelSelect = 0xFFFE;
   gHandwheelPulses = -12;
   gDriverEncoderCount = 3;
   PortScr_PollLamps();
-  EXPECT_EQ(LampBk(gPortAuxLamps[0]), 0x0000FFu);
-  EXPECT_EQ(LampBk(gPortAuxLamps[1]), 0x191919u);
-  EXPECT_EQ(KitTest_Window(gPortPulsesText).text, "-12");
-  EXPECT_EQ(KitTest_Window(gPortEncoderText).text, "3");
+  EXPECT_EQ(LampBk(PortScr_AuxLamps()[0]), 0x0000FFu);
+  EXPECT_EQ(LampBk(PortScr_AuxLamps()[1]), 0x191919u);
+  EXPECT_EQ(KitTest_Window(PortScr_PulsesText()).text, "-12");
+  EXPECT_EQ(KitTest_Window(PortScr_EncoderText()).text, "3");
 }
 
 // The cursor cell is white on blue; a move waits for one control tick at
@@ -386,22 +390,22 @@ TEST_F(PortScreenTest, CursorMovesStayOnThePortRows) {
   Enter();
   EXPECT_EQ(CellColour(0, 2, "bk.selfocus"), 0xFF0000u);
   Request(PORTS_SUB_RIGHT);
-  EXPECT_EQ(gPortCursor, 1);
+  EXPECT_EQ(PortScr_Cursor(), 1);
   EXPECT_EQ(CellColour(0, 2, "bk.selfocus"), 0xD0D0D0u);
   EXPECT_EQ(CellColour(0, 3, "bk.selfocus"), 0xFF0000u);
   gFakeControlLoopStopped = 1;
   Request(PORTS_SUB_DOWN);
-  EXPECT_EQ(gPortCursor, 4);
+  EXPECT_EQ(PortScr_Cursor(), 4);
   EXPECT_EQ(gDriverEncoderCount.load(), 1);
   EXPECT_EQ(FakeCalls_Count("Jog_WaitControlTickBounded"), 2);
   EXPECT_EQ(FakeCalls_Count("Jog_WaitControlTick"), 1);  // the fake's own tick, only while the loop ran
   Pass();
-  EXPECT_EQ(gPortSelectedRow, 1);
+  EXPECT_EQ(PortScr_SelectedRow(), 1);
   for (int s : {PORTS_SUB_DOWN, PORTS_SUB_DOWN, PORTS_SUB_DOWN, PORTS_SUB_RIGHT, PORTS_SUB_RIGHT}) {
     Request(s);
     Pass();
   }
-  EXPECT_EQ(gPortCursor, 3 * 3 + 2);  // down stops on the last row, right on the last cell
+  EXPECT_EQ(PortScr_Cursor(), 3 * 3 + 2);  // down stops on the last row, right on the last cell
 }
 
 TEST_F(PortScreenTest, GoldenPortScreen) {
@@ -411,7 +415,7 @@ TEST_F(PortScreenTest, GoldenPortScreen) {
   gHandwheelSelect = 0xFFFB;
   gHandwheelPulses = 250;
   PortScr_PollLamps();
-  WM_ShowWindow(gPortScrWindow);
+  WM_ShowWindow(PortScr_Window());
   while (GUI_Exec() != 0) {
   }
   const std::string fonts = KitTest_FontFingerprint({&FontGb24, &FontGb18});
