@@ -22,6 +22,7 @@
 #include "platform/kit/LISTVIEW.h"
 #include "screens/management/access_levels.h"
 #include "screens/management/param_screen.h"
+#include "screens/management/params_state.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -43,19 +44,19 @@ constexpr int kImportLevel = 1;
 
 int SelectedRow() {
   const int r = LISTVIEW_GetSel(ParamScr_List());
-  return r >= 0 && r < gParamRowCount ? r : -1;
+  return r >= 0 && r < gParams.rowCount ? r : -1;
 }
 
 ParamListRow* SelectedParamRow() {
   const int r = SelectedRow();
-  return r >= 0 && gParamRows[r].isParam != 0 ? &gParamRows[r] : nullptr;
+  return r >= 0 && gParams.rows[r].isParam != 0 ? &gParams.rows[r] : nullptr;
 }
 
 // Back to the list after a pop-up: focus, the count on the selected row.
 void BackToList() {
   WM_SetFocus(ParamScr_List());
   Io_SetEncoderCount(std::max(SelectedRow(), 0));
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void Commit(bool push) {
@@ -63,7 +64,7 @@ void Commit(bool push) {
   if (push) Card_ApplyParameters();
 }
 
-void ShowRowValue(int r) { ParamScr_SetValueText(r, gParamRows[r].value); }
+void ShowRowValue(int r) { ParamScr_SetValueText(r, gParams.rows[r].value); }
 
 void OpenValueInput(const ParamListRow& row) {
   if (row.param == PARAM_SERVICE_CODE) Popup_SetTextMasked(1);
@@ -105,8 +106,8 @@ int ParamScr_RowY(int row) {
 
 void ParamScr_Edit() {
   const int r = SelectedRow();
-  if (r >= 0 && gParamRows[r].isParam != 0) {
-    const ParamListRow& row = gParamRows[r];
+  if (r >= 0 && gParams.rows[r].isParam != 0) {
+    const ParamListRow& row = gParams.rows[r];
     const ParamRecord& rec = gParamTable[static_cast<size_t>(row.param)];
     if (Access_Require(rec.level, ParamScr_PasswordCb) != 0) {
       if (rec.kind == PARAM_KIND_OPTION)
@@ -115,13 +116,13 @@ void ParamScr_Edit() {
         OpenValueInput(row);
     }
   }
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_OpenEditChoice(int row, int y) {
-  gParamsSubState = PARAMS_SUB_IDLE;
-  if (row < 0 || row >= gParamRowCount || gParamRows[row].isParam == 0) return;
-  const ParamRecord& rec = gParamTable[static_cast<size_t>(gParamRows[row].param)];
+  gParams.subState = PARAMS_SUB_IDLE;
+  if (row < 0 || row >= gParams.rowCount || gParams.rows[row].isParam == 0) return;
+  const ParamRecord& rec = gParamTable[static_cast<size_t>(gParams.rows[row].param)];
   // A record has eight labels: a wider range offers those eight only.
   const long n = std::min<long>(static_cast<long>(Conv_TruncI32(rec.max)) - Conv_TruncI32(rec.min) + 1, kOptionsMax);
   if (n < 1) return;
@@ -130,7 +131,7 @@ void ParamScr_OpenEditChoice(int row, int y) {
     Popup_SetChoiceText(i, rec.options[i]);
     Popup_EnableChoice(i, 1);
   }
-  const int selected = std::clamp(Conv_TruncI32(gParamRows[row].edit), 0, count - 1);
+  const int selected = std::clamp(Conv_TruncI32(gParams.rows[row].edit), 0, count - 1);
   const double h = count * 22.0 * 600.0 / 272.0;
   int top = kListTop;
   if (y + kRowHeight + h < kOptionBottom)
@@ -142,8 +143,8 @@ void ParamScr_OpenEditChoice(int row, int y) {
 
 void ParamScr_ChoiceCb(int ok, int item) {
   const int r = SelectedRow();
-  if (ok != 0 && r >= 0 && gParamRows[r].isParam != 0) {
-    ParamListRow& row = gParamRows[r];
+  if (ok != 0 && r >= 0 && gParams.rows[r].isParam != 0) {
+    ParamListRow& row = gParams.rows[r];
     row.edit = item;
     row.changed = 1;
     Param_FormatValueText(row.param, row.edit, row.value);
@@ -166,7 +167,7 @@ void ParamScr_ValueCb(int ok, const char* text) {
         row->changed = 1;
         if (row->param == PARAM_SERVICE_CODE) Param_Set(PARAM_SERVICE_CODE, v);
         Param_FormatValueText(row->param, v, row->value);
-        ShowRowValue(static_cast<int>(row - gParamRows));
+        ShowRowValue(static_cast<int>(row - gParams.rows));
         Commit(true);
       }
     }
@@ -185,7 +186,7 @@ void ParamScr_OpenImportMenu() {
   Popup_EnableChoice(0, 1);
   Popup_EnableChoice(1, 1);
   Popup_OpenChoice(2, 0, kImportX, kImportY, kImportWidth, kItemHeight, ParamScr_ImportCb);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_ImportCb(int ok, int item) {
@@ -203,5 +204,5 @@ void ParamScr_ImportCb(int ok, int item) {
     }
   }
   Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }

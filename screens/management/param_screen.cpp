@@ -28,22 +28,14 @@
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
 #include "screens/management/list_select.h"
+#include "screens/management/params_state.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
 #include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
-ParamListRow* gParamRows = nullptr;
-int gParamRowCount = 0;
-std::atomic<int> gParamsSubState{PARAMS_SUB_IDLE};
-WM_HWIN gParamScrWindow = 0;
-int gParamGroupCount = 0;
-char gParamGroupNames[PARAMSCR_GROUPS][PARAMSCR_GROUP_NAME_SIZE] = {};
-int gParamGroupFirstRow[PARAMSCR_GROUPS] = {};
-int gParamCursorRow = 0;
-int gParamListBuilt = 0;
-int gParamDetailRow = -1;
+ParamScreenState gParams;
 
 namespace {
 
@@ -80,7 +72,7 @@ const std::array<GUI_WIDGET_CREATE_INFO, PARAMSCR_DIALOG_ROWS> kDialog = {{
 }};
 // clang-format on
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gParamScrWindow, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gParams.window, id); }
 
 void StyleText(int id, GUI_COLOR text, int langText) {
   const WM_HWIN h = Item(id);
@@ -152,8 +144,8 @@ void ClearDetail() { SetDetail("---", " ", " ", "--", "--", "--"); }
 // The group whose rows hold r: the last one whose header is at or before r.
 int GroupOfRow(int r) {
   int g = -1;
-  for (int i = 0; i < gParamGroupCount; ++i)
-    if (gParamGroupFirstRow[i] <= r) g = i;
+  for (int i = 0; i < gParams.groupCount; ++i)
+    if (gParams.groupFirstRow[i] <= r) g = i;
   return g;
 }
 
@@ -191,7 +183,7 @@ void ShowParamDetail(int p) {
 
 void AddListRow(int r) {
   const WM_HWIN lv = Item(PARAMSCR_ID_LIST);
-  const ParamListRow& row = gParamRows[r];
+  const ParamListRow& row = gParams.rows[r];
   const char* texts[4] = {row.number, row.name, row.value, row.unit};
   LISTVIEW_AddRow(lv, texts);
   const unsigned line = static_cast<unsigned>(r);
@@ -207,13 +199,13 @@ void AddListRow(int r) {
 }
 
 void RecordGroup(int r) {
-  if (gParamGroupCount >= PARAMSCR_GROUPS) return;
-  const int g = gParamGroupCount++;
-  GUI_DB_CopyWhole(gParamGroupNames[g], PARAMSCR_GROUP_NAME_SIZE, gParamRows[r].name);
-  gParamGroupFirstRow[g] = r;
+  if (gParams.groupCount >= PARAMSCR_GROUPS) return;
+  const int g = gParams.groupCount++;
+  GUI_DB_CopyWhole(gParams.groupNames[g], PARAMSCR_GROUP_NAME_SIZE, gParams.rows[r].name);
+  gParams.groupFirstRow[g] = r;
   if (g >= PARAMSCR_GROUP_BUTTONS) return;
   const WM_HWIN b = Item(PARAMSCR_ID_BUTTON_0 + g);
-  BUTTON_SetText(b, gParamGroupNames[g]);
+  BUTTON_SetText(b, gParams.groupNames[g]);
   BUTTON_SetPressed(b, 0);
   WM_ShowWindow(b);
 }
@@ -222,7 +214,7 @@ void RecordGroup(int r) {
 // the group's header to the top.
 void ScrollToTop(int before, int row) {
   const WM_HWIN lv = ParamScr_List();
-  LISTVIEW_SetSel(lv, gParamRowCount - 1);
+  LISTVIEW_SetSel(lv, gParams.rowCount - 1);
   LISTVIEW_SetSel(lv, before);
   LISTVIEW_SetSel(lv, row);
 }
@@ -234,9 +226,9 @@ void FocusAt(int row) {
 
 void JumpToGroupOf(int target) {
   const int sel = LISTVIEW_GetSel(ParamScr_List());
-  if (sel < 0 || sel >= gParamRowCount || target < 1 || target >= gParamRowCount) return;
+  if (sel < 0 || sel >= gParams.rowCount || target < 1 || target >= gParams.rowCount) return;
   ScrollToTop(target - 1, target);
-  gParamCursorRow = target;
+  gParams.cursorRow = target;
   FocusAt(target);
 }
 
@@ -245,7 +237,7 @@ void JumpToGroupOf(int target) {
 void ParamScr_DialogProc(WM_MESSAGE* msg) {
   switch (msg->MsgId) {
     case WM_INIT_DIALOG:
-      gParamScrWindow = msg->hWin;
+      gParams.window = msg->hWin;
       InitDialog();
       break;
     case WM_PAINT:
@@ -261,22 +253,42 @@ WM_HWIN ParamScr_Create() {
   // The commit and the import of the parameter exchange work on the rows.
   Param_SetRowsHook({.rows =
                          [](int* count) {
-                           *count = gParamRowCount;
-                           return gParamRows;
+                           *count = gParams.rowCount;
+                           return gParams.rows;
                          },
                      .showValue = ParamScr_SetValueText});
-  gParamScrWindow = GUI_CreateDialogBox(kDialog.data(), PARAMSCR_DIALOG_ROWS, ParamScr_DialogProc,
+  gParams.window = GUI_CreateDialogBox(kDialog.data(), PARAMSCR_DIALOG_ROWS, ParamScr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
-  WM_HideWindow(gParamScrWindow);
-  return gParamScrWindow;
+  WM_HideWindow(gParams.window);
+  return gParams.window;
 }
 
 WM_HWIN ParamScr_List() { return Item(PARAMSCR_ID_LIST); }
+WM_HWIN ParamScr_Window() { return gParams.window; }
 
-void ParamScr_SetSubState(int s) { gParamsSubState.store(s); }
+int ParamScr_RowCount() { return gParams.rowCount; }
+const ParamListRow* ParamScr_Row(int row) {
+  if (gParams.rows == nullptr || row < 0 || row >= gParams.rowCount) return nullptr;
+  return &gParams.rows[row];
+}
+int ParamScr_CursorRow() { return gParams.cursorRow; }
+int ParamScr_SubState() { return gParams.subState.load(); }
+
+void ParamScr_ResetState() {
+  delete[] gParams.rows;
+  gParams.rows = nullptr;
+  gParams.rowCount = 0;
+  gParams.subState.store(PARAMS_SUB_IDLE);
+  gParams.groupCount = 0;
+  gParams.cursorRow = 0;
+  gParams.listBuilt = 0;
+  gParams.detailRow = -1;
+}
+
+void ParamScr_SetSubState(int s) { gParams.subState.store(s); }
 
 void ParamScr_SetValueText(int row, const char* text) {
-  if (row < 0 || row >= gParamRowCount) return;
+  if (row < 0 || row >= gParams.rowCount) return;
   LISTVIEW_SetItemText(ParamScr_List(), 2, static_cast<unsigned>(row), text != nullptr ? text : "");
 }
 
@@ -344,15 +356,15 @@ void ParamScr_BuildRows(ParamListRow* rows) {
 }
 
 void ParamScr_BuildList() {
-  if (gParamListBuilt != 0) return;
-  gParamListBuilt = 1;
+  if (gParams.listBuilt != 0) return;
+  gParams.listBuilt = 1;
   const int count = ParamScr_CountRows();
   if (count <= 0) return;
   auto* rows = new (std::nothrow) ParamListRow[static_cast<size_t>(count)];
   if (rows == nullptr) return;
   ParamScr_BuildRows(rows);
-  gParamRows = rows;
-  gParamRowCount = count;
+  gParams.rows = rows;
+  gParams.rowCount = count;
   for (int r = 0; r < count; ++r) {
     AddListRow(r);
     if (rows[r].isParam == 0) RecordGroup(r);
@@ -362,8 +374,8 @@ void ParamScr_BuildList() {
 void ParamScr_Enter() {
   ParamScr_BuildList();
   ClearDetail();
-  for (int r = 0; r < gParamRowCount; ++r) {
-    ParamListRow& row = gParamRows[r];
+  for (int r = 0; r < gParams.rowCount; ++r) {
+    ParamListRow& row = gParams.rows[r];
     if (row.isParam == 0) continue;
     row.edit = Param_Get(row.param);
     row.changed = 0;
@@ -371,27 +383,27 @@ void ParamScr_Enter() {
     ParamScr_SetValueText(r, row.value);
   }
   const WM_HWIN lv = ParamScr_List();
-  if (gParamRowCount > 0) gParamCursorRow = std::clamp(gParamCursorRow, 0, gParamRowCount - 1);
+  if (gParams.rowCount > 0) gParams.cursorRow = std::clamp(gParams.cursorRow, 0, gParams.rowCount - 1);
   if (Param_Int(PARAM_SERVICE_CODE) == Build_ServiceCode()) {
-    LISTVIEW_SetSel(lv, gParamRowCount > 0 ? gParamCursorRow : -1);
-    gParamsSubState = PARAMS_SUB_IDLE;
-    gParamDetailRow = gParamCursorRow;
-    if (gParamRowCount > 0) ParamScr_ShowDetail();
+    LISTVIEW_SetSel(lv, gParams.rowCount > 0 ? gParams.cursorRow : -1);
+    gParams.subState = PARAMS_SUB_IDLE;
+    gParams.detailRow = gParams.cursorRow;
+    if (gParams.rowCount > 0) ParamScr_ShowDetail();
   } else {
     // Without the service code the last row's change opens at once.
-    LISTVIEW_SetSel(lv, gParamRowCount - 1);
-    gParamsSubState = PARAMS_SUB_EDIT;
+    LISTVIEW_SetSel(lv, gParams.rowCount - 1);
+    gParams.subState = PARAMS_SUB_EDIT;
   }
-  Io_SetEncoderCount(gParamCursorRow);
+  Io_SetEncoderCount(gParams.cursorRow);
   App_ShowScreen(SCREEN_PARAMS);
   WM_SetFocus(lv);
 }
 
 void ParamScr_ShowDetail() {
   const int r = LISTVIEW_GetSel(ParamScr_List());
-  if (r < 0 || r >= gParamRowCount) return;
+  if (r < 0 || r >= gParams.rowCount) return;
   PressGroupButton(r);
-  const ParamListRow& row = gParamRows[r];
+  const ParamListRow& row = gParams.rows[r];
   if (row.isParam == 0) {
     ClearDetail();
     return;
@@ -400,55 +412,55 @@ void ParamScr_ShowDetail() {
 }
 
 void ParamScr_TrackSelection() {
-  const int row = ListSel_Follow(ParamScr_List(), gParamRowCount);
+  const int row = ListSel_Follow(ParamScr_List(), gParams.rowCount);
   if (row < 0) return;
-  gParamCursorRow = row;
-  if (row == gParamDetailRow) return;
-  gParamDetailRow = row;
+  gParams.cursorRow = row;
+  if (row == gParams.detailRow) return;
+  gParams.detailRow = row;
   ParamScr_ShowDetail();
 }
 
 void ParamScr_RowUp() {
-  const int row = ListSel_Step(ParamScr_List(), gParamRowCount, -1);
-  if (row >= 0) gParamCursorRow = row;
-  gParamsSubState = PARAMS_SUB_IDLE;
+  const int row = ListSel_Step(ParamScr_List(), gParams.rowCount, -1);
+  if (row >= 0) gParams.cursorRow = row;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_RowDown() {
-  const int row = ListSel_Step(ParamScr_List(), gParamRowCount, 1);
-  if (row >= 0) gParamCursorRow = row;
-  gParamsSubState = PARAMS_SUB_IDLE;
+  const int row = ListSel_Step(ParamScr_List(), gParams.rowCount, 1);
+  if (row >= 0) gParams.cursorRow = row;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_PrevGroup() {
   const int sel = LISTVIEW_GetSel(ParamScr_List());
-  if (sel >= 0 && sel < gParamRowCount) JumpToGroupOf(gParamRows[sel].prevGroupRow);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  if (sel >= 0 && sel < gParams.rowCount) JumpToGroupOf(gParams.rows[sel].prevGroupRow);
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_NextGroup() {
   const int sel = LISTVIEW_GetSel(ParamScr_List());
-  if (sel >= 0 && sel < gParamRowCount) JumpToGroupOf(gParamRows[sel].nextGroupRow);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  if (sel >= 0 && sel < gParams.rowCount) JumpToGroupOf(gParams.rows[sel].nextGroupRow);
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_GroupCb(int ok, int item) {
-  if (ok != 0 && item >= 0 && item < gParamGroupCount) {
-    const int header = gParamGroupFirstRow[item];
-    if (header + 1 < gParamRowCount) {
+  if (ok != 0 && item >= 0 && item < gParams.groupCount) {
+    const int header = gParams.groupFirstRow[item];
+    if (header + 1 < gParams.rowCount) {
       ScrollToTop(header, header + 1);
-      gParamCursorRow = header + 1;
+      gParams.cursorRow = header + 1;
       FocusAt(header + 1);
     }
   }
   WM_SetFocus(ParamScr_List());
   Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_AskGotoNumber() {
   Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_GOTO_NUMBER_PROMPT, 0, "", kGotoChars, ParamScr_GotoNumberCb);
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
 }
 
 void ParamScr_GotoNumberCb(int ok, const char* text) {
@@ -456,28 +468,28 @@ void ParamScr_GotoNumberCb(int ok, const char* text) {
   double v = 0;
   if (ok != 0 && ParamScr_ReadNumber(text, v)) {
     const int n = Conv_TruncI32(v);
-    for (int r = 0; r < gParamRowCount; ++r) {
-      if (gParamRows[r].isParam != 0 && gParamRows[r].param == n) {
+    for (int r = 0; r < gParams.rowCount; ++r) {
+      if (gParams.rows[r].isParam != 0 && gParams.rows[r].param == n) {
         LISTVIEW_SetSel(lv, r);
-        gParamCursorRow = r;
+        gParams.cursorRow = r;
         break;
       }
     }
   }
   WM_SetFocus(lv);
   Io_SetEncoderCount(std::max(LISTVIEW_GetSel(lv), 0));
-  gParamsSubState = PARAMS_SUB_IDLE;
+  gParams.subState = PARAMS_SUB_IDLE;
   Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
 }
 
 void ParamScr_OpenChoice(int which, int y) {
   if (which == PARAMSCR_CHOICE_GROUPS) {
-    if (gParamGroupCount < 1) return;
-    for (int i = 0; i < gParamGroupCount; ++i) {
-      Popup_SetChoiceText(i, gParamGroupNames[i]);
+    if (gParams.groupCount < 1) return;
+    for (int i = 0; i < gParams.groupCount; ++i) {
+      Popup_SetChoiceText(i, gParams.groupNames[i]);
       Popup_EnableChoice(i, 1);
     }
-    Popup_OpenChoice(gParamGroupCount, 0, 0, y, kGroupListWidth, kChoiceItemHeight, ParamScr_GroupCb);
+    Popup_OpenChoice(gParams.groupCount, 0, 0, y, kGroupListWidth, kChoiceItemHeight, ParamScr_GroupCb);
     return;
   }
   if (which == PARAMSCR_CHOICE_IMPORT) return ParamScr_OpenImportMenu();
@@ -485,7 +497,7 @@ void ParamScr_OpenChoice(int which, int y) {
 }
 
 void ParamScr_Update() {
-  const int s = gParamsSubState.load();
+  const int s = gParams.subState.load();
   switch (s) {
     case PARAMS_SUB_IDLE: ParamScr_TrackSelection(); break;
     case PARAMS_SUB_PREV_GROUP: ParamScr_PrevGroup(); break;
@@ -496,9 +508,9 @@ void ParamScr_Update() {
     case PARAMS_SUB_EDIT: ParamScr_Edit(); break;
     case PARAMS_SUB_GROUP_LIST:
       ParamScr_OpenChoice(PARAMSCR_CHOICE_GROUPS, kGroupListY);
-      gParamsSubState = PARAMS_SUB_IDLE;
+      gParams.subState = PARAMS_SUB_IDLE;
       break;
     case PARAMS_SUB_IMPORT_MENU: ParamScr_OpenImportMenu(); break;
-    default: gParamsSubState = PARAMS_SUB_IDLE; break;
+    default: gParams.subState = PARAMS_SUB_IDLE; break;
   }
 }

@@ -5,15 +5,20 @@
 // exchange read and write its rows. GUI thread only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/machine/param_exchange.h"
 #include "platform/kit/WM.h"
 
-// Built once, the first time the screen is entered; null/0 before that.
-extern ParamListRow* gParamRows;
-extern int gParamRowCount;
+// The rows, built once, the first time the screen is entered (0 and null
+// before that).
+int ParamScr_RowCount();
+const ParamListRow* ParamScr_Row(int row);  // null outside the rows
+// The row the cursor is on (kept across visits).
+int ParamScr_CursorRow();
+// Screen 2 as at start-up: no rows (freed), no groups, cursor on row 0, no
+// detail shown, no request. The window stays (ParamScr_Create makes it).
+void ParamScr_ResetState();
 
 // Shows text in the value column (column 2) of list line `row`.
 void ParamScr_SetValueText(int row, const char* text);
@@ -30,7 +35,7 @@ enum ParamsSubState : int {
   PARAMS_SUB_GROUP_LIST = 7,
   PARAMS_SUB_IMPORT_MENU = 8,
 };
-extern std::atomic<int> gParamsSubState;
+int ParamScr_SubState();
 void ParamScr_SetSubState(int s);
 void ParamScr_Update();
 
@@ -45,19 +50,13 @@ inline constexpr int PARAMSCR_ID_LEVEL = 2097;
 inline constexpr int PARAMSCR_ID_DESC_0 = 2073;   // three lines
 inline constexpr int PARAMSCR_ID_BUTTON_0 = 2076;  // 13 group buttons
 inline constexpr int PARAMSCR_DIALOG_ROWS = 28;
-extern WM_HWIN gParamScrWindow;
+WM_HWIN ParamScr_Window();
 // Builds screen 2, hidden (start-up).
 WM_HWIN ParamScr_Create();
 void ParamScr_DialogProc(WM_MESSAGE* msg);
 WM_HWIN ParamScr_List();
 
 // ---- rows and groups ---------------------------------------------------------------------
-extern int gParamGroupCount;  // non-empty groups
-extern char gParamGroupNames[PARAMSCR_GROUPS][PARAMSCR_GROUP_NAME_SIZE];
-extern int gParamGroupFirstRow[PARAMSCR_GROUPS];  // their header rows
-extern int gParamCursorRow;                    // kept across visits
-extern int gParamListBuilt;
-extern int gParamDetailRow;
 // Listed parameters plus one header per non-empty group; a parameter of an
 // axis beyond gAxisCount first loses its group for good.
 int ParamScr_CountRows();

@@ -3,8 +3,8 @@
 #include "screens/management/param_screen.h"
 #include "tests/fakes/fake_ui_services.h"
 
-ParamListRow* gParamRows = nullptr;
-int gParamRowCount = 0;
+ParamListRow* gFakeParamScreenRows = nullptr;
+int gFakeParamScreenRowCount = 0;
 std::vector<std::pair<int, std::string>> gFakeValueTexts;
 
 void ParamScr_SetValueText(int row, const char* text) { gFakeValueTexts.emplace_back(row, text ? text : ""); }

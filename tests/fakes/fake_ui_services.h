@@ -49,5 +49,7 @@ extern std::atomic<int> gFakeFieldTextCalls;        // MainScr_ApplyFieldTexts c
 extern std::atomic<int> gFakeJogOverrideTextCalls;  // MainScr_JogOverrideText calls
 extern std::atomic<int> gFakeMainPageKind;          // MainScr_GetPageKind answers, MainScr_SetPageKind sets
 
-// fake_param_screen.cpp: tests point gParamRows at their own rows.
+// fake_param_screen.cpp: tests point gFakeParamScreenRows at their own rows.
+extern ParamListRow* gFakeParamScreenRows;
+extern int gFakeParamScreenRowCount;
 extern std::vector<std::pair<int, std::string>> gFakeValueTexts;  // (row, text)

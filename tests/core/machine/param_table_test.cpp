@@ -70,13 +70,13 @@ class ParamTest : public SandboxTest {
     gFakeCoordModes.clear();
     gFakeFontItems.clear();
     gFakeValueTexts.clear();
-    gParamRows = nullptr;
-    gParamRowCount = 0;
+    gFakeParamScreenRows = nullptr;
+    gFakeParamScreenRowCount = 0;
     // The test's rows stand for the parameter screen's, lent as it lends them.
     Param_SetRowsHook({.rows =
                            [](int* count) {
-                             *count = gParamRowCount;
-                             return gParamRows;
+                             *count = gFakeParamScreenRowCount;
+                             return gFakeParamScreenRows;
                            },
                        .showValue = ParamScr_SetValueText});
     gUsbCount = 0;
@@ -85,8 +85,8 @@ class ParamTest : public SandboxTest {
 
   void TearDown() override {
     Param_SetRowsHook({});
-    gParamRows = nullptr;
-    gParamRowCount = 0;
+    gFakeParamScreenRows = nullptr;
+    gFakeParamScreenRowCount = 0;
     SandboxTest::TearDown();
   }
 
@@ -100,8 +100,8 @@ class ParamTest : public SandboxTest {
   }
 
   void UseRows(std::vector<ParamListRow>& rows) {
-    gParamRows = rows.data();
-    gParamRowCount = static_cast<int>(rows.size());
+    gFakeParamScreenRows = rows.data();
+    gFakeParamScreenRowCount = static_cast<int>(rows.size());
   }
 };
 

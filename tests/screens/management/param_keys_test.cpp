@@ -87,13 +87,7 @@ class ParamKeysTest : public KitSession {
     gPopupKind = POPUP_NONE;
     for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
     gKeypadPresent = 0;
-    gParamRows = nullptr;
-    gParamRowCount = 0;
-    gParamListBuilt = 0;
-    gParamGroupCount = 0;
-    gParamCursorRow = 0;
-    gParamDetailRow = -1;
-    gParamsSubState = PARAMS_SUB_IDLE;
+    ParamScr_ResetState();
     Io_SetEncoderCount(0);
     KIT_SetEncoderHook(Io_SetEncoderCount);
     WM_SetCallback(WM_GetDesktopWindow(), App_DesktopProc);
@@ -115,9 +109,7 @@ class ParamKeysTest : public KitSession {
   }
   void TearDown() override {
     KIT_SetEncoderHook(nullptr);
-    delete[] gParamRows;
-    gParamRows = nullptr;
-    gParamRowCount = 0;
+    ParamScr_ResetState();
     gAccessLevel = -1;
     for (auto& t : gLangTexts) t.text = nullptr;
     KitSession::TearDown();

@@ -110,21 +110,13 @@ class ParamScreenTest : public KitSession {
     gAxisCount = 3;
     gAccessLevel = -1;
     for (int l = 0; l < 3; ++l) std::strcpy(gAccessPasswords[l], kPasswords[l]);
-    gParamRows = nullptr;
-    gParamRowCount = 0;
-    gParamListBuilt = 0;
-    gParamGroupCount = 0;
-    gParamCursorRow = 0;
-    gParamDetailRow = -1;
-    gParamsSubState = PARAMS_SUB_IDLE;
+    ParamScr_ResetState();
     gDriverEncoderCount = 0;
     ParamScr_Create();
   }
 
   void TearDown() override {
-    delete[] gParamRows;
-    gParamRows = nullptr;
-    gParamRowCount = 0;
+    ParamScr_ResetState();
     gAccessLevel = -1;
     KIT_SetEncoderHook(nullptr);
     KitSession::TearDown();
@@ -143,7 +135,7 @@ class ParamScreenTest : public KitSession {
   static KitWinInfo List() { return KitTest_Window(ParamScr_List()); }
   static int Sel() { return static_cast<int>(List().values["sel"]); }
   static std::string Cell(int row, int col) { return List().rows.at(static_cast<size_t>(row)).at(static_cast<size_t>(col)); }
-  static std::string Text(int id) { return KitTest_Window(WM_GetDialogItem(gParamScrWindow, id)).text; }
+  static std::string Text(int id) { return KitTest_Window(WM_GetDialogItem(ParamScr_Window(), id)).text; }
   static void Select(int row) {
     gDriverEncoderCount = row;
     ParamScr_Update();
@@ -158,7 +150,7 @@ class ParamScreenTest : public KitSession {
 
 TEST_F(ParamScreenTest, RowsHeadersButtonsAndGroupList) {
   Enter();
-  ASSERT_EQ(gParamRowCount, 15);
+  ASSERT_EQ(ParamScr_RowCount(), 15);
   EXPECT_EQ(gParamTable[3].group, 0);  // axis 4 of three: never listed again
   EXPECT_EQ(gParamTable[4].group, 0);
   const KitWinInfo list = List();
@@ -170,7 +162,7 @@ TEST_F(ParamScreenTest, RowsHeadersButtonsAndGroupList) {
   EXPECT_EQ(list.rows[14][0], "0401");
   const char* titles[] = {"T64", "T66", "T70"};
   for (int i = 0; i < PARAMSCR_GROUP_BUTTONS; ++i) {
-    const KitWinInfo b = KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAMSCR_ID_BUTTON_0 + i));
+    const KitWinInfo b = KitTest_Window(WM_GetDialogItem(ParamScr_Window(), PARAMSCR_ID_BUTTON_0 + i));
     EXPECT_EQ(b.visible, i < 3) << i;
     if (i < 3) {
       EXPECT_EQ(b.text, titles[i]);
@@ -184,7 +176,7 @@ TEST_F(ParamScreenTest, RowsHeadersButtonsAndGroupList) {
   EXPECT_EQ(gFakeChoices[0].width, 273);
   gFakeChoices[0].cb(1, 2);
   EXPECT_EQ(Sel(), 9);
-  EXPECT_EQ(gParamCursorRow, 9);
+  EXPECT_EQ(ParamScr_CursorRow(), 9);
   EXPECT_EQ(gDriverEncoderCount.load(), 9);
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{7, -1}));
 }
@@ -202,7 +194,7 @@ TEST_F(ParamScreenTest, MovesByGroupRowAndEncoder) {
     Select(c.from);
     Request(c.request);
     EXPECT_EQ(Sel(), c.to) << c.from << " " << c.request;
-    EXPECT_EQ(gParamCursorRow, c.to);
+    EXPECT_EQ(ParamScr_CursorRow(), c.to);
     EXPECT_EQ(gDriverEncoderCount.load(), c.to);
   }
   Select(-5);
@@ -256,7 +248,7 @@ TEST_F(ParamScreenTest, ValueAndDetailTexts) {
   for (const Pressed& p : pressed) {
     Select(p.row);
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gParamScrWindow, PARAMSCR_ID_BUTTON_0 + i)).values["pressed"],
+      EXPECT_EQ(KitTest_Window(WM_GetDialogItem(ParamScr_Window(), PARAMSCR_ID_BUTTON_0 + i)).values["pressed"],
                 i == p.button)
           << p.row << " " << i;
   }
@@ -270,14 +262,14 @@ TEST_F(ParamScreenTest, EnteringWithoutTheServiceCodeOpensTheLastRowsChange) {
   ParamScr_SetSubState(PARAMS_SUB_ENTER);
   ParamScr_Update();
   EXPECT_EQ(Sel(), 6);  // the cursor row kept
-  EXPECT_EQ(gParamsSubState.load(), PARAMS_SUB_IDLE);
+  EXPECT_EQ(ParamScr_SubState(), PARAMS_SUB_IDLE);
 
   Param_Set(PARAM_SERVICE_CODE, 1);
   gAccessLevel = 0;
   ParamScr_SetSubState(PARAMS_SUB_ENTER);
   ParamScr_Update();
   EXPECT_EQ(Sel(), 14);
-  EXPECT_EQ(gParamsSubState.load(), PARAMS_SUB_EDIT);
+  EXPECT_EQ(ParamScr_SubState(), PARAMS_SUB_EDIT);
   ParamScr_Update();
   ASSERT_EQ(gFakeTitledTexts.size(), 1u);
   EXPECT_EQ(gFakeTitledTexts[0].promptText, "Last:");
@@ -387,7 +379,7 @@ TEST_F(ParamScreenTest, RefusedStartProgramAndStaleRowsAreNotCommitted) {
   gFakeTitledTexts.back().cb(1, "9001");
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{142});
   EXPECT_EQ(Param_Get(77), 100.0);
-  EXPECT_EQ(gParamRows[7].edit, 100.0);
+  EXPECT_EQ(ParamScr_Row(7)->edit, 100.0);
   EXPECT_EQ(Cell(7, 2), "100");
   EXPECT_EQ(gFakeApplyParamsCalls.load(), 0);
 
@@ -454,7 +446,7 @@ TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
 TEST_F(ParamScreenTest, GoldenParameterScreen) {
   Enter();
   Select(1);
-  WM_ShowWindow(gParamScrWindow);
+  WM_ShowWindow(ParamScr_Window());
   while (GUI_Exec() != 0) {
   }
   const std::string fonts = KitTest_FontFingerprint({&FontGb24, &FontGb18});
