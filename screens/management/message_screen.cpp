@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -23,11 +24,18 @@
 #include "ui/palette.h"
 #include "ui/screen_table.h"
 
-std::atomic<int> gMessagesSubState{MESSAGES_SUB_IDLE};
-int gMsgNewestSlot = -1;
-WM_HWIN gMsgScrWindow = 0;
-
 namespace {
+
+// Screen 5's record.
+struct MessageScreenState {
+  // The requested action; Left and Right (1, 2) have no handler and stay
+  // set, so the selection stops following the encoder until Up, Down or an
+  // entry.
+  std::atomic<int> subState{MESSAGES_SUB_IDLE};
+  int newestSlot = -1;  // slot of the newest message as found by the last refill, -1 for none
+  WM_HWIN window = 0;
+};
+MessageScreenState gMessages;
 
 constexpr int kKindAlarm = 1;    // white on red
 constexpr int kKindWarning = 2;  // black on yellow
@@ -46,7 +54,7 @@ char gRowText[MSG_TEXT_SIZE];
 // The copy the rows are made from: the ring changes under other threads.
 std::array<MsgEntry, MSG_RING_SIZE> gRingCopy;
 
-WM_HWIN List() { return WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID); }
+WM_HWIN List() { return WM_GetDialogItem(gMessages.window, MSG_SCREEN_LIST_ID); }
 
 int Rows() { return static_cast<int>(LISTVIEW_GetNumRows(List())); }
 
@@ -84,20 +92,20 @@ void ColourRow(WM_HWIN list, unsigned row, int kind) {
 void Enter() {
   MsgScr_Refill();
   const WM_HWIN list = List();
-  if (gMsgNewestSlot >= 1) {
-    LISTVIEW_SetSel(list, gMsgNewestSlot);
-    Io_SetEncoderCount(gMsgNewestSlot);
+  if (gMessages.newestSlot >= 1) {
+    LISTVIEW_SetSel(list, gMessages.newestSlot);
+    Io_SetEncoderCount(gMessages.newestSlot);
   } else {
     Io_SetEncoderCount(0);  // the idle pass selects row 0
   }
   App_ShowScreen(SCREEN_MESSAGES);
   WM_SetFocus(list);
-  gMessagesSubState = MESSAGES_SUB_IDLE;
+  gMessages.subState = MESSAGES_SUB_IDLE;
 }
 
 void Step(int delta) {
   ListSel_Step(List(), Rows(), delta);
-  gMessagesSubState = MESSAGES_SUB_IDLE;
+  gMessages.subState = MESSAGES_SUB_IDLE;
 }
 
 }  // namespace
@@ -117,22 +125,30 @@ void MsgScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN MsgScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_MESSAGES, {.setSubState = MsgScr_SetSubState, .update = MsgScr_Update, .showRequest = MESSAGES_SUB_ENTER});
-  gMsgScrWindow = GUI_CreateDialogBox(gMsgScrDialogRes.data(), static_cast<int>(gMsgScrDialogRes.size()),
+  gMessages.window = GUI_CreateDialogBox(gMsgScrDialogRes.data(), static_cast<int>(gMsgScrDialogRes.size()),
                                       MsgScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
-  WM_HideWindow(gMsgScrWindow);
-  return gMsgScrWindow;
+  WM_HideWindow(gMessages.window);
+  return gMessages.window;
 }
 
-void MsgScr_SetSubState(int s) { gMessagesSubState = s; }
+void MsgScr_SetSubState(int s) { gMessages.subState = s; }
+int MsgScr_SubState() { return gMessages.subState.load(); }
+int MsgScr_NewestSlot() { return gMessages.newestSlot; }
+WM_HWIN MsgScr_Window() { return gMessages.window; }
+
+void MsgScr_ResetState() {
+  gMessages.subState = MESSAGES_SUB_IDLE;
+  gMessages.newestSlot = -1;
+}
 
 void MsgScr_Refill() {
   const WM_HWIN list = List();
-  gMsgNewestSlot = -1;
+  gMessages.newestSlot = -1;
   for (int row = Rows() - 1; row >= 0; --row) LISTVIEW_DeleteRow(list, static_cast<unsigned>(row));
   const int count = Msg_Snapshot(gRingCopy);
   const int n = std::min(count, MSG_RING_SIZE);
   if (n <= 0) return;
-  gMsgNewestSlot = (count - 1) % MSG_RING_SIZE;
+  gMessages.newestSlot = (count - 1) % MSG_RING_SIZE;
   for (int slot = 0; slot < n; ++slot) {
     const MsgEntry& e = gRingCopy[static_cast<size_t>(slot)];
     Fmt_CopyTo(gRowSource, sizeof gRowSource, std::string_view(e.source, strnlen(e.source, sizeof e.source)));
@@ -144,7 +160,7 @@ void MsgScr_Refill() {
 }
 
 void MsgScr_Update() {
-  switch (gMessagesSubState.load()) {
+  switch (gMessages.subState.load()) {
     case MESSAGES_SUB_IDLE:
       ListSel_Follow(List(), Rows());
       break;

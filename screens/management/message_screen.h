@@ -3,8 +3,6 @@
 // GUI thread only.
 #pragma once
 
-#include <atomic>
-
 #include "platform/kit/WM.h"
 
 inline constexpr int MESSAGES_SUB_IDLE = 0;   // the selection follows the encoder count
@@ -18,10 +16,12 @@ inline constexpr int MSG_SCREEN_WINDOW_ID = 2304;
 
 // The requested action; Left and Right (1, 2) have no handler and stay set,
 // so the selection stops following the encoder until Up, Down or an entry.
-extern std::atomic<int> gMessagesSubState;
+int MsgScr_SubState();
 // Slot of the newest message as found by the last refill, -1 for none.
-extern int gMsgNewestSlot;
-extern WM_HWIN gMsgScrWindow;
+int MsgScr_NewestSlot();
+WM_HWIN MsgScr_Window();  // 0 before MsgScr_Create
+// Screen 5 as at start-up: no request, no newest slot. The window stays.
+void MsgScr_ResetState();
 
 // Makes the window once at start-up (hidden). Returns its handle.
 WM_HWIN MsgScr_Create();

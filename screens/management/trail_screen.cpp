@@ -5,6 +5,7 @@
 #include "screens/management/trail_screen.h"
 
 #include <array>
+#include <atomic>
 
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/GUI.h"
@@ -14,10 +15,14 @@
 #include "ui/app_main.h"
 #include "ui/screen_table.h"
 
-std::atomic<int> gTrailSubState{0};
-WM_HWIN gTrailScrWindow = 0;
-
 namespace {
+
+// Screen 4's record.
+struct TrailScreenState {
+  std::atomic<int> subState{0};
+  WM_HWIN window = 0;
+};
+TrailScreenState gTrail;
 
 // Texts in the program's double-byte encoding (GB2312): "输入>", "当前坐标",
 // "输入信息1:" to "输入信息8:".
@@ -119,17 +124,20 @@ void TrailScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN TrailScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_TRAIL, {.setSubState = TrailScr_SetSubState, .update = TrailScr_Update});
-  gTrailScrWindow = GUI_CreateDialogBox(gTrailScrDialogRes.data(), static_cast<int>(gTrailScrDialogRes.size()),
+  gTrail.window = GUI_CreateDialogBox(gTrailScrDialogRes.data(), static_cast<int>(gTrailScrDialogRes.size()),
                                         TrailScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
-  WM_HideWindow(gTrailScrWindow);
-  return gTrailScrWindow;
+  WM_HideWindow(gTrail.window);
+  return gTrail.window;
 }
 
-void TrailScr_SetSubState(int s) { gTrailSubState = s; }
+void TrailScr_SetSubState(int s) { gTrail.subState = s; }
+int TrailScr_SubState() { return gTrail.subState.load(); }
+WM_HWIN TrailScr_Window() { return gTrail.window; }
+void TrailScr_ResetState() { gTrail.subState = 0; }
 
 void TrailScr_Update() {
-  if (gTrailSubState.load() != TRAIL_SUB_ENTER) return;
+  if (gTrail.subState.load() != TRAIL_SUB_ENTER) return;
   App_ShowScreen(SCREEN_TRAIL);
-  WM_SetFocus(gTrailScrWindow);
-  gTrailSubState = 0;
+  WM_SetFocus(gTrail.window);
+  gTrail.subState = 0;
 }

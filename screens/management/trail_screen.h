@@ -3,8 +3,6 @@
 // request. GUI thread only.
 #pragma once
 
-#include <atomic>
-
 #include "platform/kit/WM.h"
 
 inline constexpr int TRAIL_SUB_ENTER = 5;  // the only request with an action
@@ -17,8 +15,10 @@ inline constexpr int TRAIL_ID_INFO_FIRST = 2049;  // information texts up to
 inline constexpr int TRAIL_ID_INFO_LAST = 2064;
 inline constexpr int TRAIL_KIND_COUNT = 8;
 
-extern std::atomic<int> gTrailSubState;
-extern WM_HWIN gTrailScrWindow;
+int TrailScr_SubState();
+WM_HWIN TrailScr_Window();  // 0 before TrailScr_Create
+// Screen 4 as at start-up: no request. The window stays.
+void TrailScr_ResetState();
 
 // Makes the window once at start-up (hidden). Returns its handle.
 WM_HWIN TrailScr_Create();

@@ -75,7 +75,7 @@ class InfoKeysTest : public KitSession {
     gKeypadPresent = 0;
     gMsgCount = 0;
     gMsgRing = {};
-    gMessagesSubState = MESSAGES_SUB_IDLE;
+    MsgScr_ResetState();
     gSystemSubState = SYSTEM_SUB_IDLE;
     gWifiCount = 0;
     gUsbCount = 0;
@@ -173,7 +173,7 @@ class InfoKeysTest : public KitSession {
     for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
     return n;
   }
-  static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID)); }
+  static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(MsgScr_Window(), MSG_SCREEN_LIST_ID)); }
   static long MsgSel() { return MsgList().values.at("sel"); }
   static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
   static std::string ShellLog() { return fs::exists(Shell_LogPath()) ? Read("/tmp/shell.log") : ""; }
@@ -198,7 +198,7 @@ TEST_F(InfoKeysTest, MessageKeyListsTheRingAndTheIdlePassSelectsTheNewest) {
     gDriverEncoderCount = 30;  // wherever the handwheel was left
     Key(KEY_SCREEN_MESSAGES);
     ASSERT_EQ(gScreenIndex.load(), SCREEN_MESSAGES);
-    EXPECT_TRUE(KitTest_Window(gMsgScrWindow).shown);
+    EXPECT_TRUE(KitTest_Window(MsgScr_Window()).shown);
     EXPECT_EQ(Softkey_GetMenu(), 0);
     EXPECT_EQ(Softkey_GetSelected(), 4);
     Pass();  // the first idle pass
@@ -245,19 +245,19 @@ TEST_F(InfoKeysTest, LeftOrRightFreezesTheHandwheelUntilUpOrDown) {
   EXPECT_EQ(gDriverEncoderCount.load(), 8);
   Key(GUI_KEY_ESCAPE);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
-  EXPECT_FALSE(KitTest_Window(gMsgScrWindow).shown);
+  EXPECT_FALSE(KitTest_Window(MsgScr_Window()).shown);
 }
 
 // ---- Screen 4.
 
 TEST_F(InfoKeysTest, TrailWindowShowsOnlyOnItsEntryRequestAndIgnoresArrows) {
-  EXPECT_FALSE(KitTest_Window(gTrailScrWindow).shown);
+  EXPECT_FALSE(KitTest_Window(TrailScr_Window()).shown);
   gScreenIndex = SCREEN_TRAIL;
   TrailScr_SetSubState(TRAIL_SUB_ENTER);
   Pass();
-  EXPECT_TRUE(KitTest_Window(gTrailScrWindow).shown);
+  EXPECT_TRUE(KitTest_Window(TrailScr_Window()).shown);
   EXPECT_FALSE(KitTest_Window(gScreenWindow[SCREEN_MAIN]).shown);
-  EXPECT_EQ(gTrailSubState.load(), 0);
+  EXPECT_EQ(TrailScr_SubState(), 0);
   while (GUI_Exec() != 0) {
   }
   // Below the status bar, which the clock repaints.
@@ -266,7 +266,7 @@ TEST_F(InfoKeysTest, TrailWindowShowsOnlyOnItsEntryRequestAndIgnoresArrows) {
     Key(k);
     Pass();
     EXPECT_EQ(gScreenIndex.load(), SCREEN_TRAIL);
-    EXPECT_TRUE(KitTest_Window(gTrailScrWindow).shown);
+    EXPECT_TRUE(KitTest_Window(TrailScr_Window()).shown);
     EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
   }
   while (GUI_Exec() != 0) {

@@ -39,16 +39,16 @@ class MessageScreenTest : public KitSession {
     App_SetClockText("2024/03/02 09:05:03");
     Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
     gDriverEncoderCount = 0;
-    gMessagesSubState = MESSAGES_SUB_IDLE;
+    MsgScr_ResetState();
     MsgScr_Create();
-    WM_ShowWindow(gMsgScrWindow);  // the screen switch is a fake here
+    WM_ShowWindow(MsgScr_Window());  // the screen switch is a fake here
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
     KitSession::TearDown();
   }
 
-  static WM_HWIN List() { return WM_GetDialogItem(gMsgScrWindow, MSG_SCREEN_LIST_ID); }
+  static WM_HWIN List() { return WM_GetDialogItem(MsgScr_Window(), MSG_SCREEN_LIST_ID); }
   static KitWinInfo ListInfo() { return KitTest_Window(List()); }
   static void Append(int n, int kind = 0) {
     for (int i = 0; i < n; ++i) {
@@ -80,9 +80,9 @@ TEST_F(MessageScreenTest, EntryListsTheRingInSlotOrderAndSelectsTheNewest) {
     Append(c.messages);
     FakeCalls_Reset();
     Pass(MESSAGES_SUB_ENTER);
-    EXPECT_EQ(gMsgNewestSlot, c.newest);
+    EXPECT_EQ(MsgScr_NewestSlot(), c.newest);
     EXPECT_EQ(FakeCalls_LastArgs("App_ShowScreen"), std::vector<double>{SCREEN_MESSAGES});
-    EXPECT_EQ(gMessagesSubState.load(), MESSAGES_SUB_IDLE);
+    EXPECT_EQ(MsgScr_SubState(), MESSAGES_SUB_IDLE);
     Pass();
     const KitWinInfo info = ListInfo();
     ASSERT_EQ(static_cast<int>(info.rows.size()), c.rows);
@@ -178,7 +178,7 @@ TEST_F(MessageScreenTest, RefillWhileAnotherThreadAppendsShowsOnlyWholeLines) {
   writer.join();
   Pass(MESSAGES_SUB_ENTER);
   EXPECT_EQ(ListInfo().rows.size(), 80u);
-  EXPECT_EQ(gMsgNewestSlot, 999 % 80);
+  EXPECT_EQ(MsgScr_NewestSlot(), 999 % 80);
 }
 
 TEST_F(MessageScreenTest, TwelveMessagesOfThreeKindsLookAsReviewed) {

@@ -37,13 +37,13 @@ class TrailScreenTest : public KitSession {
   void SetUp() override {
     KitSession::SetUp();
     FakeCalls_Reset();
-    gTrailSubState = 0;
+    TrailScr_ResetState();
     TrailScr_Create();
   }
 };
 
 TEST_F(TrailScreenTest, BuiltHiddenWithTheEightMotionKinds) {
-  const KitWinInfo root = KitTest_Window(gTrailScrWindow);
+  const KitWinInfo root = KitTest_Window(TrailScr_Window());
   ASSERT_TRUE(root.valid);
   EXPECT_FALSE(root.visible);
   EXPECT_EQ(root.rect.x0, 0);
@@ -51,11 +51,11 @@ TEST_F(TrailScreenTest, BuiltHiddenWithTheEightMotionKinds) {
   EXPECT_EQ(root.children.size(), 35u);
   const std::vector<std::string> kinds = {"直线运动", "快速运动", "顺圆运动", "逆圆运动",
                                           "循环体头", "循环体尾", "M指令",    "暂停指令"};
-  const KitWinInfo list = KitTest_Window(WM_GetDialogItem(gTrailScrWindow, TRAIL_KIND_LIST_ID));
+  const KitWinInfo list = KitTest_Window(WM_GetDialogItem(TrailScr_Window(), TRAIL_KIND_LIST_ID));
   ASSERT_EQ(list.rows.size(), kinds.size());
   for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(list.rows[i][0], Gb2312(kinds[i])) << i;
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTrailScrWindow, 2103)).text, Gb2312("输入>"));
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTrailScrWindow, 2061)).text, Gb2312("输入信息7:"));
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(TrailScr_Window(), 2103)).text, Gb2312("输入>"));
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(TrailScr_Window(), 2061)).text, Gb2312("输入信息7:"));
 }
 
 TEST_F(TrailScreenTest, OnlyTheEntryRequestActs) {
@@ -67,7 +67,7 @@ TEST_F(TrailScreenTest, OnlyTheEntryRequestActs) {
   TrailScr_SetSubState(TRAIL_SUB_ENTER);
   TrailScr_Update();
   EXPECT_EQ(FakeCalls_LastArgs("App_ShowScreen"), std::vector<double>{SCREEN_TRAIL});
-  EXPECT_EQ(gTrailSubState.load(), 0);
+  EXPECT_EQ(TrailScr_SubState(), 0);
   TrailScr_Update();
   EXPECT_EQ(FakeCalls_Count("App_ShowScreen"), 1);
 }
