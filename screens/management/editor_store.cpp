@@ -7,13 +7,17 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
-std::unique_ptr<EditorBlock> gEditorHead;
-EditorBlock* gEditorTail = nullptr;
-int gEditorBlockCount = 0;
-int gEditorBlockIndex = 0;
-int gEditorLinesBefore = 0;
-
 namespace {
+
+// The store's record: the chain of blocks and where the editor stands in it.
+struct EditorStore {
+  std::unique_ptr<EditorBlock> head;
+  EditorBlock* tail = nullptr;
+  int blockCount = 0;
+  int blockIndex = 0;   // the block shown
+  int linesBefore = 0;  // lines of the blocks before the last one looked up
+};
+EditorStore gStore;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -34,13 +38,19 @@ bool ReadLine(std::FILE* f, std::string& line, bool& sawEnd) {
 
 }  // namespace
 
+const EditorBlock* Editor_FirstBlock() { return gStore.head.get(); }
+int Editor_BlockCount() { return gStore.blockCount; }
+int Editor_BlockIndex() { return gStore.blockIndex; }
+void Editor_SetBlockIndex(int index) { gStore.blockIndex = index; }
+int Editor_LinesBefore() { return gStore.linesBefore; }
+
 void Editor_FreeBlocks() {
   // Unlinks iteratively: a long chain must not recurse through destructors.
-  while (gEditorHead) gEditorHead = std::move(gEditorHead->next);
-  gEditorTail = nullptr;
-  gEditorBlockCount = 0;
-  gEditorBlockIndex = 0;
-  gEditorLinesBefore = 0;
+  while (gStore.head) gStore.head = std::move(gStore.head->next);
+  gStore.tail = nullptr;
+  gStore.blockCount = 0;
+  gStore.blockIndex = 0;
+  gStore.linesBefore = 0;
 }
 
 EditorBlock* Editor_AppendBlock(std::string_view text, int lines) {
@@ -54,31 +64,31 @@ EditorBlock* Editor_AppendBlock(std::string_view text, int lines) {
   b->hasText = true;
   b->lines = lines;
   EditorBlock* raw = b.get();
-  if (gEditorTail) {
-    gEditorTail->next = std::move(b);
+  if (gStore.tail) {
+    gStore.tail->next = std::move(b);
   } else {
-    gEditorHead = std::move(b);
+    gStore.head = std::move(b);
   }
-  gEditorTail = raw;
-  ++gEditorBlockCount;
+  gStore.tail = raw;
+  ++gStore.blockCount;
   return raw;
 }
 
 EditorBlock* Editor_GetBlock(int index) {
   int before = 0;
-  EditorBlock* b = gEditorHead.get();
+  EditorBlock* b = gStore.head.get();
   for (int i = 0; b && i < index; ++i) {
     before += b->lines;
     b = b->next.get();
   }
   if (index < 0) b = nullptr;
-  gEditorLinesBefore = before;
+  gStore.linesBefore = before;
   return b;
 }
 
 EditorBlock* Editor_FindBlockOfLine(int n, int* inFile) {
   if (inFile) *inFile = 0;
-  EditorBlock* b = gEditorHead.get();
+  EditorBlock* b = gStore.head.get();
   if (!b) return nullptr;
   int index = 0;
   int before = 0;
@@ -88,15 +98,15 @@ EditorBlock* Editor_FindBlockOfLine(int n, int* inFile) {
     ++index;
   }
   if (inFile) *inFile = n <= before + b->lines ? 1 : 0;
-  gEditorBlockIndex = index;
-  gEditorLinesBefore = before;
+  gStore.blockIndex = index;
+  gStore.linesBefore = before;
   return b;
 }
 
 void Editor_SetBlockText(int index, const char* text, int lines) {
-  const int keepBefore = gEditorLinesBefore;
+  const int keepBefore = gStore.linesBefore;
   EditorBlock* b = Editor_GetBlock(index);
-  gEditorLinesBefore = keepBefore;
+  gStore.linesBefore = keepBefore;
   if (!b) return;
   if (text == nullptr) {
     b->text.clear();
@@ -152,10 +162,10 @@ bool Editor_LoadBlocks(const char* path) {
 }
 
 bool Editor_SaveBlocks(const char* path) {
-  if (!gEditorHead || path == nullptr) return false;
+  if (!gStore.head || path == nullptr) return false;
   std::string all;
   try {
-    for (const EditorBlock* b = gEditorHead.get(); b; b = b->next.get()) {
+    for (const EditorBlock* b = gStore.head.get(); b; b = b->next.get()) {
       if (!b->hasText) continue;
       all += b->text;
       all += '\n';

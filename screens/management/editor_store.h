@@ -17,20 +17,24 @@ struct EditorBlock {
   int lines = 0;
 };
 
-extern std::unique_ptr<EditorBlock> gEditorHead;
-extern EditorBlock* gEditorTail;
-extern int gEditorBlockCount;
-extern int gEditorBlockIndex;
-extern int gEditorLinesBefore;
+// The first block (null while the store is empty), the number of blocks,
+// the block the editor shows and the lines of the blocks before the block
+// last looked up.
+const EditorBlock* Editor_FirstBlock();
+int Editor_BlockCount();
+int Editor_BlockIndex();
+void Editor_SetBlockIndex(int index);
+int Editor_LinesBefore();
 
+// Empties the store (its reset: no blocks, index and line count 0).
 void Editor_FreeBlocks();
 // A new last block holding a copy of text; null when memory runs out (the
 // store is unchanged then).
 EditorBlock* Editor_AppendBlock(std::string_view text, int lines);
-// Block index (0-based) or null; sets gEditorLinesBefore.
+// Block index (0-based) or null; sets the lines before it.
 EditorBlock* Editor_GetBlock(int index);
 // The block holding line n (from 1), or the last block; inFile is 1 when n
-// lies in the file. Sets gEditorBlockIndex and gEditorLinesBefore.
+// lies in the file. Sets the block index and the lines before it.
 EditorBlock* Editor_FindBlockOfLine(int n, int* inFile);
 // Replaces the block's text; null text empties it (no text, 0 lines).
 void Editor_SetBlockText(int index, const char* text, int lines);

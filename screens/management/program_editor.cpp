@@ -63,12 +63,12 @@ bool RunBusy() {
 void StoreShownBlock() {
   const int size = MULTIEDIT_GetTextSize(gEditorWidget);
   if (size < 1) {
-    Editor_SetBlockText(gEditorBlockIndex, nullptr, 0);
+    Editor_SetBlockText(Editor_BlockIndex(), nullptr, 0);
     return;
   }
   std::vector<char> text(static_cast<size_t>(size), '\0');
   MULTIEDIT_GetText(gEditorWidget, text.data(), size);
-  Editor_SetBlockText(gEditorBlockIndex, text.data(), KitPatch_MultiEditGetNumLines(gEditorWidget));
+  Editor_SetBlockText(Editor_BlockIndex(), text.data(), KitPatch_MultiEditGetNumLines(gEditorWidget));
 }
 
 // Character offset of byte `byte` of text (a double-byte character is one).
@@ -126,15 +126,16 @@ void Editor_GotoLine(int line, int storeFirst) {
   const EditorBlock* b = Editor_FindBlockOfLine(line, &inFile);
   if (b == nullptr) return;
   Popup_PlaceEditor(b->text.c_str(), kEditorX, kEditorY, EditorGridWidth(), kEditorH);
-  const int k = inFile ? line - gEditorLinesBefore : b->lines;
+  const int k = inFile ? line - Editor_LinesBefore() : b->lines;
   MULTIEDIT_SetCursorOffset(gEditorWidget, CharOffset(b->text, Editor_LineOffset(b->text, k)));
   Editor_ShowLineCol();
 }
 
 void Editor_PrevBlock(int toLastLine) {
-  if (gEditorBlockIndex <= 0 || RunBusy()) return;
+  if (Editor_BlockIndex() <= 0 || RunBusy()) return;
   StoreShownBlock();
-  const EditorBlock* b = Editor_GetBlock(--gEditorBlockIndex);
+  Editor_SetBlockIndex(Editor_BlockIndex() - 1);
+  const EditorBlock* b = Editor_GetBlock(Editor_BlockIndex());
   if (b == nullptr) return;
   ReopenWith(*b, toLastLine);
   Editor_ShowLineCol();
@@ -143,8 +144,9 @@ void Editor_PrevBlock(int toLastLine) {
 void Editor_NextBlock(int flag) {
   if (RunBusy()) return;
   StoreShownBlock();
-  if (gEditorBlockIndex < gEditorBlockCount - 1) {
-    if (const EditorBlock* b = Editor_GetBlock(++gEditorBlockIndex)) ReopenWith(*b, flag);
+  if (Editor_BlockIndex() < Editor_BlockCount() - 1) {
+    Editor_SetBlockIndex(Editor_BlockIndex() + 1);
+    if (const EditorBlock* b = Editor_GetBlock(Editor_BlockIndex())) ReopenWith(*b, flag);
   }
   Editor_ShowLineCol();
 }
@@ -152,7 +154,7 @@ void Editor_NextBlock(int flag) {
 void Editor_CloseCb(int ok) {
   WM_ShowWindow(gFiles.list);
   WM_SetFocus(gFiles.list);
-  if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && gEditorHead) {
+  if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && Editor_FirstBlock() != nullptr) {
     StoreShownBlock();
     // To the path opened: the USB check may have moved the current program.
     if (!Editor_SaveBlocks(gEditorPath)) FileOps_ReportFailure(TEXT_EDIT_SAVE_FAILED, gEditorPath);
@@ -243,7 +245,7 @@ void Editor_ShowLineCol() {
   int col = 0;
   int line = 0;
   KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
-  TEXT_SetText(Item(FILES_ID_LINE), Fmt_Checked("Line %d", gEditorLinesBefore + line + 1).c_str());
+  TEXT_SetText(Item(FILES_ID_LINE), Fmt_Checked("Line %d", Editor_LinesBefore() + line + 1).c_str());
   TEXT_SetText(Item(FILES_ID_COL), Fmt_Checked("Col %d", col + 1).c_str());
 }
 

@@ -17,7 +17,7 @@ std::string Lines(int n, const char* end = "\n") {
 
 std::vector<int> BlockLines() {
   std::vector<int> v;
-  for (const EditorBlock* b = gEditorHead.get(); b; b = b->next.get()) v.push_back(b->lines);
+  for (const EditorBlock* b = Editor_FirstBlock(); b; b = b->next.get()) v.push_back(b->lines);
   return v;
 }
 
@@ -46,7 +46,7 @@ TEST_F(EditorStoreTest, RoundTrips) {
     WriteFile("/local/p.nc", c.in);
     ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
     EXPECT_EQ(BlockLines(), c.blocks) << c.in.size();
-    EXPECT_EQ(gEditorBlockCount, static_cast<int>(c.blocks.size()));
+    EXPECT_EQ(Editor_BlockCount(), static_cast<int>(c.blocks.size()));
     ASSERT_TRUE(Editor_SaveBlocks("/local/p.nc"));
     EXPECT_EQ(ReadText("/local/p.nc"), c.saved);
   }
@@ -58,18 +58,18 @@ TEST_F(EditorStoreTest, FindsTheBlockOfALineAndItsOffset) {
   int inFile = -1;
   const EditorBlock* b = Editor_FindBlockOfLine(20, &inFile);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(gEditorBlockIndex, 1);
-  EXPECT_EQ(gEditorLinesBefore, 19);
+  EXPECT_EQ(Editor_BlockIndex(), 1);
+  EXPECT_EQ(Editor_LinesBefore(), 19);
   EXPECT_EQ(inFile, 1);
   // Line 20 is the block's first line: the cursor lands on its line end.
-  EXPECT_EQ(Editor_LineOffset(b->text, 20 - gEditorLinesBefore), 3);
+  EXPECT_EQ(Editor_LineOffset(b->text, 20 - Editor_LinesBefore()), 3);
   EXPECT_EQ(Editor_LineOffset(b->text, 0), 0);
   EXPECT_EQ(Editor_LineOffset(b->text, 99), static_cast<int>(b->text.size()));
   Editor_FindBlockOfLine(41, &inFile);
-  EXPECT_EQ(gEditorBlockIndex, 2);
+  EXPECT_EQ(Editor_BlockIndex(), 2);
   EXPECT_EQ(inFile, 0);
   ASSERT_NE(Editor_GetBlock(2), nullptr);
-  EXPECT_EQ(gEditorLinesBefore, 38);
+  EXPECT_EQ(Editor_LinesBefore(), 38);
   EXPECT_EQ(Editor_GetBlock(3), nullptr);
 }
 
@@ -84,7 +84,7 @@ TEST_F(EditorStoreTest, EditedAndEmptiedBlocksAreSaved) {
 
 TEST_F(EditorStoreTest, FailuresLeaveTheFileAlone) {
   EXPECT_FALSE(Editor_LoadBlocks("/local/missing.nc"));
-  EXPECT_EQ(gEditorHead, nullptr);
+  EXPECT_EQ(Editor_FirstBlock(), nullptr);
   WriteFile("/local/p.nc", Lines(5));
   EXPECT_FALSE(Editor_SaveBlocks("/local/p.nc"));  // an empty store never overwrites
   EXPECT_EQ(ReadText("/local/p.nc"), Lines(5));

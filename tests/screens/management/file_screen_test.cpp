@@ -641,13 +641,13 @@ TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
   for (int i = 0; i < 18; ++i) Key(GUI_KEY_DOWN);
   EXPECT_EQ(CursorLine(), 18);
   Key(GUI_KEY_DOWN);
-  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(Editor_BlockIndex(), 1);
   EXPECT_EQ(EditorText().substr(0, 4), "N20\n");
   EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
   Key('R');
   // Up on block 1's first line: block 0, column 0 of its last line.
   Key(GUI_KEY_UP);
-  EXPECT_EQ(gEditorBlockIndex, 0);
+  EXPECT_EQ(Editor_BlockIndex(), 0);
   EXPECT_EQ(CursorLine(), 18);
   EXPECT_EQ(CursorCol(), 0);
   EXPECT_EQ(EditorText().substr(0, 3), "QN1");
@@ -676,10 +676,10 @@ TEST_F(FileScreenTest, EditorPagingIsRefusedWhileAProgramRuns) {
   gBlockStateLine = 19;  // the run's line, which the main loop follows: the cursor's
   gMachineMode = MODE_RUN;
   Key(GUI_KEY_DOWN);
-  EXPECT_EQ(gEditorBlockIndex, 0);
+  EXPECT_EQ(Editor_BlockIndex(), 0);
   gMachineMode = MODE_JOG;
   Key(GUI_KEY_DOWN);
-  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(Editor_BlockIndex(), 1);
 }
 
 TEST_F(FileScreenTest, EditorSavesOnlyWritableAndToThePathOpened) {
@@ -731,7 +731,7 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   Write("/local/p.nc", Lines(40));
   OpenInEditor("p.nc");
   Editor_GotoLine(20, 1);
-  EXPECT_EQ(gEditorBlockIndex, 1);
+  EXPECT_EQ(Editor_BlockIndex(), 1);
   EXPECT_EQ(CursorLine(), 0);
   EXPECT_EQ(MULTIEDIT_GetCursorCharPos(gEditorWidget), 3);  // end of "N20"
   EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
@@ -742,7 +742,7 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   Pass();
   EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
   EXPECT_EQ(Read("/local/p.nc"), Lines(40));
-  EXPECT_EQ(gEditorHead, nullptr);
+  EXPECT_EQ(Editor_FirstBlock(), nullptr);
 }
 
 TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
