@@ -119,8 +119,8 @@ def check_codes(findings):
 
 TEXT_HEADER = "core/machine/text_numbers.h"
 MENU_HEADER = "ui/softkeys.h"
-TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^k(Text|Box)[A-Z0-9]\w*$|^k\w+Text$")
-NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS)$|^CLEAR_TEXT_VALUE$|_ID_|(X|Y|Width|Height|Centre|VCenter)$")
+TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^MSG_\w+$|^k(Text|Box)[A-Z0-9]\w*$|^k\w+Text$")
+NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS|ID)$|^CLEAR_TEXT_VALUE$|_ID_|(X|Y|Width|Height|Centre|VCenter)$")
 TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/", "ui/", "screens/")
 # Calls whose first argument is a language text number.
 TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox|Popup_OpenTitledText)\(")

@@ -45,8 +45,6 @@ constexpr const char* M3_PATH = "/mnt/nand1-1/M3.nc";
 constexpr const char* M4_PATH = "/mnt/nand1-1/M4.nc";
 constexpr const char* M5_PATH = "/mnt/nand1-1/M5.nc";
 
-constexpr int MSG_NOT_REFERENCED = 868;
-
 constexpr int MODE_HALF_SHIFT = 7;
 constexpr int MODE_RUN_KEPT = 10;  // a run mode a start keeps
 constexpr int STATUS_FLAG_USER_KEY = 91;  // + n: lamp of user key n
@@ -317,7 +315,7 @@ void KeyCmd_CycleStart(int state) {
   if (!Pressed(state) || Stopping()) return;
   Card_WrapRotaryAxes();
   if (HomingMissing()) {
-    Popup_MessageBox(MSG_NOT_REFERENCED, 0);
+    Popup_MessageBox(TEXT_HOME_FIRST, 0);
     return;
   }
   if ((!OnMain() && gPopupKind.load() != POPUP_EDITOR) || gAuxRun.load() != 0) {

@@ -287,7 +287,7 @@ void KeepFieldFocus() {
 }  // namespace
 
 int MainScr_OverrideValueId(int field) {
-  static constexpr int kIds[MAIN_OVERRIDE_FIELDS] = {2059, 2060, MAIN_ID_JOG_VALUE};
+  static constexpr int kIds[MAIN_OVERRIDE_FIELDS] = {MAIN_ID_FEED_OVERRIDE, MAIN_ID_SPINDLE_OVERRIDE, MAIN_ID_JOG_VALUE};
   return kIds[std::clamp(field, 0, MAIN_OVERRIDE_FIELDS - 1)];
 }
 

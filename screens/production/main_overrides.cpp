@@ -25,8 +25,6 @@ namespace {
 constexpr int kFeedMax = 120;
 constexpr int kSpindleMax = 150;
 constexpr int kRapidMax = 120;
-constexpr int kFeedValue = 2059;
-constexpr int kSpindleValue = 2060;
 constexpr uint32_t kSpindleAnalogueMask = 0x1000000;
 
 void ShowPercent(int id, int v) {
@@ -87,13 +85,13 @@ void MainScr_EditOverride() {
     const int v = ClampedCount(kFeedMax);
     if (v == gFeedOverride.load()) return;
     gFeedOverride = v;
-    ShowPercent(kFeedValue, v);
+    ShowPercent(MAIN_ID_FEED_OVERRIDE, v);
     Card_SetFeedPeriod(Card_PeriodOfPercent(v));
   } else if (gMainScr.focus == 1) {
     const int v = ClampedCount(kSpindleMax);
     if (v == gSpindleOverride.load()) return;
     gSpindleOverride = v;
-    ShowPercent(kSpindleValue, v);
+    ShowPercent(MAIN_ID_SPINDLE_OVERRIDE, v);
     ApplySpindle(v);
   } else if (gMainScr.focus == 2) {
     const int v = ClampedCount(kRapidMax);
@@ -109,12 +107,12 @@ void MainScr_SetFeedOverride(int percent) {
   const int old = gFeedOverride.load();
   Card_RampOverride(old, v, old, v, 0, 0);
   gFeedOverride = v;
-  ShowPercent(kFeedValue, v);
+  ShowPercent(MAIN_ID_FEED_OVERRIDE, v);
 }
 
 void MainScr_SetSpindleOverride(int percent) {
   const int v = std::clamp(percent, 0, kSpindleMax);
   gSpindleOverride = v;
-  ShowPercent(kSpindleValue, v);
+  ShowPercent(MAIN_ID_SPINDLE_OVERRIDE, v);
   ApplySpindle(v);
 }

@@ -10,6 +10,7 @@
 #include "core/control/jog_moves.h"
 #include "core/control/manual_move.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/text_numbers.h"
 #include "core/machine/run_log.h"
 #include "platform/fmt.h"
 #include "screens/production/homing.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int KEY_LIT_OPTIONS = 4;  // the sub-panel key of menus 1 and 2
 constexpr int KEY_LIT_STATION = 2;  // the station key of menu 16
-constexpr int MSG_SLOT_EMPTY = 859;
 constexpr int OVERRIDE_STEP = 10;
 
 bool Pressed(int state) { return state == KEY_STATE_PRESS; }
@@ -137,7 +137,7 @@ void SlotKey(int slot, int state) {
   if (RunLog_SelectProgram(path) == 1) {
     KeyCmd_CycleStart(state);
   } else {
-    Popup_MessageBox(MSG_SLOT_EMPTY, 0);
+    Popup_MessageBox(TEXT_SLOT_EMPTY, 0);
   }
 }
 

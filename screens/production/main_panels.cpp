@@ -607,7 +607,7 @@ void MainScr_KeyPage() {
 
 void MainScr_Reset() {
   if (gMainScr.editing != 0 && gMainScr.focus >= 0 && gMainScr.focus <= 2 && gMainScr.window != 0) {
-    static constexpr int kOverrideValue[] = {2059, 2060, MAIN_ID_JOG_VALUE};
+    static constexpr int kOverrideValue[] = {MAIN_ID_FEED_OVERRIDE, MAIN_ID_SPINDLE_OVERRIDE, MAIN_ID_JOG_VALUE};
     TEXT_SetTextColor(Item(kOverrideValue[gMainScr.focus]), GUI_WHITE);
   }
   gMainScr.focus = 0;

@@ -169,7 +169,8 @@ void InitFields() {
   const int mode = Param_Int(PARAM_SPINDLE_MODE);
   StyleText(Item(MAIN_ID_SPINDLE_LABEL), &FontGb24, kLeft, GUI_GREEN, GUI_BLACK);
   TEXT_SetText(Item(MAIN_ID_SPINDLE_LABEL), Lang_Text(SpindleLabelText(mode)));
-  for (int id : {2059, 2060, 2061, 2062, 2063, 2107, 2112, 2109, 2111, 2114}) {
+  for (int id : {MAIN_ID_FEED_OVERRIDE, MAIN_ID_SPINDLE_OVERRIDE, MAIN_ID_JOG_VALUE, MAIN_ID_MEASURED_FEED, MAIN_ITEM_PROG_FEED,
+                 MAIN_ID_TOOL, MAIN_ID_COUNTER, MAIN_ID_PIECES, MAIN_ID_RUN_TIME, MAIN_ID_TARGET}) {
     StyleText(Item(id), &GUI_Font24B_ASCII, kRight, GUI_WHITE);
   }
   for (int id : {MAIN_ID_ACTUAL_SPEED, MAIN_ID_PROG_SPEED}) StyleText(Item(id), SpeedFont(mode), kRight, GUI_WHITE);

@@ -58,6 +58,7 @@ inline constexpr int MAIN_ID_JOG_VALUE = 2061;
 inline constexpr int MAIN_ID_JOG_SPEED = 2151;
 inline constexpr int MAIN_ID_TOOL_LENGTH = 2153;
 inline constexpr int MAIN_ID_FEED_OVERRIDE = 2059;  // feed override value
+inline constexpr int MAIN_ID_SPINDLE_OVERRIDE = 2060;  // spindle override value
 inline constexpr int MAIN_ID_MEASURED_FEED = 2062;
 inline constexpr int MAIN_ID_TOOL = 2107;
 inline constexpr int MAIN_ID_PIECES = 2109;
