@@ -256,7 +256,6 @@ def check_run_requests(findings):
 # no longer reaches up is a finding too, so the list only shrinks).
 UPWARD = {"core": ("ui/", "screens/", "app/"), "ui": ("screens/", "app/")}
 STILL_REACHING_UP = {
-    "ui/popup_editor.cpp",
     "ui/softkey_actions.cpp",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

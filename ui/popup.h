@@ -82,7 +82,8 @@ void Popup_TextFrameProc(WM_MESSAGE* msg);
 inline constexpr int CHOICE_MAX_ITEMS = 30;
 inline constexpr int CHOICE_TEXT_LEN = 30;    // 29 bytes and the terminator
 inline constexpr int CHOICE_LEFT_ALIGN = 100;  // n > 100: n - 100 items, left-aligned
-using ChoiceCallback = void (*)(int ok, int index);
+// context: what the opener passed with the list, handed back unchanged.
+using ChoiceCallback = void (*)(int ok, int index, int context);
 struct ChoiceList {
   int count = 0;
   char text[CHOICE_MAX_ITEMS][CHOICE_TEXT_LEN] = {};
@@ -90,6 +91,7 @@ struct ChoiceList {
   int selected = -1;
   int firstVisible = 0;
   ChoiceCallback callback = nullptr;
+  int context = 0;
 };
 extern ChoiceList gChoiceList;
 
@@ -97,9 +99,10 @@ extern ChoiceList gChoiceList;
 void Popup_SetChoiceText(int i, const char* s);
 void Popup_EnableChoice(int i, int on);
 // Opens n items (1..30, or 101..130 left-aligned) highlighted on selected,
-// buttons width x itemHeight from (x, y) down. Another n calls cb(0, 0) at
-// once and logs one line.
-void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb);
+// buttons width x itemHeight from (x, y) down. Another n calls
+// cb(0, 0, context) at once and logs one line.
+void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb,
+                      int context = 0);
 void Popup_ChoiceSelect(int i, int relabel);
 void Popup_ChoiceTrack();
 void Popup_ChoiceUp();
@@ -112,7 +115,7 @@ void Popup_ChoiceCancel();
 // context: what the opener passed with the input (which cell, which row),
 // handed back unchanged.
 using NumberCallback = void (*)(int ok, double value, int context);
-using TextCallback = void (*)(int ok, const char* text);
+using TextCallback = void (*)(int ok, const char* text, int context);
 extern NumberCallback gNumberCallback;
 extern int gNumberIsFloat;
 extern int gNumberCursor;
@@ -132,11 +135,13 @@ inline constexpr int POPUP_ID_TEXT_CANCEL = 2;
 // precision; isFloat 1 keeps three decimals.
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
                       int y, int w, int h, NumberCallback cb, int context = 0);
-void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb);
-void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb);
+void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb,
+                    int context = 0);
+void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb,
+                          int context = 0);
 // The same with a prompt of the opener's own ("Feed:", a parameter's name).
 void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
-                                TextCallback cb);
+                                TextCallback cb, int context = 0);
 // Replaces the text of the plain text input and puts the cursor at its end
 // (the code reader's result, an empty text before a scan). Any thread.
 void Popup_SetText(const char* text);
@@ -152,7 +157,7 @@ void Popup_TextCancel();
 
 // ---- Editor pop-up (ui/popup_editor.cpp).
 
-using EditorCallback = void (*)(int ok);
+using EditorCallback = void (*)(int ok, int context);
 extern EditorCallback gEditorCallback;
 extern int gEditorCursor;
 // The editor's layout grid, 480 x 272 units, and a grid x or y on the
@@ -165,8 +170,14 @@ inline int Editor_GridToScreenX(int x) {
 inline int Editor_GridToScreenY(int y) {
   return static_cast<int>(std::floor(static_cast<double>(y) * LCD_YSIZE / EDITOR_GRID_H));
 }
-// Geometry on the editor's grid.
-void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb);
+// Geometry on the editor's grid. A finish calls cb(1, context); a cancel
+// asks whether to save (OK: cb(1, context), else cb(0, context)) unless the
+// cancel hook says the edits are dropped without asking (cb(0, context)).
+void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb, int context = 0);
+// Whether a cancel drops the edits without asking (1: a USB file). The file
+// manager registers it when its window is made; none: a cancel asks. GUI
+// thread.
+void Popup_SetEditorCancelHook(int (*dropsEdits)());
 void Popup_PlaceEditor(const char* text, int x, int y, int w, int h);
 void Popup_EditorTrack();
 void Popup_EditorFinish();

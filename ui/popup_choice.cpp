@@ -48,7 +48,7 @@ void CloseList(int ok) {
   gPopupKind = POPUP_NONE;
   const ChoiceCallback cb = gChoiceList.callback;
   gChoiceList.callback = nullptr;
-  if (cb) cb(ok, gChoiceList.selected);
+  if (cb) cb(ok, gChoiceList.selected, gChoiceList.context);
 }
 
 void PlaceButtons(int n, int x, int y, int width, int itemHeight) {
@@ -94,18 +94,20 @@ void Popup_EnableChoice(int i, int on) {
   if (ValidIndex(i)) gChoiceList.enabled[i] = on;
 }
 
-void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb) {
+void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb,
+                      int context) {
   const int count = n > CHOICE_LEFT_ALIGN ? n - CHOICE_LEFT_ALIGN : n;
   if (count < 1 || count > CHOICE_MAX_ITEMS) {
     char line[64];
     std::snprintf(line, sizeof line, "choice list of %d items refused", n);
     Msg_Append(1, line);
-    if (cb) cb(0, 0);
+    if (cb) cb(0, 0, context);
     return;
   }
   gChoiceList.count = count;
   gChoiceList.firstVisible = 0;
   gChoiceList.callback = cb;
+  gChoiceList.context = context;
   if (count > CHOICE_VISIBLE) {
     WM_MoveTo(gChoiceScrollBar, x + width, y);
     WM_SetSize(gChoiceScrollBar, kScrollBarWidth, CHOICE_VISIBLE * itemHeight);

@@ -9,11 +9,11 @@
 #include "core/motion/motion_device.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/MULTIEDIT.h"
-#include "screens/management/file_manager.h"
 #include "ui/keypad.h"
 #include "ui/popup.h"
 
 EditorCallback gEditorCallback = nullptr;
+int gEditorContext = 0;
 int gEditorCursor = 0;
 
 namespace {
@@ -23,6 +23,8 @@ constexpr int kParkedY = 1323;
 
 // Openings so far: a finish callback that reopens the editor keeps it open.
 int gEditorOpenings = 0;
+
+int (*gDropsEditsHook)() = nullptr;
 
 void Display(const char* text, int x, int y, int w, int h) {
   WM_MoveTo(gEditorWidget, Editor_GridToScreenX(x), Editor_GridToScreenY(y));
@@ -45,9 +47,12 @@ void Park() {
 
 }  // namespace
 
-void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb) {
+void Popup_SetEditorCancelHook(int (*dropsEdits)()) { gDropsEditsHook = dropsEdits; }
+
+void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb, int context) {
   ++gEditorOpenings;
   gEditorCallback = cb;
+  gEditorContext = context;
   gPopupSavedCount = gEncoderCount.load();
   Display(text, x, y, w, h);
   Io_SetEncoderCount(MULTIEDIT_GetCursorCharPos(gEditorWidget));
@@ -83,21 +88,22 @@ void Popup_EditorFinish() {
   const int openings = gEditorOpenings;
   const EditorCallback cb = gEditorCallback;
   gEditorCallback = nullptr;
-  if (cb) cb(1);
+  if (cb) cb(1, gEditorContext);
   if (gEditorOpenings == openings && gPopupKind.load() == POPUP_EDITOR) gPopupKind = POPUP_NONE;
 }
 
-// Edits of a USB file are dropped without asking; a local file asks whether
-// to save (OK saves through the callback with 1).
+// Edits the cancel hook drops (a USB file's) go without asking; otherwise
+// the box asks whether to save (OK saves through the callback with 1).
 void Popup_EditorCancel() {
   Park();
   gPopupKind = POPUP_NONE;
   const EditorCallback cb = gEditorCallback;
   gEditorCallback = nullptr;
   if (!cb) return;
-  if (FileMgr_Storage() == STORAGE_USB) {
-    cb(0);
+  const int context = gEditorContext;
+  if (gDropsEditsHook != nullptr && gDropsEditsHook() != 0) {
+    cb(0, context);
     return;
   }
-  cb(Popup_MessageBox(TEXT_SAVE_ASK, 1) == 0 ? 1 : 0);
+  cb(Popup_MessageBox(TEXT_SAVE_ASK, 1) == 0 ? 1 : 0, context);
 }

@@ -23,6 +23,7 @@ int gNumberContext = 0;
 int gNumberIsFloat = 0;
 int gNumberCursor = 0;
 TextCallback gTextCallback = nullptr;
+int gTextContext = 0;
 int gTextTitled = 0;
 int gTextCursor = 0;
 
@@ -110,7 +111,7 @@ void CloseText(int ok) {
   EDIT_SetPasswordMode(FrameEdit(), 0);
   const TextCallback cb = gTextCallback;
   gTextCallback = nullptr;
-  if (cb) cb(ok, text);
+  if (cb) cb(ok, text, gTextContext);
   explicit_bzero(text, sizeof text);
 }
 
@@ -149,8 +150,10 @@ void Popup_NumberTrack() { TrackCursor(gNumberEdit, EDIT_GetNumChars(gNumberEdit
 void Popup_NumberAccept() { CloseNumber(1); }
 void Popup_NumberCancel() { CloseNumber(0); }
 
-void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb) {
+void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb,
+                    int context) {
   gTextCallback = cb;
+  gTextContext = context;
   gTextTitled = 0;
   EDIT_SetMaxLen(gTextEdit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
   if (const GUI_FONT* f = TextFont(font, false)) EDIT_SetFont(gTextEdit, f);
@@ -160,13 +163,15 @@ void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w,
   OpenTextCommon();
 }
 
-void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb) {
-  Popup_OpenTitledTextPrompt(title, Lang_Text(prompt), font, text, maxLen, cb);
+void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb,
+                          int context) {
+  Popup_OpenTitledTextPrompt(title, Lang_Text(prompt), font, text, maxLen, cb, context);
 }
 
 void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
-                                TextCallback cb) {
+                                TextCallback cb, int context) {
   gTextCallback = cb;
+  gTextContext = context;
   WM_MoveTo(gTextFrame, 312, 160);
   FRAMEWIN_SetText(gTextFrame, Lang_Text(title));
   const WM_HWIN edit = FrameEdit();

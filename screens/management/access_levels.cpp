@@ -141,7 +141,7 @@ int Access_ServiceCodeOk() {
   return 0;
 }
 
-void SysScr_AccessMenuCb(int ok, int item) {
+void SysScr_AccessMenuCb(int ok, int item, int) {
   if (ok == 0 || item < 0 || item > ACCESS_TOP) return EndPasswordChange();
   if (gAccessLevel.load() < item) {
     // Log in first; the operator chooses the level again afterwards.
@@ -162,7 +162,7 @@ void SysScr_NextPasswordPrompt() {
   SysScr_SetSubState(0);
 }
 
-void SysScr_PasswordCb(int ok, const char* text) {
+void SysScr_PasswordCb(int ok, const char* text, int) {
   const int step = gPasswordStep;
   if (ok == 0) return EndPasswordChange();
   if (step >= PASSWORD_STEP_NEW && step <= PASSWORD_STEP_NEW + ACCESS_TOP)

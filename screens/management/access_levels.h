@@ -38,8 +38,8 @@ void Access_OpenLoginPrompt(int level, TextCallback cb);
 int Access_ServiceCodeOk();
 
 // The access menu's choice of level item (ok 0: cancelled).
-void SysScr_AccessMenuCb(int ok, int item);
+void SysScr_AccessMenuCb(int ok, int item, int = 0);
 // Sub-state SYSTEM_SUB_PASSWORD_PROMPT: the next input of the change.
 void SysScr_NextPasswordPrompt();
 // Every password input the system screen opens, by gPasswordStep.
-void SysScr_PasswordCb(int ok, const char* text);
+void SysScr_PasswordCb(int ok, const char* text, int = 0);

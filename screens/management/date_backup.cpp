@@ -136,12 +136,12 @@ int SysScr_SetDateTime(const char* text) {
   return 0;
 }
 
-void SysScr_DateTimeCb(int ok, const char* text) {
+void SysScr_DateTimeCb(int ok, const char* text, int) {
   if (ok != 0) SysScr_SetDateTime(text);
   BackToSystemMenu();
 }
 
-void SysScr_BackupMenuCb(int ok, int item) {
+void SysScr_BackupMenuCb(int ok, int item, int) {
   if (ok != 0) {
     switch (item) {
       case 0: SystemBackup(); break;

@@ -15,6 +15,6 @@ void SysScr_OpenDateTime();
 // system clock, then the hardware clock. 0, or -1 (nothing changed) for a
 // text refused or a clock that refuses the time.
 int SysScr_SetDateTime(const char* text);
-void SysScr_DateTimeCb(int ok, const char* text);
+void SysScr_DateTimeCb(int ok, const char* text, int = 0);
 // Items: system backup, run the command file, empty the local folder.
-void SysScr_BackupMenuCb(int ok, int item);
+void SysScr_BackupMenuCb(int ok, int item, int = 0);

@@ -87,7 +87,7 @@ void FileMgr_OpenMenu() {
   Popup_OpenChoice(FILE_MENU_ITEMS, 0, kMenuX, kMenuY, kMenuWidth, kMenuItemHeight, FileMgr_MenuCb);
 }
 
-void FileMgr_MenuCb(int ok, int item) {
+void FileMgr_MenuCb(int ok, int item, int) {
   if (ok) {
     switch (item) {
       case FILE_ACT_OPEN_PREPARE: FileMgr_OpenAndPrepare(); return;
@@ -147,7 +147,7 @@ void FileMgr_SoftkeyAction(int index) {
     case FILE_ACT_TOGGLE: FileMgr_StorageToggle(); return;
     case FILE_ACT_IMPORT_NC: FileMgr_ImportUsbNc(); return;
     case FILE_ACT_CLEAR_LOCAL: FileMgr_ClearLocal(); return;
-    default: FileMgr_MenuCb(1, action); return;
+    default: FileMgr_MenuCb(1, action, 0); return;
   }
 }
 
@@ -162,7 +162,7 @@ void FileMgr_Rename() {
                  FileMgr_RenameCb);
 }
 
-void FileMgr_RenameCb(int ok, const char* text) {
+void FileMgr_RenameCb(int ok, const char* text, int) {
   WM_SetFocus(gFiles.list);
   const int row = FileMgr_SelectedRow();
   if (ok && row >= 0 && text != nullptr && text[0] != '\0') FileMgr_RenameTo(text);

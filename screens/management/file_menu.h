@@ -25,12 +25,12 @@ inline constexpr long long EDITOR_MAX_FILE_BYTES = 10000000;
 // Opens the operations menu on the selected row (sub-state 8).
 void FileMgr_OpenMenu();
 // Choice callback of the menu; softkey actions 0..6 come here with ok 1.
-void FileMgr_MenuCb(int ok, int item);
+void FileMgr_MenuCb(int ok, int item, int = 0);
 // The action of softkey cell index (0..11) of menu 2 for the panel type.
 int FileMgr_SoftkeyActionOf(int index, int panelType);
 // Opens the rename input over the selected row.
 void FileMgr_Rename();
-void FileMgr_RenameCb(int ok, const char* text);
+void FileMgr_RenameCb(int ok, const char* text, int = 0);
 // The storage is a USB disk that has gone: shows the production screen with
 // message 139 (no pop-up left open) and gives true.
 bool FileMgr_UsbGone();

@@ -187,6 +187,8 @@ WM_HWIN FileMgr_Create() {
   // The folder follows the current program onto the USB disk that holds it.
   Usb_SetFolderHook([](const char* dir) { FileMgr_SetDir(dir, STORAGE_USB); });
   Usb_SetChangeHook(LeaveUsbView);
+  // The editor pop-up drops a USB file's edits without asking.
+  Popup_SetEditorCancelHook([] { return FileMgr_Storage() == STORAGE_USB ? 1 : 0; });
   const WM_HWIN h = GUI_CreateDialogBox(gFileMgrDialogRes.data(), FILES_DIALOG_ROWS, FileMgr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(h);

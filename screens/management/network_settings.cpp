@@ -191,20 +191,20 @@ bool SysScr_IsValidAddress(const char* text) {
   return inet_pton(AF_INET, text, &a) == 1;
 }
 
-void SysScr_NetworkMenuCb(int ok, int item) {
+void SysScr_NetworkMenuCb(int ok, int item, int) {
   static constexpr TextCallback kInputs[] = {SysScr_WirelessIpCb, SysScr_WiredIpCb, SysScr_HostIpCb};
   if (ok != 0 && item >= 0 && item < 3)
     Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_ADDRESS_PROMPT, 0, "", kInputChars, kInputs[item]);
   BackToSystemMenu();
 }
 
-void SysScr_WirelessIpCb(int ok, const char* text) {
+void SysScr_WirelessIpCb(int ok, const char* text, int) {
   SetAddress(gNetConf.wlanAddr, sizeof gNetConf.wlanAddr, ok, text);
 }
 
-void SysScr_WiredIpCb(int ok, const char* text) { SetAddress(gNetConf.ethAddr, sizeof gNetConf.ethAddr, ok, text); }
+void SysScr_WiredIpCb(int ok, const char* text, int) { SetAddress(gNetConf.ethAddr, sizeof gNetConf.ethAddr, ok, text); }
 
-void SysScr_HostIpCb(int ok, const char* text) {
+void SysScr_HostIpCb(int ok, const char* text, int) {
   if (ok != 0 && text != nullptr) {
     if (!HasLineEnd(text) && Share_IsValidHost(text)) {
       Fmt_CopyTo(gNetConf.shareHost, sizeof gNetConf.shareHost, text);
@@ -257,7 +257,7 @@ void SysScr_ScanWifi() {
   SysScr_ParseScan(out.c_str());
 }
 
-void SysScr_WifiConnectCb(int ok, int index) {
+void SysScr_WifiConnectCb(int ok, int index, int) {
   if (ok == 0) return BackToSystemMenu();
   gSystemSubState = SYSTEM_SUB_IDLE;
   if (index < 0 || index >= gWifiCount) return;  // an empty row

@@ -39,17 +39,17 @@ bool SysScr_WriteNetworkConf();
 // host name (as the share's mount takes it).
 bool SysScr_IsValidAddress(const char* text);
 
-void SysScr_NetworkMenuCb(int ok, int item);
-void SysScr_WirelessIpCb(int ok, const char* text);
-void SysScr_WiredIpCb(int ok, const char* text);
-void SysScr_HostIpCb(int ok, const char* text);
+void SysScr_NetworkMenuCb(int ok, int item, int = 0);
+void SysScr_WirelessIpCb(int ok, const char* text, int = 0);
+void SysScr_WiredIpCb(int ok, const char* text, int = 0);
+void SysScr_HostIpCb(int ok, const char* text, int = 0);
 
 // Parses "iwlist wlan0 scan" output into the scan results: each cell's
 // ESSID and link quality, a nameless cell dropped, at most 30 networks.
 void SysScr_ParseScan(const char* output);
 // Runs the scan (nothing with parameter 284 at 0: the last results stay).
 void SysScr_ScanWifi();
-void SysScr_WifiConnectCb(int ok, int index);
+void SysScr_WifiConnectCb(int ok, int index, int = 0);
 // System menu items 3 and 4: the Wi-Fi configuration from or to the first
 // USB disk.
 void SysScr_ImportWpaConf();

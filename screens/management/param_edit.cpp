@@ -141,7 +141,7 @@ void ParamScr_OpenEditChoice(int row, int y) {
   Popup_OpenChoice(count, selected, kOptionX, top, kOptionWidth, kItemHeight, ParamScr_ChoiceCb);
 }
 
-void ParamScr_ChoiceCb(int ok, int item) {
+void ParamScr_ChoiceCb(int ok, int item, int) {
   const int r = SelectedRow();
   if (ok != 0 && r >= 0 && gParams.rows[r].isParam != 0) {
     ParamListRow& row = gParams.rows[r];
@@ -154,7 +154,7 @@ void ParamScr_ChoiceCb(int ok, int item) {
   BackToList();
 }
 
-void ParamScr_ValueCb(int ok, const char* text) {
+void ParamScr_ValueCb(int ok, const char* text, int) {
   ParamListRow* row = SelectedParamRow();
   double v = 0;
   if (ok != 0 && row != nullptr && ParamScr_ReadNumber(text, v)) {
@@ -175,7 +175,7 @@ void ParamScr_ValueCb(int ok, const char* text) {
   BackToList();
 }
 
-void ParamScr_PasswordCb(int ok, const char* text) {
+void ParamScr_PasswordCb(int ok, const char* text, int) {
   if (ok != 0) Access_Login(text);
   BackToList();
 }
@@ -189,7 +189,7 @@ void ParamScr_OpenImportMenu() {
   gParams.subState = PARAMS_SUB_IDLE;
 }
 
-void ParamScr_ImportCb(int ok, int item) {
+void ParamScr_ImportCb(int ok, int item, int) {
   if (ok != 0 && Access_Require(kImportLevel, ParamScr_PasswordCb) != 0) {
     if (item == 0) {
       Import(FACTORY_SETTING_PATH, TEXT_FACTORY_UNREADABLE, TEXT_FACTORY_IMPORTED);

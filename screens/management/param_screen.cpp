@@ -444,7 +444,7 @@ void ParamScr_NextGroup() {
   gParams.subState = PARAMS_SUB_IDLE;
 }
 
-void ParamScr_GroupCb(int ok, int item) {
+void ParamScr_GroupCb(int ok, int item, int) {
   if (ok != 0 && item >= 0 && item < gParams.groupCount) {
     const int header = gParams.groupFirstRow[item];
     if (header + 1 < gParams.rowCount) {
@@ -463,7 +463,7 @@ void ParamScr_AskGotoNumber() {
   gParams.subState = PARAMS_SUB_IDLE;
 }
 
-void ParamScr_GotoNumberCb(int ok, const char* text) {
+void ParamScr_GotoNumberCb(int ok, const char* text, int) {
   const WM_HWIN lv = ParamScr_List();
   double v = 0;
   if (ok != 0 && ParamScr_ReadNumber(text, v)) {

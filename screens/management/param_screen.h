@@ -75,10 +75,10 @@ void ParamScr_NextGroup();
 inline constexpr int PARAMSCR_CHOICE_GROUPS = -1;
 inline constexpr int PARAMSCR_CHOICE_IMPORT = -2;
 void ParamScr_OpenChoice(int which, int y);
-void ParamScr_GroupCb(int ok, int item);
+void ParamScr_GroupCb(int ok, int item, int = 0);
 // Asks for a parameter number and shows its row (softkey 1 of menu 7).
 void ParamScr_AskGotoNumber();
-void ParamScr_GotoNumberCb(int ok, const char* text);
+void ParamScr_GotoNumberCb(int ok, const char* text, int = 0);
 
 // ---- changes and import (param_edit.cpp) -------------------------------------------------
 void ParamScr_Edit();
@@ -86,10 +86,10 @@ void ParamScr_Edit();
 void ParamScr_OpenEditChoice(int row, int y);
 // Sub-state PARAMS_SUB_IMPORT_MENU: factory copy or USB disk.
 void ParamScr_OpenImportMenu();
-void ParamScr_ChoiceCb(int ok, int item);
-void ParamScr_ValueCb(int ok, const char* text);
-void ParamScr_PasswordCb(int ok, const char* text);
-void ParamScr_ImportCb(int ok, int item);
+void ParamScr_ChoiceCb(int ok, int item, int = 0);
+void ParamScr_ValueCb(int ok, const char* text, int = 0);
+void ParamScr_PasswordCb(int ok, const char* text, int = 0);
+void ParamScr_ImportCb(int ok, int item, int = 0);
 // The screen y of list row r (for placing a pop-up beside it).
 int ParamScr_RowY(int row);
 // Texts read as a parameter value: the whole text a finite decimal number.

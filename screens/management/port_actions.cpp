@@ -236,7 +236,7 @@ void PortScr_SaveToSetting() {
   Param_SaveSettingFile();
 }
 
-void PortScr_PortChoiceCb(int ok, int index) {
+void PortScr_PortChoiceCb(int ok, int index, int) {
   WM_SetFocus(PortScr_List());
   const int r = CursorRow();
   if (ok != 0 && r >= 0 && r < gPorts.rowCount) {
@@ -247,7 +247,7 @@ void PortScr_PortChoiceCb(int ok, int index) {
   Done();
 }
 
-void PortScr_PasswordCb(int ok, const char* text) {
+void PortScr_PasswordCb(int ok, const char* text, int) {
   if (ok != 0) Access_Login(text);
   WM_SetFocus(PortScr_List());
   gPorts.subState = PORTS_SUB_IDLE;

@@ -78,7 +78,7 @@ void PortScr_LoadRow(PortRow& row);
 void PortScr_SetRowTexts(PortRow& row);
 // Writes every row's triple into the table and saves the setting file.
 void PortScr_SaveToSetting();
-void PortScr_PortChoiceCb(int ok, int index);
-void PortScr_PasswordCb(int ok, const char* text);
+void PortScr_PortChoiceCb(int ok, int index, int = 0);
+void PortScr_PasswordCb(int ok, const char* text, int = 0);
 // The next PortScr_PollLamps redraws every row colour and lamp.
 void PortScr_RequestFullRedraw();

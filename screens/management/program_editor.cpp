@@ -151,7 +151,7 @@ void Editor_NextBlock(int flag) {
   Editor_ShowLineCol();
 }
 
-void Editor_CloseCb(int ok) {
+void Editor_CloseCb(int ok, int) {
   WM_ShowWindow(gFiles.list);
   WM_SetFocus(gFiles.list);
   if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && Editor_FirstBlock() != nullptr) {

@@ -22,7 +22,7 @@ void Editor_PrevBlock(int toLastLine);
 void Editor_NextBlock(int flag);
 // Finish callback of the editor pop-up: with ok (and a writable editor) the
 // blocks are saved to the path opened; then the editor closes.
-void Editor_CloseCb(int ok);
+void Editor_CloseCb(int ok, int = 0);
 // Stores the edited block, writes the file and closes the editor.
 void Editor_SaveQuit();
 // Closes the editor through the pop-up's cancel path.

@@ -268,7 +268,7 @@ void SysScr_Update() {
   }
 }
 
-void SysScr_SystemMenuCb(int ok, int item) {
+void SysScr_SystemMenuCb(int ok, int item, int) {
   if (ok == 0) {
     Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
     gSystemSubState = SYSTEM_SUB_IDLE;

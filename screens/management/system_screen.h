@@ -52,6 +52,6 @@ void SysScr_Enter();
 void SysScr_OpenMenu(int menu, int y);
 // The system menu: date and time, network menu, Wi-Fi scan, Wi-Fi
 // configuration from and to the USB disk.
-void SysScr_SystemMenuCb(int ok, int item);
+void SysScr_SystemMenuCb(int ok, int item, int = 0);
 // Sets a value row's text (the share-host input rewrites its row).
 void SysScr_SetRow(int id, const char* text);

@@ -121,7 +121,7 @@ void MainScr_Choice() {
   MainScr_DrawUnfocused();
 }
 
-void MainScr_CounterChoiceCb(int ok, int item) {
+void MainScr_CounterChoiceCb(int ok, int item, int) {
   if (ok != 0 && item == 0) {
     Toggle(PARAM_FIXED_FEED_ON);
     TEXT_SetFont(Item(MAIN_ITEM_PROG_FEED), &GUI_Font24B_ASCII);
@@ -130,7 +130,7 @@ void MainScr_CounterChoiceCb(int ok, int item) {
   if (ok != 0 && item == 1) RequestValue(1);
 }
 
-void MainScr_DisplayModeChoiceCb(int ok, int item) {
+void MainScr_DisplayModeChoiceCb(int ok, int item, int) {
   if (ok != 0 && item == 0) {
     Param_Set(PARAM_SPINDLE_FIXED, ParamIsOne(PARAM_SPINDLE_FIXED) ? 0.0 : 1.0);
     ProgSpeedFont();
@@ -140,7 +140,7 @@ void MainScr_DisplayModeChoiceCb(int ok, int item) {
   if (ok != 0 && item == 1) RequestValue(3);
 }
 
-void MainScr_SpindleChoiceCb(int ok, int item) {
+void MainScr_SpindleChoiceCb(int ok, int item, int) {
   if (ok != 0) {
     switch (item) {
       case 0:
@@ -166,7 +166,7 @@ void MainScr_SpindleChoiceCb(int ok, int item) {
 
 // Item 0 asks for a start line; item k prepares a resume from breakpoint
 // slot k - 1, which the next cycle start runs.
-void MainScr_StartLineChoiceCb(int ok, int item) {
+void MainScr_StartLineChoiceCb(int ok, int item, int) {
   gMainScr.subState = MAIN_SUB_IDLE;
   if (ok == 0) {
     MainScr_Refresh();
@@ -186,9 +186,9 @@ void MainScr_StartLineChoiceCb(int ok, int item) {
   Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
 }
 
-void MainScr_StartLineKey(int index) { MainScr_StartLineChoiceCb(1, index); }
+void MainScr_StartLineKey(int index) { MainScr_StartLineChoiceCb(1, index, 0); }
 
-void MainScr_JogStepChoiceCb(int ok, int item) {
+void MainScr_JogStepChoiceCb(int ok, int item, int) {
   if (ok != 0 && item >= 0 && item <= 4) {
     static constexpr const char* kSteps[] = {"0.001", "0.01", "0.1", "1", " "};
     gJogStepIndex = item;
@@ -215,7 +215,7 @@ void MainScr_PageChoice() {
   gMainScr.subState = MAIN_SUB_IDLE;
 }
 
-void MainScr_PageChoiceCb(int ok, int item) {
+void MainScr_PageChoiceCb(int ok, int item, int) {
   if (ok == 0) return;
   gMainScr.pageKind = item;
   if (item == 2) {
@@ -233,12 +233,18 @@ void Teach_TypeChoice(int list) {
     Popup_SetChoiceText(i, Lang_Text((second ? TEXT_TEACH_TYPE2_FIRST : TEXT_TEACH_TYPE_FIRST) + i));
     Popup_EnableChoice(i, 1);
   }
-  Popup_OpenChoice(8, 0, 0, 167, kListWidth, kPageItemHeight, second ? Teach_TypeChoice2Cb : Teach_TypeChoiceCb);
+  Popup_OpenChoice(8, 0, 0, 167, kListWidth, kPageItemHeight, Teach_TypeChoiceCb, second ? 1 : 0);
   gMainScr.subState = MAIN_SUB_IDLE;
 }
 
-void Teach_TypeChoiceCb(int ok, int item) {
-  if (ok == 0 || item < 0 || item > 7) {
+void Teach_TypeChoiceCb(int ok, int item, int list) {
+  if (list != 0) {
+    if (ok != 0 && item >= 0 && item <= 2) {
+      OpenTeachParams(item + 10);
+    } else {
+      BackToStepList();
+    }
+  } else if (ok == 0 || item < 0 || item > 7) {
     BackToStepList();
   } else if (item == 7) {
     gMainScr.subState = MAIN_SUB_TEACH_TYPE2;
@@ -247,10 +253,3 @@ void Teach_TypeChoiceCb(int ok, int item) {
   }
 }
 
-void Teach_TypeChoice2Cb(int ok, int item) {
-  if (ok != 0 && item >= 0 && item <= 2) {
-    OpenTeachParams(item + 10);
-  } else {
-    BackToStepList();
-  }
-}

@@ -211,17 +211,17 @@ void MainScr_PageChoice();
 // Callbacks of the screen's number inputs and choice lists (called once by
 // the pop-up on the GUI thread).
 void MainScr_ValueEntryCb(int ok, double value, int cellParam);
-void MainScr_CounterChoiceCb(int ok, int item);
-void MainScr_DisplayModeChoiceCb(int ok, int item);
-void MainScr_SpindleChoiceCb(int ok, int item);
-void MainScr_StartLineChoiceCb(int ok, int item);
-void MainScr_JogStepChoiceCb(int ok, int item);
-void MainScr_PageChoiceCb(int ok, int item);
+void MainScr_CounterChoiceCb(int ok, int item, int = 0);
+void MainScr_DisplayModeChoiceCb(int ok, int item, int = 0);
+void MainScr_SpindleChoiceCb(int ok, int item, int = 0);
+void MainScr_StartLineChoiceCb(int ok, int item, int = 0);
+void MainScr_JogStepChoiceCb(int ok, int item, int = 0);
+void MainScr_PageChoiceCb(int ok, int item, int = 0);
 // Active work coordinate set := item (the coordinate table's key 0 calls it
 // with ok 1).
 void MainScr_WorkSetChoiceCb(int ok, int item);
-void Teach_TypeChoiceCb(int ok, int item);
-void Teach_TypeChoice2Cb(int ok, int item);
+// list: 0 the types 0..7 (7 opens the second list), 1 the types 10..12.
+void Teach_TypeChoiceCb(int ok, int item, int list);
 void MainScr_EnterListPage();
 void MainScr_LeavePage();
 void MainScr_CoordTablePage();

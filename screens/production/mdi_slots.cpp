@@ -96,7 +96,7 @@ void MainScr_LoadMdiBlocks() {
 
 void MainScr_SaveMdiBlocks() { File_WriteWhole(MDI_BLOCK_FILE, gMainScr.mdiBlocks, sizeof gMainScr.mdiBlocks); }
 
-void MainScr_MdiLineCb(int ok, const char* text) {
+void MainScr_MdiLineCb(int ok, const char* text, int) {
   Keypad_Hide();
   if (ok) {
     const int k = FocusedIndex(MDI_LINE_COUNT);
@@ -120,7 +120,7 @@ void MainScr_RunMdiLine(int k) {
   gMainScr.subState = MAIN_SUB_IDLE;
 }
 
-void MainScr_QuickSlotCb(int ok, const char* text) {
+void MainScr_QuickSlotCb(int ok, const char* text, int) {
   const int k = FocusedIndex(QUICK_SLOT_COUNT);
   if (ok && text != nullptr && text[0] != '\0' && k >= 0) {
     const std::string path = SlotPath(text);

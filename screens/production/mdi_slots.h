@@ -46,8 +46,8 @@ void MainScr_LoadMdiBlocks();
 void MainScr_SaveMdiBlocks();
 // Text input callback of the focused MDI line: an accepted text replaces the
 // line and the file is rewritten. GUI thread.
-void MainScr_MdiLineCb(int ok, const char* text);
+void MainScr_MdiLineCb(int ok, const char* text, int = 0);
 // Text input callback of the focused quick-run slot: the typed name, on the
 // storage parameter 279 chooses, becomes the slot's path when the program
 // exists; else message 842 and the slot stays. GUI thread.
-void MainScr_QuickSlotCb(int ok, const char* text);
+void MainScr_QuickSlotCb(int ok, const char* text, int = 0);

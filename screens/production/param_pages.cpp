@@ -109,7 +109,7 @@ std::string_view BaseName(std::string_view path) {
 
 // ---- Start line ------------------------------------------------------------------
 
-void MainScr_StartLineCb(int /*ok*/, const char* text) {
+void MainScr_StartLineCb(int /*ok*/, const char* text, int) {
   if (text != nullptr && text[0] != '\0') {
     const int mode = gMachineMode.load() == kModeKeptByStart ? kModeKeptByStart : MODE_RUN;
     Jog_CoupleAxes();
@@ -225,7 +225,7 @@ void MainScr_ParamPage(int group) {
   gMainScr.focusEndBack = 1;
 }
 
-void MainScr_ParamValueCb(int /*ok*/, const char* text) {
+void MainScr_ParamValueCb(int /*ok*/, const char* text, int) {
   const WM_HWIN view = Item(MAIN_ID_SETTING_LIST);
   const int r = LISTVIEW_GetSel(view);
   if (text != nullptr && text[0] != '\0' && r >= 0 && r < static_cast<int>(gParamPages.paramRows.size())) {

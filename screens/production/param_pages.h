@@ -12,7 +12,7 @@
 // ---- Start line.
 // Text input callback of the start-line input: runs the current program
 // from the typed line. Empty (or cancelled) starts nothing. GUI thread.
-void MainScr_StartLineCb(int ok, const char* text);
+void MainScr_StartLineCb(int ok, const char* text, int = 0);
 
 // ---- Parameter page (list view MAIN_ID_SETTING_LIST).
 inline constexpr int PAGE_GROUP_STATION = 18;
@@ -43,7 +43,7 @@ int MainScr_ParamPageCount(int group);
 void MainScr_ParamPageFill(int group);
 // Text input callback of a parameter row's value: a value inside the
 // parameter's limits is stored, shown and saved. GUI thread.
-void MainScr_ParamValueCb(int ok, const char* text);
+void MainScr_ParamValueCb(int ok, const char* text, int = 0);
 // The value text of parameter n by its kind (integer, option label or the
 // number when no label belongs to it, "%.3f").
 void MainScr_ParamValueText(int n, char (&out)[PARAM_PAGE_VALUE_SIZE]);

@@ -201,7 +201,7 @@ void Probe_Command(int key) {
   Done();
 }
 
-void Probe_ToolNumberCb(int ok, const char* text) {
+void Probe_ToolNumberCb(int ok, const char* text, int) {
   if (ok != 0 && text != nullptr && text[0] != '\0') {
     const double v = std::strtod(text, nullptr);
     // Tools 1 .. n + 20; 0, negative and non-finite numbers name none.

@@ -6,7 +6,7 @@
 // Probe softkey with its cell index. GUI thread.
 void Probe_Command(int index);
 // Text input callback of the tool number probe key 2 asks for. GUI thread.
-void Probe_ToolNumberCb(int ok, const char* text);
+void Probe_ToolNumberCb(int ok, const char* text, int = 0);
 // Centre-finding softkey with its cell index; the procedure follows the
 // softkey menu shown (18 two points per axis, 19 three points). GUI thread.
 void Probe_CentreFind(int index);

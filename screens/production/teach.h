@@ -99,7 +99,7 @@ void Teach_ListFiles();
 void Teach_FreeFileList();
 void Teach_ClearStepList();
 void Teach_SelectFile(const char* name);
-void Teach_NewFileCb(int ok, const char* name);
+void Teach_NewFileCb(int ok, const char* name, int = 0);
 void Teach_DeleteFile();
 // Name of the selected file row, "" when none.
 std::string Teach_SelectedFileName();
@@ -147,4 +147,4 @@ void Teach_FileCommand(int index);
 void Teach_ListCommand(int index);
 void Teach_EditCommand(int index);
 void Teach_InKey(int index);
-void Teach_InArcPlaneCb(int ok, int item);
+void Teach_InArcPlaneCb(int ok, int item, int = 0);

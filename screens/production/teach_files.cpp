@@ -147,7 +147,7 @@ void Teach_SelectFile(const char* name) {
   }
 }
 
-void Teach_NewFileCb(int ok, const char* name) {
+void Teach_NewFileCb(int ok, const char* name, int) {
   gMainScr.subState = MAIN_SUB_IDLE;
   if (ok == 0 || name == nullptr) return;
   // The name goes inside "/local": "", ".." or a "/" would leave it.

@@ -120,7 +120,7 @@ void Teach_InKey(int key) {
   }
 }
 
-void Teach_InArcPlaneCb(int ok, int item) {
+void Teach_InArcPlaneCb(int ok, int item, int) {
   Softkey_SetMenu(Softkey_GetMenu(), SOFTKEY_KEY_NONE);
   if (ok != 0) {
     Record(gTeachIn.end);

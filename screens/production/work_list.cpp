@@ -367,7 +367,7 @@ void WorkList_Command(int key) {
   }
 }
 
-void WorkList_EditCountCb(int ok, const char* text) {
+void WorkList_EditCountCb(int ok, const char* text, int) {
   const int s = SelectedRow();
   int32_t target = 0;
   if (s >= 0 && s < WORKLIST_ROWS && InputNumber(ok, text, target)) {
@@ -387,7 +387,7 @@ void WorkList_EditCountCb(int ok, const char* text) {
   BackToList(MAIN_SUB_IDLE);
 }
 
-void WorkList_SaveAsCb(int ok, const char* text) {
+void WorkList_SaveAsCb(int ok, const char* text, int) {
   std::string name;
   if (ListFileName(ok, text, name)) {
     const std::vector<uint8_t> image = WorkList_Encode(Snapshot());
@@ -397,7 +397,7 @@ void WorkList_SaveAsCb(int ok, const char* text) {
   BackToList(MAIN_SUB_IDLE);
 }
 
-void WorkList_LoadCb(int ok, const char* text) {
+void WorkList_LoadCb(int ok, const char* text, int) {
   std::string name;
   std::vector<uint8_t> image;
   if (ListFileName(ok, text, name) && File_ReadAll(name, image, sizeof(WorkListTable))) {

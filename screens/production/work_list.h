@@ -72,9 +72,9 @@ void WorkList_Fill();
 // Work-list softkey with its cell index. GUI thread.
 void WorkList_Command(int index);
 // Text-input callbacks of the count, load and save-as commands. GUI thread.
-void WorkList_EditCountCb(int ok, const char* text);
-void WorkList_LoadCb(int ok, const char* text);
-void WorkList_SaveAsCb(int ok, const char* text);
+void WorkList_EditCountCb(int ok, const char* text, int = 0);
+void WorkList_LoadCb(int ok, const char* text, int = 0);
+void WorkList_SaveAsCb(int ok, const char* text, int = 0);
 // Appends the program (a local target path) to the list; 1 when appended, 0
 // when the list refuses it (full, empty path, or a path the row cannot hold
 // whole). GUI thread.

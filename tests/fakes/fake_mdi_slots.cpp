@@ -3,10 +3,10 @@
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
 
-void MainScr_MdiLineCb(int ok, const char* text) {
+void MainScr_MdiLineCb(int ok, const char* text, int) {
   FakeCalls_RecordText("MainScr_MdiLineCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
-void MainScr_QuickSlotCb(int ok, const char* text) {
+void MainScr_QuickSlotCb(int ok, const char* text, int) {
   FakeCalls_RecordText("MainScr_QuickSlotCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
 

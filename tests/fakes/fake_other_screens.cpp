@@ -63,10 +63,10 @@ int Teach_LoadInstrParams() {
 }
 
 void MainScr_CoordTableFill() { Rec("MainScr_CoordTableFill"); }
-void MainScr_StartLineCb(int ok, const char* text) {
+void MainScr_StartLineCb(int ok, const char* text, int) {
   FakeCalls_RecordText("MainScr_StartLineCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
-void MainScr_ParamValueCb(int ok, const char* text) {
+void MainScr_ParamValueCb(int ok, const char* text, int) {
   FakeCalls_RecordText("MainScr_ParamValueCb", text ? text : "(null)", {static_cast<double>(ok)});
 }
 

@@ -17,7 +17,8 @@ void Popup_SetChoiceText(int i, const char* s) {
 
 void Popup_EnableChoice(int, int) {}
 
-void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb) {
+void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeight, ChoiceCallback cb,
+                      int context) {
   FakeChoice c = gPending;
   const int count = n > CHOICE_LEFT_ALIGN ? n - CHOICE_LEFT_ALIGN : n;
   c.n = n;
@@ -27,7 +28,7 @@ void Popup_OpenChoice(int n, int selected, int x, int y, int width, int itemHeig
   c.y = y;
   c.width = width;
   c.itemHeight = itemHeight;
-  c.cb = cb;
+  c.cb = {cb, context};
   gFakeChoices.push_back(c);
   gPending = FakeChoice{};
   FakeCalls_Record("Popup_OpenChoice", {static_cast<double>(n), static_cast<double>(y)});

@@ -10,18 +10,19 @@ int gFakeTextMasked = 0;
 void Popup_SetTextMasked(int on) { gFakeTextMasked = on; }
 
 // The mask holds for this one input, as in the real pop-up.
-void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb) {
+void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int maxLen, TextCallback cb,
+                          int context) {
   gFakeTitledTexts.push_back(FakeTitledText{title, prompt, font, text != nullptr ? text : "", maxLen,
-                                            gFakeTextMasked, cb, ""});
+                                            gFakeTextMasked, {cb, context}, ""});
   gFakeTextMasked = 0;
   FakeCalls_Record("Popup_OpenTitledText", {static_cast<double>(title), static_cast<double>(prompt)});
 }
 
 // Recorded as above with prompt -1 and the prompt's text.
 void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
-                                TextCallback cb) {
+                                TextCallback cb, int context) {
   gFakeTitledTexts.push_back(FakeTitledText{title, -1, font, text != nullptr ? text : "", maxLen, gFakeTextMasked,
-                                            cb, prompt != nullptr ? prompt : ""});
+                                            {cb, context}, prompt != nullptr ? prompt : ""});
   gFakeTextMasked = 0;
   FakeCalls_Record("Popup_OpenTitledText", {static_cast<double>(title), -1.0});
 }

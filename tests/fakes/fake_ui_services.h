@@ -17,6 +17,21 @@ extern std::vector<int> gFakeMessageBoxCancels;  // their withCancel arguments
 extern int gFakeMessageBoxAnswer;           // what a box returns (0 OK) when no answer is scripted
 extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call order
 
+// A callback a fake pop-up recorded with the context its opener passed:
+// calling it hands the context back, as the pop-up does; it compares equal
+// to the function it holds.
+template <typename Fn>
+struct FakeCallback {
+  Fn fn = nullptr;
+  int context = 0;
+  template <typename... A>
+  void operator()(A... args) const {
+    fn(args..., context);
+  }
+  friend bool operator==(const FakeCallback& a, Fn b) { return a.fn == b; }
+  friend bool operator==(const FakeCallback& a, const FakeCallback& b) { return a.fn == b.fn && a.context == b.context; }
+};
+
 // fake_popup_input.cpp: the titled text inputs opened, in call order.
 struct FakeTitledText {
   int title;
@@ -25,7 +40,7 @@ struct FakeTitledText {
   std::string text;
   int maxLen;
   int masked;  // Popup_SetTextMasked(1) came before it
-  TextCallback cb;
+  FakeCallback<TextCallback> cb;
   std::string promptText;  // the opener's own prompt (prompt -1)
 };
 extern std::vector<FakeTitledText> gFakeTitledTexts;
@@ -37,7 +52,7 @@ struct FakeChoice {
   std::vector<std::string> items;
   int selected = -1;
   int x = 0, y = 0, width = 0, itemHeight = 0;
-  ChoiceCallback cb = nullptr;
+  FakeCallback<ChoiceCallback> cb;
 };
 extern std::vector<FakeChoice> gFakeChoices;
 

@@ -15,7 +15,7 @@ using ChoiceTest = PopupTest;
 int gOk = -1;
 int gIndex = -1;
 int gCalls = 0;
-void Chosen(int ok, int index) {
+void Chosen(int ok, int index, int) {
   gOk = ok;
   gIndex = index;
   ++gCalls;

@@ -41,6 +41,8 @@ class PopupTest : public KitSession {
     gKeyShift = 0;
     gScreenIndex = SCREEN_MAIN;
     FileMgr_ResetState();
+    // The editor's cancel drops a USB file's edits, as the file manager registers it.
+    Popup_SetEditorCancelHook([] { return FileMgr_Storage() == STORAGE_USB ? 1 : 0; });
     Popup_CreateWidgets();
     Popup_CreateTextFrame();
     Keypad_Create();

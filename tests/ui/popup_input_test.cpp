@@ -30,12 +30,12 @@ void NumberDone(int ok, double value, int) {
   gResult.ok = ok;
   gResult.value = value;
 }
-void TextDone(int ok, const char* text) {
+void TextDone(int ok, const char* text, int) {
   ++gResult.calls;
   gResult.ok = ok;
   gResult.text = text;
 }
-void EditorDone(int ok) {
+void EditorDone(int ok, int) {
   ++gResult.calls;
   gResult.ok = ok;
   gResult.kind = gPopupKind.load();

@@ -37,9 +37,9 @@ void Record(int ok) {
   gSeen.kind = gPopupKind.load();
 }
 void NumberCb(int ok, double, int) { Record(ok); }
-void ChoiceCb(int ok, int) { Record(ok); }
-void TextCb(int ok, const char*) { Record(ok); }
-void EditorCb(int ok) { Record(ok); }
+void ChoiceCb(int ok, int, int) { Record(ok); }
+void TextCb(int ok, const char*, int) { Record(ok); }
+void EditorCb(int ok, int) { Record(ok); }
 
 void OpenNumber() { Popup_OpenNumber(0, 0, 5, 0, 100, 0, 5, 10, 10, 100, 30, NumberCb); }
 void OpenChoice() {
@@ -93,8 +93,8 @@ TEST_F(PopupTestF, EveryKindAndCloseGivesTheScreensCountBackBeforeItsCallback) {
   }
 }
 
-void WritesFive(int, int) { Io_SetEncoderCount(5); }
-void NumberAfterChoice(int, int) { OpenNumber(); }
+void WritesFive(int, int, int) { Io_SetEncoderCount(5); }
+void NumberAfterChoice(int, int, int) { OpenNumber(); }
 
 TEST_F(PopupTestF, ACallbackHasTheLastWordOnCountAndKind) {
   FakeCore_SetCount(37);
@@ -114,13 +114,13 @@ TEST_F(PopupTestF, ACallbackHasTheLastWordOnCountAndKind) {
 }
 
 int gSecondCalls = 0;
-void SecondList(int, int) { ++gSecondCalls; }
-void ReopensTheList(int, int) {
+void SecondList(int, int, int) { ++gSecondCalls; }
+void ReopensTheList(int, int, int) {
   Popup_EnableChoice(1, 1);
   Popup_OpenChoice(2, 1, 0, 0, 100, 20, SecondList);
 }
 int gEditorCalls = 0;
-void ReopensTheEditor(int) {
+void ReopensTheEditor(int, int) {
   ++gEditorCalls;
   Popup_OpenEditor("N2", 0, 21, 480, 218, nullptr);
 }
@@ -385,7 +385,7 @@ TEST_F(PopupTestF, AWorkersBoxOverAGuiBoxOpenedInKeyDelivery) {
 }
 
 int gChoiceOk = -1;
-void ChoiceClosed(int ok, int) { gChoiceOk = ok; }
+void ChoiceClosed(int ok, int, int) { gChoiceOk = ok; }
 
 TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
   gChoiceOk = -1;

@@ -105,7 +105,7 @@ TEST_F(AccessTest, LoginEdgeCasesOfTheStoredPasswords) {
   EXPECT_EQ(gAccessLevel.load(), 0);
 }
 
-void ScreenCb(int, const char*) {}
+void ScreenCb(int, const char*, int) {}
 
 TEST_F(AccessTest, RequireOpensTheMaskedLoginPromptOfTheNeededLevel) {
   gAccessLevel = 1;

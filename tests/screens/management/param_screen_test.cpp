@@ -400,7 +400,7 @@ TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
   EXPECT_EQ(gFakeChoices[0].items, (std::vector<std::string>{"T280", "T281"}));
   EXPECT_EQ(gFakeChoices[0].x, 460);
   EXPECT_EQ(gFakeChoices[0].y, 458);
-  const ChoiceCallback cb = gFakeChoices[0].cb;
+  const auto cb = gFakeChoices[0].cb;
   ParamScr_OpenChoice(PARAMSCR_CHOICE_IMPORT, 458);  // the same menu by its choice number
   EXPECT_EQ(gFakeChoices.back().items.size(), 2u);
   gFakeChoices.resize(1);

@@ -409,9 +409,9 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
     EXPECT_EQ(MainScr_TeachType(), sub == MAIN_SUB_TEACH_TYPE ? 0 : 10);
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_PARAMS);
   }
-  Teach_TypeChoiceCb(1, 7);
+  Teach_TypeChoiceCb(1, 7, 0);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_TYPE2);
-  Teach_TypeChoice2Cb(1, 5);
+  Teach_TypeChoiceCb(1, 5, 1);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   EXPECT_TRUE(KitTest_Window(Item(MAIN_ID_TEACH_STEPS)).focused);
 }

@@ -116,7 +116,7 @@ TEST_F(TeachPanelTest, NewFileIsCreatedEmptySelectedAndFocused) {
   EXPECT_EQ(gFakeTitledTexts[0].title, 937);
   EXPECT_EQ(gFakeTitledTexts[0].prompt, 804);
   EXPECT_EQ(gFakeTitledTexts[0].maxLen, 6);
-  const TextCallback cb = gFakeTitledTexts[0].cb;
+  const auto cb = gFakeTitledTexts[0].cb;
   cb(1, "AB");
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{803});
   EXPECT_EQ(ReadText("/local/AB.fin"), "keep");
