@@ -338,9 +338,9 @@ void StartUp_Network() {
     case 2:
       Shell_Run("ifconfig wlan0 up");
       StartWpaSupplicant();
-      ConfigureAddress("wlan0", gNetConf.wlanAddr);
+      ConfigureAddress("wlan0", SysScr_NetConf().wlanAddr);
       Shell_Run("ifconfig eth0 up");
-      ConfigureAddress("eth0", gNetConf.ethAddr);
+      ConfigureAddress("eth0", SysScr_NetConf().ethAddr);
       StartSambaDaemons();
       break;
     default:

@@ -278,7 +278,7 @@ def check_layers(findings):
 # other modules (and the tests) through functions. In the folders listed, no
 # header but a record header (*_state.h) declares a mutable extern, and only
 # files of the same folder include a record header.
-STATE_IN_RECORDS = ("screens/production/",)
+STATE_IN_RECORDS = ("screens/production/", "screens/management/")
 EXTERN_MUTABLE = re.compile(r'^[ \t]*extern\s+(?!const\b|constexpr\b|"C")[^;(]*;', re.M)
 
 

@@ -15,12 +15,18 @@
 #include "screens/management/system_screen.h"
 #include "ui/softkeys.h"
 
-int gPasswordStep = PASSWORD_STEP_LOGIN;
-char gNewPassword[PASSWORD_SIZE] = {};
-
 namespace {
 
 using SecretField = char[PASSWORD_SIZE];
+
+// The password change in progress: its step (the next input the system
+// screen's update opens) and the first entry of the new password while its
+// confirmation is asked. GUI thread only.
+struct PasswordChange {
+  int step = PASSWORD_STEP_LOGIN;
+  SecretField firstEntry = {};
+};
+PasswordChange gChange;
 
 // A typed text as a zero-padded field. False (and an all-zero field) for an
 // empty text or one too long for a field: neither ever matches.
@@ -52,21 +58,23 @@ bool SameSecret(const SecretField& a, const SecretField& b) {
 
 void Wipe(SecretField& field) { explicit_bzero(field, sizeof field); }
 
-void OpenMaskedInput(int prompt) {
+void OpenMaskedInput(int prompt, int step) {
   Popup_SetTextMasked(1);
-  Popup_OpenTitledText(TEXT_INPUT_TITLE, prompt, 0, "", ACCESS_PASSWORD_CHARS, SysScr_PasswordCb);
+  Popup_OpenTitledText(TEXT_INPUT_TITLE, prompt, 0, "", ACCESS_PASSWORD_CHARS, SysScr_PasswordCb, step);
 }
+
+bool IsNewStep(int step) { return step >= PASSWORD_STEP_NEW && step <= PASSWORD_STEP_NEW + ACCESS_TOP; }
+bool IsConfirmStep(int step) { return step >= PASSWORD_STEP_CONFIRM && step <= PASSWORD_STEP_CONFIRM + ACCESS_TOP; }
 
 // The change is over (done, refused or cancelled): back to the system menu.
 void EndPasswordChange() {
-  gPasswordStep = PASSWORD_STEP_LOGIN;
-  Wipe(gNewPassword);
+  Access_ResetState();
   SysScr_SetSubState(0);
   Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
 }
 
 void AskAgain(int step) {
-  gPasswordStep = step;
+  gChange.step = step;
   SysScr_SetSubState(SYSTEM_SUB_PASSWORD_PROMPT);
 }
 
@@ -84,7 +92,7 @@ void FirstEntry(int level, const char* text) {
   SecretField typed;
   // An empty password would be matched by an empty login: ask again.
   if (!ToField(text, typed)) return AskAgain(PASSWORD_STEP_NEW + level);
-  std::memcpy(gNewPassword, typed, sizeof typed);
+  std::memcpy(gChange.firstEntry, typed, sizeof typed);
   Wipe(typed);
   AskAgain(PASSWORD_STEP_CONFIRM + level);
 }
@@ -92,7 +100,7 @@ void FirstEntry(int level, const char* text) {
 void Confirmation(int level, const char* text) {
   SecretField typed;
   const bool fits = ToField(text, typed);
-  if (!fits || !SameSecret(typed, gNewPassword)) {
+  if (!fits || !SameSecret(typed, gChange.firstEntry)) {
     Wipe(typed);
     if (Popup_MessageBox(TEXT_PASSWORD_MISMATCH, 1) == 0) return AskAgain(PASSWORD_STEP_NEW + level);
     return EndPasswordChange();
@@ -108,6 +116,19 @@ void Confirmation(int level, const char* text) {
 }
 
 }  // namespace
+
+int Access_PasswordStep() { return gChange.step; }
+
+bool Access_FirstEntryWiped() {
+  uint32_t any = 0;
+  for (const char c : gChange.firstEntry) any |= static_cast<uint8_t>(c);
+  return any == 0;
+}
+
+void Access_ResetState() {
+  gChange.step = PASSWORD_STEP_LOGIN;
+  Wipe(gChange.firstEntry);
+}
 
 int Access_Login(const char* text) {
   SecretField typed;
@@ -145,7 +166,7 @@ void SysScr_AccessMenuCb(int ok, int item, int) {
   if (ok == 0 || item < 0 || item > ACCESS_TOP) return EndPasswordChange();
   if (gAccessLevel.load() < item) {
     // Log in first; the operator chooses the level again afterwards.
-    gPasswordStep = PASSWORD_STEP_LOGIN;
+    Access_ResetState();
     Access_OpenLoginPrompt(item, SysScr_PasswordCb);
     Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
     SysScr_SetSubState(0);
@@ -155,20 +176,16 @@ void SysScr_AccessMenuCb(int ok, int item, int) {
 }
 
 void SysScr_NextPasswordPrompt() {
-  const int step = gPasswordStep;
-  if (step >= PASSWORD_STEP_NEW && step <= PASSWORD_STEP_NEW + ACCESS_TOP) OpenMaskedInput(TEXT_NEW_PASSWORD);
-  if (step >= PASSWORD_STEP_CONFIRM && step <= PASSWORD_STEP_CONFIRM + ACCESS_TOP)
-    OpenMaskedInput(TEXT_CONFIRM_PASSWORD);
+  const int step = gChange.step;
+  if (IsNewStep(step)) OpenMaskedInput(TEXT_NEW_PASSWORD, step);
+  if (IsConfirmStep(step)) OpenMaskedInput(TEXT_CONFIRM_PASSWORD, step);
   SysScr_SetSubState(0);
 }
 
-void SysScr_PasswordCb(int ok, const char* text, int) {
-  const int step = gPasswordStep;
+void SysScr_PasswordCb(int ok, const char* text, int step) {
   if (ok == 0) return EndPasswordChange();
-  if (step >= PASSWORD_STEP_NEW && step <= PASSWORD_STEP_NEW + ACCESS_TOP)
-    return FirstEntry(step - PASSWORD_STEP_NEW, text);
-  if (step >= PASSWORD_STEP_CONFIRM && step <= PASSWORD_STEP_CONFIRM + ACCESS_TOP)
-    return Confirmation(step - PASSWORD_STEP_CONFIRM, text);
+  if (IsNewStep(step)) return FirstEntry(step - PASSWORD_STEP_NEW, text);
+  if (IsConfirmStep(step)) return Confirmation(step - PASSWORD_STEP_CONFIRM, text);
   Access_Login(text);
   EndPasswordChange();
 }

@@ -13,14 +13,20 @@ inline constexpr int ACCESS_TOP = PASSWORD_LEVELS - 1;
 inline constexpr int ACCESS_PASSWORD_CHARS = 6;  // what a prompt takes
 
 // Steps of the password-change dialogs: login, first entry of level L's new
-// password (10 + L), its confirmation (20 + L).
+// password (10 + L), its confirmation (20 + L). Each input opened carries its
+// step as the pop-up's context; the step of the change in progress is kept
+// for the next input the system screen's update opens.
 inline constexpr int PASSWORD_STEP_LOGIN = -1;
 inline constexpr int PASSWORD_STEP_NEW = 10;
 inline constexpr int PASSWORD_STEP_CONFIRM = 20;
-extern int gPasswordStep;
-// The first entry of a new password while its confirmation is asked; wiped
-// when the change ends.
-extern char gNewPassword[PASSWORD_SIZE];
+// The step of the change in progress, PASSWORD_STEP_LOGIN with none.
+int Access_PasswordStep();
+// True when the first entry of a new password, kept while its confirmation
+// is asked, is wiped (every byte zero), as it is once the change ends.
+bool Access_FirstEntryWiped();
+// No change in progress (the login step, the first entry wiped): start-up,
+// the access menu's opening, a login prompt of the system screen and tests.
+void Access_ResetState();
 
 // The login rule: text is compared with the level-2, level-1 and level-0
 // passwords (every comparison in full, in time independent of where texts
@@ -41,5 +47,6 @@ int Access_ServiceCodeOk();
 void SysScr_AccessMenuCb(int ok, int item, int = 0);
 // Sub-state SYSTEM_SUB_PASSWORD_PROMPT: the next input of the change.
 void SysScr_NextPasswordPrompt();
-// Every password input the system screen opens, by gPasswordStep.
-void SysScr_PasswordCb(int ok, const char* text, int = 0);
+// Every password input the system screen opens, by the step it hands back
+// as its context (a login for any context but a change's step).
+void SysScr_PasswordCb(int ok, const char* text, int step = PASSWORD_STEP_LOGIN);

@@ -55,11 +55,11 @@ bool ParseDateTime(const char* text, std::tm& tm) {
 
 void BackToSystemMenu() {
   Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
 }
 
 void LoginForLevel2() {
-  gPasswordStep = PASSWORD_STEP_LOGIN;
+  Access_ResetState();
   Access_OpenLoginPrompt(kLevelNeeded, SysScr_PasswordCb);
 }
 
@@ -111,7 +111,7 @@ void RunCommandFile() {
 }  // namespace
 
 void SysScr_OpenDateTime() {
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
   if (gAccessLevel.load() < kLevelNeeded) return LoginForLevel2();
   Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_DATE_PROMPT, 0, "", kInputChars, SysScr_DateTimeCb);
   // The hardware clock takes the present time at once, also when the input

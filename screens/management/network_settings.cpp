@@ -28,12 +28,17 @@
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
-NetConf gNetConf{};
-int gWifiCount = 0;
-char gWifiNames[WIFI_MAX_NETWORKS][WIFI_NAME_SIZE] = {};
-char gWifiLabels[WIFI_MAX_NETWORKS][WIFI_LABEL_SIZE] = {};
-
 namespace {
+
+// The module's record: the settings and the last scan's results. GUI thread
+// only (start-up reads the settings before the threads start).
+struct NetworkState {
+  NetConf conf{};
+  int wifiCount = 0;
+  char wifiNames[WIFI_MAX_NETWORKS][WIFI_NAME_SIZE] = {};
+  char wifiLabels[WIFI_MAX_NETWORKS][WIFI_LABEL_SIZE] = {};
+};
+NetworkState gNetwork;
 
 constexpr int kInputChars = 20;
 constexpr size_t kScanMax = 256 * 1024;
@@ -43,7 +48,7 @@ constexpr const char* kUsbWpaName = "/wpa_supplicant.conf";
 
 void BackToSystemMenu() {
   Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
 }
 
 bool HasLineEnd(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
@@ -64,6 +69,23 @@ void SetAddress(char* line, size_t size, int ok, const char* text) {
       SysScr_WriteNetworkConf();
     } else {
       std::printf("network address refused; the settings stay\n");
+      std::fflush(stdout);
+    }
+  }
+  BackToSystemMenu();
+}
+
+// The share host: stored, written, shown and mounted at once.
+void SetShareHost(int ok, const char* text) {
+  NetConf& c = gNetwork.conf;
+  if (ok != 0 && text != nullptr) {
+    if (!HasLineEnd(text) && Share_IsValidHost(text)) {
+      Fmt_CopyTo(c.shareHost, sizeof c.shareHost, text);
+      SysScr_WriteNetworkConf();
+      SysScr_SetRow(SYSTEM_ID_SHARE_HOST, c.shareHost);
+      FileMgr_MountShare(c.shareHost);
+    } else {
+      std::printf("share host refused; the settings stay\n");
       std::fflush(stdout);
     }
   }
@@ -115,11 +137,11 @@ bool QualityOf(std::string_view line, int& level) {
 }
 
 void StoreCell(const ScanCell& c) {
-  if (!c.named || c.name.empty() || c.name.size() > kSsidMax || gWifiCount >= WIFI_MAX_NETWORKS) return;
-  std::memcpy(gWifiNames[gWifiCount], c.name.data(), c.name.size());
-  gWifiNames[gWifiCount][c.name.size()] = '\0';
-  CopyLabel(gWifiLabels[gWifiCount], SignalLabel(c.name, c.level));
-  ++gWifiCount;
+  if (!c.named || c.name.empty() || c.name.size() > kSsidMax || gNetwork.wifiCount >= WIFI_MAX_NETWORKS) return;
+  std::memcpy(gNetwork.wifiNames[gNetwork.wifiCount], c.name.data(), c.name.size());
+  gNetwork.wifiNames[gNetwork.wifiCount][c.name.size()] = '\0';
+  CopyLabel(gNetwork.wifiLabels[gNetwork.wifiCount], SignalLabel(c.name, c.level));
+  ++gNetwork.wifiCount;
 }
 
 // wpa_passphrase's output without the commented plain-text pass phrase.
@@ -168,17 +190,29 @@ bool UsbWpaPath(std::string& path) {
 
 }  // namespace
 
+const NetConf& SysScr_NetConf() { return gNetwork.conf; }
+int SysScr_WifiCount() { return gNetwork.wifiCount; }
+const char* SysScr_WifiName(int i) { return i >= 0 && i < WIFI_MAX_NETWORKS ? gNetwork.wifiNames[i] : ""; }
+const char* SysScr_WifiLabel(int i) { return i >= 0 && i < WIFI_MAX_NETWORKS ? gNetwork.wifiLabels[i] : ""; }
+
+void SysScr_ResetNetworkState() {
+  explicit_bzero(&gNetwork.conf, sizeof gNetwork.conf);  // the pass phrase
+  gNetwork.wifiCount = 0;
+  std::memset(gNetwork.wifiNames, 0, sizeof gNetwork.wifiNames);
+  std::memset(gNetwork.wifiLabels, 0, sizeof gNetwork.wifiLabels);
+}
+
 void SysScr_LoadNetworkConf() {
-  gNetConf = NetConf{};
-  ReadLineInto(gNetConf.passPhrase, 1);
-  ReadLineInto(gNetConf.wlanAddr, 2);
-  ReadLineInto(gNetConf.ethAddr, 3);
-  ReadLineInto(gNetConf.shareHost, 4);
+  gNetwork.conf = NetConf{};
+  ReadLineInto(gNetwork.conf.passPhrase, 1);
+  ReadLineInto(gNetwork.conf.wlanAddr, 2);
+  ReadLineInto(gNetwork.conf.ethAddr, 3);
+  ReadLineInto(gNetwork.conf.shareHost, 4);
 }
 
 bool SysScr_WriteNetworkConf() {
-  std::string text = Fmt_Checked("%s\r\n%s\r\n%s\r\n%s\r\n", gNetConf.passPhrase, gNetConf.wlanAddr,
-                                 gNetConf.ethAddr, gNetConf.shareHost);
+  std::string text = Fmt_Checked("%s\r\n%s\r\n%s\r\n%s\r\n", gNetwork.conf.passPhrase, gNetwork.conf.wlanAddr,
+                                 gNetwork.conf.ethAddr, gNetwork.conf.shareHost);
   const bool ok = File_WriteWholeMode(NETWORK_CONF_PATH, text.data(), text.size(), 0600);
   explicit_bzero(text.data(), text.size());
   return ok;
@@ -192,37 +226,25 @@ bool SysScr_IsValidAddress(const char* text) {
 }
 
 void SysScr_NetworkMenuCb(int ok, int item, int) {
-  static constexpr TextCallback kInputs[] = {SysScr_WirelessIpCb, SysScr_WiredIpCb, SysScr_HostIpCb};
-  if (ok != 0 && item >= 0 && item < 3)
-    Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_ADDRESS_PROMPT, 0, "", kInputChars, kInputs[item]);
+  if (ok != 0 && item >= NETWORK_ITEM_WLAN_ADDR && item <= NETWORK_ITEM_SHARE_HOST)
+    Popup_OpenTitledText(TEXT_INPUT_TITLE, TEXT_ADDRESS_PROMPT, 0, "", kInputChars, SysScr_NetworkInputCb, item);
   BackToSystemMenu();
 }
 
-void SysScr_WirelessIpCb(int ok, const char* text, int) {
-  SetAddress(gNetConf.wlanAddr, sizeof gNetConf.wlanAddr, ok, text);
-}
-
-void SysScr_WiredIpCb(int ok, const char* text, int) { SetAddress(gNetConf.ethAddr, sizeof gNetConf.ethAddr, ok, text); }
-
-void SysScr_HostIpCb(int ok, const char* text, int) {
-  if (ok != 0 && text != nullptr) {
-    if (!HasLineEnd(text) && Share_IsValidHost(text)) {
-      Fmt_CopyTo(gNetConf.shareHost, sizeof gNetConf.shareHost, text);
-      SysScr_WriteNetworkConf();
-      SysScr_SetRow(SYSTEM_ID_SHARE_HOST, gNetConf.shareHost);
-      FileMgr_MountShare(gNetConf.shareHost);
-    } else {
-      std::printf("share host refused; the settings stay\n");
-      std::fflush(stdout);
-    }
+void SysScr_NetworkInputCb(int ok, const char* text, int item) {
+  NetConf& c = gNetwork.conf;
+  switch (item) {
+    case NETWORK_ITEM_WLAN_ADDR: return SetAddress(c.wlanAddr, sizeof c.wlanAddr, ok, text);
+    case NETWORK_ITEM_ETH_ADDR: return SetAddress(c.ethAddr, sizeof c.ethAddr, ok, text);
+    case NETWORK_ITEM_SHARE_HOST: return SetShareHost(ok, text);
+    default: return BackToSystemMenu();
   }
-  BackToSystemMenu();
 }
 
 void SysScr_ParseScan(const char* output) {
-  gWifiCount = 0;
-  std::memset(gWifiNames, 0, sizeof gWifiNames);
-  std::memset(gWifiLabels, 0, sizeof gWifiLabels);
+  gNetwork.wifiCount = 0;
+  std::memset(gNetwork.wifiNames, 0, sizeof gNetwork.wifiNames);
+  std::memset(gNetwork.wifiLabels, 0, sizeof gNetwork.wifiLabels);
   const std::string_view all(output != nullptr ? output : "");
   ScanCell cell;
   bool inCell = false;
@@ -259,21 +281,21 @@ void SysScr_ScanWifi() {
 
 void SysScr_WifiConnectCb(int ok, int index, int) {
   if (ok == 0) return BackToSystemMenu();
-  gSystemSubState = SYSTEM_SUB_IDLE;
-  if (index < 0 || index >= gWifiCount) return;  // an empty row
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
+  if (index < 0 || index >= gNetwork.wifiCount) return;  // an empty row
   if (Popup_MessageBox(TEXT_WIFI_ASK, 1) != 0) return;
-  char phrase[sizeof gNetConf.passPhrase] = "";
+  char phrase[sizeof gNetwork.conf.passPhrase] = "";
   ReadLineInto(phrase, 1);
   if (phrase[0] == '\0') {
     Popup_MessageBox(TEXT_NO_PASS_PHRASE, 0);
     return;
   }
-  WriteWpaConf(gWifiNames[index], phrase);
+  WriteWpaConf(gNetwork.wifiNames[index], phrase);
   explicit_bzero(phrase, sizeof phrase);
 }
 
 void SysScr_ImportWpaConf() {
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
   std::string usb;
   if (!UsbWpaPath(usb)) return;
   std::vector<uint8_t> bytes;
@@ -290,7 +312,7 @@ void SysScr_ImportWpaConf() {
 }
 
 void SysScr_ExportWpaConf() {
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  SysScr_SetSubState(SYSTEM_SUB_IDLE);
   std::string usb;
   if (!UsbWpaPath(usb)) return;
   if (!File_IsRegular(WPA_CONF_PATH)) {

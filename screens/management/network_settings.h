@@ -17,7 +17,9 @@ struct NetConf {
   char ethAddr[64];
   char shareHost[64];
 };
-extern NetConf gNetConf;
+// The settings as the last load or input left them (start-up configures the
+// interfaces from them).
+const NetConf& SysScr_NetConf();
 
 // Scan results: names kept whole (up to 32 bytes), labels as the list shows
 // them (cut on a whole character).
@@ -25,24 +27,33 @@ inline constexpr int WIFI_MAX_NETWORKS = 30;
 inline constexpr size_t WIFI_NAME_SIZE = 33;
 inline constexpr size_t WIFI_LABEL_SIZE = 30;
 inline constexpr int WIFI_LIST_MIN_ROWS = 10;
-extern int gWifiCount;
-extern char gWifiNames[WIFI_MAX_NETWORKS][WIFI_NAME_SIZE];
-extern char gWifiLabels[WIFI_MAX_NETWORKS][WIFI_LABEL_SIZE];
+// The networks the last scan found, and network i's name and label (""
+// beyond the count).
+int SysScr_WifiCount();
+const char* SysScr_WifiName(int i);
+const char* SysScr_WifiLabel(int i);
 
-// Fills gNetConf from the file (start-up); missing lines stay empty, longer
+// The settings as at start-up before the load (all empty) and no scan
+// results.
+void SysScr_ResetNetworkState();
+// Fills the settings from the file (start-up); missing lines stay empty, longer
 // ones are cut to their buffers.
 void SysScr_LoadNetworkConf();
-// Rewrites the file whole from gNetConf; false (the file as it was) when it
+// Rewrites the file whole from the settings; false (the file as it was) when it
 // cannot be written.
 bool SysScr_WriteNetworkConf();
 // Addresses: empty or a dotted IPv4 address. Hosts: an IPv4 address or a
 // host name (as the share's mount takes it).
 bool SysScr_IsValidAddress(const char* text);
 
+// The network menu's items: each opens the input of one setting, which
+// hands the item back as its context.
+enum NetworkItem : int { NETWORK_ITEM_WLAN_ADDR = 0, NETWORK_ITEM_ETH_ADDR, NETWORK_ITEM_SHARE_HOST };
 void SysScr_NetworkMenuCb(int ok, int item, int = 0);
-void SysScr_WirelessIpCb(int ok, const char* text, int = 0);
-void SysScr_WiredIpCb(int ok, const char* text, int = 0);
-void SysScr_HostIpCb(int ok, const char* text, int = 0);
+// The input of item (NetworkItem): an address is stored and written, the
+// share host also shown and mounted; refused text or another item changes
+// nothing.
+void SysScr_NetworkInputCb(int ok, const char* text, int item);
 
 // Parses "iwlist wlan0 scan" output into the scan results: each cell's
 // ESSID and link quality, a nameless cell dropped, at most 30 networks.

@@ -4,6 +4,7 @@
 #include "screens/management/system_screen.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -29,11 +30,17 @@
 #include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
-char gSystemName[SYSTEM_NAME_SIZE] = {};
-std::atomic<int> gSystemSubState{SYSTEM_SUB_IDLE};
-WM_HWIN gSysScrWindow = 0;
-
 namespace {
+
+// Screen 6's record. The sub-state is set by the key dispatcher and the
+// menus' callbacks and read by the update; GUI thread, an atomic word all
+// the same.
+struct SystemScreenState {
+  std::atomic<int> subState{SYSTEM_SUB_IDLE};
+  char systemName[SYSTEM_NAME_SIZE] = {};
+  WM_HWIN window = 0;
+};
+SystemScreenState gSystem;
 
 constexpr const char* kSoftwareVersion = "2020-09-28-00";
 constexpr int kMenuItemWidth = 273;
@@ -97,7 +104,7 @@ struct MenuSpec {
   ChoiceCallback cb;
 };
 
-WM_HWIN Item(int id) { return WM_GetDialogItem(gSysScrWindow, id); }
+WM_HWIN Item(int id) { return WM_GetDialogItem(gSystem.window, id); }
 
 void Style(WM_HWIN h, const GUI_FONT* font, int align, GUI_COLOR text, GUI_COLOR bk) {
   TEXT_SetFont(h, font);
@@ -117,7 +124,7 @@ void HideTitle(WM_HWIN root) {
 }
 
 void InitDialog(WM_HWIN root) {
-  gSysScrWindow = root;
+  gSystem.window = root;
   FRAMEWIN_SetClientColor(root, GUI_BLACK);
   HideTitle(root);
   const WM_HWIN caption = Item(SYSTEM_ID_CAPTION);
@@ -128,7 +135,7 @@ void InitDialog(WM_HWIN root) {
     TEXT_SetText(Item(l.id), Lang_Text(l.text));
   }
   for (int id : kValueIds) Style(Item(id), &FontGb24, GUI_TA_LEFT | GUI_TA_VCENTER, GUI_WHITE, GUI_BLACK);
-  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystemName);
+  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystem.systemName);
   TEXT_SetText(Item(SYSTEM_ID_SOFTWARE), kSoftwareVersion);
   // Registers 241, 240 and 242.
   TEXT_SetText(Item(SYSTEM_ID_FIRMWARE),
@@ -138,15 +145,15 @@ void InitDialog(WM_HWIN root) {
 }
 
 void FillSystemName() {
-  gSystemName[0] = '\0';
+  gSystem.systemName[0] = '\0';
   const uint32_t model = gBoardInfo[3].load();
   for (const VariantText& v : kVariantTexts) {
     if (v.code == model) {
-      Fmt_CopyTo(gSystemName, sizeof gSystemName,
+      Fmt_CopyTo(gSystem.systemName, sizeof gSystem.systemName,
                  Fmt_Checked("%s-%s", Lang_Text(v.text), Lang_Text(TEXT_CONTROLLER_SUFFIX)));
     }
   }
-  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystemName);
+  TEXT_SetText(Item(SYSTEM_ID_NAME), gSystem.systemName);
 }
 
 // The signal icon of a link quality: five steps of 20.
@@ -167,7 +174,7 @@ void FillNetworkRows() {
   TEXT_SetText(Item(SYSTEM_ID_WIFI), " ");
   TEXT_SetText(Item(SYSTEM_ID_WLAN_ADDR), Lang_Text(TEXT_NOT_CONNECTED));
   TEXT_SetText(Item(SYSTEM_ID_ETH_ADDR), Lang_Text(TEXT_NOT_CONNECTED));
-  TEXT_SetText(Item(SYSTEM_ID_SHARE_HOST), gNetConf.shareHost);
+  TEXT_SetText(Item(SYSTEM_ID_SHARE_HOST), SysScr_NetConf().shareHost);
   if (Param_Int(PARAM_NET_MODE) == 0) return;
   gWifiEssid[0] = '\0';
   const int level = Net_GetWifiInfo();
@@ -197,9 +204,10 @@ int FillMenu(int menu) {
     case SYSMENU_NETWORK: first = TEXT_NETWORK_MENU_FIRST; count = TEXT_NETWORK_MENU_COUNT; break;
     case SYSMENU_BACKUP: first = TEXT_BACKUP_MENU_FIRST; count = TEXT_BACKUP_MENU_COUNT; break;
     default: {
-      const int rows = gWifiCount > WIFI_LIST_MIN_ROWS ? gWifiCount : WIFI_LIST_MIN_ROWS;
+      const int found = SysScr_WifiCount();
+      const int rows = found > WIFI_LIST_MIN_ROWS ? found : WIFI_LIST_MIN_ROWS;
       for (int i = 0; i < rows; ++i) {
-        Popup_SetChoiceText(i, i < gWifiCount ? gWifiLabels[i] : "");
+        Popup_SetChoiceText(i, i < found ? SysScr_WifiLabel(i) : "");
         Popup_EnableChoice(i, 1);
       }
       return CHOICE_LEFT_ALIGN + rows;
@@ -229,13 +237,21 @@ void SysScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN SysScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .serialLine = SysScr_ShowSerialLine, .enterRequest = SYSTEM_SUB_ACTION, .showRequest = SYSTEM_SUB_ENTER});
-  gSysScrWindow = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
+  gSystem.window = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
                                       SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
-  WM_HideWindow(gSysScrWindow);
-  return gSysScrWindow;
+  WM_HideWindow(gSystem.window);
+  return gSystem.window;
 }
 
-void SysScr_SetSubState(int s) { gSystemSubState = s; }
+void SysScr_SetSubState(int s) { gSystem.subState = s; }
+int SysScr_SubState() { return gSystem.subState.load(); }
+const char* SysScr_SystemName() { return gSystem.systemName; }
+WM_HWIN SysScr_Window() { return gSystem.window; }
+
+void SysScr_ResetState() {
+  gSystem.subState = SYSTEM_SUB_IDLE;
+  gSystem.systemName[0] = '\0';
+}
 
 void SysScr_SetRow(int id, const char* text) { TEXT_SetText(Item(id), text); }
 
@@ -244,19 +260,19 @@ void SysScr_Enter() {
   App_ShowScreen(SCREEN_SYSTEM);
   FillSystemName();
   FillNetworkRows();
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  gSystem.subState = SYSTEM_SUB_IDLE;
 }
 
 void SysScr_OpenMenu(int menu, int y) {
   const MenuSpec spec = SpecOf(menu);
   const int n = FillMenu(menu);
-  if (menu == SYSMENU_ACCESS) gPasswordStep = PASSWORD_STEP_LOGIN;
+  if (menu == SYSMENU_ACCESS) Access_ResetState();
   Popup_OpenChoice(n, 0, spec.x, y, kMenuItemWidth, kMenuItemHeight, spec.cb);
-  gSystemSubState = SYSTEM_SUB_IDLE;
+  gSystem.subState = SYSTEM_SUB_IDLE;
 }
 
 void SysScr_Update() {
-  switch (gSystemSubState.load()) {
+  switch (gSystem.subState.load()) {
     case SYSTEM_SUB_ENTER: SysScr_Enter(); break;
     case SYSTEM_SUB_ACCESS_MENU: SysScr_OpenMenu(SYSMENU_ACCESS, 410); break;
     case SYSTEM_SUB_SYSTEM_MENU: SysScr_OpenMenu(SYSMENU_SYSTEM, 266); break;
@@ -271,18 +287,18 @@ void SysScr_Update() {
 void SysScr_SystemMenuCb(int ok, int item, int) {
   if (ok == 0) {
     Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
-    gSystemSubState = SYSTEM_SUB_IDLE;
+    gSystem.subState = SYSTEM_SUB_IDLE;
     return;
   }
   switch (item) {
     case 0: SysScr_OpenDateTime(); break;
-    case 1: gSystemSubState = SYSTEM_SUB_NETWORK_MENU; break;
+    case 1: gSystem.subState = SYSTEM_SUB_NETWORK_MENU; break;
     case 2:
       SysScr_ScanWifi();
-      gSystemSubState = gWifiCount > 0 ? SYSTEM_SUB_WIFI_LIST : SYSTEM_SUB_IDLE;
+      gSystem.subState = SysScr_WifiCount() > 0 ? SYSTEM_SUB_WIFI_LIST : SYSTEM_SUB_IDLE;
       break;
     case 3: SysScr_ImportWpaConf(); break;
     case 4: SysScr_ExportWpaConf(); break;
-    default: gSystemSubState = SYSTEM_SUB_IDLE; break;
+    default: gSystem.subState = SYSTEM_SUB_IDLE; break;
   }
 }

@@ -3,8 +3,6 @@
 // menus. GUI thread only.
 #pragma once
 
-#include <atomic>
-
 #include "platform/kit/WM.h"
 
 inline constexpr int SYSTEM_SUB_IDLE = 0;
@@ -33,9 +31,15 @@ inline constexpr int SYSTEM_ID_SEPARATOR = 2064;
 enum SystemMenu : int { SYSMENU_ACCESS = 0, SYSMENU_SYSTEM, SYSMENU_WIFI, SYSMENU_NETWORK, SYSMENU_BACKUP };
 
 inline constexpr int SYSTEM_NAME_SIZE = 80;
-extern char gSystemName[SYSTEM_NAME_SIZE];
-extern std::atomic<int> gSystemSubState;
-extern WM_HWIN gSysScrWindow;
+
+// What the screen holds, for its callers and tests: the request waiting for
+// the next update, the board's name as the last entry found it ("" for an
+// unknown board) and the window (0 before SysScr_Create).
+int SysScr_SubState();
+const char* SysScr_SystemName();
+WM_HWIN SysScr_Window();
+// Screen 6 as at start-up: no request, no name. The window stays.
+void SysScr_ResetState();
 
 // Makes the window once at start-up (hidden). Returns its handle.
 WM_HWIN SysScr_Create();

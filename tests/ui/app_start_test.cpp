@@ -30,11 +30,11 @@
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "screens/management/file_manager.h"
-#include "screens/management/network_settings.h"
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_fb_port.h"
 #include "tests/fakes/fake_motion_device.h"
+#include "tests/fakes/fake_network_settings.h"
 #include "tests/fakes/fake_offsets.h"
 #include "tests/fakes/fake_param_push.h"
 #include "tests/support/sandbox.h"
@@ -82,10 +82,10 @@ class StartUpTest : public SandboxTest {
 
   // What the network settings' load leaves (the fake load keeps it).
   static void SetNetConf(const char* phrase, const char* wlan, const char* eth) {
-    gNetConf = NetConf{};
-    std::strncpy(gNetConf.passPhrase, phrase, sizeof gNetConf.passPhrase - 1);
-    std::strncpy(gNetConf.wlanAddr, wlan, sizeof gNetConf.wlanAddr - 1);
-    std::strncpy(gNetConf.ethAddr, eth, sizeof gNetConf.ethAddr - 1);
+    gFakeNetConf = NetConf{};
+    std::strncpy(gFakeNetConf.passPhrase, phrase, sizeof gFakeNetConf.passPhrase - 1);
+    std::strncpy(gFakeNetConf.wlanAddr, wlan, sizeof gFakeNetConf.wlanAddr - 1);
+    std::strncpy(gFakeNetConf.ethAddr, eth, sizeof gFakeNetConf.ethAddr - 1);
   }
 
   std::deque<std::string> texts_;

@@ -42,7 +42,7 @@ class AccessTest : public ::testing::Test {
     std::memset(gAccessPasswords, 0, sizeof gAccessPasswords);
     for (int l = 0; l < 3; ++l) std::strcpy(gAccessPasswords[l], kPasswords[l]);
     gAccessLevel = -1;
-    gPasswordStep = PASSWORD_STEP_LOGIN;
+    Access_ResetState();
     Param_Set(PARAM_SERVICE_CODE, FAKE_SERVICE_CODE);
   }
 
@@ -54,19 +54,15 @@ class AccessTest : public ::testing::Test {
     s.resize(PASSWORD_SIZE, '\0');
     return s;
   }
-  static bool AllZero(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      if (p[i] != 0) return false;
-    return true;
-  }
   // Runs the change from the access menu's item to the next input opened.
   static void Choose(int level) {
     SysScr_AccessMenuCb(1, level);
     SysScr_NextPasswordPrompt();
   }
+  // Answers the input opened last, which hands its step back.
   static void Type(const char* text) {
-    SysScr_PasswordCb(1, text);
-    if (gPasswordStep != PASSWORD_STEP_LOGIN) SysScr_NextPasswordPrompt();
+    gFakeTitledTexts.back().cb(1, text);
+    if (Access_PasswordStep() != PASSWORD_STEP_LOGIN) SysScr_NextPasswordPrompt();
   }
 };
 
@@ -153,18 +149,19 @@ TEST_F(AccessTest, AccessMenu) {
   EXPECT_EQ(gFakeTitledTexts[0].prompt, 925);
   EXPECT_EQ(gFakeTitledTexts[0].masked, 1);
   EXPECT_EQ(gFakeTitledTexts[0].cb, &SysScr_PasswordCb);
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
   EXPECT_EQ(SysSubStates(), std::vector<int>{0});
   EXPECT_EQ(FakeCalls_Names({"Softkey_SetMenu"}).size(), 1u);
   // Its password logs in; choosing level 2 again starts the change.
   gFakeTitledTexts[0].cb(1, kPasswords[2]);
   EXPECT_EQ(gAccessLevel.load(), 2);
   SysScr_AccessMenuCb(1, 2);
-  EXPECT_EQ(gPasswordStep, 12);
+  EXPECT_EQ(Access_PasswordStep(), 12);
   EXPECT_EQ(SysSubStates().back(), SYSTEM_SUB_PASSWORD_PROMPT);
   SysScr_NextPasswordPrompt();
   ASSERT_EQ(gFakeTitledTexts.size(), 2u);
   EXPECT_EQ(gFakeTitledTexts[1].prompt, 922);
+  EXPECT_EQ(gFakeTitledTexts[1].cb.context, 12);  // the input hands its step back
   EXPECT_EQ(gFakeTitledTexts[1].masked, 1);
   EXPECT_EQ(gFakeTitledTexts[1].maxLen, 6);
   EXPECT_EQ(SysSubStates().back(), 0);
@@ -176,7 +173,8 @@ TEST_F(AccessTest, ChangeSavesMarkerAndExactSlotsAndNothingLeaks) {
   testing::internal::CaptureStderr();
   Choose(1);
   Type("654321");
-  EXPECT_EQ(gPasswordStep, 21);
+  EXPECT_EQ(Access_PasswordStep(), 21);
+  EXPECT_FALSE(Access_FirstEntryWiped());  // kept for the confirmation
   ASSERT_EQ(gFakeTitledTexts.size(), 2u);
   EXPECT_EQ(gFakeTitledTexts[1].prompt, 921);
   EXPECT_EQ(gFakeTitledTexts[1].masked, 1);
@@ -194,8 +192,8 @@ TEST_F(AccessTest, ChangeSavesMarkerAndExactSlotsAndNothingLeaks) {
   EXPECT_EQ(offsets, (std::vector<int>{850, 854, 862, 870}));
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{920});
   EXPECT_EQ(gFakeMessageBoxCancels, std::vector<int>{0});
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
-  EXPECT_TRUE(AllZero(gNewPassword, sizeof gNewPassword));
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
+  EXPECT_TRUE(Access_FirstEntryWiped());
   EXPECT_EQ(gAccessLevel.load(), 1);  // a change does not change the level
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE}));
   for (const char* secret : {"654321", kPasswords[0], kPasswords[1], kPasswords[2]})
@@ -210,16 +208,16 @@ TEST_F(AccessTest, MismatchAsksAgainOrEnds) {
   Type("111112");
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{919});
   EXPECT_EQ(gFakeMessageBoxCancels, std::vector<int>{1});
-  EXPECT_EQ(gPasswordStep, 10);
+  EXPECT_EQ(Access_PasswordStep(), 10);
   EXPECT_EQ(gFakeTitledTexts.back().prompt, 922);
 
   Type("222222");
   FakeCalls_Script("Popup_MessageBox", {1});  // Cancel: nothing changes
   Type("22222");
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
   EXPECT_STREQ(gAccessPasswords[0], kPasswords[0]);
   EXPECT_TRUE(gFakeEepromLog.empty());
-  EXPECT_TRUE(AllZero(gNewPassword, sizeof gNewPassword));
+  EXPECT_TRUE(Access_FirstEntryWiped());
 }
 
 TEST_F(AccessTest, ShortPasswordCancelSavesOkKeepsItInMemoryOnly) {
@@ -230,7 +228,7 @@ TEST_F(AccessTest, ShortPasswordCancelSavesOkKeepsItInMemoryOnly) {
   Type("12345");
   EXPECT_STREQ(gAccessPasswords[2], "12345");
   EXPECT_TRUE(gFakeEepromLog.empty());
-  EXPECT_EQ(gPasswordStep, 12);
+  EXPECT_EQ(Access_PasswordStep(), 12);
   EXPECT_EQ(gFakeTitledTexts.back().prompt, 922);
 
   Type("54321");
@@ -238,18 +236,18 @@ TEST_F(AccessTest, ShortPasswordCancelSavesOkKeepsItInMemoryOnly) {
   Type("54321");
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{918, 918, 920}));
   EXPECT_EQ(Slot(870), Field("54321"));
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
 }
 
 TEST_F(AccessTest, EmptyNewPasswordIsRefusedAndCancelEndsTheChange) {
   gAccessLevel = 1;
   Choose(1);
   Type("");
-  EXPECT_EQ(gPasswordStep, 11);  // the first entry is asked again
+  EXPECT_EQ(Access_PasswordStep(), 11);  // the first entry is asked again
   EXPECT_EQ(gFakeTitledTexts.back().prompt, 922);
   EXPECT_STREQ(gAccessPasswords[1], kPasswords[1]);
   SysScr_PasswordCb(0, "246802");  // cancelled
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
   EXPECT_TRUE(gFakeMessageBoxes.empty());
   EXPECT_TRUE(gFakeEepromLog.empty());
   EXPECT_EQ(gAccessLevel.load(), 1);

@@ -76,8 +76,8 @@ class InfoKeysTest : public KitSession {
     gMsgCount = 0;
     gMsgRing = {};
     MsgScr_ResetState();
-    gSystemSubState = SYSTEM_SUB_IDLE;
-    gWifiCount = 0;
+    SysScr_ResetState();
+    SysScr_ResetNetworkState();
     gUsbCount = 0;
     FileMgr_ResetState();
     fs::create_directories(Host("/local"));
@@ -175,7 +175,7 @@ class InfoKeysTest : public KitSession {
   }
   static KitWinInfo MsgList() { return KitTest_Window(WM_GetDialogItem(MsgScr_Window(), MSG_SCREEN_LIST_ID)); }
   static long MsgSel() { return MsgList().values.at("sel"); }
-  static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
+  static std::string SysRow(int id) { return KitTest_Window(WM_GetDialogItem(SysScr_Window(), id)).text; }
   static std::string ShellLog() { return fs::exists(Shell_LogPath()) ? Read("/tmp/shell.log") : ""; }
 
   std::deque<int> answers_;
@@ -288,7 +288,7 @@ TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
                                                    ScanCell(2, "office", 30) + ScanCell(3, "yard", 10));
   Key(KEY_SCREEN_SYSTEM);
   ASSERT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
-  EXPECT_TRUE(KitTest_Window(gSysScrWindow).shown);
+  EXPECT_TRUE(KitTest_Window(SysScr_Window()).shown);
   EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
   EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
 
@@ -327,7 +327,7 @@ TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
       EXPECT_EQ(first.text, c.first);
     }
     if (c.left) {  // the scan's three networks, then seven empty rows
-      EXPECT_EQ(gWifiCount, 3);
+      EXPECT_EQ(SysScr_WifiCount(), 3);
       EXPECT_NE(first.text.find("shop"), std::string::npos) << first.text;
       EXPECT_EQ(KitTest_Window(gChoiceButtons[3]).text, "");
     }

@@ -29,6 +29,7 @@
 extern std::map<std::string, std::string> gFakeIfAddrs;
 extern int gFakeCarriers[2];
 extern std::string gFakeWifiEssid;
+extern std::string gFakeNetConfLine;
 extern int gFakeWifiLevel;
 
 namespace {
@@ -37,6 +38,12 @@ const std::string kIcon19 = "\xD5\xAE";
 const std::string kIcon20 = "\xD5\xAF";
 const std::string kIcon55 = "\xD5\xB0";  // 40 to 59
 const std::string kIcon85 = "\xD5\xB2";
+
+// One cell of a Wi-Fi scan's output, without a link quality.
+std::string Cell(int n, const std::string& essid) {
+  return "          Cell " + std::to_string(n) + " - Address: 00:11:22:33:44:5" + std::to_string(n) +
+         "\n                    ESSID:\"" + essid + "\"\n";
+}
 
 class SystemScreenTest : public KitSession {
  protected:
@@ -56,25 +63,23 @@ class SystemScreenTest : public KitSession {
     gFakeCarriers[0] = gFakeCarriers[1] = 0;
     gFakeWifiEssid = "shop";
     gFakeWifiLevel = 55;
-    gNetConf = NetConf{};
-    Fmt("nas-1.local", gNetConf.shareHost);
-    gWifiCount = 0;
+    SysScr_ResetNetworkState();
+    gFakeNetConfLine = "nas-1.local";  // every line of the settings file
+    SysScr_LoadNetworkConf();
+    gFakeNetConfLine.clear();
+    FakeCalls_Reset();
     gFakeChoices.clear();
-    gSystemSubState = SYSTEM_SUB_IDLE;
-    gPasswordStep = 12;
+    SysScr_ResetState();
+    Access_ResetState();
     SysScr_Create();
-    WM_ShowWindow(gSysScrWindow);  // the screen switch is a fake here
+    WM_ShowWindow(SysScr_Window());  // the screen switch is a fake here
   }
   void TearDown() override {
     for (auto& t : gLangTexts) t.text = nullptr;
     KitSession::TearDown();
   }
 
-  template <size_t N>
-  static void Fmt(const std::string& s, char (&out)[N]) {
-    std::snprintf(out, N, "%s", s.c_str());
-  }
-  static std::string Row(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
+  static std::string Row(int id) { return KitTest_Window(WM_GetDialogItem(SysScr_Window(), id)).text; }
   static void Pass(int subState) {
     SysScr_SetSubState(subState);
     SysScr_Update();
@@ -97,13 +102,13 @@ TEST_F(SystemScreenTest, SystemNameByBoardVariantAndFirmwareWords) {
     gBoardInfo[3] = code;
     Pass(SYSTEM_SUB_ENTER);
     EXPECT_EQ(Row(SYSTEM_ID_NAME), name) << code;
-    EXPECT_STREQ(gSystemName, name.c_str());
+    EXPECT_STREQ(SysScr_SystemName(), name.c_str());
   }
   EXPECT_EQ(Row(SYSTEM_ID_FIRMWARE), "1a2b-2019-7");  // registers 241, 240, 242
   EXPECT_EQ(Row(SYSTEM_ID_SOFTWARE), "2020-09-28-00");
   EXPECT_EQ(FakeCalls_LastArgs("App_ShowScreen"), std::vector<double>{SCREEN_SYSTEM});
   EXPECT_EQ(FakeCalls_LastArgs("Io_SetEncoderCount"), std::vector<double>{0});
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_IDLE);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_IDLE);
 }
 
 TEST_F(SystemScreenTest, NetworkModeOffQueriesNothing) {
@@ -138,15 +143,14 @@ TEST_F(SystemScreenTest, WifiRowAndAddressesWithNetworkOn) {
 }
 
 TEST_F(SystemScreenTest, MenusOpenWithTheirItemsAndPlaces) {
-  gWifiCount = 3;
-  for (int i = 0; i < 3; ++i) Fmt("net" + std::to_string(i), gWifiLabels[i]);
+  SysScr_ParseScan((Cell(0, "net0") + Cell(1, "net1") + Cell(2, "net2")).c_str());
   struct Case {
     int subState;
     int n, x, y;
     std::vector<std::string> texts;
     ChoiceCallback cb;
   };
-  const std::vector<std::string> wifi = {"net0", "net1", "net2", "", "", "", "", "", "", ""};
+  const std::vector<std::string> wifi = {"     net0", "     net1", "     net2", "", "", "", "", "", "", ""};
   const Case cases[] = {
       {SYSTEM_SUB_ACCESS_MENU, 3, 128, 410, {"T943", "T944", "T945"}, SysScr_AccessMenuCb},
       {SYSTEM_SUB_SYSTEM_MENU, 5, 458, 266, {"T286", "T287", "T288", "T289", "T290"}, SysScr_SystemMenuCb},
@@ -168,12 +172,15 @@ TEST_F(SystemScreenTest, MenusOpenWithTheirItemsAndPlaces) {
     EXPECT_EQ(o.itemHeight, 48);
     EXPECT_EQ(o.items, c.texts);
     EXPECT_EQ(o.cb, c.cb);
-    EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_IDLE);
+    EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_IDLE);
   }
   // The access menu starts a change from the login step.
-  gPasswordStep = 11;
+  gAccessLevel = ACCESS_TOP;
+  SysScr_AccessMenuCb(1, 1);  // a change of level 1's password under way
+  ASSERT_EQ(Access_PasswordStep(), 11);
   Pass(SYSTEM_SUB_ACCESS_MENU);
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
+  gAccessLevel = ACCESS_NONE;
 }
 
 TEST_F(SystemScreenTest, ArrowsAndEnterChangeNothing) {
@@ -190,17 +197,17 @@ TEST_F(SystemScreenTest, ArrowsAndEnterChangeNothing) {
 TEST_F(SystemScreenTest, SystemMenuItemsLeadOn) {
   gAccessLevel = ACCESS_TOP;
   SysScr_SystemMenuCb(1, 1);
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_NETWORK_MENU);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_NETWORK_MENU);
   // A scan with the network off and no earlier results opens nothing.
   SysScr_SystemMenuCb(1, 2);
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_IDLE);
-  gWifiCount = 2;  // an earlier scan's results are listed again
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_IDLE);
+  SysScr_ParseScan((Cell(0, "a") + Cell(1, "b")).c_str());  // an earlier scan's results are listed again
   SysScr_SystemMenuCb(1, 2);
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_WIFI_LIST);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_WIFI_LIST);
   FakeCalls_Reset();
   SysScr_SystemMenuCb(0, 3);
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{21, -1}));
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_IDLE);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_IDLE);
   gAccessLevel = ACCESS_NONE;
 }
 

@@ -60,9 +60,9 @@ class SettingsTest : public KitSession {
     gAccessLevel = ACCESS_TOP;
     gUsbCount = 0;
     gMsgCount = 0;
-    gWifiCount = 0;
+    SysScr_ResetNetworkState();
     Param_Set(PARAM_NET_MODE, 1);
-    gSystemSubState = SYSTEM_SUB_IDLE;
+    SysScr_ResetState();
     WriteFile("/mnt/nand1-1/network.conf", kConf);
     SysScr_LoadNetworkConf();
     SysScr_Create();
@@ -83,7 +83,7 @@ class SettingsTest : public KitSession {
     struct stat st{};
     return ::stat(Host(target).c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
   }
-  static std::string Row(int id) { return KitTest_Window(WM_GetDialogItem(gSysScrWindow, id)).text; }
+  static std::string Row(int id) { return KitTest_Window(WM_GetDialogItem(SysScr_Window(), id)).text; }
   void AddUsbDisk() {
     gUsbCount = 1;
     std::snprintf(gUsbMounts[0], sizeof gUsbMounts[0], "/udisk-sda1");
@@ -103,12 +103,17 @@ class SettingsTest : public KitSession {
 
 // ---- Addresses and share host.
 
+// The network menu's inputs, each answered as its pop-up hands its item back.
+void WlanCb(int ok, const char* text) { SysScr_NetworkInputCb(ok, text, NETWORK_ITEM_WLAN_ADDR); }
+void EthCb(int ok, const char* text) { SysScr_NetworkInputCb(ok, text, NETWORK_ITEM_ETH_ADDR); }
+void HostCb(int ok, const char* text) { SysScr_NetworkInputCb(ok, text, NETWORK_ITEM_SHARE_HOST); }
+
 TEST_F(SettingsTest, AnAddressRewritesTheWholeFilePrivately) {
-  SysScr_WirelessIpCb(1, "192.168.1.7");
+  WlanCb(1, "192.168.1.7");
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), "pass phrase 1\r\n192.168.1.7\r\n10.0.0.3\r\nnas-1\r\n");
   EXPECT_EQ(Mode("/mnt/nand1-1/network.conf"), 0600u);
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{21, -1}));
-  SysScr_WiredIpCb(1, "");  // an empty address is allowed: no static address
+  EthCb(1, "");  // an empty address is allowed: no static address
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), "pass phrase 1\r\n192.168.1.7\r\n\r\nnas-1\r\n");
 }
 
@@ -116,45 +121,44 @@ TEST_F(SettingsTest, AnUnwritableFileKeepsItsBytes) {
   {
     FileSizeLimit full(8);  // a full disk: the write fails even for root
     ASSERT_TRUE(full.Set());
-    SysScr_WiredIpCb(1, "10.1.1.1");
+    EthCb(1, "10.1.1.1");
   }
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), kConf);
-  EXPECT_STREQ(gNetConf.ethAddr, "10.1.1.1");
+  EXPECT_STREQ(SysScr_NetConf().ethAddr, "10.1.1.1");
 }
 
 TEST_F(SettingsTest, RefusedTextsAndCancelChangeNothing) {
   for (const char* a : {"1.2.3", "1.2.3.4; reboot", "a\r\nb", "1.2.3.4 ", "256.1.1.1"}) {
-    SysScr_WirelessIpCb(1, a);
-    SysScr_WiredIpCb(1, a);
+    WlanCb(1, a);
+    EthCb(1, a);
   }
-  for (const char* h : {"h,o", "a b", "", "-o", "x\ny", "nas;reboot"}) SysScr_HostIpCb(1, h);
-  SysScr_HostIpCb(0, "nas-9");
-  SysScr_WirelessIpCb(0, "10.9.9.9");
+  for (const char* h : {"h,o", "a b", "", "-o", "x\ny", "nas;reboot"}) HostCb(1, h);
+  HostCb(0, "nas-9");
+  WlanCb(0, "10.9.9.9");
   FakeCalls_Reset();
   SysScr_NetworkMenuCb(0, 1);
   EXPECT_EQ(FakeCalls_Names(), (std::vector<std::string>{"Softkey_SetMenu"}));
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), kConf);
-  EXPECT_STREQ(gNetConf.wlanAddr, "10.0.0.2");
-  EXPECT_STREQ(gNetConf.ethAddr, "10.0.0.3");
-  EXPECT_STREQ(gNetConf.shareHost, "nas-1");
+  EXPECT_STREQ(SysScr_NetConf().wlanAddr, "10.0.0.2");
+  EXPECT_STREQ(SysScr_NetConf().ethAddr, "10.0.0.3");
+  EXPECT_STREQ(SysScr_NetConf().shareHost, "nas-1");
   EXPECT_EQ(Log().find("mount"), std::string::npos);
   EXPECT_TRUE(gFakeTitledTexts.empty());
 }
 
 TEST_F(SettingsTest, NetworkMenuOpensTheInputOfItsItem) {
-  const TextCallback cbs[] = {SysScr_WirelessIpCb, SysScr_WiredIpCb, SysScr_HostIpCb};
   for (int i = 0; i < 3; ++i) SysScr_NetworkMenuCb(1, i);
   ASSERT_EQ(gFakeTitledTexts.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(gFakeTitledTexts[static_cast<size_t>(i)].title, 937);
     EXPECT_EQ(gFakeTitledTexts[static_cast<size_t>(i)].prompt, 832);
     EXPECT_EQ(gFakeTitledTexts[static_cast<size_t>(i)].maxLen, 20);
-    EXPECT_EQ(gFakeTitledTexts[static_cast<size_t>(i)].cb, cbs[i]);
+    EXPECT_EQ(gFakeTitledTexts[static_cast<size_t>(i)].cb, (FakeCallback<TextCallback>{SysScr_NetworkInputCb, i}));
   }
 }
 
 TEST_F(SettingsTest, AShareHostIsStoredShownAndMountedOnce) {
-  SysScr_HostIpCb(1, "nas-2.local");
+  HostCb(1, "nas-2.local");
   EXPECT_EQ(ReadText("/mnt/nand1-1/network.conf"), "pass phrase 1\r\n10.0.0.2\r\n10.0.0.3\r\nnas-2.local\r\n");
   EXPECT_EQ(Row(SYSTEM_ID_SHARE_HOST), "nas-2.local");
   const std::string log = Log();
@@ -179,40 +183,40 @@ TEST_F(SettingsTest, ScanCellsBecomeNamesAndLabels) {
   const std::string out = "wlan0     Scan completed :\n" + Cell(1, "ESSID:\"shop\"", 19) + Cell(2, "ESSID:\"\"", 60) +
                           Cell(3, "ESSID:\"" + longName + "\"", 20) + Cell(4, "ESSID:\"" + gbName + "\"", 0);
   SysScr_ParseScan(out.c_str());
-  ASSERT_EQ(gWifiCount, 3);
-  EXPECT_STREQ(gWifiNames[0], "shop");
-  EXPECT_EQ(std::string(gWifiLabels[0]), "  \xD5\xAE shop");
-  EXPECT_EQ(std::string(gWifiNames[1]), longName);
-  EXPECT_EQ(std::string(gWifiLabels[1]), ("  \xD5\xAF " + longName).substr(0, 29));
-  EXPECT_EQ(std::string(gWifiNames[2]), gbName);
+  ASSERT_EQ(SysScr_WifiCount(), 3);
+  EXPECT_STREQ(SysScr_WifiName(0), "shop");
+  EXPECT_EQ(std::string(SysScr_WifiLabel(0)), "  \xD5\xAE shop");
+  EXPECT_EQ(std::string(SysScr_WifiName(1)), longName);
+  EXPECT_EQ(std::string(SysScr_WifiLabel(1)), ("  \xD5\xAF " + longName).substr(0, 29));
+  EXPECT_EQ(std::string(SysScr_WifiName(2)), gbName);
   // Five blanks and 24 bytes fit; the double-byte character would not.
-  EXPECT_EQ(std::string(gWifiLabels[2]), "     " + gbName.substr(0, 24));
-  EXPECT_EQ(gWifiNames[3][0], '\0');
+  EXPECT_EQ(std::string(SysScr_WifiLabel(2)), "     " + gbName.substr(0, 24));
+  EXPECT_EQ(SysScr_WifiName(3)[0], '\0');
 
   std::string many = "wlan0     Scan completed :\n";
   for (int i = 0; i < 31; ++i) many += Cell(i, "ESSID:\"n" + std::to_string(i) + "\"", 50);
   SysScr_ParseScan(many.c_str());
-  EXPECT_EQ(gWifiCount, 30);
-  EXPECT_STREQ(gWifiNames[29], "n29");
+  EXPECT_EQ(SysScr_WifiCount(), 30);
+  EXPECT_STREQ(SysScr_WifiName(29), "n29");
 }
 
 TEST_F(SettingsTest, ScanRunsOnlyWithTheNetworkOn) {
   Shell_SetScriptedOutput("iwlist wlan0 scan", "wlan0 Scan completed :\n" + Cell(1, "ESSID:\"shop\"", 30));
   Param_Set(PARAM_NET_MODE, 0);
   SysScr_ScanWifi();
-  EXPECT_EQ(gWifiCount, 0);
+  EXPECT_EQ(SysScr_WifiCount(), 0);
   EXPECT_EQ(Log(), "");
   Param_Set(PARAM_NET_MODE, 1);
   SysScr_SystemMenuCb(1, 2);
-  EXPECT_EQ(gWifiCount, 1);
+  EXPECT_EQ(SysScr_WifiCount(), 1);
   EXPECT_EQ(Count(Log(), "iwlist wlan0 scan\n"), 1);
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_WIFI_LIST);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_WIFI_LIST);
   // Network off again: the previous list opens, nothing runs.
   Param_Set(PARAM_NET_MODE, 0);
   SysScr_SystemMenuCb(1, 2);
-  EXPECT_EQ(gWifiCount, 1);
+  EXPECT_EQ(SysScr_WifiCount(), 1);
   EXPECT_EQ(Count(Log(), "iwlist"), 1);
-  EXPECT_EQ(gSystemSubState.load(), SYSTEM_SUB_WIFI_LIST);
+  EXPECT_EQ(SysScr_SubState(), SYSTEM_SUB_WIFI_LIST);
 }
 
 // ---- Wi-Fi configuration.
@@ -222,7 +226,7 @@ constexpr const char* kToolOutput =
 
 TEST_F(SettingsTest, ConnectPassesThePhraseOnlyOnStandardInput) {
   SysScr_ParseScan(("x\n" + Cell(1, "ESSID:\"a\"b $(x)\"", 50) + Cell(2, "ESSID:\"b\"", 50)).c_str());
-  ASSERT_EQ(gWifiCount, 2);
+  ASSERT_EQ(SysScr_WifiCount(), 2);
   Shell_SetScriptedOutput("wpa_passphrase", kToolOutput);
   SysScr_WifiConnectCb(1, 0);
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{835, 834}));
@@ -287,7 +291,7 @@ TEST_F(SettingsTest, DateInputNeedsLevelTwoAndSetsTheHardwareClockOnOpening) {
   ASSERT_EQ(gFakeTitledTexts.size(), 1u);
   EXPECT_EQ(gFakeTitledTexts[0].prompt, 925);
   EXPECT_EQ(gFakeTitledTexts[0].masked, 1);
-  EXPECT_EQ(gPasswordStep, PASSWORD_STEP_LOGIN);
+  EXPECT_EQ(Access_PasswordStep(), PASSWORD_STEP_LOGIN);
   EXPECT_EQ(Log().find("hwclock"), std::string::npos);
   gAccessLevel = 2;
   SysScr_OpenDateTime();
