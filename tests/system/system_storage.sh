@@ -55,6 +55,17 @@ sleep 1
 kbd=$root/dev/input/event3
 panel=$root/sim/panel
 key() { "$helper" key "$kbd" "$@" >/dev/null || fail "key $*"; }
+# The keyboard FIFO and the panel channel are read by separate threads, so a
+# panel key sent straight after a keyboard key can overtake it: a key that
+# changes the screen is waited for (the screen differs) before the next one.
+fb=$root/dev/fb0
+changes() {  # WHAT KEY-COMMAND...: runs the command, waits for the screen to change
+  local what=$1; shift
+  "$helper" save "$fb" "$work/before" >/dev/null || fail "framebuffer"
+  "$@"
+  "$helper" differs "$fb" "$work/before" 15 >/dev/null || fail "$what did not change the screen"
+}
+panel_key() { "$helper" panel "$panel" "$1" >/dev/null || fail "the panel's key $1"; }
 # open_row DIR NAME: Up to the first row of the listing of DIR, Down to
 # NAME's row, Enter.
 open_row() {
@@ -68,7 +79,7 @@ open_row() {
 
 # "/local": Tab to the file manager, the panel's LOCAL key, the sample's
 # row, Enter.
-key 15
+changes "Tab to the file manager" key 15
 "$helper" panel "$panel" 2 >/dev/null || fail "the panel's LOCAL key"
 sleep 0.5
 open_row "$root/local" sample_surface.nc
@@ -77,7 +88,7 @@ wait_for 15 has_line "^ring: \[.*\] Program selected: /local/sample_surface.nc" 
 
 # The USB disk: back to the file manager (opening went to the production
 # screen), the panel's USB key, the NC folder, a sample in it.
-key 15
+changes "Tab back to the file manager" key 15
 "$helper" panel "$panel" 10 >/dev/null || fail "the panel's USB key"
 sleep 0.5
 open_row "$usb" NC
@@ -88,8 +99,8 @@ wait_for 15 has_line "^ring: \[.*\] Program selected: /udisk-sda1/NC/sample_macr
 
 # The import of the NC folder (the file manager, softkey page 2, F4)
 # copies it into "/local".
-key 15
-"$helper" panel "$panel" 72 >/dev/null || fail "the softkey page key"
+changes "Tab back to the file manager" key 15
+changes "the softkey page key" panel_key 72
 key 62
 wait_for 15 test -f "$root/local/usb_only.nc" || fail "the import copied nothing into /local"
 cmp -s "$usb/NC/usb_only.nc" "$root/local/usb_only.nc" || fail "the imported file differs"
