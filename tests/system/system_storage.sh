@@ -74,13 +74,13 @@ open_row() {
   row=$(sandbox_listed_row "$1" "$2") || fail "$2 is not in $1"
   for ((i = 1; i < rows; ++i)); do key 103; done
   for ((i = 0; i < row; ++i)); do key 108; done
-  key 28
+  changes "Enter on $2" key 28
 }
 
 # "/local": Tab to the file manager, the panel's LOCAL key, the sample's
 # row, Enter.
 changes "Tab to the file manager" key 15
-"$helper" panel "$panel" 2 >/dev/null || fail "the panel's LOCAL key"
+panel_key 2  # /local may be listed already: no change to wait for
 sleep 0.5
 open_row "$root/local" sample_surface.nc
 wait_for 15 has_line "^ring: \[.*\] Program selected: /local/sample_surface.nc" ||
@@ -89,7 +89,7 @@ wait_for 15 has_line "^ring: \[.*\] Program selected: /local/sample_surface.nc" 
 # The USB disk: back to the file manager (opening went to the production
 # screen), the panel's USB key, the NC folder, a sample in it.
 changes "Tab back to the file manager" key 15
-"$helper" panel "$panel" 10 >/dev/null || fail "the panel's USB key"
+changes "the panel's USB key" panel_key 10
 sleep 0.5
 open_row "$usb" NC
 sleep 0.5
