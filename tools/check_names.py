@@ -251,13 +251,12 @@ def check_run_requests(findings):
 
 # Layers: platform, then core (and interp, planner), then ui/, then the
 # screens, then app/ (start-up), which alone knows them all. A layer includes
-# only headers of the layers below it. The files below still reach upwards;
-# each is a cut still to be made, and none may join the list (an entry that
-# no longer reaches up is a finding too, so the list only shrinks).
+# only headers of the layers below it. The files below would still reach
+# upwards, each a cut still to be made; none may join the list (an entry that
+# no longer reaches up is a finding too, so the list only shrinks). It is
+# empty: every upward include is refused.
 UPWARD = {"core": ("ui/", "screens/", "app/"), "ui": ("screens/", "app/")}
-STILL_REACHING_UP = {
-    "ui/softkey_actions.cpp",
-}
+STILL_REACHING_UP: set[str] = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -18,6 +18,10 @@ struct ScreenCalls {
   // storage keys), offered to every screen in screen order whichever screen
   // is shown; true when the screen took it.
   bool (*key)(int code, int state) = nullptr;
+  // The screen chosen from the screen choice (its softkey or panel key),
+  // before it is named the shown one: the file manager opens the current
+  // program's storage and folder.
+  void (*chosen)() = nullptr;
   // Softkey menu m, one of the screen's own, was just selected.
   void (*menuShown)(int m) = nullptr;
   // The main loop's pass, for every made screen whether shown or not: the

@@ -1,7 +1,8 @@
-// The softkey bar over the table of its 28 menus (the table and the cells'
-// actions are in softkey_actions.cpp): selecting a menu relabels the six
-// keys and lights one, the page key flips to the second six cells, and a
-// softkey runs its cell's action with the cell index.
+// The softkey bar over the table of its 28 menus (menu 0's cells, the
+// screen choice, are softkey_actions.cpp's; the screens register the
+// others'): selecting a menu relabels the six keys and lights one, the page
+// key flips to the second six cells, and a softkey runs its cell's action
+// with the cell index.
 #include "ui/softkeys.h"
 
 #include "interp/parse/lang_texts.h"
@@ -9,10 +10,21 @@
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/screen_table.h"
+#include "ui/softkey_actions.h"
 
 std::atomic<int> gSoftkeyMenu{-1};
 std::atomic<int> gSoftkeyPage{0};
 std::atomic<int> gSoftkeySelected{SOFTKEY_KEY_NONE};
+
+// Constant-initialised, so cells registered while the program loads (the
+// tests' screen fakes) find it ready.
+constinit std::array<SoftkeyMenu, SOFTKEY_MENU_COUNT> gSoftkeyMenus{{
+    {300, {Softkey_GoMain, Softkey_GoFiles, Softkey_GoParams, Softkey_GoPorts, Softkey_GoMessages,
+           Softkey_GoSystem}},
+    {312, {}}, {324, {}}, {336, {}}, {348, {}}, {360, {}}, {372, {}}, {384, {}}, {396, {}}, {408, {}},
+    {348, {}}, {468, {}}, {432, {}}, {420, {}}, {444, {}}, {456, {}}, {480, {}}, {500, {}}, {512, {}},
+    {524, {}}, {372, {}}, {536, {}}, {548, {}}, {560, {}}, {584, {}}, {596, {}}, {628, {}}, {640, {}},
+}};
 
 std::array<WM_HWIN, SOFTKEY_KEYS> gSoftkeyButtons{};
 WM_HWIN gSoftkeyPrev = 0;
@@ -107,6 +119,10 @@ void Softkey_TogglePage(int flag) {
 void Softkey_SetText(int n, const char* text) {
   if (n < 0 || n >= SOFTKEY_KEYS) return;
   BUTTON_SetText(gSoftkeyButtons[static_cast<size_t>(n)], text ? text : "");
+}
+
+void Softkey_SetCells(int menu, const SoftkeyCells& cells) {
+  if (ValidMenu(menu)) gSoftkeyMenus[static_cast<size_t>(menu)].cells = cells;
 }
 
 void Softkey_SetTextBase(int menu, int base) {

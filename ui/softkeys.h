@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 
+#include "core/control/jog.h"  // Machine_IsBusy
 #include "platform/kit/WM.h"
 
 // The softkey menus, each named once: the index into gSoftkeyMenus.
@@ -50,17 +51,29 @@ void Softkey_Dispatch(int n, int state);
 // Flips between the two pages of the shown menu; a flag of 0 does nothing.
 void Softkey_TogglePage(int flag);
 
-// ---- The menu table.
+// ---- The menu table: each menu's first label text and its cells' actions.
+// Menu 0's cells are ui's own (softkey_actions.h); each screen registers the
+// cells of its own menus when its window is made.
 inline constexpr int SOFTKEY_MENU_COUNT = 28;
 inline constexpr int SOFTKEY_KEYS = 6;    // keys on the bar
 inline constexpr int SOFTKEY_CELLS = 12;  // two pages of six
-// An action gets its cell index (page x 6 + key).
+// An action gets its cell index (page x 6 + key); a null cell does nothing.
 using SoftkeyAction = void (*)(int index);
+using SoftkeyCells = std::array<SoftkeyAction, SOFTKEY_CELLS>;
 struct SoftkeyMenu {
   int textBase;  // label of cell i: language text textBase + i
-  std::array<SoftkeyAction, SOFTKEY_CELLS> cells;
+  SoftkeyCells cells;
 };
 extern std::array<SoftkeyMenu, SOFTKEY_MENU_COUNT> gSoftkeyMenus;
+// The cells of menu m (a number outside the table is ignored). GUI thread,
+// or while the program loads (the tests' screen fakes).
+void Softkey_SetCells(int menu, const SoftkeyCells& cells);
+// The idle-only guard of a cell: action F does nothing, silently, while the
+// machine is busy.
+template <SoftkeyAction F>
+void Softkey_WhenIdle(int index) {
+  if (Machine_IsBusy() == 0) F(index);
+}
 
 // Bar state: -1 before start-up selects menu 0. Written by the GUI thread;
 // the menu is read by the program-run thread too.

@@ -28,6 +28,7 @@
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
 #include "screens/management/list_select.h"
+#include "screens/management/param_softkeys.h"
 #include "screens/management/params_state.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
@@ -250,6 +251,7 @@ void ParamScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN ParamScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_PARAMS, {.setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT, .showRequest = PARAMS_SUB_ENTER});
+  ParamScr_RegisterSoftkeys();  // its menu on the softkey bar
   // The commit and the import of the parameter exchange work on the rows.
   Param_SetRowsHook({.rows =
                          [](int* count) {

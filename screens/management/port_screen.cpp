@@ -23,6 +23,7 @@
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/kit_font.h"
+#include "screens/management/port_softkeys.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/screen_table.h"
@@ -203,6 +204,7 @@ void PortScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN PortScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION, .showRequest = PORTS_SUB_ENTER});
+  PortScr_RegisterSoftkeys();  // its menu on the softkey bar
   gPorts.window = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
                                        WM_GetDesktopWindow(), 0, 0);
   if (gPorts.window == 0) return 0;

@@ -24,6 +24,7 @@
 #include "screens/management/date_backup.h"
 #include "screens/management/network_settings.h"
 #include "screens/management/system_pass.h"
+#include "screens/management/system_softkeys.h"
 #include "ui/app_main.h"
 #include "ui/palette.h"
 #include "ui/popup.h"
@@ -237,6 +238,7 @@ void SysScr_DialogProc(WM_MESSAGE* msg) {
 WM_HWIN SysScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
   Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .serialLine = SysScr_ShowSerialLine, .enterRequest = SYSTEM_SUB_ACTION, .showRequest = SYSTEM_SUB_ENTER});
+  SysScr_RegisterSoftkeys();  // its menu on the softkey bar
   gSystem.window = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
                                       SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gSystem.window);

@@ -31,3 +31,6 @@ void Softkey_SetTextBase(int menu, int base) {
 }
 
 std::atomic<int> gSoftkeyMenu{-1};
+
+// The screens' cells are not kept: the fake bar runs no action.
+void Softkey_SetCells(int, const SoftkeyCells&) {}

@@ -27,6 +27,7 @@
 #include "platform/kit/MULTIEDIT.h"
 #include "platform/shell.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_softkeys.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_app_exit.h"
 #include "tests/fakes/fake_jog.h"
@@ -36,7 +37,6 @@
 #include "tests/support/screen_hooks.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
-#include "ui/softkey_actions.h"
 #include "ui/softkeys.h"
 
 extern NumberCallback gFakeNumberCallback;

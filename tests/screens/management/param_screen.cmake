@@ -3,7 +3,7 @@
 # are recording fakes.
 cnc_test(NAME param_screen_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_screen_test.cpp
-  MODULES scrmgmt_param_screen scrmgmt_param_edit scrmgmt_list_select scrmgmt_access_levels machine_param_table machine_param_exchange
+  MODULES scrmgmt_param_screen scrmgmt_param_softkeys scrmgmt_param_edit scrmgmt_list_select scrmgmt_access_levels machine_param_table machine_param_exchange
           machine_plan_para machine_machine_state machine_msg_ring planner_rtcp_state interp_lang_texts
           platform_files platform_fmt platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_fb_port fake_popup fake_popup_input fake_popup_choice fake_app_main fake_softkeys fake_encoder_count

@@ -2,7 +2,7 @@
 # file; outputs, card push, pop-ups and the control tick are recording fakes.
 cnc_test(NAME port_screen_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/port_screen_test.cpp
-  MODULES scrmgmt_port_screen scrmgmt_port_actions scrmgmt_access_levels machine_param_table machine_plan_para
+  MODULES scrmgmt_port_screen scrmgmt_port_softkeys scrmgmt_port_actions scrmgmt_access_levels machine_param_table machine_plan_para
           planner_rtcp_state
           machine_machine_state interp_lang_texts platform_files platform_fmt platform_paths platform_shell
           platform_lcd ${CNC_KIT_MODULES}

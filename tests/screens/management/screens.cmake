@@ -20,7 +20,7 @@ set(CNC_SYSTEM_SCREEN_MODULES scrmgmt_system_screen scrmgmt_system_pass scrmgmt_
     scrmgmt_access_levels scrmgmt_file_ops scrmgmt_share_mount scrmgmt_file_manager scrmgmt_file_rows scrmgmt_file_listing
     machine_machine_state machine_msg_ring interp_lang_texts platform_files platform_fmt platform_lcd
     platform_paths platform_shell ${CNC_KIT_MODULES})
-set(CNC_SYSTEM_SCREEN_FAKES fake_fb_port fake_popup fake_popup_input fake_popup_choice fake_softkeys
+set(CNC_SYSTEM_SCREEN_FAKES fake_system_softkeys fake_fb_port fake_popup fake_popup_input fake_popup_choice fake_softkeys
     fake_app_main fake_encoder_count fake_usb_disk fake_jog fake_eeprom fake_eeprom_image fake_factory_passwords
     fake_param_table
     virtual_clock)
