@@ -94,25 +94,16 @@ void Shift(int state) {
   if (const auto show = Screen_Editor().showShift; show && Popup() == POPUP_EDITOR) show(on);
 }
 
-// Screen n named the shown one and asked for its show request (the
-// request the screen keys and the softkeys make): it shows itself when that
-// request runs.
-void Choose(int n) {
-  gScreenIndex = n;
-  const ScreenCalls& calls = Screen_Calls(n);
-  if (calls.setSubState != nullptr && calls.showRequest >= 0) calls.setSubState(calls.showRequest);
-}
-
 // The three forward steps choose the next screen.
 void NextScreen() {
   switch (Screen()) {
-    case SCREEN_MAIN: Choose(SCREEN_FILES); break;
-    case SCREEN_FILES: Choose(SCREEN_PARAMS); break;
+    case SCREEN_MAIN: Screen_Choose(SCREEN_FILES); break;
+    case SCREEN_FILES: Screen_Choose(SCREEN_PARAMS); break;
     case SCREEN_PARAMS:
       gScreenIndex = SCREEN_MESSAGES;
       Param_CommitEdits();
       Card_ApplyParameters();
-      Choose(SCREEN_MESSAGES);
+      Screen_Choose(SCREEN_MESSAGES);
       // The message screen's entry shows it only after gScreenIndex already
       // names it, and the switch then keeps the softkey menu: choose menu 0
       // here, as its Messages softkey does, or the Parameters keys stay.

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "platform/kit/GUI.h"  // GUI_COLOR
+#include "ui/app_main.h"       // gScreenIndex
 
 struct ScreenCalls {
   void (*entered)() = nullptr;           // the production screen shown again from another one
@@ -61,6 +62,15 @@ inline constexpr size_t SCREEN_START_PATH_SIZE = 256;
 void Screen_Register(int n, const ScreenCalls& calls);
 // Screen n's calls; all none for a number outside or a screen not made.
 const ScreenCalls& Screen_Calls(int n);
+
+// Screen n named the shown one and asked for its show request (the request
+// the screen keys, the softkeys and the next-screen key make): it shows
+// itself when that request runs. GUI thread.
+inline void Screen_Choose(int n) {
+  gScreenIndex = n;
+  const ScreenCalls& calls = Screen_Calls(n);
+  if (calls.setSubState != nullptr && calls.showRequest >= 0) calls.setSubState(calls.showRequest);
+}
 
 // The program editor, which opens in the editor pop-up over the file
 // manager's window: its status row as the key dispatcher and the main loop

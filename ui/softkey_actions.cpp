@@ -14,14 +14,6 @@ constexpr int KEY_LIT_MESSAGES = 4;  // the Messages key of menu 0
 
 bool Busy() { return Machine_IsBusy() != 0; }
 
-// Screen n named the shown one and asked for its show request: it shows
-// itself when that request runs.
-void Choose(int n) {
-  gScreenIndex = n;
-  const ScreenCalls& calls = Screen_Calls(n);
-  if (calls.setSubState != nullptr && calls.showRequest >= 0) calls.setSubState(calls.showRequest);
-}
-
 }  // namespace
 
 void Softkey_GoMain(int) {
@@ -37,20 +29,20 @@ void Softkey_GoFiles(int) {
   if (Busy()) return;
   // The file manager opens on the current program's storage and folder.
   if (const auto chosen = Screen_Calls(SCREEN_FILES).chosen) chosen();
-  Choose(SCREEN_FILES);
+  Screen_Choose(SCREEN_FILES);
 }
 
 void Softkey_GoParams(int) {
-  if (!Busy()) Choose(SCREEN_PARAMS);
+  if (!Busy()) Screen_Choose(SCREEN_PARAMS);
 }
 
-void Softkey_GoPorts(int) { Choose(SCREEN_PORTS); }
+void Softkey_GoPorts(int) { Screen_Choose(SCREEN_PORTS); }
 
 void Softkey_GoMessages(int) {
-  Choose(SCREEN_MESSAGES);
+  Screen_Choose(SCREEN_MESSAGES);
   Softkey_SetMenu(SOFTKEY_MENU_SCREENS, KEY_LIT_MESSAGES);
 }
 
 void Softkey_GoSystem(int) {
-  if (!Busy()) Choose(SCREEN_SYSTEM);
+  if (!Busy()) Screen_Choose(SCREEN_SYSTEM);
 }
