@@ -24,11 +24,14 @@ xdo() { timeout 10 xdotool "$@"; }
 # number, and the later one ends ("server already running"): up to three
 # tries. Each waits up to 30 s: on a loaded machine the server's start (its
 # keymap compile) alone can take more than 10 s.
+# -noreset: by default the server resets once its last client leaves, and a
+# client that connects during the reset (the next xdotool call, a second
+# viewer) is refused at times on a loaded machine ("cannot open the X display").
 xvfb_start() {
   local pid
   for _ in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
     pid=$!
     if wait_for 30 _xvfb_up "$pid" && [[ -s $work/display ]]; then
       pids+=("$pid")
