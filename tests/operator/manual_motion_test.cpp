@@ -13,6 +13,11 @@ namespace {
 
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 constexpr ScreenRect kRunField{92, 0, 90, 44};  // the status bar's run/alarm field
+// The left edge of the MDI panel's line 1: the line's blue while the line
+// shows, the grey frame of its text input while that is open (RGB565).
+constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
+constexpr uint16_t kLineBlue = 0x001F;
+constexpr uint16_t kInputFrame = 0x8410;
 
 // Keypad keys (ui/key_maps.cpp): 5 cycles the jog mode, 6 jogs X plus.
 constexpr int kJogMode = 76;
@@ -35,6 +40,16 @@ class ManualMotion : public OperatorScenario {
   // The card at rest for 300 ms of its time.
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
   static bool AtG54(const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }
+  // Waits until the left edge of the MDI panel's line 1 shows `colour`.
+  static bool WaitMdiLine1(uint16_t colour) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const std::optional<KitImage> img = S().Screen(kMdiLine1Edge);
+      if (img && img->px.size() == 1 && img->px[0] == colour) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
 };
 
 TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
@@ -145,9 +160,14 @@ TEST_F(ManualMotion, MdiLineFromTheMdiPanelMovesX) {
   ASSERT_TRUE(S().PanelPress(kPanelMain));
   ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
   ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the MDI panel with line 1 in focus did not show\n" << S().OutputTail();
+  // The key thread maps a key by the pop-up open when it takes the key: the
+  // letters wait until the text input shows, F1 until it is gone.
   ASSERT_TRUE(S().Key(pckey::kEnter));  // the line's text input
+  ASSERT_TRUE(WaitMdiLine1(kInputFrame)) << "the line's text input did not open\n" << S().OutputTail();
   for (const int k : kMdiLineKeys) ASSERT_TRUE(S().Key(k));
   ASSERT_TRUE(S().Key(pckey::kEnter));  // the line is kept
+  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the line's text input did not close\n" << S().OutputTail();
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));  // MDI 1 runs line 1
   EXPECT_TRUE(S().WaitRing("MDI line started", 10s, mark)) << S().OutputTail();
