@@ -38,8 +38,18 @@ lcd=$(grep -- ' lcd$' "$work/layout")
 [[ $lcd == "0 0 1024 600 lcd" ]] || fail "the screen is not 1024 x 600 at the top left: $lcd"
 
 "$helper" statusbar "$root/dev/fb0" 60 || fail "status bar"
-"$helper" save "$root/dev/fb0" "$work/before" || fail "framebuffer"
-! "$helper" differs "$root/dev/fb0" "$work/before" 1 >/dev/null || fail "the screen changes without a key"
+# The screen held still for a second before the key: a copy taken while the
+# controller repaints a field (pixel by pixel into the frame) or still draws
+# its first passes is taken again, up to 30 times.
+still=
+for _ in $(seq 30); do
+  "$helper" save "$root/dev/fb0" "$work/before" || fail "framebuffer"
+  if ! "$helper" differs "$root/dev/fb0" "$work/before" 1 >/dev/null; then
+    still=1
+    break
+  fi
+done
+[[ -n $still ]] || fail "the screen changes without a key"
 xdo key --window "$win" F6 || fail "xdotool"
 "$helper" differs "$root/dev/fb0" "$work/before" 30 || fail "the typed key did not change the screen"
 echo "PASS"
