@@ -4,8 +4,9 @@ language text number, softkey menu, addressed dialog item and screen colour
 is named once, in its one header, that no code reads a parameter, shows a
 text, chooses a menu or compares a machine mode by a bare number, and that
 the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
-screen), and that a screen keeps its words in its record (no mutable extern
-in its headers but the record's, which only its own folder includes). Run from anywhere with the
+screen), and that a screen and the pop-ups keep their words in their record
+(no mutable extern in their headers but the record's, which only their own
+files include). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
 and lists every finding when one is found. Registered as a test."""
 import pathlib
@@ -273,11 +274,12 @@ def check_layers(findings):
             findings.append(f"{rel}: no longer includes a layer above it; take it off STILL_REACHING_UP")
 
 
-# Screen state: a screen's words are one record its module owns, reached by
-# other modules (and the tests) through functions. In the folders listed, no
-# header but a record header (*_state.h) declares a mutable extern, and only
-# files of the same folder include a record header.
-STATE_IN_RECORDS = ("screens/production/", "screens/management/")
+# Screen and pop-up state: a screen's words (and the pop-ups' words) are one
+# record its module owns, reached by other modules (and the tests) through
+# functions. Under the prefixes listed (a folder, or "ui/popup" for the pop-up
+# files), no header but a record header (*_state.h) declares a mutable
+# extern, and only files under the same prefix include a record header.
+STATE_IN_RECORDS = ("screens/production/", "screens/management/", "ui/popup")
 EXTERN_MUTABLE = re.compile(r'^[ \t]*extern\s+(?!const\b|constexpr\b|"C")[^;(]*;', re.M)
 
 
@@ -292,12 +294,12 @@ def check_screen_state(findings):
                 code = strip_comments(text)
                 for m in EXTERN_MUTABLE.finditer(code):
                     line = code.count("\n", 0, m.start()) + 1
-                    findings.append(f"{rel}:{line}: a screen's mutable word declared extern; "
-                                    "put it in the screen's record and give callers a function")
+                    findings.append(f"{rel}:{line}: a module's mutable word declared extern; "
+                                    "put it in the module's record and give callers a function")
             if not rel.startswith(folder):
                 for h in INCLUDE.findall(text):
                     if h.startswith(folder) and h.endswith("_state.h"):
-                        findings.append(f"{rel}: includes {h}, a screen's record; call the screen's functions")
+                        findings.append(f"{rel}: includes {h}, a module's record; call the module's functions")
 
 
 def main():

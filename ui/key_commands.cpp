@@ -25,7 +25,7 @@ constexpr int SCREEN_HEIGHT = 600;
 
 constexpr int KEY_LIT_MESSAGES = 4; // the Messages key of menu 0
 
-int Popup() { return gPopupKind.load(); }
+int Popup() { return Popup_Kind(); }
 int Screen() { return gScreenIndex.load(); }
 bool Pressed(int state) { return state == KEY_STATE_PRESS; }
 

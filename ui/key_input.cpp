@@ -241,7 +241,7 @@ int Input_SignalCodeReader(int /*fd*/, int value) {
 
 KeyMapContext Input_KeyMapContextNow() {
   KeyMapContext ctx;
-  ctx.popupKind = gPopupKind.load();
+  ctx.popupKind = Popup_Kind();
   ctx.screenIndex = gScreenIndex.load();
   ctx.keyShift = gKeyShift.load();
   ctx.keypadPresent = gKeypadPresent.load();

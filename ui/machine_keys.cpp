@@ -142,7 +142,7 @@ void Pause(int state) {
 
 void Stop(int state) {
   if (!Pressed(state)) return;
-  const int popup = gPopupKind.load();
+  const int popup = Popup_Kind();
   if (popup == POPUP_EDITOR || popup == POPUP_TEXT) {
     Keypad_NextLayout();
     return;
@@ -318,7 +318,7 @@ void KeyCmd_CycleStart(int state) {
     Popup_MessageBox(TEXT_HOME_FIRST, 0);
     return;
   }
-  if ((!OnMain() && gPopupKind.load() != POPUP_EDITOR) || gAuxRun.load() != 0) {
+  if ((!OnMain() && Popup_Kind() != POPUP_EDITOR) || gAuxRun.load() != 0) {
     const ScreenCalls& shown = Screen_Calls(gScreenIndex.load());
     if (shown.setSubState != nullptr && shown.startRequest >= 0) shown.setSubState(shown.startRequest);
     return;

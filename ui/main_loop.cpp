@@ -86,7 +86,7 @@ struct LoopState {
 LoopState gLoop;
 
 bool Every(int n) { return gMainLoopPass % n == 0; }
-bool PopupOpen() { return gPopupKind.load() != POPUP_NONE; }
+bool PopupOpen() { return Popup_Kind() != POPUP_NONE; }
 int Mode() { return gMachineMode.load(); }
 int RunStateInt() { return Conv_TruncI32(Run_State()); }
 
@@ -334,7 +334,7 @@ void ShowAccess() {
 // shown screen polls every pass.
 void ScreenWork() {
   const ScreenCalls& screen = Screen_Calls(gScreenIndex.load());
-  if (gPopupKind.load() >= 1)
+  if (Popup_Kind() >= 1)
     Popup_Poll();
   else if (screen.update != nullptr)
     screen.update();
@@ -399,7 +399,7 @@ void PollUsb() {
 // 18. The editor follows a running program, read-only.
 void EditorFollowsRun() {
   const int m = Mode();
-  if (gPopupKind.load() != POPUP_EDITOR || Machine_IsBusy() == 0) return;
+  if (Popup_Kind() != POPUP_EDITOR || Machine_IsBusy() == 0) return;
   if (m != MODE_RUN && m != MODE_PREVIEW && m != MODE_GUIDED_RUN) return;
   if (const auto follow = Screen_Editor().followRun) follow(gBlockStateLine.load());
 }

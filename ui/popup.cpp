@@ -1,10 +1,12 @@
-// What every pop-up shares: the open kind and sub-state words, the poll that
-// runs the open kind's handler, the widgets made at start-up, the modal
-// message box (GUI thread or program-run thread) and the titled input's frame.
+// What every pop-up shares: the pop-ups' record (open kind, sub-states, the
+// inputs' words and widgets) and its queries, the poll that runs the open
+// kind's handler, the widgets made at start-up, the modal message box (GUI
+// thread or program-run thread) and the titled input's frame.
 #include "ui/popup.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/machine/text_numbers.h"
@@ -19,24 +21,10 @@
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
 #include "ui/app_main.h"
+#include "ui/popup_state.h"
 #include "ui/screenshot.h"
 
-std::atomic<int> gPopupKind{POPUP_NONE};
-std::atomic<int> gNumberSubState{POPUP_LIVE};
-std::atomic<int> gChoiceSubState{POPUP_LIVE};
-std::atomic<int> gEditorSubState{POPUP_LIVE};
-std::atomic<int> gTextSubState{POPUP_LIVE};
-int gPopupSavedCount = 0;
-
-int gMsgBoxText = 0;
-int gMsgBoxWithCancel = 0;
-
-std::array<WM_HWIN, CHOICE_VISIBLE> gChoiceButtons{};
-WM_HWIN gChoiceScrollBar = 0;
-WM_HWIN gTextEdit = 0;
-WM_HWIN gEditorWidget = 0;
-WM_HWIN gNumberEdit = 0;
-WM_HWIN gTextFrame = 0;
+PopupState gPopup;
 
 namespace {
 
@@ -106,7 +94,7 @@ void InitMessageBox(WM_HWIN box) {
   FRAMEWIN_SetFont(box, &FontGb24);
   for (int i = 0; i < kMsgLines; ++i) TEXT_SetFont(WM_GetDialogItem(box, kMsgLine0 + i), &FontGb24);
   GUI_SetFont(&FontGb24);
-  const int widest = FillMessageLines(box, MessageText(gMsgBoxText));
+  const int widest = FillMessageLines(box, MessageText(gPopup.msgBoxText));
   const int w = std::clamp(widest + 30, kMinBoxWidth, kMaxBoxWidth);
   WM_MoveTo(box, (LCD_XSIZE - w) / 2, kBoxY);
   WM_SetSize(box, w, kBoxHeight);
@@ -115,7 +103,7 @@ void InitMessageBox(WM_HWIN box) {
   BUTTON_SetFont(ok, &FontGb18);
   BUTTON_SetFont(cancel, &FontGb18);
   BUTTON_SetText(ok, Lang_Text(TEXT_OK));
-  if (gMsgBoxWithCancel == 1) {
+  if (gPopup.msgBoxWithCancel == 1) {
     WM_MoveTo(ok, 384, 318);
     BUTTON_SetText(cancel, Lang_Text(TEXT_CANCEL));
     WM_MoveTo(cancel, 533, 318);
@@ -159,15 +147,48 @@ int AnswerWithoutInterface(int n, int withCancel) {
 
 }  // namespace
 
-void Popup_SetNumberState(int state) { gNumberSubState = state; }
-void Popup_SetChoiceState(int state) { gChoiceSubState = state; }
-void Popup_SetEditorState(int state) { gEditorSubState = state; }
-void Popup_SetTextState(int state) { gTextSubState = state; }
+int Popup_Kind() { return gPopup.kind.load(); }
+void Popup_ReturnToEditor() { gPopup.kind = POPUP_EDITOR; }
+void Popup_Drop() { gPopup.kind = POPUP_NONE; }
+void Popup_StageKind(int kind) { gPopup.kind = kind; }
+
+void Popup_ResetState() {
+  // A fresh record in place (the atomic words make it uncopyable); the
+  // widgets are made once and stay.
+  const PopupWidgets widgets = gPopup.widgets;
+  std::destroy_at(&gPopup);
+  std::construct_at(&gPopup);
+  gPopup.widgets = widgets;
+}
+
+void Popup_SetNumberState(int state) { gPopup.numberState = state; }
+void Popup_SetChoiceState(int state) { gPopup.choiceState = state; }
+void Popup_SetEditorState(int state) { gPopup.editorState = state; }
+void Popup_SetTextState(int state) { gPopup.textState = state; }
+
+int Popup_SubState(int kind) {
+  switch (kind) {
+    case POPUP_NUMBER: return gPopup.numberState.load();
+    case POPUP_CHOICE: return gPopup.choiceState.load();
+    case POPUP_EDITOR: return gPopup.editorState.load();
+    case POPUP_TEXT: return gPopup.textState.load();
+    default: return POPUP_LIVE;
+  }
+}
+
+WM_HWIN Popup_ChoiceButton(int k) {
+  return k >= 0 && k < CHOICE_VISIBLE ? gPopup.widgets.choiceButtons[static_cast<size_t>(k)] : 0;
+}
+WM_HWIN Popup_ChoiceScrollBar() { return gPopup.widgets.choiceScrollBar; }
+WM_HWIN Popup_TextEdit() { return gPopup.widgets.textEdit; }
+WM_HWIN Popup_EditorWidget() { return gPopup.widgets.editor; }
+WM_HWIN Popup_NumberEdit() { return gPopup.widgets.numberEdit; }
+WM_HWIN Popup_TextFrame() { return gPopup.widgets.textFrame; }
 
 void Popup_Poll() {
-  switch (gPopupKind.load()) {
+  switch (gPopup.kind.load()) {
     case POPUP_NUMBER:
-      switch (gNumberSubState.load()) {
+      switch (gPopup.numberState.load()) {
         case POPUP_LIVE: Popup_NumberTrack(); break;
         case POPUP_ACCEPT: Popup_NumberAccept(); break;
         case POPUP_CANCEL: Popup_NumberCancel(); break;
@@ -175,7 +196,7 @@ void Popup_Poll() {
       }
       break;
     case POPUP_CHOICE:
-      switch (gChoiceSubState.load()) {
+      switch (gPopup.choiceState.load()) {
         case POPUP_LIVE: Popup_ChoiceTrack(); break;
         case POPUP_UP: Popup_ChoiceUp(); break;
         case POPUP_DOWN: Popup_ChoiceDown(); break;
@@ -185,7 +206,7 @@ void Popup_Poll() {
       }
       break;
     case POPUP_EDITOR:
-      switch (gEditorSubState.load()) {
+      switch (gPopup.editorState.load()) {
         case POPUP_LIVE: Popup_EditorTrack(); break;
         case POPUP_FINISH: Popup_EditorFinish(); break;
         case POPUP_CANCEL: Popup_EditorCancel(); break;
@@ -193,7 +214,7 @@ void Popup_Poll() {
       }
       break;
     case POPUP_TEXT:
-      switch (gTextSubState.load()) {
+      switch (gPopup.textState.load()) {
         case POPUP_LIVE: Popup_TextTrack(); break;
         case POPUP_ACCEPT: Popup_TextAccept(); break;
         case POPUP_CANCEL: Popup_TextCancel(); break;
@@ -205,6 +226,7 @@ void Popup_Poll() {
 }
 
 int Popup_MessageBoxesOpen() { return gMsgBoxOpen.load(); }
+int Popup_MessageBoxText() { return gPopup.msgBoxText; }
 
 int Popup_MessageBox(int n, int withCancel) {
   if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel);
@@ -214,8 +236,8 @@ int Popup_MessageBox(int n, int withCancel) {
   // releases the lock.
   GUI_Lock();
   ++gMsgBoxOpen;
-  gMsgBoxText = n;
-  gMsgBoxWithCancel = withCancel;
+  gPopup.msgBoxText = n;
+  gPopup.msgBoxWithCancel = withCancel;
   const int r = GUI_ExecDialogBox(gMessageBoxDialogRes, 6, Popup_MessageBoxProc, 0, 0, 0);
   --gMsgBoxOpen;
   GUI_Unlock();
@@ -231,6 +253,7 @@ void Popup_MessageBoxProc(WM_MESSAGE* msg) {
 }
 
 void Popup_CreateWidgets() {
+  PopupWidgets& w = gPopup.widgets;
   const WM_HWIN desktop = WM_GetDesktopWindow();
   for (int k = 0; k < CHOICE_VISIBLE; ++k) {
     const WM_HWIN b = BUTTON_CreateEx(600, 600, 80, 20, desktop, WM_CF_SHOW | WM_CF_MEMDEV | WM_CF_STAYONTOP, 0,
@@ -239,26 +262,28 @@ void Popup_CreateWidgets() {
     BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
     BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, 0x004080);
     WM_HideWindow(b);
-    gChoiceButtons[static_cast<size_t>(k)] = b;
+    w.choiceButtons[static_cast<size_t>(k)] = b;
   }
-  gChoiceScrollBar = SCROLLBAR_CreateEx(600, 600, 80, 20, desktop, WM_CF_STAYONTOP, SCROLLBAR_CF_VERTICAL, 0);
-  gTextEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 80);
-  SetupEdit(gTextEdit, kTextLeftVCenter);
-  WM_DisableWindow(gTextEdit);
-  gEditorWidget = MULTIEDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 0, "");
-  MULTIEDIT_SetFont(gEditorWidget, &FontGb24);
-  MULTIEDIT_SetReadOnly(gEditorWidget, 0);
-  WM_DisableWindow(gEditorWidget);
-  gNumberEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 11);
-  SetupEdit(gNumberEdit, kTextRightVCenter);
-  WM_DisableWindow(gNumberEdit);
+  w.choiceScrollBar = SCROLLBAR_CreateEx(600, 600, 80, 20, desktop, WM_CF_STAYONTOP, SCROLLBAR_CF_VERTICAL, 0);
+  w.textEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 80);
+  SetupEdit(w.textEdit, kTextLeftVCenter);
+  WM_DisableWindow(w.textEdit);
+  w.editor = MULTIEDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 0, "");
+  MULTIEDIT_SetFont(w.editor, &FontGb24);
+  MULTIEDIT_SetReadOnly(w.editor, 0);
+  WM_DisableWindow(w.editor);
+  w.numberEdit = EDIT_CreateEx(600, 600, 62, 20, desktop, WM_CF_HIDE, 0, 0, 11);
+  SetupEdit(w.numberEdit, kTextRightVCenter);
+  WM_DisableWindow(w.numberEdit);
 }
 
 WM_HWIN Popup_CreateTextFrame() {
-  gTextFrame = GUI_CreateDialogBox(gTextFrameDialogRes, 5, Popup_TextFrameProc, WM_GetDesktopWindow(), 0, 0);
-  WM_HideWindow(gTextFrame);
-  WM_DisableWindow(gTextFrame);
-  return gTextFrame;
+  const WM_HWIN frame =
+      GUI_CreateDialogBox(gTextFrameDialogRes, 5, Popup_TextFrameProc, WM_GetDesktopWindow(), 0, 0);
+  gPopup.widgets.textFrame = frame;
+  WM_HideWindow(frame);
+  WM_DisableWindow(frame);
+  return frame;
 }
 
 // The buttons are hints only: Enter and Escape pass on to the desktop.

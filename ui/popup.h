@@ -3,20 +3,32 @@
 // kind, per-kind sub-states acted on by the main loop's poll, the saved
 // encoder count and one callback per opening. Core, interpreter and planner
 // call the message box from the GUI thread and from the program-run thread.
+// The pop-ups keep their words in one record (ui/popup_state.h); others read
+// them through the functions below.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cmath>
 
 #include "platform/kit/WM.h"
 
 // ---- Framework (ui/popup.cpp).
 
-// The open non-modal pop-up. GUI thread writes it; the key thread and the USB
-// check read it.
+// The open non-modal pop-up (POPUP_NONE: none). The GUI thread sets it; the
+// key thread and the USB check read it. Any thread.
 enum PopupKind : int { POPUP_NONE = 0, POPUP_NUMBER, POPUP_CHOICE, POPUP_EDITOR, POPUP_TEXT };
-extern std::atomic<int> gPopupKind;
+int Popup_Kind();
+// The editor is the open pop-up again, after a pop-up opened over it has
+// closed (the callers give it the focus back or cancel it). GUI thread.
+void Popup_ReturnToEditor();
+// The open pop-up is no longer served (the screen under it has gone): the
+// kind becomes POPUP_NONE; its widgets and callback stay as they were and
+// nothing is called. GUI thread.
+void Popup_Drop();
+// Tests: the words as at start-up (no pop-up open, every sub-state live, no
+// list, callback or cursor); the widgets stay.
+void Popup_ResetState();
+// Tests: the kind as if a pop-up of that kind were open (nothing shown).
+void Popup_StageKind(int kind);
 
 // Sub-state requests, acted on at the next Popup_Poll. A value a kind has no
 // handler for leaves the pop-up as it is.
@@ -28,29 +40,24 @@ inline constexpr int POPUP_DOWN = 4;
 inline constexpr int POPUP_FINISH = 6;
 inline constexpr int POPUP_ACCEPT = 7;
 inline constexpr int POPUP_CANCEL = 8;  // closes the input as if the operator cancelled it
-extern std::atomic<int> gNumberSubState;
-extern std::atomic<int> gChoiceSubState;
-extern std::atomic<int> gEditorSubState;
-extern std::atomic<int> gTextSubState;
+// Any thread.
 void Popup_SetNumberState(int state);
 void Popup_SetChoiceState(int state);
 void Popup_SetEditorState(int state);
 void Popup_SetTextState(int state);
-
-// The encoder count the screen had when the open pop-up opened; given back
-// when it closes. GUI thread.
-extern int gPopupSavedCount;
+// The sub-state request of a kind (POPUP_LIVE for POPUP_NONE and others).
+// Any thread.
+int Popup_SubState(int kind);
 
 // One pass of the open pop-up's state machine; the main loop calls it
-// instead of the screen's update while gPopupKind > 0. GUI thread.
+// instead of the screen's update while a pop-up is open. GUI thread.
 void Popup_Poll();
 
-// Message box words. gMsgBoxText and gMsgBoxWithCancel are written and read
-// under the kit lock (each box reads them while it is made).
-extern int gMsgBoxText;  // language text number, -1 = the operator message
-extern int gMsgBoxWithCancel;
 // Message boxes open now, on any thread. Any thread.
 int Popup_MessageBoxesOpen();
+// The text number of the message box being made or last made (-1: the
+// operator message). Under the kit lock.
+int Popup_MessageBoxText();
 
 // Shows language text n (or the operator message text when n is -1), broken
 // into lines at "/", with OK and, when withCancel is 1, Cancel; switches the
@@ -63,17 +70,20 @@ int Popup_MessageBox(int n, int withCancel);
 void Popup_MessageBoxProc(WM_MESSAGE* msg);
 
 // The widgets made once at start-up and reused: parked hidden until a
-// pop-up places them.
+// pop-up places them (0 before they are made).
 inline constexpr int CHOICE_VISIBLE = 8;
-extern std::array<WM_HWIN, CHOICE_VISIBLE> gChoiceButtons;  // ids 368-375
-extern WM_HWIN gChoiceScrollBar;
-extern WM_HWIN gTextEdit;
-extern WM_HWIN gEditorWidget;
-extern WM_HWIN gNumberEdit;
-extern WM_HWIN gTextFrame;
+// Choice button k (0..7, ids 368-375; 0 for others).
+WM_HWIN Popup_ChoiceButton(int k);
+WM_HWIN Popup_ChoiceScrollBar();
+WM_HWIN Popup_TextEdit();
+// The editor pop-up's multi-line edit; the program editor and the teach-in
+// edit its text through it.
+WM_HWIN Popup_EditorWidget();
+WM_HWIN Popup_NumberEdit();
+WM_HWIN Popup_TextFrame();
 // Makes the choice buttons, the scroll bar and the three edits.
 void Popup_CreateWidgets();
-// Makes the titled text input's frame (gTextFrame), hidden and disabled.
+// Makes the titled text input's frame, hidden and disabled.
 WM_HWIN Popup_CreateTextFrame();
 void Popup_TextFrameProc(WM_MESSAGE* msg);
 
@@ -84,16 +94,12 @@ inline constexpr int CHOICE_TEXT_LEN = 30;    // 29 bytes and the terminator
 inline constexpr int CHOICE_LEFT_ALIGN = 100;  // n > 100: n - 100 items, left-aligned
 // context: what the opener passed with the list, handed back unchanged.
 using ChoiceCallback = void (*)(int ok, int index, int context);
-struct ChoiceList {
-  int count = 0;
-  char text[CHOICE_MAX_ITEMS][CHOICE_TEXT_LEN] = {};
-  int enabled[CHOICE_MAX_ITEMS] = {};
-  int selected = -1;
-  int firstVisible = 0;
-  ChoiceCallback callback = nullptr;
-  int context = 0;
-};
-extern ChoiceList gChoiceList;
+// The list last opened: its item count, highlighted item (-1 none), and
+// item i's text ("" outside 0..29) and enable word (0 outside). GUI thread.
+int Popup_ChoiceCount();
+int Popup_ChoiceSelected();
+const char* Popup_ChoiceText(int i);
+int Popup_ChoiceEnabled(int i);
 
 // Item i (0..29; others ignored): text cut to 29 bytes of whole characters.
 void Popup_SetChoiceText(int i, const char* s);
@@ -116,12 +122,8 @@ void Popup_ChoiceCancel();
 // handed back unchanged.
 using NumberCallback = void (*)(int ok, double value, int context);
 using TextCallback = void (*)(int ok, const char* text, int context);
-extern NumberCallback gNumberCallback;
-extern int gNumberIsFloat;
-extern int gNumberCursor;
-extern TextCallback gTextCallback;
-extern int gTextTitled;
-extern int gTextCursor;
+// 1 when the number input last opened keeps three decimals. GUI thread.
+int Popup_NumberIsFloat();
 inline constexpr int POPUP_TEXT_RESULT_SIZE = 80;  // 79 bytes of whole characters and the terminator
 inline constexpr int POPUP_TEXT_MAX_CHARS = 79;
 // Items of the text input frame: its edit, its prompt and the two hint
@@ -158,8 +160,6 @@ void Popup_TextCancel();
 // ---- Editor pop-up (ui/popup_editor.cpp).
 
 using EditorCallback = void (*)(int ok, int context);
-extern EditorCallback gEditorCallback;
-extern int gEditorCursor;
 // The editor's layout grid, 480 x 272 units, and a grid x or y on the
 // screen (rounded down).
 inline constexpr int EDITOR_GRID_W = 480;

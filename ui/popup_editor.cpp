@@ -11,37 +11,34 @@
 #include "platform/kit/MULTIEDIT.h"
 #include "ui/keypad.h"
 #include "ui/popup.h"
-
-EditorCallback gEditorCallback = nullptr;
-int gEditorContext = 0;
-int gEditorCursor = 0;
+#include "ui/popup_state.h"
 
 namespace {
 
 constexpr int kParkedX = 1280;
 constexpr int kParkedY = 1323;
 
-// Openings so far: a finish callback that reopens the editor keeps it open.
-int gEditorOpenings = 0;
-
 int (*gDropsEditsHook)() = nullptr;
 
+EditorInput& Input() { return gPopup.editor; }
+WM_HWIN Widget() { return gPopup.widgets.editor; }
+
 void Display(const char* text, int x, int y, int w, int h) {
-  WM_MoveTo(gEditorWidget, Editor_GridToScreenX(x), Editor_GridToScreenY(y));
-  WM_SetSize(gEditorWidget, Editor_GridToScreenX(w), Editor_GridToScreenY(h));
-  MULTIEDIT_SetText(gEditorWidget, "");
-  MULTIEDIT_SetText(gEditorWidget, text ? text : "");
-  MULTIEDIT_SetCursorOffset(gEditorWidget, 0);
-  WM_ShowWindow(gEditorWidget);
-  WM_EnableWindow(gEditorWidget);
-  WM_SetFocus(gEditorWidget);
+  WM_MoveTo(Widget(), Editor_GridToScreenX(x), Editor_GridToScreenY(y));
+  WM_SetSize(Widget(), Editor_GridToScreenX(w), Editor_GridToScreenY(h));
+  MULTIEDIT_SetText(Widget(), "");
+  MULTIEDIT_SetText(Widget(), text ? text : "");
+  MULTIEDIT_SetCursorOffset(Widget(), 0);
+  WM_ShowWindow(Widget());
+  WM_EnableWindow(Widget());
+  WM_SetFocus(Widget());
 }
 
 void Park() {
-  Io_SetEncoderCount(gPopupSavedCount);
-  WM_HideWindow(gEditorWidget);
-  WM_DisableWindow(gEditorWidget);
-  WM_MoveTo(gEditorWidget, kParkedX, kParkedY);
+  Io_SetEncoderCount(gPopup.savedCount);
+  WM_HideWindow(Widget());
+  WM_DisableWindow(Widget());
+  WM_MoveTo(Widget(), kParkedX, kParkedY);
   Keypad_Hide();
 }
 
@@ -50,24 +47,24 @@ void Park() {
 void Popup_SetEditorCancelHook(int (*dropsEdits)()) { gDropsEditsHook = dropsEdits; }
 
 void Popup_OpenEditor(const char* text, int x, int y, int w, int h, EditorCallback cb, int context) {
-  ++gEditorOpenings;
-  gEditorCallback = cb;
-  gEditorContext = context;
-  gPopupSavedCount = gEncoderCount.load();
+  ++Input().openings;
+  Input().callback = cb;
+  Input().context = context;
+  gPopup.savedCount = gEncoderCount.load();
   Display(text, x, y, w, h);
-  Io_SetEncoderCount(MULTIEDIT_GetCursorCharPos(gEditorWidget));
-  gEditorSubState = POPUP_LIVE;
-  gPopupKind = POPUP_EDITOR;
+  Io_SetEncoderCount(MULTIEDIT_GetCursorCharPos(Widget()));
+  gPopup.editorState = POPUP_LIVE;
+  gPopup.kind = POPUP_EDITOR;
 }
 
 void Popup_PlaceEditor(const char* text, int x, int y, int w, int h) { Display(text, x, y, w, h); }
 
 void Popup_EditorTrack() {
   int c = gEncoderCount.load();
-  if (c == gEditorCursor) return;
+  if (c == Input().cursor) return;
   int first = 0;
   int last = 0;
-  KitPatch_MultiEditGetLineSpan(gEditorWidget, &first, &last);
+  KitPatch_MultiEditGetLineSpan(Widget(), &first, &last);
   if (c < first) {
     c = first;
     Io_SetEncoderCount(first);
@@ -75,9 +72,9 @@ void Popup_EditorTrack() {
     c = last;
     Io_SetEncoderCount(last);
   }
-  if (c != gEditorCursor) {
-    MULTIEDIT_SetCursorOffset(gEditorWidget, c);
-    gEditorCursor = c;
+  if (c != Input().cursor) {
+    MULTIEDIT_SetCursorOffset(Widget(), c);
+    Input().cursor = c;
   }
 }
 
@@ -85,22 +82,22 @@ void Popup_EditorTrack() {
 // saves then).
 void Popup_EditorFinish() {
   Park();
-  const int openings = gEditorOpenings;
-  const EditorCallback cb = gEditorCallback;
-  gEditorCallback = nullptr;
-  if (cb) cb(1, gEditorContext);
-  if (gEditorOpenings == openings && gPopupKind.load() == POPUP_EDITOR) gPopupKind = POPUP_NONE;
+  const int openings = Input().openings;
+  const EditorCallback cb = Input().callback;
+  Input().callback = nullptr;
+  if (cb) cb(1, Input().context);
+  if (Input().openings == openings && gPopup.kind.load() == POPUP_EDITOR) gPopup.kind = POPUP_NONE;
 }
 
 // Edits the cancel hook drops (a USB file's) go without asking; otherwise
 // the box asks whether to save (OK saves through the callback with 1).
 void Popup_EditorCancel() {
   Park();
-  gPopupKind = POPUP_NONE;
-  const EditorCallback cb = gEditorCallback;
-  gEditorCallback = nullptr;
+  gPopup.kind = POPUP_NONE;
+  const EditorCallback cb = Input().callback;
+  Input().callback = nullptr;
   if (!cb) return;
-  const int context = gEditorContext;
+  const int context = Input().context;
   if (gDropsEditsHook != nullptr && gDropsEditsHook() != 0) {
     cb(0, context);
     return;

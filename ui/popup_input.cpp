@@ -17,23 +17,18 @@
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/TEXT.h"
 #include "ui/popup.h"
-
-NumberCallback gNumberCallback = nullptr;
-int gNumberContext = 0;
-int gNumberIsFloat = 0;
-int gNumberCursor = 0;
-TextCallback gTextCallback = nullptr;
-int gTextContext = 0;
-int gTextTitled = 0;
-int gTextCursor = 0;
+#include "ui/popup_state.h"
 
 namespace {
 
 constexpr int kParkedX = 600;
 constexpr int kParkedY = 600;
 
-// The next titled input is masked (a password); cleared when it closes.
-int gMaskNext = 0;
+NumberInput& Number() { return gPopup.number; }
+TextInput& Text() { return gPopup.text; }
+WM_HWIN NumberEdit() { return gPopup.widgets.numberEdit; }
+WM_HWIN PlainEdit() { return gPopup.widgets.textEdit; }
+WM_HWIN Frame() { return gPopup.widgets.textFrame; }
 
 const GUI_FONT* NumberFont(int font) { return font == 42 ? &FontDro48 : &FontGb24; }
 
@@ -47,8 +42,8 @@ const GUI_FONT* TextFont(int font, bool titled) {
   }
 }
 
-WM_HWIN FrameEdit() { return WM_GetDialogItem(gTextFrame, POPUP_ID_TEXT_EDIT); }
-WM_HWIN TextEditInUse() { return gTextTitled == 1 ? FrameEdit() : gTextEdit; }
+WM_HWIN FrameEdit() { return WM_GetDialogItem(Frame(), POPUP_ID_TEXT_EDIT); }
+WM_HWIN TextEditInUse() { return Text().titled == 1 ? FrameEdit() : PlainEdit(); }
 
 void ParkEdit(WM_HWIN edit, int x, int y) {
   WM_HideWindow(edit);
@@ -87,79 +82,81 @@ void TrackCursor(WM_HWIN edit, int last, int* remembered) {
 }
 
 void CloseNumber(int ok) {
-  Io_SetEncoderCount(gPopupSavedCount);
-  gPopupKind = POPUP_NONE;
-  const double value = gNumberIsFloat == 1 ? static_cast<double>(EDIT_GetFloatValue(gNumberEdit))
-                                           : static_cast<double>(EDIT_GetValue(gNumberEdit));
-  ParkEdit(gNumberEdit, kParkedX, kParkedY);
-  const NumberCallback cb = gNumberCallback;
-  gNumberCallback = nullptr;
-  if (cb) cb(ok, ok ? value : 0.0, gNumberContext);
+  Io_SetEncoderCount(gPopup.savedCount);
+  gPopup.kind = POPUP_NONE;
+  const double value = Number().isFloat == 1 ? static_cast<double>(EDIT_GetFloatValue(NumberEdit()))
+                                           : static_cast<double>(EDIT_GetValue(NumberEdit()));
+  ParkEdit(NumberEdit(), kParkedX, kParkedY);
+  const NumberCallback cb = Number().callback;
+  Number().callback = nullptr;
+  if (cb) cb(ok, ok ? value : 0.0, Number().context);
 }
 
 // The titled edit (where passwords are typed) is wiped before the callback,
 // which may open the next prompt in it, and the copy handed to the callback
 // after it: no typed text stays behind in memory.
 void CloseText(int ok) {
-  Io_SetEncoderCount(gPopupSavedCount);
-  gPopupKind = POPUP_NONE;
+  Io_SetEncoderCount(gPopup.savedCount);
+  gPopup.kind = POPUP_NONE;
   char text[POPUP_TEXT_RESULT_SIZE] = {};
   if (ok) EDIT_GetText(TextEditInUse(), text, sizeof text);
   KitPatch_EditWipe(FrameEdit());
-  ParkEdit(gTextEdit, kParkedX, kParkedY);
-  ParkEdit(gTextFrame, LCD_XSIZE, LCD_YSIZE);
+  ParkEdit(PlainEdit(), kParkedX, kParkedY);
+  ParkEdit(Frame(), LCD_XSIZE, LCD_YSIZE);
   EDIT_SetPasswordMode(FrameEdit(), 0);
-  const TextCallback cb = gTextCallback;
-  gTextCallback = nullptr;
-  if (cb) cb(ok, text, gTextContext);
+  const TextCallback cb = Text().callback;
+  Text().callback = nullptr;
+  if (cb) cb(ok, text, Text().context);
   explicit_bzero(text, sizeof text);
 }
 
 // The count starts at the cursor after the text.
 void OpenTextCommon() {
   Io_SetEncoderCount(EDIT_GetNumChars(TextEditInUse()));
-  gTextSubState = POPUP_LIVE;
-  gPopupKind = POPUP_TEXT;
+  gPopup.textState = POPUP_LIVE;
+  gPopup.kind = POPUP_TEXT;
 }
 
 }  // namespace
 
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,
                       int y, int w, int h, NumberCallback cb, int context) {
-  gNumberCallback = cb;
-  gNumberContext = context;
-  gNumberIsFloat = isFloat;
-  EDIT_SetFont(gNumberEdit, NumberFont(font));
-  EDIT_SetMaxLen(gNumberEdit, maxLen);
+  Number().callback = cb;
+  Number().context = context;
+  Number().isFloat = isFloat;
+  EDIT_SetFont(NumberEdit(), NumberFont(font));
+  EDIT_SetMaxLen(NumberEdit(), maxLen);
   double lo = Finite(min);
   double hi = Finite(max);
   if (lo > hi) std::swap(lo, hi);
   const double v = std::isfinite(value) ? std::clamp(value, lo, hi) : std::clamp(0.0, lo, hi);
-  EDIT_SetFloatMode(gNumberEdit, static_cast<float>(v), static_cast<float>(lo), static_cast<float>(hi),
+  EDIT_SetFloatMode(NumberEdit(), static_cast<float>(v), static_cast<float>(lo), static_cast<float>(hi),
                     isFloat == 1 ? 3 : 0, GUI_EDIT_SIGNED);
   const int saved = gEncoderCount.load();
-  EDIT_SetCursorAtChar(gNumberEdit, cursor);
-  Io_SetEncoderCount(EDIT_GetCursorCharPos(gNumberEdit));
-  PlaceEdit(gNumberEdit, x, y, w, h);
-  gPopupSavedCount = saved;
-  gNumberSubState = POPUP_LIVE;
-  gPopupKind = POPUP_NUMBER;
+  EDIT_SetCursorAtChar(NumberEdit(), cursor);
+  Io_SetEncoderCount(EDIT_GetCursorCharPos(NumberEdit()));
+  PlaceEdit(NumberEdit(), x, y, w, h);
+  gPopup.savedCount = saved;
+  gPopup.numberState = POPUP_LIVE;
+  gPopup.kind = POPUP_NUMBER;
 }
 
-void Popup_NumberTrack() { TrackCursor(gNumberEdit, EDIT_GetNumChars(gNumberEdit) - 1, &gNumberCursor); }
+int Popup_NumberIsFloat() { return Number().isFloat; }
+
+void Popup_NumberTrack() { TrackCursor(NumberEdit(), EDIT_GetNumChars(NumberEdit()) - 1, &Number().cursor); }
 void Popup_NumberAccept() { CloseNumber(1); }
 void Popup_NumberCancel() { CloseNumber(0); }
 
 void Popup_OpenText(int font, const char* text, int maxLen, int x, int y, int w, int h, TextCallback cb,
                     int context) {
-  gTextCallback = cb;
-  gTextContext = context;
-  gTextTitled = 0;
-  EDIT_SetMaxLen(gTextEdit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
-  if (const GUI_FONT* f = TextFont(font, false)) EDIT_SetFont(gTextEdit, f);
-  gPopupSavedCount = gEncoderCount.load();
-  EDIT_SetText(gTextEdit, text ? text : "");
-  PlaceEdit(gTextEdit, x, y, w, h);
+  Text().callback = cb;
+  Text().context = context;
+  Text().titled = 0;
+  EDIT_SetMaxLen(PlainEdit(), std::min(maxLen, POPUP_TEXT_MAX_CHARS));
+  if (const GUI_FONT* f = TextFont(font, false)) EDIT_SetFont(PlainEdit(), f);
+  gPopup.savedCount = gEncoderCount.load();
+  EDIT_SetText(PlainEdit(), text ? text : "");
+  PlaceEdit(PlainEdit(), x, y, w, h);
   OpenTextCommon();
 }
 
@@ -170,21 +167,21 @@ void Popup_OpenTitledText(int title, int prompt, int font, const char* text, int
 
 void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const char* text, int maxLen,
                                 TextCallback cb, int context) {
-  gTextCallback = cb;
-  gTextContext = context;
-  WM_MoveTo(gTextFrame, 312, 160);
-  FRAMEWIN_SetText(gTextFrame, Lang_Text(title));
+  Text().callback = cb;
+  Text().context = context;
+  WM_MoveTo(Frame(), 312, 160);
+  FRAMEWIN_SetText(Frame(), Lang_Text(title));
   const WM_HWIN edit = FrameEdit();
   EDIT_SetMaxLen(edit, std::min(maxLen, POPUP_TEXT_MAX_CHARS));
   if (const GUI_FONT* f = TextFont(font, true)) EDIT_SetFont(edit, f);
-  gTextTitled = 1;
-  TEXT_SetText(WM_GetDialogItem(gTextFrame, POPUP_ID_TEXT_PROMPT), prompt != nullptr ? prompt : "");
-  EDIT_SetPasswordMode(edit, gMaskNext);
-  gMaskNext = 0;
-  gPopupSavedCount = gEncoderCount.load();
-  WM_ShowWindow(gTextFrame);
-  WM_EnableWindow(gTextFrame);
-  WM_SetFocus(gTextFrame);
+  Text().titled = 1;
+  TEXT_SetText(WM_GetDialogItem(Frame(), POPUP_ID_TEXT_PROMPT), prompt != nullptr ? prompt : "");
+  EDIT_SetPasswordMode(edit, Text().maskNext);
+  Text().maskNext = 0;
+  gPopup.savedCount = gEncoderCount.load();
+  WM_ShowWindow(Frame());
+  WM_EnableWindow(Frame());
+  WM_SetFocus(Frame());
   WM_EnableWindow(edit);
   EDIT_SetText(edit, text ? text : "");
   WM_SetFocus(edit);
@@ -192,17 +189,17 @@ void Popup_OpenTitledTextPrompt(int title, const char* prompt, int font, const c
 }
 
 void Popup_SetText(const char* text) {
-  EDIT_SetText(gTextEdit, text ? text : "");
-  WM_InvalidateWindow(gTextEdit);
+  EDIT_SetText(PlainEdit(), text ? text : "");
+  WM_InvalidateWindow(PlainEdit());
   // Only the GUI thread paints; elsewhere the next run shows it.
   if (GUI_IsGuiThread()) GUI_Exec();
 }
 
-void Popup_SetTextMasked(int on) { gMaskNext = on != 0 ? 1 : 0; }
+void Popup_SetTextMasked(int on) { Text().maskNext = on != 0 ? 1 : 0; }
 
 void Popup_TextTrack() {
   const WM_HWIN edit = TextEditInUse();
-  TrackCursor(edit, EDIT_GetNumChars(edit), &gTextCursor);
+  TrackCursor(edit, EDIT_GetNumChars(edit), &Text().cursor);
 }
 
 void Popup_TextAccept() { CloseText(1); }

@@ -134,7 +134,7 @@ void FileMgr_ScanOpen() {
         FileMgr_SelectRow(i);
         if (FileMgr_OpenSelected() == 1) {
           App_ShowScreen(SCREEN_MAIN);
-          gPopupKind.store(POPUP_NONE);
+          Popup_Drop();
         }
         break;
       }

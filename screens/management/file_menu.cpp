@@ -62,7 +62,7 @@ long long FileSize(const std::string& path) {
 bool FileMgr_UsbGone() {
   if (gFiles.storage.load() != STORAGE_USB || gUsbCount.load() != 0) return false;
   App_ShowScreen(SCREEN_MAIN);
-  gPopupKind.store(POPUP_NONE);
+  Popup_Drop();
   Popup_MessageBox(USB_TEXT_DISK_CHANGED, 0);
   return true;
 }
@@ -120,8 +120,8 @@ void FileMgr_EditSelected() {
     FileOps_ReportFailure(TEXT_EDIT_OPEN_FAILED, name);
     return;
   }
-  MULTIEDIT_SetInsertMode(gEditorWidget, 1);
-  MULTIEDIT_SetReadOnly(gEditorWidget, 0);
+  MULTIEDIT_SetInsertMode(Popup_EditorWidget(), 1);
+  MULTIEDIT_SetReadOnly(Popup_EditorWidget(), 0);
   Keypad_Show();
 }
 

@@ -40,5 +40,5 @@ int FileMgr_ScanRequest() { return FILES_SUB_SCAN_OPEN; }
 void FileMgr_EditorFollowsRun(int line) {
   Editor_GotoLine(line, 0);
   Editor_SetSidePanel(1);
-  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  MULTIEDIT_SetReadOnly(Popup_EditorWidget(), 1);
 }

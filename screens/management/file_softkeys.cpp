@@ -33,19 +33,19 @@ constexpr int kEditorDeleteLine = 4;
 
 void BackToEditor() {
   if (FileMgr_Storage() == STORAGE_USB && gUsbCount.load() < 1) {
-    gPopupKind = POPUP_EDITOR;
+    Popup_ReturnToEditor();
     Popup_SetEditorState(POPUP_CANCEL);  // the disk went away: close unsaved
     return;
   }
-  WM_SetFocus(gEditorWidget);
-  gPopupKind = POPUP_EDITOR;
+  WM_SetFocus(Popup_EditorWidget());
+  Popup_ReturnToEditor();
 }
 
 // Editor action (0 save and quit, 1 quit, 2 go to line, 3 teach-in, 4
 // delete line, 5 nothing) with the OK flag, then back to the editor.
 void EditorChoice(int ok, int action) {
   Softkey_SetMenu(SOFTKEY_MENU_EDITOR, SOFTKEY_KEY_NONE);
-  const bool writable = KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0;
+  const bool writable = KitPatch_MultiEditGetReadOnly(Popup_EditorWidget()) == 0;
   if (ok) {
     if (action == kEditorSaveQuit) {
       Editor_SaveQuit();
@@ -58,7 +58,7 @@ void EditorChoice(int ok, int action) {
       Editor_SetSidePanel(1);
       Softkey_SetMenu(SOFTKEY_MENU_TEACH_IN, SOFTKEY_KEY_NONE);
     } else if (action == kEditorDeleteLine && writable) {
-      KitPatch_MultiEditDeleteLine(gEditorWidget);
+      KitPatch_MultiEditDeleteLine(Popup_EditorWidget());
     }
   }
   BackToEditor();
@@ -105,8 +105,8 @@ void FileMgr_ChooseProgramDir() {
 
 void Softkey_GotoLineCb(int ok, double value, int) {
   if (ok) Editor_GotoLine(Conv_TruncI32(value), 1);
-  WM_SetFocus(gEditorWidget);
-  gPopupKind = POPUP_EDITOR;
+  WM_SetFocus(Popup_EditorWidget());
+  Popup_ReturnToEditor();
 }
 
 void FileMgr_RegisterSoftkeys() {

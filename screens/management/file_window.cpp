@@ -166,7 +166,7 @@ namespace {
 // with message 139.
 void LeaveUsbView() {
   if (gScreenIndex.load() != SCREEN_FILES || FileMgr_Storage() != STORAGE_USB) return;
-  switch (gPopupKind.load()) {
+  switch (Popup_Kind()) {
     case POPUP_NUMBER: Popup_SetNumberState(POPUP_CANCEL); break;
     case POPUP_CHOICE: Popup_SetChoiceState(POPUP_CANCEL); break;
     case POPUP_EDITOR: Popup_SetEditorState(POPUP_CANCEL); break;

@@ -61,14 +61,14 @@ bool RunBusy() {
 // The widget's text and line count replace the shown block; an editor that
 // never held a text empties it.
 void StoreShownBlock() {
-  const int size = MULTIEDIT_GetTextSize(gEditorWidget);
+  const int size = MULTIEDIT_GetTextSize(Popup_EditorWidget());
   if (size < 1) {
     Editor_SetBlockText(Editor_BlockIndex(), nullptr, 0);
     return;
   }
   std::vector<char> text(static_cast<size_t>(size), '\0');
-  MULTIEDIT_GetText(gEditorWidget, text.data(), size);
-  Editor_SetBlockText(Editor_BlockIndex(), text.data(), KitPatch_MultiEditGetNumLines(gEditorWidget));
+  MULTIEDIT_GetText(Popup_EditorWidget(), text.data(), size);
+  Editor_SetBlockText(Editor_BlockIndex(), text.data(), KitPatch_MultiEditGetNumLines(Popup_EditorWidget()));
 }
 
 // Character offset of byte `byte` of text (a double-byte character is one).
@@ -78,7 +78,7 @@ int CharOffset(const std::string& text, int byte) {
 
 void ReopenWith(const EditorBlock& b, int toLastLine) {
   Popup_OpenEditor(b.text.c_str(), kEditorX, kEditorY, EditorGridWidth(), kEditorH, Editor_CloseCb);
-  if (toLastLine) KitPatch_MultiEditSetColLine(gEditorWidget, 0, b.lines > 0 ? b.lines - 1 : 0);
+  if (toLastLine) KitPatch_MultiEditSetColLine(Popup_EditorWidget(), 0, b.lines > 0 ? b.lines - 1 : 0);
 }
 
 void ShowItems(int first, int last, bool show) {
@@ -127,7 +127,7 @@ void Editor_GotoLine(int line, int storeFirst) {
   if (b == nullptr) return;
   Popup_PlaceEditor(b->text.c_str(), kEditorX, kEditorY, EditorGridWidth(), kEditorH);
   const int k = inFile ? line - Editor_LinesBefore() : b->lines;
-  MULTIEDIT_SetCursorOffset(gEditorWidget, CharOffset(b->text, Editor_LineOffset(b->text, k)));
+  MULTIEDIT_SetCursorOffset(Popup_EditorWidget(), CharOffset(b->text, Editor_LineOffset(b->text, k)));
   Editor_ShowLineCol();
 }
 
@@ -154,7 +154,7 @@ void Editor_NextBlock(int flag) {
 void Editor_CloseCb(int ok, int) {
   WM_ShowWindow(gFiles.list);
   WM_SetFocus(gFiles.list);
-  if (ok && KitPatch_MultiEditGetReadOnly(gEditorWidget) == 0 && Editor_FirstBlock() != nullptr) {
+  if (ok && KitPatch_MultiEditGetReadOnly(Popup_EditorWidget()) == 0 && Editor_FirstBlock() != nullptr) {
     StoreShownBlock();
     // To the path opened: the USB check may have moved the current program.
     if (!Editor_SaveBlocks(gEditorPath)) FileOps_ReportFailure(TEXT_EDIT_SAVE_FAILED, gEditorPath);
@@ -190,7 +190,7 @@ void Editor_SetSidePanel(int panel) {
   } else {
     Keypad_Hide();
   }
-  WM_SetSize(gEditorWidget, EditorGridWidth() * 32 / 15, kResizedHeight);
+  WM_SetSize(Popup_EditorWidget(), EditorGridWidth() * 32 / 15, kResizedHeight);
   if (panel == 0) {
     ShowItems(FILES_ID_HEAD_REL, FILES_ID_ABS_LETTER_0 + FILES_SIDE_AXES - 1, false);
     return;
@@ -241,16 +241,16 @@ void Editor_PlaceSidePanel() {
 }
 
 void Editor_ShowLineCol() {
-  if (gPopupKind.load() != POPUP_EDITOR) return;
+  if (Popup_Kind() != POPUP_EDITOR) return;
   int col = 0;
   int line = 0;
-  KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+  KitPatch_MultiEditGetColLine(Popup_EditorWidget(), &col, &line);
   TEXT_SetText(Item(FILES_ID_LINE), Fmt_Checked("Line %d", Editor_LinesBefore() + line + 1).c_str());
   TEXT_SetText(Item(FILES_ID_COL), Fmt_Checked("Col %d", col + 1).c_str());
 }
 
 void Editor_ShowInsertMode() {
-  const bool inserting = KitPatch_MultiEditGetInsertMode(gEditorWidget) != 0;
+  const bool inserting = KitPatch_MultiEditGetInsertMode(Popup_EditorWidget()) != 0;
   TEXT_SetText(Item(FILES_ID_INSERT), inserting ? "INS" : "OVR");
   ColourStatus(FILES_ID_INSERT, !inserting);
 }

@@ -152,7 +152,7 @@ void ActivateKeyPage0(int f) {
 void ActivateSlotPage(int f) {
   const int k = f - MAIN_PAGE_FIRST;
   if (k >= 0 && k < QUICK_SLOT_COUNT) {
-    Popup_OpenText(32, "", kLineInputLen, 100, 245 + 50 * k, 630, 55, MainScr_QuickSlotCb);
+    Popup_OpenText(32, "", kLineInputLen, 100, 245 + 50 * k, 630, 55, MainScr_QuickSlotCb, k);
     GUI_StoreKeyMsg(KEY_CODE_READER, 1);  // a code read now fills the input
   } else if (k == QUICK_SLOT_COUNT) {
     FileMgr_ClearLocal();
@@ -198,7 +198,7 @@ void ActivateMdiLine(int f) {
   char line[MDI_LINE_SIZE];
   Fmt_CopyTo(line, sizeof line, std::string_view(gMainScr.mdiBlocks[k], strnlen(gMainScr.mdiBlocks[k], MDI_LINE_SIZE)));
   Keypad_Show();
-  Popup_OpenText(0, line, kLineInputLen, 50, 307 + 28 * k, 690, 29, MainScr_MdiLineCb);
+  Popup_OpenText(0, line, kLineInputLen, 50, 307 + 28 * k, 690, 29, MainScr_MdiLineCb, k);
 }
 
 void ActivatePage(int f) {

@@ -105,7 +105,7 @@ void IoKey(int index) {
 }
 
 void MdiKey(int index) {
-  if (gPopupKind.load() == POPUP_NONE) MainScr_RunMdiLine(index);
+  if (Popup_Kind() == POPUP_NONE) MainScr_RunMdiLine(index);
 }
 
 template <SoftkeyAction F>

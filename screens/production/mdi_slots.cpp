@@ -28,14 +28,6 @@
 
 namespace {
 
-constexpr int kFirstPageFocus = 9;
-
-// Focused line (0..count-1) of a page whose elements start at focus 9, -1 none.
-int FocusedIndex(int count) {
-  const int k = gMainScr.focus - kFirstPageFocus;
-  return k >= 0 && k < count ? k : -1;
-}
-
 void BackToIdle() {
   Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();
@@ -96,11 +88,10 @@ void MainScr_LoadMdiBlocks() {
 
 void MainScr_SaveMdiBlocks() { File_WriteWhole(MDI_BLOCK_FILE, gMainScr.mdiBlocks, sizeof gMainScr.mdiBlocks); }
 
-void MainScr_MdiLineCb(int ok, const char* text, int) {
+void MainScr_MdiLineCb(int ok, const char* text, int line) {
   Keypad_Hide();
   if (ok) {
-    const int k = FocusedIndex(MDI_LINE_COUNT);
-    if (k >= 0) CopyText(gMainScr.mdiBlocks[k], MDI_LINE_SIZE, text ? text : "");
+    if (line >= 0 && line < MDI_LINE_COUNT) CopyText(gMainScr.mdiBlocks[line], MDI_LINE_SIZE, text ? text : "");
     MainScr_SaveMdiBlocks();
   }
   BackToIdle();
@@ -120,14 +111,13 @@ void MainScr_RunMdiLine(int k) {
   gMainScr.subState = MAIN_SUB_IDLE;
 }
 
-void MainScr_QuickSlotCb(int ok, const char* text, int) {
-  const int k = FocusedIndex(QUICK_SLOT_COUNT);
-  if (ok && text != nullptr && text[0] != '\0' && k >= 0) {
+void MainScr_QuickSlotCb(int ok, const char* text, int slot) {
+  if (ok && text != nullptr && text[0] != '\0' && slot >= 0 && slot < QUICK_SLOT_COUNT) {
     const std::string path = SlotPath(text);
     if (path.empty()) {
       Popup_MessageBox(TEXT_FILE_MISSING, 0);
     } else {
-      CopyText(gMainScr.quickSlots[k], QUICK_SLOT_SIZE, path.c_str());
+      CopyText(gMainScr.quickSlots[slot], QUICK_SLOT_SIZE, path.c_str());
     }
   }
   BackToIdle();

@@ -44,10 +44,12 @@ void Mdi_DecodeBlocks(const uint8_t* data, size_t size, char (&blocks)[MDI_LINE_
 void MainScr_LoadMdiBlocks();
 // Writes the MDI lines whole to the MDI file; nothing when it cannot. GUI thread.
 void MainScr_SaveMdiBlocks();
-// Text input callback of the focused MDI line: an accepted text replaces the
-// line and the file is rewritten. GUI thread.
-void MainScr_MdiLineCb(int ok, const char* text, int = 0);
-// Text input callback of the focused quick-run slot: the typed name, on the
-// storage parameter 279 chooses, becomes the slot's path when the program
-// exists; else message 842 and the slot stays. GUI thread.
-void MainScr_QuickSlotCb(int ok, const char* text, int = 0);
+// Text input callback of MDI line `line` (the input's context, 0..5): an
+// accepted text replaces the line (no line outside 0..5) and the file is
+// rewritten. GUI thread.
+void MainScr_MdiLineCb(int ok, const char* text, int line);
+// Text input callback of quick-run slot `slot` (the input's context, 0..3):
+// the typed name, on the storage parameter 279 chooses, becomes the slot's
+// path when the program exists; else message 842 and the slot stays. GUI
+// thread.
+void MainScr_QuickSlotCb(int ok, const char* text, int slot);

@@ -51,8 +51,8 @@ bool Append(const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
-  KitPatch_MultiEditCursorLineEnd(gEditorWidget);
-  return KitPatch_MultiEditInsertText(gEditorWidget, line) != 0;
+  KitPatch_MultiEditCursorLineEnd(Popup_EditorWidget());
+  return KitPatch_MultiEditInsertText(Popup_EditorWidget(), line) != 0;
 }
 
 void AppendLine(int g) {
@@ -115,7 +115,7 @@ void Teach_InKey(int key) {
       OpenPlaneChoice();
       Record(gTeachIn.mid);
       break;
-    case 4: KitPatch_MultiEditDeleteLine(gEditorWidget); break;
+    case 4: KitPatch_MultiEditDeleteLine(Popup_EditorWidget()); break;
     default: break;
   }
 }
@@ -130,12 +130,12 @@ void Teach_InArcPlaneCb(int ok, int item, int) {
       Popup_MessageBox(TEXT_OTHER_PLANE_REFUSED, 0);
     }
   }
-  gPopupKind = POPUP_EDITOR;
+  Popup_ReturnToEditor();
   if (FileMgr_Storage() == STORAGE_USB && gUsbCount.load() < 1) {
     Popup_SetEditorState(POPUP_CANCEL);  // the disk of the edited file is gone
     return;
   }
-  WM_SetFocus(gEditorWidget);
+  WM_SetFocus(Popup_EditorWidget());
 }
 
 TeachInPoints Teach_InPoints() { return gTeachIn; }

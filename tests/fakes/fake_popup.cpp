@@ -23,7 +23,16 @@ void Popup_SetText(const char* text) {
   FakeCalls_RecordText("Popup_SetText", text ? text : "(null)");
 }
 
-std::atomic<int> gPopupKind{POPUP_NONE};
+namespace {
+std::atomic<int> gFakePopupKind{POPUP_NONE};
+}
+
+// The open kind: set by the staging and editor calls only.
+int Popup_Kind() { return gFakePopupKind.load(); }
+void Popup_StageKind(int kind) { gFakePopupKind = kind; }
+void Popup_ReturnToEditor() { gFakePopupKind = POPUP_EDITOR; }
+void Popup_Drop() { gFakePopupKind = POPUP_NONE; }
+void Popup_ResetState() { gFakePopupKind = POPUP_NONE; }
 int Popup_MessageBoxesOpen() { return 0; }
 
 // Logged with the state.

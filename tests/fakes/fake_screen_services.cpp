@@ -79,7 +79,8 @@ void Teach_ListCommand(int i) { Rec("Teach_ListCommand", i); }
 void Teach_EditCommand(int i) { Rec("Teach_EditCommand", i); }
 void Teach_InKey(int i) { Rec("Teach_InKey", i); }
 
-WM_HWIN gEditorWidget = 0;
+WM_HWIN gFakeEditorWidget = 0;
+WM_HWIN Popup_EditorWidget() { return gFakeEditorWidget; }
 NumberCallback gFakeNumberCallback = nullptr;
 void Popup_Poll() { Rec("Popup_Poll"); }
 void Popup_OpenNumber(int font, int isFloat, double value, double min, double max, int cursor, int maxLen, int x,

@@ -17,6 +17,9 @@ extern std::vector<int> gFakeMessageBoxCancels;  // their withCancel arguments
 extern int gFakeMessageBoxAnswer;           // what a box returns (0 OK) when no answer is scripted
 extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call order
 
+// fake_screen_services.cpp: the editor pop-up's widget (0: none).
+extern WM_HWIN gFakeEditorWidget;
+
 // A callback a fake pop-up recorded with the context its opener passed:
 // calling it hands the context back, as the pop-up does; it compares equal
 // to the function it holds.

@@ -38,8 +38,7 @@ class KeysSession : public KitSession {
     gProgramRunning = 0;
     gCardStatus = 0;
     Run_SetState(-1.0);  // idle: the idle-only keys act
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    Popup_ResetState();
     gKeyShift = 0;
     gDriverEncoderCount = 0;
     gEncoderCount = 0;

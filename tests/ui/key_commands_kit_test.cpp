@@ -49,7 +49,7 @@ class KeyCmdKitTest : public KitSession {
     KitSession::SetUp();
     WM_SetCallback(WM_GetDesktopWindow(), DesktopProc);
     FakeCalls_Reset();
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gScreenIndex = SCREEN_MAIN;
     gFakeMachineBusy = 0;
     gMachineMode = MODE_JOG;
@@ -69,7 +69,7 @@ class KeyCmdKitTest : public KitSession {
 };
 
 TEST_F(KeyCmdKitTest, PostedEnterActsAsTheEnterKey) {
-  gPopupKind = POPUP_NUMBER;
+  Popup_StageKind(POPUP_NUMBER);
   Post(GUI_KEY_ENTER, 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Popup_SetNumberState(7)"}));
 }

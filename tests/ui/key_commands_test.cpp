@@ -85,7 +85,7 @@ class KeyCmdTest : public SandboxTest {
       return std::string(b);
     };
     for (auto& p : gParamTable) p.value = 0.0;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gScreenIndex = SCREEN_MAIN;
     gKeyShift = 0;
     gEditorSidePanel = 0;
@@ -284,7 +284,7 @@ TEST_F(KeyCmdTest, NavigationTable) {
     SCOPED_TRACE("popup " + std::to_string(c.popup) + " screen " + std::to_string(c.screen) + " code " +
                  std::to_string(c.code) + " state " + std::to_string(c.state));
     FakeCalls_Reset();
-    gPopupKind = c.popup;
+    Popup_StageKind(c.popup);
     gScreenIndex = c.screen;
     gFakeMachineBusy = c.busy;
     Key(c.code, c.state);
@@ -298,7 +298,7 @@ TEST_F(KeyCmdTest, WidgetCodesAndUnknownCodesDoNothing) {
                    0x14A, 0x600 + 8, int{'a'}, 0, -1}) {
     for (int popup : {POPUP_NONE, POPUP_EDITOR}) {
       for (int state : {0, 1, 2}) {
-        gPopupKind = popup;
+        Popup_StageKind(popup);
         Key(code, state);
         EXPECT_EQ(Calls(), Log{}) << code;
       }
@@ -341,7 +341,7 @@ TEST_F(KeyCmdTest, ShiftTogglesBetweenZeroAndOneAndTheLampFollowsEveryState) {
   EXPECT_EQ(CallsAndClear(), (Log{"Status_SetBit(90,0)"}));
   Key(GUI_KEY_SHIFT, 1);
   EXPECT_EQ(gKeyShift.load(), 1);
-  gPopupKind = POPUP_EDITOR;
+  Popup_StageKind(POPUP_EDITOR);
   Key(GUI_KEY_SHIFT, 0);
   Key(GUI_KEY_SHIFT, 2);
   EXPECT_EQ(gKeyShift.load(), 1);
@@ -454,7 +454,7 @@ TEST_F(KeyCmdTest, CycleStartNeedsOnlyMarkedEnabledAxesReferenced) {
 
 TEST_F(KeyCmdTest, CycleStartWithTheEditorOpenRunsFromAnyScreen) {
   gScreenIndex = SCREEN_FILES;
-  gPopupKind = POPUP_EDITOR;
+  Popup_StageKind(POPUP_EDITOR);
   Key(KEY_CYCLE_START, 1);
   EXPECT_EQ(gRunRequest.load(), 1);
   EXPECT_EQ(FakeCalls_Count("FileMgr_SetSubState"), 0);
@@ -591,7 +591,7 @@ TEST_F(KeyCmdTest, PauseNeedsAllSixConditions) {
 TEST_F(KeyCmdTest, StopInTheEditorOrTextInputOnlyCyclesTheKeypad) {
   for (int popup : {POPUP_EDITOR, POPUP_TEXT}) {
     Again();
-    gPopupKind = popup;
+    Popup_StageKind(popup);
     gFakeMachineBusy = 1;
     Key(KEY_STOP, 1);
     EXPECT_EQ(Calls(), (Log{"Keypad_NextLayout()"}));

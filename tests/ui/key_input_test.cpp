@@ -60,7 +60,7 @@ class KeyInputTest : public IoCardTest {
     KeyThread_Reset();
     FakeKitKeys_Reset();
     gInputMode = INPUT_MODE_PANEL;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gScreenIndex = SCREEN_MAIN;
     gKeyShift = gKeypadPresent = gEditorSidePanel = 0;
     gCodeReaderFd = 0;
@@ -127,7 +127,7 @@ class DriverPanelTest : public KeyInputTest {
 TEST_F(DriverPanelTest, HeldKeyRepeatsFromThe21stPeriodAndQueuedKeysWaitForItsRelease) {
   gInputMode = INPUT_MODE_KEYBOARDS;
   const int kbd = MakeDevice("/dev/input/event3");
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   SimCard_PushDriverKey(0x80 | 14);  // panel key 7
   Keys keys = Periods(26);
   Keys expected = {{KEY_CYCLE_START, 1}, {KEY_CYCLE_START, 2}, {KEY_CYCLE_START, 2}, {KEY_CYCLE_START, 2}};
@@ -171,11 +171,11 @@ TEST_F(KeyInputTest, ExternalInputGivesItsKeyOnlyOnTheProductionScreenWithoutPop
   SysVar_Set(SYSVAR_AUX_INPUTS + 2, 0.0);
   EXPECT_EQ(Period(), (Keys{{KEY_EXT1 + 2, 0}}));
 
-  gPopupKind = POPUP_NUMBER;
+  Popup_StageKind(POPUP_NUMBER);
   SysVar_Set(SYSVAR_AUX_INPUTS + 2, 1.0);
   EXPECT_EQ(Period(), Keys{});
   EXPECT_EQ(gExtKeyLast[2].load(), 1) << "the new value is remembered";
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   EXPECT_EQ(Periods(3), Keys{}) << "and not reported again";
 
   gScreenIndex = SCREEN_PARAMS;
@@ -253,7 +253,7 @@ TEST_F(KeyInputTest, DescriptorZeroIsAnOpenDevice) {
 
 TEST_F(KeyInputTest, LaterDeviceReplacesAnEarlierDevicesKeyInOnePeriod) {
   gInputMode = INPUT_MODE_KEYBOARDS;
-  gPopupKind = POPUP_TEXT;
+  Popup_StageKind(POPUP_TEXT);
   const int ev3 = MakeDevice("/dev/input/event3");
   const int ev5 = MakeDevice("/dev/input/event5");
   Send(ev3, {Key(KEY_A, 1), Syn()});
@@ -267,7 +267,7 @@ TEST_F(KeyInputTest, LaterDeviceReplacesAnEarlierDevicesKeyInOnePeriod) {
 
 TEST_F(KeyInputTest, KernelRepeatsCollapseToOneDeliveryPerPeriod) {
   gInputMode = INPUT_MODE_KEYBOARDS;
-  gPopupKind = POPUP_TEXT;
+  Popup_StageKind(POPUP_TEXT);
   const int ev3 = MakeDevice("/dev/input/event3");
   Send(ev3, {Key(KEY_A, 1), Syn()});
   EXPECT_EQ(Periods(2), (Keys{{'a', 1}}));
@@ -283,7 +283,7 @@ TEST_F(KeyInputTest, KernelRepeatsCollapseToOneDeliveryPerPeriod) {
 
 TEST_F(KeyInputTest, ShortRecordsOtherEventsAndCodesAboveTheRawFieldAreSkipped) {
   gInputMode = INPUT_MODE_KEYBOARDS;
-  gPopupKind = POPUP_TEXT;
+  Popup_StageKind(POPUP_TEXT);
   const int ev3 = MakeDevice("/dev/input/event3");
   // 16 bytes: the record size of a 32-bit target, not of this one.
   const input_event press = Key(KEY_Q, 1);
@@ -321,7 +321,7 @@ TEST_F(KeyInputTest, ModeTwoKeepsTheCodeReadersDeviceOpenWithoutReadingIt) {
 
 TEST_F(KeyInputTest, PanelEscapeAbortsACodeReaderReadAndReachesNoWidget) {
   gInputMode = INPUT_MODE_CODE_READER;
-  gPopupKind = POPUP_TEXT;
+  Popup_StageKind(POPUP_TEXT);
   gCodeReaderBusy = 1;
   for (int key : {0, 74}) {
     gCodeReaderAbort = 0;

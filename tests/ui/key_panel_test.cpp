@@ -40,7 +40,7 @@ class KeyPanelTest : public IoCardTest {
     FakeKitKeys_Reset();
     FakeCalls_Reset();
     gInputMode = INPUT_MODE_PANEL;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gScreenIndex = SCREEN_MAIN;
     gKeyShift = gKeypadPresent = gEditorSidePanel = 0;
     gCodeReaderFd = 0;
@@ -66,7 +66,7 @@ class KeyPanelTest : public IoCardTest {
 };
 
 TEST_F(KeyPanelTest, PanelEnterAcceptsTheNumberInput) {
-  gPopupKind = POPUP_NUMBER;
+  Popup_StageKind(POPUP_NUMBER);
   SimPanel_SetKey(50, true);
   Periods(3);
   SimPanel_SetKey(50, false);

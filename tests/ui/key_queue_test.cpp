@@ -37,7 +37,7 @@ class KeyQueueTest : public KitWmTest {
     KeyThread_Reset();
     gInputMode = INPUT_MODE_PANEL;
     gScreenIndex = SCREEN_MAIN;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
   }
   void TearDown() override {
     SimCard_Reset();

@@ -57,7 +57,7 @@ class KeyRoadTest : public KitSession {
     Param_Set(PARAM_DRIVER_SWITCH_MODE, 1.0);
     gDriverSwitchState = 0;
     gInputMode = INPUT_MODE_PANEL;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gMachineMode = MODE_JOG;
     Run_SetState(-1.0);
 

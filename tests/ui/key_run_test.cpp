@@ -38,7 +38,7 @@ class KeyRunTest : public SandboxTest {
     SandboxTest::SetUp();
     ASSERT_EQ(harness_.Start(), "");
     gScreenIndex = SCREEN_MAIN;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
   }
   void TearDown() override {
     harness_.Stop();

@@ -72,7 +72,7 @@ class MainLoopTest : public KitSession {
     gAxisCount = 3;
     gSpindleAxis = 2;
     gFakeMachineBusy = 0;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gUsbCount = 0;
     gStopRequest = 0;
     gLastAlarm = -1;
@@ -157,14 +157,14 @@ TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
   // field blinks on.
   gLastAlarm = 16;
   Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, "limit");
-  gPopupKind = POPUP_NUMBER;
+  Popup_StageKind(POPUP_NUMBER);
   const auto before = KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066));
   Passes(5);
   const auto after = KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066));
   EXPECT_EQ(after.text, before.text);
   EXPECT_EQ(after.colors, before.colors);
   EXPECT_EQ(Status(STATUS_RUN), "T23");
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   Passes(1);
   EXPECT_EQ(Main(2066), "limit");
 }

@@ -30,8 +30,8 @@ void Fill(int n) {
 
 std::vector<std::string> ShownTexts() {
   std::vector<std::string> texts;
-  for (const WM_HWIN b : gChoiceButtons) {
-    const KitWinInfo info = KitTest_Window(b);
+  for (int k = 0; k < CHOICE_VISIBLE; ++k) {
+    const KitWinInfo info = KitTest_Window(Popup_ChoiceButton(k));
     if (info.shown) texts.push_back(info.text);
   }
   return texts;
@@ -39,7 +39,7 @@ std::vector<std::string> ShownTexts() {
 
 int PressedButton() {
   for (int k = 0; k < CHOICE_VISIBLE; ++k) {
-    if (KitTest_Window(gChoiceButtons[static_cast<size_t>(k)]).values["pressed"]) return k;
+    if (KitTest_Window(Popup_ChoiceButton(k)).values["pressed"]) return k;
   }
   return -1;
 }
@@ -59,15 +59,15 @@ TEST_F(ChoiceTest, TwentyItemsOpenOnFifteenAndScrollAtTheFirstPass) {
   Fill(20);
   FakeCore_SetCount(37);
   Popup_OpenChoice(20, 15, 100, 100, 273, 52, Chosen);
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
   EXPECT_EQ(ShownTexts(), Items(0, 7));
   EXPECT_EQ(PressedButton(), -1);
-  const KitWinInfo first = KitTest_Window(gChoiceButtons[0]);
+  const KitWinInfo first = KitTest_Window(Popup_ChoiceButton(0));
   EXPECT_EQ(first.rect.x0, 100);
   EXPECT_EQ(first.rect.y0, 100);
   EXPECT_EQ(first.rect.x1, 372);
-  EXPECT_EQ(KitTest_Window(gChoiceButtons[7]).rect.y0, 100 + 7 * 52);
-  KitWinInfo bar = KitTest_Window(gChoiceScrollBar);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(7)).rect.y0, 100 + 7 * 52);
+  KitWinInfo bar = KitTest_Window(Popup_ChoiceScrollBar());
   EXPECT_TRUE(bar.shown);
   EXPECT_EQ(bar.rect.x0, 373);
   EXPECT_EQ(bar.rect.y0, 100);
@@ -80,31 +80,31 @@ TEST_F(ChoiceTest, TwentyItemsOpenOnFifteenAndScrollAtTheFirstPass) {
   Pass();
   EXPECT_EQ(ShownTexts(), Items(8, 15));
   EXPECT_EQ(PressedButton(), 7);
-  EXPECT_TRUE(KitTest_Window(gChoiceButtons[7]).focused);
-  EXPECT_EQ(KitTest_Window(gChoiceScrollBar).values["value"], 80);
-  EXPECT_EQ(KitTest_Window(gChoiceButtons[7]).colors["bk.pressed"], GUI_BLUE);
-  EXPECT_EQ(KitTest_Window(gChoiceButtons[6]).colors["bk.unpressed"], 0xAAAAAAu);
+  EXPECT_TRUE(KitTest_Window(Popup_ChoiceButton(7)).focused);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceScrollBar()).values["value"], 80);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(7)).colors["bk.pressed"], GUI_BLUE);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(6)).colors["bk.unpressed"], 0xAAAAAAu);
 
   // The count is pulled back into the list and written back.
   Turn(-3);
-  EXPECT_EQ(gChoiceList.selected, 0);
+  EXPECT_EQ(Popup_ChoiceSelected(), 0);
   EXPECT_EQ(FakeCore_CountWrites().back(), 0);
   EXPECT_EQ(ShownTexts(), Items(0, 7));
   Turn(99);
-  EXPECT_EQ(gChoiceList.selected, 19);
+  EXPECT_EQ(Popup_ChoiceSelected(), 19);
   EXPECT_EQ(FakeCore_CountWrites().back(), 19);
   EXPECT_EQ(ShownTexts(), Items(12, 19));
   EXPECT_EQ(PressedButton(), 7);
   // A count of exactly the item count is one past the last: pulled back too.
   Turn(10);
   Turn(20);
-  EXPECT_EQ(gChoiceList.selected, 19);
+  EXPECT_EQ(Popup_ChoiceSelected(), 19);
   EXPECT_EQ(FakeCore_CountWrites().back(), 19);
   EXPECT_EQ(ShownTexts(), Items(12, 19));
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gIndex, 19);
   EXPECT_EQ(gEncoderCount.load(), 37);
-  EXPECT_FALSE(KitTest_Window(gChoiceScrollBar).shown);
+  EXPECT_FALSE(KitTest_Window(Popup_ChoiceScrollBar()).shown);
   EXPECT_TRUE(ShownTexts().empty());
 }
 
@@ -116,16 +116,16 @@ TEST_F(ChoiceTest, LeftFreezesTrackingDisabledItemsAreRefusedEscapeCancels) {
   Pass();
   Tap(GUI_KEY_LEFT);
   Turn(6);
-  EXPECT_EQ(gChoiceList.selected, 2);  // frozen
+  EXPECT_EQ(Popup_ChoiceSelected(), 2);  // frozen
   Tap(GUI_KEY_UP);                     // Up acts and resumes tracking
-  EXPECT_EQ(gChoiceList.selected, 1);
+  EXPECT_EQ(Popup_ChoiceSelected(), 1);
   Turn(4);
-  EXPECT_EQ(gChoiceList.selected, 4);
-  EXPECT_FALSE(KitTest_Window(gChoiceButtons[4]).enabled);
+  EXPECT_EQ(Popup_ChoiceSelected(), 4);
+  EXPECT_FALSE(KitTest_Window(Popup_ChoiceButton(4)).enabled);
   Tap(GUI_KEY_ENTER);
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  EXPECT_EQ(gChoiceSubState.load(), POPUP_LIVE);
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
+  EXPECT_EQ(Popup_SubState(POPUP_CHOICE), POPUP_LIVE);
   EXPECT_EQ(gCalls, 0);
   Tap(GUI_KEY_ESCAPE);  // cancel does not look at the flag
   EXPECT_EQ(gCalls, 1);
@@ -135,10 +135,10 @@ TEST_F(ChoiceTest, LeftFreezesTrackingDisabledItemsAreRefusedEscapeCancels) {
   Popup_OpenChoice(10, 0, 0, 0, 100, 20, Chosen);
   Pass();
   Tap(GUI_KEY_UP);
-  EXPECT_EQ(gChoiceList.selected, 0);
+  EXPECT_EQ(Popup_ChoiceSelected(), 0);
   Turn(9);
   Tap(GUI_KEY_DOWN);
-  EXPECT_EQ(gChoiceList.selected, 9);
+  EXPECT_EQ(Popup_ChoiceSelected(), 9);
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gOk, 1);
   EXPECT_EQ(gIndex, 9);
@@ -147,21 +147,21 @@ TEST_F(ChoiceTest, LeftFreezesTrackingDisabledItemsAreRefusedEscapeCancels) {
 TEST_F(ChoiceTest, LeftAlignedListAndAHeldDownKey) {
   Fill(5);
   Popup_OpenChoice(105, 0, 0, 0, 100, 20, Chosen);
-  EXPECT_EQ(gChoiceList.count, 5);
+  EXPECT_EQ(Popup_ChoiceCount(), 5);
   EXPECT_EQ(ShownTexts(), Items(0, 4));
-  EXPECT_EQ(KitTest_Window(gChoiceButtons[0]).align, GUI_TA_LEFT | GUI_TA_VCENTER);
-  EXPECT_FALSE(KitTest_Window(gChoiceScrollBar).shown);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(0)).align, GUI_TA_LEFT | GUI_TA_VCENTER);
+  EXPECT_FALSE(KitTest_Window(Popup_ChoiceScrollBar()).shown);
   Pass();
   Key(GUI_KEY_DOWN, 1);
   Key(GUI_KEY_DOWN, 2);
   Key(GUI_KEY_DOWN, 2);
   Key(GUI_KEY_DOWN, 0);
   Pass();
-  EXPECT_EQ(gChoiceList.selected, 3);
+  EXPECT_EQ(Popup_ChoiceSelected(), 3);
   EXPECT_EQ(gEncoderCount.load(), 3);
   Tap(GUI_KEY_ESCAPE);
   Popup_OpenChoice(5, 0, 0, 0, 100, 20, Chosen);
-  EXPECT_EQ(KitTest_Window(gChoiceButtons[0]).align, GUI_TA_HCENTER | GUI_TA_VCENTER);
+  EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(0)).align, GUI_TA_HCENTER | GUI_TA_VCENTER);
   Tap(GUI_KEY_ESCAPE);
 }
 
@@ -175,7 +175,7 @@ TEST_F(ChoiceTest, BadCountsIndicesAndTextsStayInsideTheRecord) {
     EXPECT_EQ(gOk, 0);
     EXPECT_EQ(gIndex, 0);
     EXPECT_EQ(FakeCore_RingLines().size(), 1u);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_TRUE(ShownTexts().empty());
   }
   Popup_SetChoiceText(-1, "x");
@@ -183,14 +183,14 @@ TEST_F(ChoiceTest, BadCountsIndicesAndTextsStayInsideTheRecord) {
   Popup_EnableChoice(-1, 1);
   Popup_EnableChoice(30, 1);
   Popup_SetChoiceText(0, std::string(40, 'y').c_str());
-  EXPECT_EQ(std::string(gChoiceList.text[0]), std::string(29, 'y'));
+  EXPECT_EQ(std::string(Popup_ChoiceText(0)), std::string(29, 'y'));
   // Double-byte characters are cut whole: 'a' and 14 of them fill 29 bytes.
   std::string gb;
   for (int i = 0; i < 20; ++i) gb += "\xB0\xA1";
   Popup_SetChoiceText(1, ("a" + gb).c_str());
-  EXPECT_EQ(std::string(gChoiceList.text[1]), ("a" + gb).substr(0, 29));
+  EXPECT_EQ(std::string(Popup_ChoiceText(1)), ("a" + gb).substr(0, 29));
   Popup_SetChoiceText(2, ("ab" + gb).c_str());  // the 14th character would straddle byte 29
-  EXPECT_EQ(std::string(gChoiceList.text[2]), ("ab" + gb).substr(0, 28));
+  EXPECT_EQ(std::string(Popup_ChoiceText(2)), ("ab" + gb).substr(0, 28));
   // Thirty items work; the highlight may start off the list.
   Fill(30);
   ResetChosen();

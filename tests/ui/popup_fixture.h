@@ -30,13 +30,7 @@ class PopupTest : public KitSession {
     desktopKeys().clear();
     KIT_SetEncoderHook(Io_SetEncoderCount);
     WM_SetCallback(WM_GetDesktopWindow(), DesktopProc);
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
-    gChoiceList = ChoiceList{};
-    gNumberCursor = gTextCursor = gEditorCursor = 0;
-    gNumberCallback = nullptr;
-    gTextCallback = nullptr;
-    gEditorCallback = nullptr;
+    Popup_ResetState();
     gKeypadPresent = 0;
     gKeyShift = 0;
     gScreenIndex = SCREEN_MAIN;
@@ -67,7 +61,7 @@ class PopupTest : public KitSession {
     const auto* k = static_cast<const WM_KEY_INFO*>(msg->Data.p);
     desktopKeys().push_back(k->Key);
     if (k->PressedCnt == 0) return;
-    const int kind = gPopupKind.load();
+    const int kind = Popup_Kind();
     auto set = [kind](int s) {
       if (s < 0) return;  // not routed to this kind
       switch (kind) {
@@ -102,7 +96,7 @@ class PopupTest : public KitSession {
   static void Pass() {
     FakeCore_Poll();
     GUI_Exec();
-    if (gPopupKind.load() > 0) Popup_Poll();
+    if (Popup_Kind() > 0) Popup_Poll();
   }
   static void Key(int key, int state = 1) {
     GUI_StoreKeyMsg(key, state);

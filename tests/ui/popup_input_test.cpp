@@ -38,7 +38,7 @@ void TextDone(int ok, const char* text, int) {
 void EditorDone(int ok, int) {
   ++gResult.calls;
   gResult.ok = ok;
-  gResult.kind = gPopupKind.load();
+  gResult.kind = Popup_Kind();
 }
 
 void OpenNumber(int isFloat, double value, double min, double max, int cursor = 0, int font = 0) {
@@ -48,25 +48,25 @@ void OpenNumber(int isFloat, double value, double min, double max, int cursor = 
 
 int CountWritten() { return FakeCore_CountWrites().back(); }
 
-WM_HWIN FrameEdit() { return WM_GetDialogItem(gTextFrame, 2261); }
+WM_HWIN FrameEdit() { return WM_GetDialogItem(Popup_TextFrame(), 2261); }
 
 TEST_F(InputTest, NumberCursorFollowsTheCountWithinTheText) {
   FakeCore_SetCount(37);
   OpenNumber(1, 12.0, 0, 100, 4);
   EXPECT_EQ(CountWritten(), 4);
-  EXPECT_EQ(KitTest_Window(gNumberEdit).values["cursor"], 4);
-  EXPECT_TRUE(KitTest_Window(gNumberEdit).focused);
+  EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).values["cursor"], 4);
+  EXPECT_TRUE(KitTest_Window(Popup_NumberEdit()).focused);
   Pass();
   Turn(99);
-  EXPECT_EQ(KitTest_Window(gNumberEdit).values["cursor"], 10);
+  EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).values["cursor"], 10);
   EXPECT_EQ(CountWritten(), 10);
   Turn(-2);
-  EXPECT_EQ(KitTest_Window(gNumberEdit).values["cursor"], 0);
+  EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).values["cursor"], 0);
   EXPECT_EQ(CountWritten(), 0);
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gResult.ok, 0);
   EXPECT_EQ(gResult.value, 0.0);
-  const KitWinInfo parked = KitTest_Window(gNumberEdit);
+  const KitWinInfo parked = KitTest_Window(Popup_NumberEdit());
   EXPECT_EQ(parked.rect.x0, 600);
   EXPECT_EQ(parked.rect.y0, 600);
   EXPECT_FALSE(parked.visible);
@@ -110,7 +110,7 @@ TEST_F(InputTest, NumberFonts) {
            {0, &FontGb24}, {1, &FontGb24}, {32, &FontGb24}, {42, &FontDro48}, {5, &FontGb24}}) {
     SCOPED_TRACE(arg);
     OpenNumber(0, 1, 0, 9, 0, arg);
-    EXPECT_EQ(KitTest_Window(gNumberEdit).font, font);
+    EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).font, font);
     Tap(GUI_KEY_ESCAPE);
   }
 }
@@ -121,11 +121,11 @@ TEST_F(InputTest, PlainTextCursorCountAndResult) {
   Popup_OpenText(1, "abc", 20, 10, 10, 200, 30, TextDone);
   EXPECT_EQ(CountWritten(), 3);
   Pass();
-  EXPECT_EQ(KitTest_Window(gTextEdit).values["cursor"], 3);
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).values["cursor"], 3);
   Turn(7);
   EXPECT_EQ(CountWritten(), 3);
   Turn(1);
-  EXPECT_EQ(KitTest_Window(gTextEdit).values["cursor"], 1);
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).values["cursor"], 1);
   Tap('x');
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gResult.text, "axbc");
@@ -136,7 +136,7 @@ TEST_F(InputTest, PlainTextCursorCountAndResult) {
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gResult.ok, 0);
   EXPECT_EQ(gResult.text, "");
-  EXPECT_FALSE(KitTest_Window(gTextEdit).visible);
+  EXPECT_FALSE(KitTest_Window(Popup_TextEdit()).visible);
 }
 
 TEST_F(InputTest, TextsHoldSeventyNineCharactersAndCutWholeCharacters) {
@@ -145,7 +145,7 @@ TEST_F(InputTest, TextsHoldSeventyNineCharactersAndCutWholeCharacters) {
   Popup_OpenText(1, std::string(79, 'a').c_str(), 80, 0, 0, 900, 30, TextDone);
   Pass();
   Tap('z');
-  EXPECT_EQ(KitTest_Window(gTextEdit).values["numChars"], 79);
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).values["numChars"], 79);
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gResult.text, std::string(79, 'a'));
   // A double-byte character across byte 79 is dropped whole.
@@ -160,28 +160,28 @@ TEST_F(InputTest, TitledTextAndSetTextOnThePlainEdit) {
   FakeCore_SetCount(37);
   gResult = Result{};
   Popup_OpenTitledTextPrompt(40, "Feed:", 1, "xy", 6, TextDone);
-  const KitWinInfo frame = KitTest_Window(gTextFrame);
+  const KitWinInfo frame = KitTest_Window(Popup_TextFrame());
   EXPECT_TRUE(frame.shown);
   EXPECT_EQ(frame.rect.x0, 312);
   EXPECT_EQ(frame.rect.y0, 160);
   EXPECT_EQ(frame.text, "T40");
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTextFrame, 2258)).text, "Feed:");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(Popup_TextFrame(), 2258)).text, "Feed:");
   EXPECT_TRUE(KitTest_Window(FrameEdit()).focused);
   EXPECT_EQ(CountWritten(), 2);
   Popup_SetText("code");
-  EXPECT_EQ(KitTest_Window(gTextEdit).text, "code");
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).text, "code");
   EXPECT_EQ(KitTest_Window(FrameEdit()).text, "xy");
   Pass();
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gResult.text, "xy");
-  EXPECT_FALSE(KitTest_Window(gTextFrame).visible);
-  EXPECT_EQ(KitTest_Window(gTextFrame).rect.x0, 1024);
+  EXPECT_FALSE(KitTest_Window(Popup_TextFrame()).visible);
+  EXPECT_EQ(KitTest_Window(Popup_TextFrame()).rect.x0, 1024);
   EXPECT_EQ(gEncoderCount.load(), 37);
   // A language prompt; the frame's buttons only hint.
   Popup_OpenTitledText(41, 42, 1, "", 6, TextDone);
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTextFrame, 2258)).text, "T42");
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTextFrame, 1)).text, "T938");
-  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gTextFrame, 2)).text, "T939");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(Popup_TextFrame(), 2258)).text, "T42");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(Popup_TextFrame(), 1)).text, "T938");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(Popup_TextFrame(), 2)).text, "T939");
   Tap(GUI_KEY_ESCAPE);
   EXPECT_EQ(gResult.text, "");
 }
@@ -189,16 +189,16 @@ TEST_F(InputTest, TitledTextAndSetTextOnThePlainEdit) {
 TEST_F(InputTest, SetTextFromTheCodeReaderThreadOnlyInvalidates) {
   Popup_OpenText(1, "", 30, 10, 10, 300, 30, TextDone);
   Pass();
-  const long paints = KitTest_Window(gTextEdit).paintCount;
+  const long paints = KitTest_Window(Popup_TextEdit()).paintCount;
   std::thread reader([] { Popup_SetText("4711"); });
   reader.join();
-  EXPECT_EQ(KitTest_Window(gTextEdit).text, "4711");
-  EXPECT_EQ(KitTest_Window(gTextEdit).paintCount, paints);  // painted by the GUI thread only
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).text, "4711");
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).paintCount, paints);  // painted by the GUI thread only
   Pass();
-  EXPECT_GT(KitTest_Window(gTextEdit).paintCount, paints);
+  EXPECT_GT(KitTest_Window(Popup_TextEdit()).paintCount, paints);
   EXPECT_EQ(gEncoderCount.load(), 4);
   Popup_SetText("12");  // on the GUI thread it shows at once
-  EXPECT_GT(KitTest_Window(gTextEdit).paintCount, paints + 1);
+  EXPECT_GT(KitTest_Window(Popup_TextEdit()).paintCount, paints + 1);
   Tap(GUI_KEY_ENTER);
   EXPECT_EQ(gResult.text, "12");
 }
@@ -240,7 +240,7 @@ TEST_F(InputTest, TextFonts) {
                         Case{5, &GUI_Font32B_ASCII, &FontGb24}}) {
     SCOPED_TRACE(c.arg);
     Popup_OpenText(c.arg, "", 5, 0, 0, 100, 30, TextDone);
-    EXPECT_EQ(KitTest_Window(gTextEdit).font, c.plain);
+    EXPECT_EQ(KitTest_Window(Popup_TextEdit()).font, c.plain);
     Tap(GUI_KEY_ESCAPE);
     Popup_OpenTitledText(1, 2, c.arg, "", 5, TextDone);
     EXPECT_EQ(KitTest_Window(FrameEdit()).font, c.titled);
@@ -269,7 +269,7 @@ TEST_F(InputTest, KeypadShowsLayoutsAndLeavesTheFocus) {
   EXPECT_EQ(pad.rect.x0, 745);
   EXPECT_EQ(pad.rect.y0, 45);
   EXPECT_EQ(pad.text, "T808");
-  EXPECT_TRUE(KitTest_Window(gTextEdit).focused);
+  EXPECT_TRUE(KitTest_Window(Popup_TextEdit()).focused);
   EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gKeypad, 2079)).text, "T807");
   EXPECT_EQ(KeypadLabels(), (std::vector<std::string>{"7", "8", "9", "4", "5", "6", "1", "2", "3", "-", "0", "."}));
   Tap(kTestKeyStop);
@@ -295,7 +295,7 @@ TEST_F(InputTest, EditorScalesFollowsTheLineAndFinishes) {
   FakeCore_SetCount(37);
   gResult = Result{};
   Popup_OpenEditor("G0 X1\nG1 Y2", 0, 21, 480, 218, EditorDone);
-  KitWinInfo ed = KitTest_Window(gEditorWidget);
+  KitWinInfo ed = KitTest_Window(Popup_EditorWidget());
   EXPECT_EQ(ed.rect.x0, 0);
   EXPECT_EQ(ed.rect.y0, 46);
   EXPECT_EQ(ed.rect.x1 - ed.rect.x0 + 1, 1024);
@@ -303,18 +303,18 @@ TEST_F(InputTest, EditorScalesFollowsTheLineAndFinishes) {
   EXPECT_TRUE(ed.focused);
   EXPECT_EQ(CountWritten(), 0);
   Turn(99);
-  EXPECT_EQ(KitTest_Window(gEditorWidget).values["cursor"], 5);
+  EXPECT_EQ(KitTest_Window(Popup_EditorWidget()).values["cursor"], 5);
   EXPECT_EQ(CountWritten(), 5);
   Turn(-3);
-  EXPECT_EQ(KitTest_Window(gEditorWidget).values["cursor"], 0);
+  EXPECT_EQ(KitTest_Window(Popup_EditorWidget()).values["cursor"], 0);
   EXPECT_EQ(CountWritten(), 0);
   // Enter is a new line, not a close.
   Popup_SetEditorState(POPUP_ACCEPT);
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
   // A block change opens again and saves the count of that moment.
   Popup_PlaceEditor("N2", 1, 1, 1, 1);
-  ed = KitTest_Window(gEditorWidget);
+  ed = KitTest_Window(Popup_EditorWidget());
   EXPECT_EQ(ed.rect.x0, 2);
   EXPECT_EQ(ed.rect.y0, 2);
   EXPECT_EQ(ed.rect.x1 - ed.rect.x0 + 1, 2);
@@ -326,11 +326,11 @@ TEST_F(InputTest, EditorScalesFollowsTheLineAndFinishes) {
   EXPECT_EQ(gResult.calls, 1);
   EXPECT_EQ(gResult.ok, 1);
   EXPECT_EQ(gResult.kind, POPUP_EDITOR);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   Pass();
   EXPECT_EQ(gEncoderCount.load(), 12);
-  EXPECT_EQ(KitTest_Window(gEditorWidget).rect.x0, 1280);
-  EXPECT_EQ(KitTest_Window(gEditorWidget).rect.y0, 1323);
+  EXPECT_EQ(KitTest_Window(Popup_EditorWidget()).rect.x0, 1280);
+  EXPECT_EQ(KitTest_Window(Popup_EditorWidget()).rect.y0, 1323);
 }
 
 TEST_F(InputTest, EditorCancelAsksOnlyForLocalFiles) {
@@ -366,7 +366,7 @@ TEST_F(InputTest, EditorCancelAsksOnlyForLocalFiles) {
     }
     EXPECT_EQ(gResult.calls, 1);
     EXPECT_EQ(gResult.ok, c.ok);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_FALSE(KitTest_Window(gKeypad).visible);
   }
 }

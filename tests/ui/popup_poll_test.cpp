@@ -24,7 +24,6 @@ TEST(PopupPollTest, EachKindAndSubStateRunsItsHandlerOrNothing) {
   };
   void (*setters[])(int) = {nullptr, Popup_SetNumberState, Popup_SetChoiceState, Popup_SetEditorState,
                             Popup_SetTextState};
-  std::atomic<int>* words[] = {nullptr, &gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState};
   for (int kind = POPUP_NONE; kind <= POPUP_TEXT; ++kind) {
     for (const int state : {0, 1, 2, 3, 4, 6, 7, 8, 99}) {
       SCOPED_TRACE("kind " + std::to_string(kind) + " state " + std::to_string(state));
@@ -32,18 +31,18 @@ TEST(PopupPollTest, EachKindAndSubStateRunsItsHandlerOrNothing) {
       // Every other kind's word holds a closing request it must not act on.
       for (int k = POPUP_NUMBER; k <= POPUP_TEXT; ++k) setters[k](POPUP_CANCEL);
       if (kind != POPUP_NONE) setters[kind](state);
-      gPopupKind = kind;
+      Popup_StageKind(kind);
       Popup_Poll();
       std::vector<std::string> expected;
       if (kind != POPUP_NONE) {
         const auto& row = handlers.at(kind);
         if (const auto it = row.find(state); it != row.end()) expected.push_back(it->second);
-        EXPECT_EQ(words[kind]->load(), state);
+        EXPECT_EQ(Popup_SubState(kind), state);
       }
       std::vector<std::string> got;
       for (const FakeCall& c : gFakeCalls) got.push_back(c.name);
       EXPECT_EQ(got, expected);
-      EXPECT_EQ(gPopupKind.load(), kind);
+      EXPECT_EQ(Popup_Kind(), kind);
     }
   }
 }

@@ -34,7 +34,7 @@ void Record(int ok) {
   gSeen.ok = ok;
   const std::vector<int> writes = FakeCore_CountWrites();
   gSeen.count = writes.empty() ? -1 : writes.back();
-  gSeen.kind = gPopupKind.load();
+  gSeen.kind = Popup_Kind();
 }
 void NumberCb(int ok, double, int) { Record(ok); }
 void ChoiceCb(int ok, int, int) { Record(ok); }
@@ -75,7 +75,7 @@ TEST_F(PopupTestF, EveryKindAndCloseGivesTheScreensCountBackBeforeItsCallback) {
     gSeen = Seen{};
     FakeCore_SetCount(37);
     c.open();
-    EXPECT_NE(gPopupKind.load(), POPUP_NONE);
+    EXPECT_NE(Popup_Kind(), POPUP_NONE);
     Turn(2);  // the operator turns the handwheel inside the pop-up
     Pass();
     if (c.key == 0) {
@@ -89,7 +89,7 @@ TEST_F(PopupTestF, EveryKindAndCloseGivesTheScreensCountBackBeforeItsCallback) {
     EXPECT_EQ(gSeen.ok, c.ok);
     EXPECT_EQ(gSeen.count, 37);
     EXPECT_EQ(gEncoderCount.load(), 37);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   }
 }
 
@@ -108,9 +108,9 @@ TEST_F(PopupTestF, ACallbackHasTheLastWordOnCountAndKind) {
   Popup_OpenChoice(2, 0, 0, 0, 100, 20, NumberAfterChoice);
   Pass();
   Tap(GUI_KEY_ESCAPE);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NUMBER);
-  EXPECT_TRUE(KitTest_Window(gNumberEdit).shown);
-  EXPECT_TRUE(KitTest_Window(gNumberEdit).focused);
+  EXPECT_EQ(Popup_Kind(), POPUP_NUMBER);
+  EXPECT_TRUE(KitTest_Window(Popup_NumberEdit()).shown);
+  EXPECT_TRUE(KitTest_Window(Popup_NumberEdit()).focused);
 }
 
 int gSecondCalls = 0;
@@ -131,24 +131,23 @@ TEST_F(PopupTestF, ACallbackReopeningItsOwnKindKeepsTheNewOne) {
   Popup_OpenChoice(2, 0, 0, 0, 100, 20, ReopensTheList);
   Pass();
   Tap(GUI_KEY_ENTER);
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  EXPECT_EQ(gChoiceList.callback, SecondList);
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
   Pass();
   Tap(GUI_KEY_ENTER);
-  EXPECT_EQ(gSecondCalls, 1);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(gSecondCalls, 1);  // the new list kept its own callback
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 
   gEditorCalls = 0;
   Popup_OpenEditor("N1", 0, 21, 480, 218, ReopensTheEditor);
   Popup_SetEditorState(POPUP_FINISH);
   Pass();
   EXPECT_EQ(gEditorCalls, 1);
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
-  EXPECT_TRUE(KitTest_Window(gEditorWidget).shown);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
+  EXPECT_TRUE(KitTest_Window(Popup_EditorWidget()).shown);
   Popup_SetEditorState(POPUP_FINISH);
   Pass();
   EXPECT_EQ(gEditorCalls, 1);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 }
 
 // ---- Message box on the GUI thread.
@@ -406,7 +405,7 @@ TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
     Pass();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
   Popup_SetChoiceState(POPUP_CANCEL);
   Pass();
   worker.join();
@@ -414,7 +413,7 @@ TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
   EXPECT_EQ(workerResult.load(), 0);
   EXPECT_EQ(gChoiceOk, 0);
   EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 }
 
 }  // namespace

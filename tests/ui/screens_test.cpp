@@ -71,10 +71,10 @@ class ScreensTest : public KitSession {
     gSoftkeySelected = -1;
     gAxisCount = 3;
     gFakeMachineBusy = 0;
-    gPopupKind = POPUP_NONE;
+    Popup_ResetState();
     gUsbCount = 0;
     FileMgr_ResetState();
-    gEditorWidget = 0;
+    gFakeEditorWidget = 0;
     gFakeMessageBoxAnswer = 0;
     gFakeExitCalls = 0;
     TestHooks_Param();
@@ -353,14 +353,14 @@ TEST_F(ScreensTest, BusyRefusesExactlyTheIdleOnlyCells) {
         SCOPED_TRACE("busy " + std::to_string(busy) + " menu " + std::to_string(m) + " cell " + std::to_string(c));
         gFakeMachineBusy = 0;
         gScreenIndex = SCREEN_MAIN;
-        gPopupKind = POPUP_NONE;
+        Popup_StageKind(POPUP_NONE);
         Softkey_SetMenu(m, -1);
         gSoftkeyPage = c / SOFTKEY_KEYS;
         gFakeMachineBusy = busy;
         FakeCalls_Reset();
         Softkey_Dispatch(c % SOFTKEY_KEYS, 1);
         const bool acted = !gFakeCalls.empty() || Softkey_GetMenu() != m || Softkey_GetSelected() != -1 ||
-                           gScreenIndex.load() != SCREEN_MAIN || gPopupKind.load() != POPUP_NONE;
+                           gScreenIndex.load() != SCREEN_MAIN || Popup_Kind() != POPUP_NONE;
         const bool filled = gSoftkeyMenus[static_cast<size_t>(m)].cells[static_cast<size_t>(c)] != nullptr;
         const bool want = filled && !neverAct.count({m, c}) && (busy == 0 || actWhenBusy.count({m, c}));
         EXPECT_EQ(acted, want);
@@ -420,56 +420,56 @@ TEST_F(ScreensTest, SetZeroWithoutToolAndMdiUnderAPopup) {
   Softkey_Dispatch(2, 1);
   EXPECT_EQ(Calls(), (CallList{{"Popup_MessageBox", {858}}}));
   Softkey_SetMenu(20, -1);
-  gPopupKind = POPUP_NUMBER;
+  Popup_StageKind(POPUP_NUMBER);
   FakeCalls_Reset();
   Softkey_Dispatch(3, 1);
   EXPECT_TRUE(gFakeCalls.empty());
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   Softkey_Dispatch(3, 1);
   EXPECT_EQ(Calls(), (CallList{{"MainScr_RunMdiLine", {3}}}));
 }
 
 TEST_F(ScreensTest, EditorMenu) {
-  gEditorWidget = MULTIEDIT_CreateEx(0, 46, 600, 400, 0, WM_CF_SHOW, 0, 400, 1000, "G1 X1\nG1 X2\n");
+  gFakeEditorWidget = MULTIEDIT_CreateEx(0, 46, 600, 400, 0, WM_CF_SHOW, 0, 400, 1000, "G1 X1\nG1 X2\n");
   Softkey_SetMenu(3, -1);
   FakeCalls_Reset();
   Softkey_Dispatch(4, 1);
   EXPECT_TRUE(gFakeCalls.empty());
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 
   // Read-only: the go-to-line key only relights the menu and refocuses.
-  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  MULTIEDIT_SetReadOnly(gFakeEditorWidget, 1);
   Softkey_SetMenu(3, 2);
   FakeCalls_Reset();
   Softkey_Dispatch(1, 1);
   EXPECT_EQ(Calls(), (CallList{{"FileMgr_LabelStorageKey", {3}}}));
   EXPECT_EQ(Lit(), -1);
-  EXPECT_TRUE(WM_HasFocus(gEditorWidget));
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_TRUE(WM_HasFocus(gFakeEditorWidget));
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
 
-  MULTIEDIT_SetReadOnly(gEditorWidget, 0);
+  MULTIEDIT_SetReadOnly(gFakeEditorWidget, 0);
   WM_SetFocus(0);
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   FakeCalls_Reset();
   Softkey_Dispatch(1, 1);
   EXPECT_EQ(FakeCalls_LastArgs("Popup_OpenNumber"),
             (std::vector<double>{0, 0, 1, 1, 9999999, 3, 9, 60, 521, 197, 33}));
   EXPECT_EQ(gFakeNumberCallback, &Softkey_GotoLineCb);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   gFakeNumberCallback(1, 12.9, 0);
   EXPECT_EQ(FakeCalls_LastArgs("Editor_GotoLine"), (std::vector<double>{12, 1}));
-  EXPECT_TRUE(WM_HasFocus(gEditorWidget));
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_TRUE(WM_HasFocus(gFakeEditorWidget));
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
 
   // Program on a USB disk that went away: the editor closes unsaved.
   FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
-  gPopupKind = POPUP_NONE;
+  Popup_StageKind(POPUP_NONE);
   FakeCalls_Reset();
   Softkey_Dispatch(0, 1);
   EXPECT_EQ(FakeCalls_Names({"Editor_SaveQuit", "Popup_SetEditorState"}),
             (std::vector<std::string>{"Editor_SaveQuit", "Popup_SetEditorState"}));
   EXPECT_EQ(FakeCalls_LastArgs("Popup_SetEditorState"), std::vector<double>{POPUP_CANCEL});
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
 }
 
 // ---- Screen choice: the file manager's directory from the program path.
@@ -604,7 +604,7 @@ TEST_F(ScreensTest, PassRunsTheShownScreensUpdateOrThePopupPoll) {
     for (int s = -1; s < SCREEN_COUNT; ++s) {
       SCOPED_TRACE("screen " + std::to_string(s) + " popup " + std::to_string(popup));
       gScreenIndex = s;
-      gPopupKind = popup;
+      Popup_StageKind(popup);
       FakeCalls_Reset();
       MainLoop_Pass();
       std::vector<std::string> want;

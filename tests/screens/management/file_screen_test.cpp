@@ -86,10 +86,7 @@ class FileScreenTest : public KitSession {
     gKeypadPresent = 0;
     gKeyShift = 0;
     gEditorSidePanel = 0;
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
-    gEditorCallback = nullptr;
-    gEditorCursor = 0;
+    Popup_ResetState();
     gProgramPath[0] = '\0';
     Io_SetEncoderCount(0);
     KIT_SetEncoderHook(Io_SetEncoderCount);
@@ -189,20 +186,20 @@ class FileScreenTest : public KitSession {
   static std::string ItemText(int id) { return KitTest_Window(FileMgr_Item(id)).text; }
   static bool Shown(int id) { return KitTest_Window(FileMgr_Item(id)).shown; }
   static std::string EditorText() {
-    std::vector<char> buf(static_cast<size_t>(MULTIEDIT_GetTextSize(gEditorWidget)) + 1, '\0');
-    MULTIEDIT_GetText(gEditorWidget, buf.data(), static_cast<int>(buf.size()));
+    std::vector<char> buf(static_cast<size_t>(MULTIEDIT_GetTextSize(Popup_EditorWidget())) + 1, '\0');
+    MULTIEDIT_GetText(Popup_EditorWidget(), buf.data(), static_cast<int>(buf.size()));
     return buf.data();
   }
   static int CursorLine() {
     int col = 0;
     int line = 0;
-    KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+    KitPatch_MultiEditGetColLine(Popup_EditorWidget(), &col, &line);
     return line;
   }
   static int CursorCol() {
     int col = 0;
     int line = 0;
-    KitPatch_MultiEditGetColLine(gEditorWidget, &col, &line);
+    KitPatch_MultiEditGetColLine(Popup_EditorWidget(), &col, &line);
     return col;
   }
   // Lines "N1\n" .. "Nn\n".
@@ -216,7 +213,7 @@ class FileScreenTest : public KitSession {
     if (gScreenIndex.load() != SCREEN_FILES) EnterFiles();
     SelectByWheel(name);
     Key(Key_Soft(1));
-    ASSERT_EQ(gPopupKind.load(), POPUP_EDITOR);
+    ASSERT_EQ(Popup_Kind(), POPUP_EDITOR);
   }
   // Answers the next message box with key (Enter OK, Escape Cancel).
   static void AnswerBoxWith(int key) {
@@ -372,11 +369,11 @@ TEST_F(FileScreenTest, NothingOpensOrChangesWhileBusy) {
   Key(Key_Soft(1));  // edit
   Key(Key_Soft(2));  // delete
   Key(KEY_OPTIONS);  // the menu opens, its items do nothing
-  if (gPopupKind.load() == POPUP_CHOICE) {
+  if (Popup_Kind() == POPUP_CHOICE) {
     Key(GUI_KEY_ENTER);  // open and prepare
   }
   EXPECT_EQ(gProgramPath[0], '\0');
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(gRunRequest.load(), 0);
   EXPECT_TRUE(fs::exists(Host("/local/f3.nc")));
   EXPECT_EQ(gScreenIndex.load(), SCREEN_FILES);
@@ -387,16 +384,17 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   EnterFiles();
   SelectByWheel("a");
   Key(KEY_OPTIONS);
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  const std::vector<int> dirEnabled(gChoiceList.enabled, gChoiceList.enabled + 7);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
+  std::vector<int> dirEnabled;
+  for (int i = 0; i < 7; ++i) dirEnabled.push_back(Popup_ChoiceEnabled(i));
   EXPECT_EQ(dirEnabled, (std::vector<int>{0, 0, 0, 1, 1, 0, 0}));
-  EXPECT_STREQ(gChoiceList.text[4], "T154");
+  EXPECT_STREQ(Popup_ChoiceText(4), "T154");
   Key(GUI_KEY_ESCAPE);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 
   SelectByWheel("..");
   Key(KEY_OPTIONS);
-  EXPECT_EQ(gChoiceList.enabled[4], 0);  // renaming ".." would move the parent
+  EXPECT_EQ(Popup_ChoiceEnabled(4), 0);  // renaming ".." would move the parent
   Key(GUI_KEY_ESCAPE);
 
   // Copy f2.nc through the menu, then paste it beside itself.
@@ -407,7 +405,7 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   EXPECT_EQ(FileOps_ClipName(), "f2.nc");
   EXPECT_TRUE(List().focused);
   Key(KEY_OPTIONS);
-  EXPECT_EQ(gChoiceList.enabled[2], 1);
+  EXPECT_EQ(Popup_ChoiceEnabled(2), 1);
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
@@ -415,15 +413,15 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   EXPECT_EQ(Names()[static_cast<size_t>(Sel())], "f2-cp.nc");
 
   // Item 5 opens the file in the editor, inserting and writable.
-  MULTIEDIT_SetInsertMode(gEditorWidget, 0);
-  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  MULTIEDIT_SetInsertMode(Popup_EditorWidget(), 0);
+  MULTIEDIT_SetReadOnly(Popup_EditorWidget(), 1);
   Key(KEY_OPTIONS);
   for (int i = 0; i < 5; ++i) Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
   EXPECT_STREQ(Editor_Path(), "/local/f2-cp.nc");
-  EXPECT_EQ(KitPatch_MultiEditGetInsertMode(gEditorWidget), 1);
-  EXPECT_EQ(KitPatch_MultiEditGetReadOnly(gEditorWidget), 0);
+  EXPECT_EQ(KitPatch_MultiEditGetInsertMode(Popup_EditorWidget()), 1);
+  EXPECT_EQ(KitPatch_MultiEditGetReadOnly(Popup_EditorWidget()), 0);
 }
 
 TEST_F(FileScreenTest, RenameInputOverTheRow) {
@@ -432,14 +430,14 @@ TEST_F(FileScreenTest, RenameInputOverTheRow) {
   SelectByWheel("f1.nc");
   const int row = Sel();
   Key(Key_Soft(3));  // rename
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
-  const KitWinInfo edit = KitTest_Window(gTextEdit);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
+  const KitWinInfo edit = KitTest_Window(Popup_TextEdit());
   EXPECT_EQ(edit.text, "f1.nc");
   EXPECT_EQ(edit.rect.y0, row * 24 + 75);  // on the row (none scrolled away)
   for (int i = 0; i < 5; ++i) Key(GUI_KEY_BACKSPACE);
   for (char c : std::string("g1.nc")) Key(c);
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_TRUE(fs::exists(Host("/local/g1.nc")));
   EXPECT_FALSE(fs::exists(Host("/local/f1.nc")));
   EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
@@ -477,7 +475,7 @@ TEST_F(FileScreenTest, DotDotIsNeverCopiedRenamedDeletedOrSentBySoftkeys) {
         if (FileMgr_SoftkeyActionOf(cell, panel) == action) FileMgr_SoftkeyAction(cell);
       }
       Pass();
-      EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << panel << " " << action;
+      EXPECT_EQ(Popup_Kind(), POPUP_NONE) << panel << " " << action;
     }
   }
   EXPECT_EQ(boxes, 0);
@@ -517,7 +515,7 @@ TEST_F(FileScreenTest, UsbGoneAfterAMenuActionShowsMessage139) {
   int boxText = 0;
   SetIdleHook([&boxText] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxText = gMsgBoxText;
+      boxText = Popup_MessageBoxText();
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
@@ -536,7 +534,7 @@ TEST_F(FileScreenTest, ADiskChangeUnderTheUsbViewLeavesItOrCancelsItsInput) {
   std::vector<int> boxes;
   SetIdleHook([&boxes] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxes.push_back(gMsgBoxText);
+      boxes.push_back(Popup_MessageBoxText());
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
@@ -560,11 +558,11 @@ TEST_F(FileScreenTest, ADiskChangeUnderTheUsbViewLeavesItOrCancelsItsInput) {
   showUsb();
   SelectByWheel("p.nc");
   Key(Key_Soft(3));  // rename
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   boxes.clear();
   pull();
-  for (int i = 0; i < 20 && gPopupKind.load() != POPUP_NONE; ++i) Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  for (int i = 0; i < 20 && Popup_Kind() != POPUP_NONE; ++i) Pass();
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(boxes, std::vector<int>{139});
   EXPECT_TRUE(fs::exists(Host("/udisk-sda1/p.nc")));
 }
@@ -578,19 +576,19 @@ TEST_F(FileScreenTest, EditRefusesAFileOverTheLimitWith137) {
   int boxText = 0;
   SetIdleHook([&boxText] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxText = gMsgBoxText;
+      boxText = Popup_MessageBoxText();
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
   SelectByWheel("big.nc");
   Key(Key_Soft(1));
   EXPECT_EQ(boxText, 137);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_FILES);
   SetIdleHook(nullptr);
   SelectByWheel("ok.nc");
   Key(Key_Soft(1));
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
 }
 
 // A link in a listing (a USB disk's link to the NAND's files) is neither
@@ -602,13 +600,13 @@ TEST_F(FileScreenTest, ALinkIsNeitherEditedNorOpenedNorRun) {
   std::vector<int> boxes;
   SetIdleHook([&boxes] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxes.push_back(gMsgBoxText);
+      boxes.push_back(Popup_MessageBoxText());
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
   SelectByWheel("l.nc");
   Key(Key_Soft(1));  // edit
-  EXPECT_NE(gPopupKind.load(), POPUP_EDITOR);
+  EXPECT_NE(Popup_Kind(), POPUP_EDITOR);
   SelectByWheel("l.nc");
   Key(GUI_KEY_ENTER);  // open as the program
   SelectByWheel("l.nc");
@@ -658,7 +656,7 @@ TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
   // Save and quit through the editor menu's first key.
   Key(Key_Soft(1));
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   std::string want = Lines(40);
   want.insert(0, "Q");
   want.insert(want.find("N20"), "R");
@@ -688,7 +686,7 @@ TEST_F(FileScreenTest, EditorSavesOnlyWritableAndToThePathOpened) {
   // Read-only: the save path writes nothing.
   OpenInEditor("p.nc");
   Key('Z');
-  MULTIEDIT_SetReadOnly(gEditorWidget, 1);
+  MULTIEDIT_SetReadOnly(Popup_EditorWidget(), 1);
   Key(Key_Soft(1));
   Pass();
   EXPECT_EQ(Read("/local/p.nc"), original);
@@ -712,7 +710,7 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
   int boxText = 0;
   SetIdleHook([&boxText] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxText = gMsgBoxText;
+      boxText = Popup_MessageBoxText();
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
@@ -724,7 +722,7 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
   }
   EXPECT_EQ(boxText, TEXT_EDIT_SAVE_FAILED);
   EXPECT_EQ(Read("/local/p.nc"), original);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 }
 
 TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
@@ -733,14 +731,14 @@ TEST_F(FileScreenTest, GotoLineAndEscapeOnAUsbFileDropsTheEdits) {
   Editor_GotoLine(20, 1);
   EXPECT_EQ(Editor_BlockIndex(), 1);
   EXPECT_EQ(CursorLine(), 0);
-  EXPECT_EQ(MULTIEDIT_GetCursorCharPos(gEditorWidget), 3);  // end of "N20"
+  EXPECT_EQ(MULTIEDIT_GetCursorCharPos(Popup_EditorWidget()), 3);  // end of "N20"
   EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 20");
   Key('Z');
   FileMgr_SetDir("/local", STORAGE_USB);  // Escape on a USB file closes without asking
   PlugUsb();
   Key(GUI_KEY_ESCAPE);
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(Read("/local/p.nc"), Lines(40));
   EXPECT_EQ(Editor_FirstBlock(), nullptr);
 }
@@ -755,7 +753,7 @@ TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
   int boxText = 0;
   SetIdleHook([&boxText] {
     if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
-      boxText = gMsgBoxText;
+      boxText = Popup_MessageBoxText();
       GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
     }
   });
@@ -764,7 +762,7 @@ TEST_F(FileScreenTest, ClosingTheEditorWithTheUsbDiskGoneShows139) {
   Pass();
   EXPECT_EQ(boxText, 139);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MAIN);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(Read("/udisk-sda1/p.nc"), Lines(2));
 }
 

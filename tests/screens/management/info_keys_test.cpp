@@ -70,8 +70,7 @@ class InfoKeysTest : public KitSession {
     gProgramRunning = 0;
     gCardStatus = 0;
     Run_SetState(-1.0);  // idle
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    Popup_ResetState();
     gKeypadPresent = 0;
     gMsgCount = 0;
     gMsgRing = {};
@@ -145,7 +144,7 @@ class InfoKeysTest : public KitSession {
     boxes_.clear();
     SetIdleHook([this] {
       if (Popup_MessageBoxesOpen() == 0 || KitTest_PendingKeys() != 0 || answers_.empty()) return;
-      boxes_.push_back(gMsgBoxText);
+      boxes_.push_back(Popup_MessageBoxText());
       GUI_StoreKeyMsg(answers_.front(), 1);
       answers_.pop_front();
     });
@@ -267,7 +266,7 @@ TEST_F(InfoKeysTest, TrailWindowShowsOnlyOnItsEntryRequestAndIgnoresArrows) {
     Pass();
     EXPECT_EQ(gScreenIndex.load(), SCREEN_TRAIL);
     EXPECT_TRUE(KitTest_Window(TrailScr_Window()).shown);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   }
   while (GUI_Exec() != 0) {
   }
@@ -311,12 +310,12 @@ TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
     SCOPED_TRACE(c.name);
     for (int k : c.keys) Key(k);
     Pass();  // a menu chosen in a list opens on the pass after its callback
-    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+    ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
     EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
     EXPECT_EQ(Softkey_GetSelected(), c.lit);
-    EXPECT_EQ(gChoiceList.count, c.items);
-    EXPECT_EQ(gChoiceList.selected, 0);
-    const KitWinInfo first = KitTest_Window(gChoiceButtons[0]);
+    EXPECT_EQ(Popup_ChoiceCount(), c.items);
+    EXPECT_EQ(Popup_ChoiceSelected(), 0);
+    const KitWinInfo first = KitTest_Window(Popup_ChoiceButton(0));
     EXPECT_TRUE(first.shown);
     EXPECT_EQ(first.rect.x0, c.x);
     EXPECT_EQ(first.rect.y0, c.y);
@@ -329,16 +328,16 @@ TEST_F(InfoKeysTest, Menu21SoftkeysAndSystemMenuItemsOpenTheMenusInPlace) {
     if (c.left) {  // the scan's three networks, then seven empty rows
       EXPECT_EQ(SysScr_WifiCount(), 3);
       EXPECT_NE(first.text.find("shop"), std::string::npos) << first.text;
-      EXPECT_EQ(KitTest_Window(gChoiceButtons[3]).text, "");
+      EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(3)).text, "");
     }
     const int shown = std::min(c.items, CHOICE_VISIBLE);
     for (int b = 0; b < CHOICE_VISIBLE; ++b)
-      EXPECT_EQ(KitTest_Window(gChoiceButtons[static_cast<size_t>(b)]).shown, b < shown) << b;
-    EXPECT_EQ(KitTest_Window(gChoiceScrollBar).shown, c.items > CHOICE_VISIBLE);
+      EXPECT_EQ(KitTest_Window(Popup_ChoiceButton(b)).shown, b < shown) << b;
+    EXPECT_EQ(KitTest_Window(Popup_ChoiceScrollBar()).shown, c.items > CHOICE_VISIBLE);
     Key(GUI_KEY_ESCAPE);
     Pass();
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
-    EXPECT_FALSE(KitTest_Window(gChoiceButtons[0]).shown);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
+    EXPECT_FALSE(KitTest_Window(Popup_ChoiceButton(0)).shown);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
     EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
   }
@@ -354,18 +353,18 @@ TEST_F(InfoKeysTest, WifiRowChosenByKeysConnectsAfterTheAnsweredBoxes) {
   Key(KEY_SCREEN_SYSTEM);
   Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});  // system menu: scan
   Pass();
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  ASSERT_EQ(gChoiceList.count, 10);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
+  ASSERT_EQ(Popup_ChoiceCount(), 10);
   // An empty row asks nothing and runs nothing.
   AnswerBoxesWith({GUI_KEY_ENTER});
   Keys({GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(Count(ShellLog(), "wpa_passphrase"), 0);
   // The second network, asked (835) and done (834).
   Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});
   Pass();
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
   AnswerBoxesWith({GUI_KEY_ENTER, GUI_KEY_ENTER});
   Keys({GUI_KEY_DOWN, GUI_KEY_ENTER});
   SetIdleHook(nullptr);
@@ -394,7 +393,7 @@ TEST_F(InfoKeysTest, ArrowsAndEnterOnTheSystemScreenChangeNothing) {
     SCOPED_TRACE(k);
     Key(k);
     Pass();
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_EQ(gScreenIndex.load(), SCREEN_SYSTEM);
     EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
@@ -415,15 +414,15 @@ TEST_F(InfoKeysTest, ClearingTheLocalFolderByMenuKeysAndAnsweredBoxes) {
   Key(KEY_SCREEN_SYSTEM);
   const auto clearByKeys = [this](std::vector<int> answers, const std::vector<int>& shown) {
     Key(Key_Soft(5));
-    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+    ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
     Keys({GUI_KEY_DOWN, GUI_KEY_DOWN});
-    ASSERT_EQ(gChoiceList.selected, 2);
+    ASSERT_EQ(Popup_ChoiceSelected(), 2);
     AnswerBoxesWith(std::move(answers));
     Key(GUI_KEY_ENTER);
     SetIdleHook(nullptr);
     EXPECT_TRUE(answers_.empty());
     EXPECT_EQ(boxes_, shown);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
   };
   clearByKeys({GUI_KEY_ESCAPE}, {846});  // asked, cancelled: no "done"
@@ -445,7 +444,7 @@ TEST_F(InfoKeysTest, ShareHostTypedIntoTheNetworkMenuInput) {
     Keys({Key_Soft(4), GUI_KEY_DOWN, GUI_KEY_ENTER});  // system menu: network
     Pass();
     Keys({GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});  // network menu: share host
-    ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+    ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
   };
   // Refused by keys, then cancelled: nothing changes.
@@ -455,7 +454,7 @@ TEST_F(InfoKeysTest, ShareHostTypedIntoTheNetworkMenuInput) {
     Type(typed);
     Key(std::string(typed) == "nas-3" ? GUI_KEY_ESCAPE : GUI_KEY_ENTER);
     Pass();
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_EQ(Softkey_GetMenu(), SOFTKEY_MENU_SYSTEM);
     EXPECT_EQ(Softkey_GetSelected(), SOFTKEY_KEY_NONE);
     EXPECT_EQ(Read("/mnt/nand1-1/network.conf"), conf);
@@ -478,7 +477,7 @@ TEST_F(InfoKeysTest, DateTypedAtLevelTwoMovesOnlyTheControllersClock) {
   gAccessLevel = ACCESS_TOP;
   Key(KEY_SCREEN_SYSTEM);
   Keys({Key_Soft(4), GUI_KEY_ENTER});  // system menu: date and time
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   EXPECT_EQ(ShellLog(), "hwclock --systohc\n");  // at opening
   Type("2024.5.17.14.30.0");
   const std::time_t machineBefore = std::time(nullptr);
@@ -487,7 +486,7 @@ TEST_F(InfoKeysTest, DateTypedAtLevelTwoMovesOnlyTheControllersClock) {
   const std::time_t wall = Clock_WallTime();
   const std::time_t machine = std::time(nullptr);
   ASSERT_EQ(Clock_SetWallTime(machine), 0);  // back to the machine's time for what follows
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_GE(wall, 1715956200);
   EXPECT_LE(wall, 1715956200 + 5);
   EXPECT_GE(machine, machineBefore);

@@ -84,8 +84,7 @@ class ParamKeysTest : public KitSession {
     gProgramRunning = 0;
     gCardStatus = 0;
     Run_SetState(-1.0);  // idle: the screen keys act
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    Popup_ResetState();
     gKeypadPresent = 0;
     ParamScr_ResetState();
     Io_SetEncoderCount(0);
@@ -126,7 +125,7 @@ class ParamKeysTest : public KitSession {
     for (const char* p = text; *p != '\0'; ++p) Key(*p);
   }
   static void Pass() { MainLoop_Pass(); }
-  static WM_HWIN FrameItem(int id) { return WM_GetDialogItem(gTextFrame, id); }
+  static WM_HWIN FrameItem(int id) { return WM_GetDialogItem(Popup_TextFrame(), id); }
   static std::string EditText() {
     char buf[80] = {};
     EDIT_GetText(FrameItem(kEditId), buf, sizeof buf);
@@ -150,7 +149,7 @@ TEST_F(ParamKeysTest, LoginByKeysThenTheValueChange) {
   ASSERT_EQ(LISTVIEW_GetSel(ParamScr_List()), 2);
 
   Key(GUI_KEY_ENTER);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   EXPECT_EQ(KitTest_Window(FrameItem(kPromptId)).text, "T925");
   // The edit holds what is typed; its pixels show masks only, the same for
   // any text of the same length.
@@ -168,12 +167,12 @@ TEST_F(ParamKeysTest, LoginByKeysThenTheValueChange) {
   EXPECT_EQ(EditPixels().px, other.px);
   Key(GUI_KEY_ENTER);
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(gAccessLevel.load(), 2);
   EXPECT_EQ(KitTest_Window(gStatusBar[STATUS_ACCESS]).text, "T945");
 
   Key(GUI_KEY_ENTER);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   EXPECT_EQ(KitTest_Window(FrameItem(kPromptId)).text, "Gain:");
   Type("7.5");
   EXPECT_EQ(EditText(), "7.5");

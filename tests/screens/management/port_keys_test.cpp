@@ -81,8 +81,7 @@ class PortKeysTest : public KitSession {
     gProgramRunning = 0;
     gCardStatus = 0;
     Run_SetState(-1.0);
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
+    Popup_ResetState();
     gKeypadPresent = 0;
     PortScr_ResetState();
     Io_SetEncoderCount(0);
@@ -145,16 +144,16 @@ TEST_F(PortKeysTest, ForceSoftkeyAndEnableCellByKeys) {
   EXPECT_EQ(SimIo_OutputWord() & 0x10u, 0u);
 
   Key(GUI_KEY_ENTER);  // the enable cell needs level 0
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   EXPECT_EQ(Param_Get(507), 1.0);
   for (const char* p = kPasswords[0]; *p != '\0'; ++p) Key(*p);
   char typed[16] = {};
-  EDIT_GetText(WM_GetDialogItem(gTextFrame, 2261), typed, sizeof typed);
+  EDIT_GetText(WM_GetDialogItem(Popup_TextFrame(), 2261), typed, sizeof typed);
   EXPECT_EQ(std::string(typed), kPasswords[0]);
   Key(GUI_KEY_ENTER);
   MainLoop_Pass();
   EXPECT_EQ(gAccessLevel.load(), 0);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   Key(GUI_KEY_ENTER);
   EXPECT_EQ(Param_Get(507), 0.0);
   const std::vector<uint8_t> file = ReadBytes(SETTING_FILE_PATH);

@@ -78,7 +78,7 @@ TEST_F(ActivateTest, BusyRefusesPageActions) {
     FakeCalls_Reset();
     EnterOnPage(r.menu, r.selected, r.focus);
     Pass();
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << r.menu << " " << r.focus;
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE) << r.menu << " " << r.focus;
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << r.menu << " " << r.focus;
     EXPECT_TRUE(Calls({"Homing_RunAxis", "Homing_SetWorkZeroAll", "Homing_GoToZero", "RunLog_RunAuxFile"}).empty());
   }
@@ -118,12 +118,12 @@ TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
   gKeypadPresent = 1;
   MainScr_SetMdiLine(2, "G0 X5");
   EnterOnPage(SOFTKEY_MENU_MDI, -1, 11);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
-  ExpectEditAt(gTextEdit, 50, 363, 690, 29);
-  EXPECT_EQ(KitTest_Window(gTextEdit).text, "G0 X5");
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
+  ExpectEditAt(Popup_TextEdit(), 50, 363, 690, 29);
+  EXPECT_EQ(KitTest_Window(Popup_TextEdit()).text, "G0 X5");
   EXPECT_TRUE(KitTest_Window(gKeypad).visible);
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(Calls({"MainScr_MdiLineCb"}), std::vector<std::string>{"MainScr_MdiLineCb(G0 X5,1)"});
+  EXPECT_EQ(Calls({"MainScr_MdiLineCb"}), std::vector<std::string>{"MainScr_MdiLineCb(G0 X5,1,2)"});
 }
 
 // Slot k: an empty input over the slot, then the code reader's key, so a
@@ -131,12 +131,12 @@ TEST_F(ActivateTest, MdiLineOpensItsTextInputWithTheKeypad) {
 TEST_F(ActivateTest, SlotOpensItsInputAndPostsTheReaderKey) {
   MainScr_SetPageKind(0);
   EnterOnPage(SOFTKEY_MENU_IO, 2, 10);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
-  ExpectEditAt(gTextEdit, 100, 295, 630, 55);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
+  ExpectEditAt(Popup_TextEdit(), 100, 295, 630, 55);
   Pass();  // the posted key reaches the key handler
   EXPECT_EQ(Calls({"CodeReader_ReadLine"}), std::vector<std::string>{"CodeReader_ReadLine()"});
   Key(GUI_KEY_ESCAPE);
-  EXPECT_EQ(Calls({"MainScr_QuickSlotCb"}), std::vector<std::string>{"MainScr_QuickSlotCb(0)"});
+  EXPECT_EQ(Calls({"MainScr_QuickSlotCb"}), std::vector<std::string>{"MainScr_QuickSlotCb(0,1)"});
 }
 
 TEST_F(ActivateTest, ClearLocalEmptiesTheFolderOnly) {

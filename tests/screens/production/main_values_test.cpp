@@ -38,7 +38,7 @@ class ValueTest : public ProdFixture {
   }
   // The operator's number in the open input, then OK (Enter) or Escape.
   static void Answer(double v, bool ok = true) {
-    EDIT_SetFloatMode(gNumberEdit, static_cast<float>(v), -1e7f, 1e7f, gNumberIsFloat == 1 ? 3 : 0,
+    EDIT_SetFloatMode(Popup_NumberEdit(), static_cast<float>(v), -1e7f, 1e7f, Popup_NumberIsFloat() == 1 ? 3 : 0,
                       GUI_EDIT_SIGNED);
     Key(ok ? GUI_KEY_ENTER : GUI_KEY_ESCAPE);
   }
@@ -59,7 +59,7 @@ class ValueTest : public ProdFixture {
   // After every callback: bar empty and full width, count on the focus,
   // sub-state 0.
   static void ExpectClosed() {
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "");
     const GUI_RECT r = KitTest_Window(Item(MAIN_ID_MESSAGE_BAR)).rect;
     EXPECT_EQ(r.x1 - r.x0 + 1, 1024);
@@ -71,8 +71,8 @@ class ValueTest : public ProdFixture {
 TEST_F(ValueTest, PieceTargetBelowTheCountResetsTheCount) {
   Param_Set(PARAM_PIECES, 7);
   EnterOn(8);
-  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
-  ExpectRect(gNumberEdit, 791, 509, 232, 44);
+  ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+  ExpectRect(Popup_NumberEdit(), 791, 509, 232, 44);
   EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T885");
   ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 789, 44);
   EXPECT_EQ(BkColour(2113), GUI_BLACK);  // no field marked while the input is open
@@ -164,9 +164,9 @@ TEST_F(ValueTest, AxisMoveAndWorkZeroInputsOpenInPlaceOverTheirRow) {
       MainScr_SetValueField(f.field);
       MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
       Pass();
-      ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
-      ExpectRect(gNumberEdit, r.x, r.y, r.w, r.h);
-      EXPECT_EQ(KitTest_Window(gNumberEdit).font, r.menu == 0 ? &FontDro48 : &FontGb24);
+      ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+      ExpectRect(Popup_NumberEdit(), r.x, r.y, r.w, r.h);
+      EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).font, r.menu == 0 ? &FontDro48 : &FontGb24);
       ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
       FakeCalls_Reset();
       Answer(12.5);
@@ -192,8 +192,8 @@ TEST_F(ValueTest, WorkCoordinateCellPatchesItsEntryOnly) {
   MainScr_SetFocusRange(9, 30);
   const int focus = 9 + 2 * 3 + 1;  // column 3, row 1: parameter 316
   EnterOn(focus);
-  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
-  ExpectRect(gNumberEdit, 22 + 202, 334 + 24, 115, 29);
+  ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+  ExpectRect(Popup_NumberEdit(), 22 + 202, 334 + 24, 115, 29);
   const std::vector<uint8_t> before = ReadBytes("/mnt/nand1-1/coordinate");
   Answer(-2.5);
   EXPECT_EQ(Param_Get(316), -2.5);
@@ -241,13 +241,13 @@ TEST_F(ValueTest, ProbeWorkSetInputOnlyForG54ToG59) {
   for (int set : {0, 7}) {
     Param_Set(PARAM_WORK_SET, set);
     EnterOn(9);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << set;
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE) << set;
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   }
   Param_Set(PARAM_WORK_SET, 2);
   EnterOn(9);
-  ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
-  ExpectRect(gNumberEdit, 160, 309, 120, 29);
+  ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+  ExpectRect(Popup_NumberEdit(), 160, 309, 120, 29);
   Answer(57);
   EXPECT_EQ(Param_Get(PARAM_WORK_SET), 4.0);
   EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 78), 4.0);
@@ -258,7 +258,7 @@ TEST_F(ValueTest, ProbeWorkSetInputOnlyForG54ToG59) {
 TEST_F(ValueTest, RequestUnderAnOpenInputIsReplaced) {
   for (bool ok : {true, false}) {
     EnterOn(7);
-    ASSERT_EQ(gPopupKind.load(), POPUP_NUMBER);
+    ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
     MainScr_SetSubState(MAIN_SUB_DOWN);
     Answer(3, ok);
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << ok;
@@ -283,11 +283,11 @@ TEST_F(ValueTest, ChoiceListsOpenAtTheirPlaces) {
     Pass();
     MainScr_OpenChoice(r.set);
     Pass();
-    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE) << r.set;
-    EXPECT_EQ(gChoiceList.count, r.count);
-    EXPECT_EQ(gChoiceList.selected, r.selected) << r.set;
-    EXPECT_STREQ(gChoiceList.text[0], r.first.c_str());
-    const GUI_RECT b = KitTest_Window(gChoiceButtons[0]).rect;
+    ASSERT_EQ(Popup_Kind(), POPUP_CHOICE) << r.set;
+    EXPECT_EQ(Popup_ChoiceCount(), r.count);
+    EXPECT_EQ(Popup_ChoiceSelected(), r.selected) << r.set;
+    EXPECT_STREQ(Popup_ChoiceText(0), r.first.c_str());
+    const GUI_RECT b = KitTest_Window(Popup_ChoiceButton(0)).rect;
     EXPECT_EQ(b.x0, r.x) << r.set;
     EXPECT_EQ(b.y0, r.y) << r.set;
     EXPECT_EQ(b.x1 - b.x0 + 1, 273);
@@ -295,7 +295,7 @@ TEST_F(ValueTest, ChoiceListsOpenAtTheirPlaces) {
     EXPECT_EQ(BkColour(2052), GUI_BLACK);  // nothing marked while the list is open
     EXPECT_EQ(MainScr_Focus(), 3);
     Key(GUI_KEY_ESCAPE);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE);
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
     EXPECT_EQ(BkColour(2052), GUI_BLUE);
   }
@@ -303,7 +303,7 @@ TEST_F(ValueTest, ChoiceListsOpenAtTheirPlaces) {
 
 TEST_F(ValueTest, FieldsOpenTheirChoiceListsWhenIdle) {
   EnterOn(3);
-  EXPECT_EQ(gChoiceList.count, 2);
+  EXPECT_EQ(Popup_ChoiceCount(), 2);
   Key(GUI_KEY_DOWN);  // item 1: the fixed feed's value
   Key(GUI_KEY_ENTER);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_VALUE_ENTRY);
@@ -315,14 +315,14 @@ TEST_F(ValueTest, FieldsOpenTheirChoiceListsWhenIdle) {
   gFakeMachineBusy = 1;
   for (int f = 3; f <= 8; ++f) {
     EnterOn(f);
-    EXPECT_EQ(gPopupKind.load(), POPUP_NONE) << f;
+    EXPECT_EQ(Popup_Kind(), POPUP_NONE) << f;
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE) << f;
   }
   // Step jog: field 2 opens the jog steps, busy or not.
   gMachineModeAfterRun = MODE_STEP;
   EnterOn(2);
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  EXPECT_EQ(gChoiceList.count, 5);
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
+  EXPECT_EQ(Popup_ChoiceCount(), 5);
   Key(GUI_KEY_ESCAPE);
 }
 
@@ -391,9 +391,9 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
   gFakeSoftkeyMenu = SOFTKEY_MENU_IO;
   MainScr_SetSubState(MAIN_SUB_PAGE_CHOICE);
   Pass();
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  ExpectRect(gChoiceButtons[0], 293, 314, 273, 48);
-  EXPECT_STREQ(gChoiceList.text[4], "T177");
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
+  ExpectRect(Popup_ChoiceButton(0), 293, 314, 273, 48);
+  EXPECT_STREQ(Popup_ChoiceText(4), "T177");
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
   EXPECT_EQ(MainScr_GetPageKind(), 1);
@@ -402,9 +402,9 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
   for (int sub : {MAIN_SUB_TEACH_TYPE, MAIN_SUB_TEACH_TYPE2}) {
     MainScr_SetSubState(sub);
     Pass();
-    ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
-    ExpectRect(gChoiceButtons[0], 0, 167, 273, 48);
-    EXPECT_STREQ(gChoiceList.text[0], sub == MAIN_SUB_TEACH_TYPE ? "T608" : "T647");
+    ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
+    ExpectRect(Popup_ChoiceButton(0), 0, 167, 273, 48);
+    EXPECT_STREQ(Popup_ChoiceText(0), sub == MAIN_SUB_TEACH_TYPE ? "T608" : "T647");
     Key(GUI_KEY_ENTER);  // item 0
     EXPECT_EQ(MainScr_TeachType(), sub == MAIN_SUB_TEACH_TYPE ? 0 : 10);
     EXPECT_EQ(MainScr_SubState(), MAIN_SUB_TEACH_PARAMS);

@@ -55,7 +55,7 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
   MainScr_LoadMdiBlocks();
   for (int k = 0; k < MDI_LINE_COUNT; ++k) EXPECT_STREQ(MainScr_MdiLine(k), "");
   MainScr_SetFocus(9 + 2);
-  MainScr_MdiLineCb(1, "G0X1");
+  MainScr_MdiLineCb(1, "G0X1", 2);
   const std::vector<uint8_t> image = ReadBytes(MDI_BLOCK_FILE);
   ASSERT_EQ(image.size(), 720u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[240])), "G0X1");
@@ -73,12 +73,12 @@ TEST_F(MdiTest, MissingFileGivesSixEmptyLinesAndAnEditWritesTheWholeImage) {
 TEST_F(MdiTest, CancelLeavesTheFileAsItWas) {
   WriteFile(MDI_BLOCK_FILE, "old");
   MainScr_SetFocus(9);
-  MainScr_MdiLineCb(0, "");
+  MainScr_MdiLineCb(0, "", 0);
   EXPECT_EQ(ReadText(MDI_BLOCK_FILE), "old");
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
-  // An accepted text while no MDI line is focused still saves, changing no line.
-  MainScr_SetFocus(3);
-  MainScr_MdiLineCb(1, "G1");
+  // An accepted text for no MDI line (a context outside 0..5) still saves,
+  // changing no line.
+  for (const int line : {-1, MDI_LINE_COUNT}) MainScr_MdiLineCb(1, "G1", line);
   EXPECT_EQ(ReadBytes(MDI_BLOCK_FILE).size(), 720u);
   for (int k = 0; k < MDI_LINE_COUNT; ++k) EXPECT_STREQ(MainScr_MdiLine(k), "");
 }
@@ -130,14 +130,16 @@ TEST_F(MdiTest, SoftkeyRunsItsOwnLineAsAOneLineAuxiliaryProgram) {
 TEST_F(MdiTest, SlotTakesAnExistingLocalProgram) {
   WriteFile("/local/part7.nc", "G0X0\n");
   MainScr_SetQuickSlot(1, "/local/old.nc");
-  MainScr_SetFocus(9 + 1);
-  MainScr_QuickSlotCb(1, "part7");
+  MainScr_SetFocus(9);  // the slot comes with the input, whatever the focus
+  MainScr_QuickSlotCb(1, "part7", 1);
   EXPECT_STREQ(MainScr_QuickSlot(1), "/local/part7.nc");
+  EXPECT_STREQ(MainScr_QuickSlot(0), "");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
-  // Cancel and an empty text change nothing and show nothing.
-  MainScr_QuickSlotCb(0, "part7x");
-  MainScr_QuickSlotCb(1, "");
+  // Cancel, an empty text and a slot outside 0..3 change nothing and show nothing.
+  MainScr_QuickSlotCb(0, "part7x", 1);
+  MainScr_QuickSlotCb(1, "", 1);
+  for (const int slot : {-1, QUICK_SLOT_COUNT}) MainScr_QuickSlotCb(1, "part7", slot);
   EXPECT_STREQ(MainScr_QuickSlot(1), "/local/part7.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
 }
@@ -149,7 +151,7 @@ TEST_F(MdiTest, SlotOnTheUsbDiskNeedsExactlyOnePartition) {
   Param_Set(PARAM_SLOT_STORAGE, 1);
   MainScr_SetFocus(9);
   gUsbCount = 1;
-  MainScr_QuickSlotCb(1, "p");
+  MainScr_QuickSlotCb(1, "p", 0);
   EXPECT_STREQ(MainScr_QuickSlot(0), "/mnt/usb0/p.nc");
   EXPECT_TRUE(gFakeMessageBoxes.empty());
 }
@@ -178,7 +180,7 @@ TEST_F(MdiTest, SlotRefusalsShowMessage842) {
     MainScr_SetQuickSlot(2, "/local/old.nc");
     MainScr_SetFocus(9 + 2);
     gFakeMessageBoxes.clear();
-    MainScr_QuickSlotCb(1, c.text.c_str());
+    MainScr_QuickSlotCb(1, c.text.c_str(), 2);
     EXPECT_STREQ(MainScr_QuickSlot(2), "/local/old.nc");
     EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{842});
   }

@@ -60,9 +60,7 @@ class ProdFixture : public KitSession {
     gScreenIndex = SCREEN_MAIN;
     Run_ClearRequest();
     Run_SetState(-1.0);
-    gPopupKind = POPUP_NONE;
-    for (auto* w : {&gNumberSubState, &gChoiceSubState, &gEditorSubState, &gTextSubState}) *w = POPUP_LIVE;
-    gChoiceList = ChoiceList{};
+    Popup_ResetState();
     gKeypadPresent = 0;
     gKeyShift = 0;
     MainScr_ResetState();

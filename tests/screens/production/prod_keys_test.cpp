@@ -105,8 +105,8 @@ TEST_F(ProdKeysTest, MdiLineTypedByKeysIsStoredAndEscapeGoesBack) {
   Keys({GUI_KEY_DOWN, GUI_KEY_DOWN});
   EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   Key(GUI_KEY_ENTER);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
-  const KitWinInfo edit = Win(gTextEdit);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
+  const KitWinInfo edit = Win(Popup_TextEdit());
   EXPECT_TRUE(edit.visible);
   EXPECT_TRUE(edit.focused);
   ExpectRect(edit, 50, 363, 690, 29);
@@ -115,7 +115,7 @@ TEST_F(ProdKeysTest, MdiLineTypedByKeysIsStoredAndEscapeGoesBack) {
 
   Type("G0X1");
   Key(GUI_KEY_ENTER);
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_FALSE(Win(gKeypad).visible);
   EXPECT_EQ(MainScr_Focus(), kFirstRow + 2);
   const std::vector<uint8_t> file = ReadBytes(MDI_BLOCK_FILE);
@@ -167,7 +167,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   Keys({KEY_SOFT1, KEY_SOFT_PAGE, KEY_SOFT1});  // menu 1, page 1, the key page
   ASSERT_EQ(gSoftkeyMenu.load(), 16);
   Key(KEY_SOFT3);  // the page choice
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
   Keys({GUI_KEY_DOWN, GUI_KEY_DOWN, GUI_KEY_ENTER});
   Pass();
   ASSERT_EQ(gSoftkeyMenu.load(), 24);
@@ -184,7 +184,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   EXPECT_EQ(MainScr_Focus(), kFirstRow);
 
   Key(KEY_SOFT1);  // append: the type choice
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
   Key(GUI_KEY_ENTER);  // type 0
   Pass();
   EXPECT_EQ(gSoftkeyMenu.load(), 26);
@@ -197,7 +197,7 @@ TEST_F(ProdKeysTest, TeachStepAppendedByKeys) {
   EXPECT_EQ(FrameIndex(380 + 180, 53 + 90), LCD_Color2Index(GUI_RED));
 
   Key(GUI_KEY_ENTER);
-  ASSERT_EQ(gPopupKind.load(), POPUP_TEXT);
+  ASSERT_EQ(Popup_Kind(), POPUP_TEXT);
   Type("12.5");
   Key(GUI_KEY_ENTER);
   Keys({GUI_KEY_DOWN, GUI_KEY_ENTER});

@@ -135,12 +135,12 @@ TEST_F(SetupKeysTest, StationParameterPageByKeys) {
   ASSERT_EQ(gSoftkeyMenu.load(), 16);
   Key(Key_Soft(3));  // key 2: the page choice
   Pass();
-  ASSERT_EQ(gPopupKind.load(), POPUP_CHOICE);
+  ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
   Key(GUI_KEY_DOWN);  // item 1: the station page
   Key(GUI_KEY_ENTER);
   Pass();
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_NONE);
+  EXPECT_EQ(Popup_Kind(), POPUP_NONE);
   EXPECT_EQ(MainScr_GetPageKind(), 1);
   EXPECT_EQ(gSoftkeyMenu.load(), 16);
   const KitWinInfo page = Item(MAIN_ID_SETTING_LIST);

@@ -29,7 +29,7 @@ class TeachInTest : public PopupTest {
     gFakeSoftkeyMenu = 9;
     Teach_SetInPoints({});
     Popup_OpenEditor("L0\nL1", 0, 21, 480, 218, nullptr);
-    KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
+    KitPatch_MultiEditSetCursorPos(Popup_EditorWidget(), 0);
   }
   static void At(double x, double y, double z, double a = 0.0) {
     Param_Set(290, x);
@@ -37,7 +37,7 @@ class TeachInTest : public PopupTest {
     Param_Set(292, z);
     Param_Set(293, a);
   }
-  static std::string Text() { return KitTest_Window(gEditorWidget).text; }
+  static std::string Text() { return KitTest_Window(Popup_EditorWidget()).text; }
   // Middle point by key 2, end point by the plane choice's answer.
   static void Arc(double mx, double my, double ex, double ey, int ok = 1, int item = 0) {
     At(mx, my, 0.0, 4.0);
@@ -69,12 +69,12 @@ TEST_F(TeachInTest, ArcsInXyWithTheirSenseAndOffsets) {
   Arc(1, 1, 2, 0);
   EXPECT_EQ(Text(), "L0\nG17 G02 X2.000 Y0.000 Z0.000 I1.000 J0.000\nL1");
   EXPECT_EQ(Teach_InPoints().start[0], 2.0);
-  KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
+  KitPatch_MultiEditSetCursorPos(Popup_EditorWidget(), 0);
   Param_Set(79, 0);
   gAxisCount = 4;  // A is recorded, so the end point carries it
   At(0, 0, 0);
   Teach_InKey(0);
-  KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
+  KitPatch_MultiEditSetCursorPos(Popup_EditorWidget(), 0);
   Arc(1, -1, 2, 0);
   EXPECT_EQ(Text().substr(0, 50), "L0\nG17 G03 X2.000 Y0.000 Z0.000 A4.000 I1.000 J0.0");
 }
@@ -91,7 +91,7 @@ TEST_F(TeachInTest, PlanesXzAndYz) {
   EXPECT_EQ(Text(), "L0\nG18 G02 X2.000 Y0.000 Z0.000 I1.000 K0.000\nL1");
   Teach_SetInPoints({.start = {0, 0, 0, 0, 0}, .mid = {0, 1, 1, 0, 0}});
   At(0, 2, 0);
-  KitPatch_MultiEditSetCursorPos(gEditorWidget, 0);
+  KitPatch_MultiEditSetCursorPos(Popup_EditorWidget(), 0);
   Teach_InArcPlaneCb(1, 2);
   EXPECT_EQ(Text().substr(0, 48), "L0\nG19 G02 X0.000 Y2.000 Z0.000 J1.000 K0.000\nG1");
 }
@@ -108,38 +108,38 @@ TEST_F(TeachInTest, CancelAlignedPointsAndTheFourthItemAppendNothing) {
   int boxText = -1;
   SetIdleHookFor([&] {
     if (boxText >= 0) return;
-    boxText = gMsgBoxText;
+    boxText = Popup_MessageBoxText();
     GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
   });
   Arc(8, 0, 9, 3, 1, 3);
   SetIdleHookFor(nullptr);
   EXPECT_EQ(boxText, 138);
   EXPECT_EQ(Text(), before);
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
-  EXPECT_TRUE(KitTest_Window(gEditorWidget).focused);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
+  EXPECT_TRUE(KitTest_Window(Popup_EditorWidget()).focused);
 }
 
 TEST_F(TeachInTest, PlaneChoiceOpensWithItsTextsAndGivesTheEditorBack) {
   Param_Set(79, 1);
   At(3, 4, 0);
   Teach_InKey(2);
-  EXPECT_EQ(gPopupKind.load(), POPUP_CHOICE);
-  EXPECT_EQ(gChoiceList.count, 4);
-  EXPECT_STREQ(gChoiceList.text[0], "T270");
-  EXPECT_STREQ(gChoiceList.text[3], "T273");
+  EXPECT_EQ(Popup_Kind(), POPUP_CHOICE);
+  EXPECT_EQ(Popup_ChoiceCount(), 4);
+  EXPECT_STREQ(Popup_ChoiceText(0), "T270");
+  EXPECT_STREQ(Popup_ChoiceText(3), "T273");
   EXPECT_EQ(Teach_InPoints().mid[0], 3.0);
   EXPECT_EQ(FakeCalls_Names({"Softkey_SetMenu"}).size(), 1u);
   EXPECT_EQ(gFakeCalls[0].args, (std::vector<double>{9, 2}));
   Popup_SetChoiceState(POPUP_CANCEL);
   Pass();
-  EXPECT_EQ(gPopupKind.load(), POPUP_EDITOR);
-  EXPECT_TRUE(KitTest_Window(gEditorWidget).focused);
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
+  EXPECT_TRUE(KitTest_Window(Popup_EditorWidget()).focused);
   EXPECT_EQ(gFakeCalls.back().args, (std::vector<double>{9, -1}));
 }
 
 // An editor at its length limit refuses the line: the start point stays.
 TEST_F(TeachInTest, ARefusedLineLeavesTheStartPoint) {
-  MULTIEDIT_SetMaxNumChars(gEditorWidget, 8);
+  MULTIEDIT_SetMaxNumChars(Popup_EditorWidget(), 8);
   At(1, 2, 3);
   Teach_InKey(0);
   EXPECT_EQ(Text(), "L0\nL1");
@@ -155,7 +155,7 @@ TEST_F(TeachInTest, AUsbFileWithoutItsDiskCancelsTheEditor) {
   FileMgr_SetDir("/udisk-sda1", STORAGE_USB);
   gUsbCount = 0;
   Teach_InArcPlaneCb(0, 0);
-  EXPECT_EQ(gEditorSubState.load(), POPUP_CANCEL);
+  EXPECT_EQ(Popup_SubState(POPUP_EDITOR), POPUP_CANCEL);
   FileMgr_SetDir("/local", STORAGE_LOCAL);
 }
 
