@@ -52,11 +52,16 @@ mkdir "$work/empty"
 "$helper" save "$root/dev/fb0" "$work/before" || fail "framebuffer"
 "$helper" key "$root/dev/input/event3" 61 || fail "F3"
 "$helper" differs "$root/dev/fb0" "$work/before" 30 || fail "F3 asked nothing"
+# The restart's time: the controller ends after the Enter and before its
+# line is seen, which a loaded machine may see late; the watchdog starts the
+# next one 3 s after the end. So at least 2 s after the Enter, and at most
+# 15 s after the line was seen.
+enter=$SECONDS
 "$helper" key "$root/dev/input/event3" 28 || fail "Enter"
 wait_for 30 has_line "^parse: ends with code 0" || fail "the update did not end the controller with code 0"
+seen=$SECONDS
 cmp -s "$root/udisk-sda1/install/update.txt" "$root/mnt/nand1-1/update.txt" || fail "the update's file was not installed"
-start=$SECONDS
 wait_for 30 new_holder "$first" || fail "no new controller after the update"
-elapsed=$((SECONDS - start))
-((elapsed >= 2 && elapsed <= 15)) || fail "the new controller came after ${elapsed} s, not about 3 s"
+((SECONDS - enter >= 2 && SECONDS - seen <= 15)) ||
+  fail "the new controller came $((SECONDS - enter)) s after the Enter, $((SECONDS - seen)) s after the end was seen, not about 3 s after the end"
 echo "PASS"
