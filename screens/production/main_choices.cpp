@@ -145,9 +145,13 @@ void MainScr_SpindleChoiceCb(int ok, int item, int) {
     switch (item) {
       case 0:
         // Orientation only while no program runs and the interpolator stands.
+        // Mode 11 goes in before the request, since only the end of the run
+        // leaves it again; a request that is not made (no M19.nc) gives the
+        // mode back, or the machine would stay in it with nothing running.
         if (Machine_IsReady()) {
+          const int mode = gMachineMode.load();
           gMachineMode = MODE_AUX_RUN;
-          RunLog_RunAuxFile(kOrientFile);
+          if (RunLog_RunAuxFile(kOrientFile) != 1) gMachineMode = mode;
         }
         break;
       case 1: {

@@ -361,6 +361,13 @@ TEST_F(ValueTest, SpindleChoiceItems) {
     EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), r.runs ? 1u : 0u) << r.runState << " " << r.card;
     EXPECT_EQ(gMachineMode.load(), r.runs ? MODE_AUX_RUN : MODE_JOG);
   }
+  // No orientation program: the request is not made and the mode comes back.
+  FakeCalls_Reset();
+  FakeCalls_Script("RunLog_RunAuxFile", {0});
+  gMachineMode = MODE_JOG;
+  MainScr_SpindleChoiceCb(1, 0);
+  EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), 1u);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
   gCardStatus = 0;
   FakeCalls_Reset();
   gSpindleManualOn = 0;
