@@ -442,7 +442,7 @@ bool Plan_PulsesFit(double units, double ppu) {
 }
 
 bool Plan_SkipBeforeStartLine() {
-  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine;
+  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
   return counter < int64_t{gStartLine.load(std::memory_order_acquire)} - 1;
 }
 

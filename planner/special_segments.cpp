@@ -24,7 +24,7 @@ constexpr int64_t SYNC_POLL_MS = 1;
 // Before the run-from-line start line, and in a preview run, nothing is
 // queued.
 bool SkipSpecial() {
-  const int32_t line = gIndexRun != 0 ? gLineCount : gDisplayLine;
+  const int32_t line = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
   return line < gStartLine.load(std::memory_order_acquire) - 1 ||
          gMachineMode.load(std::memory_order_acquire) == MODE_PREVIEW;
 }

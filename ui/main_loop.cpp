@@ -140,7 +140,7 @@ void ShowRunMessage() {
   if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && RunStateInt() == 0)) {
     const bool execute = gPassFlag.load() == 1;
     line = Fmt_Checked("%s%d...", Lang_Text(execute ? TEXT_LINE_EXECUTED : TEXT_LINE_INDEXED),
-                       execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine));
+                       execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine.load()));
     if (msg[0] != '\0') line += std::string(" ") + msg;
   }
   Message(line.c_str(), GUI_BLACK, GUI_GREEN);

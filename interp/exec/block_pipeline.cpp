@@ -259,7 +259,7 @@ void MoveRotaryValues(MacroLocals& v) {
 }
 
 bool BeforeStartLineOrPreview() {
-  const int64_t line = gIndexRun != 0 ? gLineCount : gDisplayLine;
+  const int64_t line = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
   return line < int64_t{gStartLine.load(std::memory_order_relaxed)} - 1 ||
          gMachineMode.load(std::memory_order_relaxed) == MODE_PREVIEW;
 }

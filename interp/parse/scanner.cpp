@@ -27,7 +27,7 @@
 int32_t gBlockOffset = 0;
 int32_t gNextBlockOffset = 0;
 int32_t gLineCount = 0;
-int32_t gDisplayLine = 0;
+std::atomic<int32_t> gDisplayLine{0};
 int32_t gBlockLine = 0;
 int32_t gCountDisplayLines = 1;
 LexValue gLexValue;
@@ -157,9 +157,7 @@ inline int Take() {
 }
 
 // Line counters saturate instead of wrapping on absurdly long files.
-void AddLines(int32_t& counter, int lines) {
-  counter = lines > INT32_MAX - counter ? INT32_MAX : counter + lines;
-}
+int32_t PlusLines(int32_t counter, int lines) { return lines > INT32_MAX - counter ? INT32_MAX : counter + lines; }
 
 void TakeN(int n) {
   for (int i = 0; i < n; ++i) Take();
@@ -200,8 +198,8 @@ int sEolLineFeeds = 0;  // line feeds of the last end-of-block lexeme
 int EndOfBlock(int lineFeeds) {
   sEolLineFeeds = lineFeeds;
   if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
-  AddLines(gLineCount, lineFeeds);
-  if (gCountDisplayLines == 1) AddLines(gDisplayLine, lineFeeds);
+  gLineCount = PlusLines(gLineCount, lineFeeds);
+  if (gCountDisplayLines == 1) gDisplayLine = PlusLines(gDisplayLine, lineFeeds);
   gBlockOffset = gNextBlockOffset;
   gNextBlockOffset = sOffset;
   sBlockStartPending = true;
@@ -528,8 +526,8 @@ int ScanComment(int c) {
     return EndOfBlock(TakeBlankRun());
   }
   if (Take() == '\n') {
-    AddLines(gLineCount, 1);
-    if (gCountDisplayLines == 1) AddLines(gDisplayLine, 1);
+    gLineCount = PlusLines(gLineCount, 1);
+    if (gCountDisplayLines == 1) gDisplayLine = PlusLines(gDisplayLine, 1);
   }
   return NO_TOKEN;
 }

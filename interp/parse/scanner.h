@@ -3,15 +3,17 @@
 // breakpoints and messages rest on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/machine/machine_state.h"
 
-// Block bookkeeping, program-run thread only.
-extern int32_t gBlockOffset;        // file offset of the block being parsed
-extern int32_t gNextBlockOffset;    // offset of the next block, -1 after the end
-extern int32_t gLineCount;          // physical line feeds scanned
-extern int32_t gDisplayLine;        // line shown to the operator, from 0
+// Block bookkeeping, written by the program-run thread only. The shown line
+// is atomic: the GUI thread's message line reads it while a file is indexed.
+extern int32_t gBlockOffset;                // file offset of the block being parsed
+extern int32_t gNextBlockOffset;            // offset of the next block, -1 after the end
+extern int32_t gLineCount;                  // physical line feeds scanned
+extern std::atomic<int32_t> gDisplayLine;  // line shown to the operator, from 0
 extern int32_t gBlockLine;          // gDisplayLine at the start of the block
 extern int32_t gCountDisplayLines;  // 1 while the scanner reads the run file
 

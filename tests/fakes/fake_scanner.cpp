@@ -6,7 +6,7 @@
 int32_t gBlockOffset = 0;
 int32_t gNextBlockOffset = 0;
 int32_t gLineCount = 0;
-int32_t gDisplayLine = 0;
+std::atomic<int32_t> gDisplayLine{0};
 int32_t gBlockLine = 0;
 int32_t gCountDisplayLines = 1;
 
