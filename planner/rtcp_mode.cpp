@@ -30,11 +30,9 @@ void Rtcp_OpenFile() {
   Rtcp_CloseFile();
   // Without a USB disk the first mount entry is empty and the name would be
   // "/rtcp.txt" at the root: no file then; the mode works without it.
-  if (gUsbCount.load(std::memory_order_acquire) < 1) return;
+  // The GUI's USB check rewrites the list: copied under its lock.
   char mount[USB_MOUNT_TEXT_SIZE];
-  for (size_t i = 0; i < sizeof mount; ++i) mount[i] = gUsbMounts[0][i];
-  mount[sizeof mount - 1] = '\0';
-  if (mount[0] == '\0') return;
+  if (!Usb_CopyMount(0, mount) || mount[0] == '\0') return;
   std::string path = std::string(mount) + "/" + RTCP_FILE_NAME;
   gRtcpFile = std::fopen(Path_Map(path).c_str(), "w");
   if (gRtcpFile == nullptr) {

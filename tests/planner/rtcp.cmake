@@ -15,3 +15,11 @@ cnc_test(NAME rtcp_state_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_state_test.cpp
   MODULES planner_rtcp_state planner_rtcp_mode machine_machine_state platform_paths platform_shell platform_files
   FAKES fake_plan_para fake_offsets fake_motion_prep fake_usb_disk)
+
+# The marker file against the GUI's USB check on another thread.
+cnc_test(NAME rtcp_usb_threaded_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_usb_threaded_test.cpp
+  MODULES planner_rtcp_mode planner_rtcp_state periph_usb_disk machine_machine_state
+          platform_paths platform_shell platform_files platform_fmt
+  FAKES fake_plan_para fake_offsets fake_motion_prep fake_breakpoints fake_io_outputs fake_alarm fake_file_manager
+  LABELS threaded)
