@@ -88,7 +88,7 @@ bool HomingMissing() {
 // chooses, else the selected program or the start program; false when the
 // start stops here.
 bool ChooseProgram(char (&chosen)[SCREEN_START_PATH_SIZE]) {
-  Fmt_CopyTo(chosen, sizeof chosen, gProgramPath);
+  Fmt_CopyTo(chosen, sizeof chosen, Run_ProgramPath());
   if (const auto page = Screen_Calls(SCREEN_MAIN).startProgram) {
     if (const int r = page(chosen, sizeof chosen); r != SCREEN_START_NONE) return r == SCREEN_START_CHOSEN;
   }

@@ -386,7 +386,7 @@ void ShowClockAndProgram() {
   char clock[CLOCK_TEXT_SIZE];
   App_CopyClockText(clock);
   Status(STATUS_CLOCK, clock);
-  Status(STATUS_PROGRAM, gProgramPath);
+  Status(STATUS_PROGRAM, Run_ProgramPath().c_str());
 }
 
 // 17. The USB disk, less often while a program runs from it.

@@ -83,8 +83,7 @@ bool AuxRun() { return gAuxRun.load() != 0; }
 // The part of gProgramPath after its last "/".
 std::string ProgramFileName() {
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(path);
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
@@ -352,11 +351,11 @@ void StartNextWorkListProgram() {
   char next[WORKLIST_PATH_BUFFER_SIZE] = {};
   const auto nextProgram = gNextWorkListHook.load();
   if (nextProgram == nullptr || nextProgram(next) != 1) return;
-  if (std::strlen(next) >= sizeof gProgramPath) {  // never run a cut name: it may be another file
+  if (std::strlen(next) >= PATH_TEXT_SIZE) {  // never run a cut name: it may be another file
     std::printf("work list: program path too long: %.60s...\n", next);
     return;
   }
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, next);
+  Run_SetProgramPath(next);
   const std::string name = ProgramFileName();
   if (GcProg_PathStorage() == 1 && gUsbCount.load() < 1) {
     LogNameAndText(name, TEXT_NO_USB_DISK);
@@ -379,7 +378,11 @@ void EndOfRun(ControlLoopState& st) {
   if (!AuxRun()) {
     Run_SetState(-1.0);
     Eeprom_EndRun();  // a finished run leaves nothing to resume
-    if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) GcProg_RequestPosFile(gProgramPath);
+    if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) {
+      char path[PATH_TEXT_SIZE];
+      Run_CopyProgramPath(path);
+      GcProg_RequestPosFile(path);
+    }
   }
   gAuxRun = 0;
   ReturnToModeAfterRun();

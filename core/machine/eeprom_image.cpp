@@ -141,7 +141,7 @@ void LoadProgramPath(const EepromLayout& layout, RangeReport& report) {
     report.Add("program path");
     text[0] = '\0';
   }
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, text);
+  Run_SetProgramPath(text);
 }
 
 // A valid slot (B wins when both are) becomes ".break0" with the program path
@@ -156,8 +156,7 @@ bool RebuildPowerFailBreak(const EepromLayout& layout) {
   if (validB) Eeprom_Read(&record, layout.slotB, EEPROM_RECORD_SIZE);
 
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(path);
   uint8_t file[BREAK_RECORD_SIZE + EEPROM_PATH_FIELD_SIZE] = {};
   std::memcpy(file, &record, BREAK_RECORD_SIZE);
   std::memcpy(file + BREAK_RECORD_SIZE, path, std::min(std::strlen(path), size_t{EEPROM_PATH_FIELD_SIZE - 1}));

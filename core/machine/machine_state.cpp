@@ -2,6 +2,7 @@
 #include "core/machine/machine_state.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/fmt.h"
 
@@ -29,6 +30,27 @@ std::atomic<int> gRunAbort{0};
 char gProgramPath[PATH_TEXT_SIZE] = {};
 char gAuxProgramPath[PATH_TEXT_SIZE] = {};
 
+namespace {
+std::mutex gProgramPathMutex;  // gProgramPath
+}  // namespace
+
+void Run_SetProgramPath(const char* path) {
+  std::lock_guard lock(gProgramPathMutex);
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path != nullptr ? path : "");
+}
+
+void Run_CopyProgramPath(char (&out)[PATH_TEXT_SIZE]) {
+  std::lock_guard lock(gProgramPathMutex);
+  std::memcpy(out, gProgramPath, sizeof out);
+  out[PATH_TEXT_SIZE - 1] = '\0';
+}
+
+std::string Run_ProgramPath() {
+  char path[PATH_TEXT_SIZE];
+  Run_CopyProgramPath(path);
+  return path;
+}
+
 std::atomic<int32_t> gStartLine{0};
 std::atomic<int> gRunResume{0};
 std::atomic<int> gPosFileWanted{0};
@@ -39,7 +61,7 @@ void Run_Request(const RunRequest& r) {
     if (r.aux) {
       Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, r.path);
     } else {
-      Fmt_CopyTo(gProgramPath, sizeof gProgramPath, r.path);
+      Run_SetProgramPath(r.path);
     }
   }
   if (r.resetRunState) Run_SetState(0.0);

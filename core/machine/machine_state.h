@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 inline constexpr int AXIS_MAX = 5;          // X, Y, Z, A, B
 inline constexpr int PATH_TEXT_SIZE = 80;   // program path buffers
@@ -57,10 +58,25 @@ enum MachineMode : int {
   MODE_AUX_RUN = 11,   // auxiliary macro run
 };
 
-// Program paths: written by the requester before gRunRequest (release),
-// read by the run thread after it (acquire). Target paths, terminated.
+// Program paths, target paths, terminated. gAuxProgramPath: written by the
+// requester before gRunRequest (release), read by the run thread after it
+// (acquire). gProgramPath crosses threads both ways (the GUI selects
+// programs and reads it every pass, the control loop sets the work list's
+// next program, a resume sets the path it found, the run, streaming and
+// control threads read it), so it is written and read only under its lock:
+// through Run_Request and the three calls below. Test set-ups with no other
+// thread running may write it directly.
 extern char gProgramPath[PATH_TEXT_SIZE];
 extern char gAuxProgramPath[PATH_TEXT_SIZE];
+
+// gProgramPath := path, cut to PATH_TEXT_SIZE - 1 characters. Any thread;
+// takes the path lock briefly; no allocation.
+void Run_SetProgramPath(const char* path);
+// A terminated copy of gProgramPath. Any thread; takes the path lock
+// briefly; no allocation.
+void Run_CopyProgramPath(char (&out)[PATH_TEXT_SIZE]);
+// The same as a string (allocates: not for the real-time threads).
+std::string Run_ProgramPath();
 
 // ---- run-request words (written by Run_Request before gRunRequest) ----------
 // Run-from-line: blocks and segments before this line are skipped.

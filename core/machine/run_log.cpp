@@ -60,8 +60,7 @@ void Notify(const std::atomic<void (*)()>& hook) {
 // The program's file name: the part after the last "/", or the whole path.
 std::string ProgramFileName() {
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(path);
   const char* slash = std::strrchr(path, '/');
   return slash != nullptr ? std::string(slash + 1) : std::string(path);
 }
@@ -206,12 +205,14 @@ void RunLog_SetScreenHooks(const RunLogScreenHooks& hooks) {
 int RunLog_SelectProgram(const char* path) {
   if (Machine_IsBusy() != 0) return 0;
   if (path == nullptr || std::strlen(path) >= PATH_TEXT_SIZE || !ReadableRegularFile(path)) return 0;
-  if (std::strncmp(path, gProgramPath, PATH_TEXT_SIZE) != 0) {
+  char current[PATH_TEXT_SIZE];
+  Run_CopyProgramPath(current);
+  if (std::strncmp(path, current, PATH_TEXT_SIZE) != 0) {
     Eeprom_StoreProgramPath(path);
     RunLog_AppendHistory(1);
     Notify(gProgramChangedHook);
   }
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
+  Run_SetProgramPath(path);
   gUsbProgramDisk = Usb_ProgramDiskOf(path);
   Run_SetState(-1.0);
   Run_SetPauseRequest(0.0);

@@ -217,8 +217,7 @@ void StreamRun() {
 
 void LogResume() {
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(path);
   const char* slash = std::strrchr(path, '/');
   const char* name = slash != nullptr ? slash + 1 : path;
   const int slot = gBreakSlot.load();

@@ -130,11 +130,10 @@ int StillMounted(const MountList& mounts) {
 // themselves).
 void FollowProgram(const MountList& mounts) {
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(path);
   char below[PATH_TEXT_SIZE];
   GcProg_StripMountDir(path, below);
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, below);
+  Run_SetProgramPath(below);
   if (mounts.count == 0) {
     gUsbProgramDisk = -1;
     return;
@@ -148,7 +147,7 @@ void FollowProgram(const MountList& mounts) {
     std::FILE* f = std::fopen(Path_Map(joined).c_str(), "rb");
     if (f == nullptr) continue;
     std::fclose(f);
-    Fmt_CopyTo(gProgramPath, sizeof gProgramPath, joined);
+    Run_SetProgramPath(joined.c_str());
     FolderToMount(mounts.dirs[static_cast<size_t>(j)].data());
     gUsbProgramDisk = j;
     return;

@@ -80,7 +80,7 @@ int32_t Break_Resume(int32_t slot) {
   char stored[PATH_TEXT_SIZE];
   if (Break_ReadFile(slot, record, stored) == 0) return ERR_OPEN_PROGRAM;
   char found[PATH_TEXT_SIZE];
-  if (GcProg_FindInSearchDirs(stored, found) != 0) Fmt_CopyTo(gProgramPath, sizeof gProgramPath, found);
+  if (GcProg_FindInSearchDirs(stored, found) != 0) Run_SetProgramPath(found);
 
   BlockState saved{};
   BlockState_DeserialisePrefix(record.block, saved);

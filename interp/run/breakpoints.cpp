@@ -56,8 +56,7 @@ void TextFromField(const uint8_t* field, size_t size, char (&out)[PATH_TEXT_SIZE
 }
 
 void CopyProgramPath(char (&out)[PATH_TEXT_SIZE]) {
-  std::memcpy(out, gProgramPath, sizeof out);
-  out[PATH_TEXT_SIZE - 1] = '\0';
+  Run_CopyProgramPath(out);
 }
 
 // Live offset tables from the parameters, axes below the axis count.

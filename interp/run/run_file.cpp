@@ -115,7 +115,7 @@ void EndRunWithoutMotion(bool aux) {
 
 void EndPreview() {
   GcProg_WritePosFile(gRunFilePath);
-  const std::string line = std::string(gProgramPath) + Lang_Text(TEXT_PREVIEW_DONE);
+  const std::string line = Run_ProgramPath() + Lang_Text(TEXT_PREVIEW_DONE);
   Msg_Append(1, line.c_str());
   gMachineMode = gMachineModeAfterRun.load();
   Run_SetState(-1.0);

@@ -76,8 +76,7 @@ void MainRun() {
   Eeprom_BeginRun();
   const PlanPara& pp = PlanPara_Current();
   char path[PATH_TEXT_SIZE];
-  std::memcpy(path, gProgramPath, sizeof path);
-  path[sizeof path - 1] = '\0';
+  Run_CopyProgramPath(path);
 
   gIndexRun = pp.resumeMode;
   if (gPosFileWanted.load() != 0) {

@@ -115,7 +115,7 @@ int FileMgr_OpenSelected() {
 void FileMgr_OpenAndPrepare() {
   if (Busy() || FileMgr_OpenSelected() != 1) return;
   Run_Request({.resetRunState = true, .clearPause = true, .posFileWanted = 1, .mode = MODE_PREVIEW});
-  const std::string line = std::string(gProgramPath) + " " + Lang_Text(TEXT_PREVIEW_STARTED);
+  const std::string line = Run_ProgramPath() + " " + Lang_Text(TEXT_PREVIEW_STARTED);
   Msg_Append(1, line.substr(0, 117).c_str());
   Param_Set(PARAM_TOOLPATH_VIEW, 1.0);
   MainScr_AxisRows();  // the rows give way to the toolpath view the preview draws in
@@ -145,7 +145,8 @@ void FileMgr_ScanOpen() {
 
 void FileMgr_Enter() {
   FileMgr_Refresh();
-  const std::string_view prog(gProgramPath);
+  const std::string path = Run_ProgramPath();
+  const std::string_view prog(path);
   const std::string_view base = FileMgr_BaseName(prog);
   if (prog.size() > base.size() && prog.substr(0, prog.size() - base.size() - 1) == gFiles.currentDir) {
     FileMgr_SelectFile(std::string(base).c_str());

@@ -233,7 +233,7 @@ void FileMgr_Delete() {
   const int row = FileMgr_SelectedRow();
   const FileEntry* e = SelectedOperable();
   if (e == nullptr) return;
-  if (e->name == FileMgr_BaseName(gProgramPath)) {
+  if (e->name == FileMgr_BaseName(Run_ProgramPath())) {
     Popup_MessageBox(TEXT_IS_CURRENT_PROGRAM, 0);
     return;
   }

@@ -79,7 +79,7 @@ void LeaveTeach(int) {
 }  // namespace
 
 void FileMgr_ChooseProgramDir() {
-  const std::string path(gProgramPath);
+  const std::string path = Run_ProgramPath();
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
     SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);

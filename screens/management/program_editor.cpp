@@ -105,8 +105,8 @@ int Editor_OpenFile(const char* path, int line) {
   // Out of memory leaves an empty store: the editor does not open then, so
   // no save can overwrite the file with nothing.
   if (!Editor_LoadBlocks(path)) return 0;
-  if (std::strcmp(path, gProgramPath) != 0) RunLog_AppendHistory(1);
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, path);
+  if (Run_ProgramPath() != path) RunLog_AppendHistory(1);
+  Run_SetProgramPath(path);
   Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, as a selection does
   WM_HideWindow(gFiles.list);

@@ -210,9 +210,11 @@ std::string HoursMinutesSeconds(uint32_t s) {
 // The history page's values: the program's file name, target and pieces,
 // the run and job times and the job's start.
 void ShowHistoryValues() {
-  const char* slash = std::strrchr(gProgramPath, '/');
+  char path[PATH_TEXT_SIZE];
+  Run_CopyProgramPath(path);
+  const char* slash = std::strrchr(path, '/');
   char name[PATH_TEXT_SIZE];
-  Fmt_CopyTo(name, sizeof name, slash != nullptr ? slash + 1 : gProgramPath);
+  Fmt_CopyTo(name, sizeof name, slash != nullptr ? slash + 1 : path);
   SetPageValue(0, name);
   SetPageValue(1, Fmt_Checked("%d", Param_Int(PARAM_PIECE_TARGET)).c_str());
   SetPageValue(2, Fmt_Checked("%d", Param_Int(PARAM_PIECES)).c_str());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
@@ -126,7 +127,7 @@ void ShowFeedOverride() {
 // changes or the production screen is shown again. A file that does not
 // open leaves the listing as it was.
 void RebuildListing() {
-  std::FILE* f = std::fopen(Path_Map(gProgramPath).c_str(), "rt");
+  std::FILE* f = std::fopen(Path_Map(Run_ProgramPath()).c_str(), "rt");
   if (!f) return;
   GcProg_BuildListing(f, 0, 0);
   std::fclose(f);
@@ -139,8 +140,8 @@ void ProgramListing() {
   if (rs == -1) {
     if (gPass.runState != -1) RebuildListing();
     const int s = gScreenIndex.load();
-    if (gPass.programPath != gProgramPath || (s == SCREEN_MAIN && gPass.away != 0)) {
-      gPass.programPath = gProgramPath;
+    if (std::string path = Run_ProgramPath(); gPass.programPath != path || (s == SCREEN_MAIN && gPass.away != 0)) {
+      gPass.programPath = std::move(path);
       gPass.away = 0;
       RebuildListing();
     }

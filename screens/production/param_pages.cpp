@@ -122,7 +122,7 @@ void MainScr_StartLineCb(int /*ok*/, const char* text, int) {
                  .posFileWanted = 1,
                  .mode = mode});
     const std::string line =
-        std::string(BaseName(gProgramPath)) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
+        std::string(BaseName(Run_ProgramPath())) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
     Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
     Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
   }

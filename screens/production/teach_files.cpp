@@ -81,7 +81,7 @@ void Generate() {
   std::snprintf(path, sizeof path, "%s/%s", gMainScr.teachDir, name.c_str());
   char out[PATH_TEXT_SIZE] = {};
   if (Teach_GenerateCnc(path, out, sizeof out) != 0) return;
-  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, out);
+  Run_SetProgramPath(out);
   Popup_MessageBox(TEXT_DONE, 0);
 }
 
