@@ -124,6 +124,8 @@ int32_t Offsets_SelectToolOffsets() {
   return 0;
 }
 
+std::unique_lock<std::mutex> Offsets_LockTables() { return std::unique_lock(sOffsetsMutex); }
+
 // Program-run thread, at every captured block; takes the offsets mutex only
 // when a reselection is pending; no allocation.
 void Offsets_ApplyDeferred() {

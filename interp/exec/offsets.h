@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include "core/machine/param_table.h"
 #include "interp/exec/block_state.h"
 
@@ -14,7 +15,10 @@ inline constexpr int TOOL_TABLE_SIZE = 16;  // H1..H16, D1..D16
 inline constexpr int TOOL_TABLE_ROWS = 20;  // tools per parameter tool table
 
 // Live tables. Written on the program-run thread; the GUI thread never
-// writes them while a run is requested (see Offsets_SelectToolOffsets).
+// writes them while a run is requested (see Offsets_SelectToolOffsets). While
+// none is, the GUI's selection writes them under the tables' lock, and so
+// does every other thread that reaches them then (a resume on the streaming
+// thread): see Offsets_LockTables.
 extern std::array<AxisTable, WORK_SET_COUNT> gWorkOffsets;
 extern AxisTable gWorkOffset;     // active set, chosen by group 12
 extern AxisTable gLocalShift;     // G52
@@ -42,3 +46,9 @@ int32_t Offsets_SelectToolOffsets();
 
 // Run thread: applies a reselection deferred by the GUI thread, if any.
 void Offsets_ApplyDeferred();
+
+// The tables' lock, which the loaders and the selection take themselves: a
+// caller outside this module holds it while it reloads, reads or restores
+// the live tables with no run requested. Held for table copies only, never
+// across a wait or a move. Any thread; blocks briefly; no allocation.
+std::unique_lock<std::mutex> Offsets_LockTables();

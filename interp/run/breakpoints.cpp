@@ -172,6 +172,8 @@ int32_t Break_ApproachPulses(BlockState& state, const std::array<int32_t, AXIS_M
                              const AxisTable& programPos, const AxisTable& compOffset,
                              std::array<int32_t, AXIS_MAX>& pulses) {
   const int n = AxisLimit();
+  // The GUI's commit may select tool offsets meanwhile (no run is requested).
+  const std::unique_lock tables = Offsets_LockTables();
   ReloadOffsetTables(n);
   const int normal = order[2] >= 0 && order[2] < AXIS_MAX ? order[2] : 2;
   int32_t result = RestoreToolLength(state, normal);
@@ -215,7 +217,8 @@ int32_t Break_ApproachForBlock(BlockState& state, std::array<int32_t, AXIS_MAX>&
   return Break_ApproachPulses(state, order, programPos, compOffset, pulses);
 }
 
-// Streaming thread while no program is parsed; no allocation.
+// Streaming thread while no program is parsed; takes the offset tables' lock
+// briefly; no allocation.
 void Break_RestoreInterpreter(const BlockState& saved) {
   const int n = AxisLimit();
   gPassFlag = 1;
@@ -237,12 +240,15 @@ void Break_RestoreInterpreter(const BlockState& saved) {
   gCompDNumber = saved.compD;
   gCompRadius = saved.compRadius;
   gCompSide = saved.compSide;
-  for (int a = 0; a < n; ++a) {
-    gMachinePos[Ix(a)] = saved.machinePos[Ix(a)];
-    gWorkOffset[Ix(a)] = saved.workOffset[Ix(a)];
-    gToolLenOffset[Ix(a)] = saved.toolLenOffset[Ix(a)];
-    gToolOffset[Ix(a)] = saved.toolOffset[Ix(a)];
-    gLocalShift[Ix(a)] = saved.localShift[Ix(a)];
+  {
+    const std::unique_lock tables = Offsets_LockTables();
+    for (int a = 0; a < n; ++a) {
+      gMachinePos[Ix(a)] = saved.machinePos[Ix(a)];
+      gWorkOffset[Ix(a)] = saved.workOffset[Ix(a)];
+      gToolLenOffset[Ix(a)] = saved.toolLenOffset[Ix(a)];
+      gToolOffset[Ix(a)] = saved.toolOffset[Ix(a)];
+      gLocalShift[Ix(a)] = saved.localShift[Ix(a)];
+    }
   }
   gDisplayLine = SatAdd(saved.line, -1);
   gLineCount = SatAdd(saved.lineCount, -1);

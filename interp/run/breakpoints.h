@@ -64,7 +64,8 @@ void Interp_BreakPositions(const BlockState& state, const std::array<int32_t, AX
 // the machine position now (parameters 380+), carrying the sub-pulse part in
 // gPlanResidual. 0, or 51 when the block's tool-length or work-set code
 // cannot be restored (every step still runs). Streaming or program-run
-// thread while no program is parsed; no allocation.
+// thread while no program is parsed; holds the offset tables' lock
+// (Offsets_LockTables) throughout; no allocation.
 int32_t Break_ApproachPulses(BlockState& state, const std::array<int32_t, AXIS_MAX>& order,
                              const AxisTable& programPos, const AxisTable& compOffset,
                              std::array<int32_t, AXIS_MAX>& pulses);
@@ -81,7 +82,8 @@ int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT
 // as the resumed parse continues it: programs and repeat counters, modal
 // codes and words, compensation, the live position and offset tables (axes
 // below gAxisCount) and the scanner's line and offset. Streaming thread
-// while no program is parsed; no allocation.
+// while no program is parsed; the offset tables under their lock; no
+// allocation.
 void Break_RestoreInterpreter(const BlockState& saved);
 
 // 1 when the slot's file holds a record and its program path is found
