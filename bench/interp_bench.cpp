@@ -201,7 +201,7 @@ RunFigures RunOnce(long) {
   const int firstMessage = gMsgCount.load();
   InterpBench_BeginRun();
   gWaitCpu = 0;
-  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", kProgram);
+  Run_SetProgramPath(kProgram);
   gStopRequest = 0;
   gAuxRun = 0;
   Run_Request({.resetRunState = true, .resume = 0, .startLine = 0, .posFileWanted = 0, .mode = MODE_RUN});

@@ -250,6 +250,24 @@ def check_run_requests(findings):
             findings.append(f"{rel}:{line}: gRunRequest written outside Run_Request/Run_ClearRequest")
 
 
+PROGRAM_PATH = re.compile(r"\bgProgramPath\b")
+
+
+def check_program_path(findings):
+    """The controller reaches gProgramPath only through Run_SetProgramPath,
+    Run_CopyProgramPath and Run_ProgramPath (core/machine/machine_state.cpp),
+    which take its lock: writers and readers sit on several threads. Tests
+    and tools set it up directly before their threads run."""
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel in ("core/machine/machine_state.cpp", "core/machine/machine_state.h"):
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in PROGRAM_PATH.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: gProgramPath used outside Run_SetProgramPath/Run_CopyProgramPath")
+
+
 # Layers: platform, then core (and interp, planner), then ui/, then the
 # screens, then app/ (start-up), which alone knows them all. A layer includes
 # only headers of the layers below it. The files below would still reach
@@ -311,6 +329,7 @@ def main():
     check_texts(findings)
     check_dialog_items(findings)
     check_run_requests(findings)
+    check_program_path(findings)
     for f in findings:
         print(f)
     print(f"check_names: {len(findings)} finding(s)")

@@ -221,7 +221,7 @@ TEST_F(AppStartKeysTest, StartsToTheProductionScreenAndRunsAProgramChosenByKeybo
   // Enter opens it: back on the production screen with the program chosen.
   TypeKey(kKeyEnter);
   const std::string path = std::string("/local/") + kSampleName;
-  ASSERT_TRUE(PassUntil([&path] { return path == gProgramPath && gScreenIndex.load() == SCREEN_MAIN; }));
+  ASSERT_TRUE(PassUntil([&path] { return path == Run_ProgramPath() && gScreenIndex.load() == SCREEN_MAIN; }));
   EXPECT_TRUE(Shown(SCREEN_MAIN));
   EXPECT_FALSE(Shown(SCREEN_FILES));
   EXPECT_TRUE(PassUntil([&path] { return KitTest_Window(gStatusBar[STATUS_PROGRAM]).text == path; }));
