@@ -112,13 +112,16 @@ void Offsets_LoadFromParams(int32_t selectSet1) {
 
 // Program-run thread or GUI thread; may wait briefly on the offsets mutex; no allocation.
 int32_t Offsets_SelectToolOffsets() {
+  // The request is looked at under the lock: a run that starts meanwhile
+  // passes the lock after its request (the fresh run's load, the resume's
+  // restore), so this call either ends before it or sees the request.
+  std::lock_guard lock(sOffsetsMutex);
   if (!OnRunSide()) {
     // The GUI committed parameters while a program is parsed: the run
     // thread's tables change between its blocks, never under them.
     sDeferredSelect.store(1, std::memory_order_release);
     return 1;
   }
-  std::lock_guard lock(sOffsetsMutex);
   sDeferredSelect.store(0, std::memory_order_relaxed);
   SelectNow();
   return 0;

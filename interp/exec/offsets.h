@@ -47,8 +47,11 @@ int32_t Offsets_SelectToolOffsets();
 // Run thread: applies a reselection deferred by the GUI thread, if any.
 void Offsets_ApplyDeferred();
 
-// The tables' lock, which the loaders and the selection take themselves: a
-// caller outside this module holds it while it reloads, reads or restores
-// the live tables with no run requested. Held for table copies only, never
-// across a wait or a move. Any thread; blocks briefly; no allocation.
+// The tables' lock, which the loaders and the selection take themselves (the
+// selection looks at the run request under it): a caller outside this module
+// holds it while it reloads, reads or restores the live tables with no run
+// requested, and a resume requests its run before releasing it, so that the
+// run thread may then use the tables without it. Held for table copies
+// only, never across a wait or a move. Any thread; blocks briefly; no
+// allocation.
 std::unique_lock<std::mutex> Offsets_LockTables();

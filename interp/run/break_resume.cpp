@@ -116,6 +116,9 @@ int32_t Break_Resume(int32_t slot) {
   if (const int32_t r = Jog_MoveResumeChecked(distance); r != 0) return r;
 
   Jog_CoupleAxes();
+  // A tool selection on the GUI thread ends before the restore or, after
+  // it, sees the request and is left to the run thread.
+  const std::unique_lock tables = Offsets_LockTables();
   Break_RestoreInterpreter(saved);
   Run_Request({.resume = 1});  // the interrupted run's path, mode and start line stay
   return 0;

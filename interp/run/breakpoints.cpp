@@ -217,8 +217,8 @@ int32_t Break_ApproachForBlock(BlockState& state, std::array<int32_t, AXIS_MAX>&
   return Break_ApproachPulses(state, order, programPos, compOffset, pulses);
 }
 
-// Streaming thread while no program is parsed; takes the offset tables' lock
-// briefly; no allocation.
+// Streaming thread while no program is parsed, holding the offset tables'
+// lock; no allocation.
 void Break_RestoreInterpreter(const BlockState& saved) {
   const int n = AxisLimit();
   gPassFlag = 1;
@@ -240,15 +240,12 @@ void Break_RestoreInterpreter(const BlockState& saved) {
   gCompDNumber = saved.compD;
   gCompRadius = saved.compRadius;
   gCompSide = saved.compSide;
-  {
-    const std::unique_lock tables = Offsets_LockTables();
-    for (int a = 0; a < n; ++a) {
-      gMachinePos[Ix(a)] = saved.machinePos[Ix(a)];
-      gWorkOffset[Ix(a)] = saved.workOffset[Ix(a)];
-      gToolLenOffset[Ix(a)] = saved.toolLenOffset[Ix(a)];
-      gToolOffset[Ix(a)] = saved.toolOffset[Ix(a)];
-      gLocalShift[Ix(a)] = saved.localShift[Ix(a)];
-    }
+  for (int a = 0; a < n; ++a) {
+    gMachinePos[Ix(a)] = saved.machinePos[Ix(a)];
+    gWorkOffset[Ix(a)] = saved.workOffset[Ix(a)];
+    gToolLenOffset[Ix(a)] = saved.toolLenOffset[Ix(a)];
+    gToolOffset[Ix(a)] = saved.toolOffset[Ix(a)];
+    gLocalShift[Ix(a)] = saved.localShift[Ix(a)];
   }
   gDisplayLine = SatAdd(saved.line, -1);
   gLineCount = SatAdd(saved.lineCount, -1);

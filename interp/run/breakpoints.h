@@ -82,8 +82,9 @@ int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT
 // as the resumed parse continues it: programs and repeat counters, modal
 // codes and words, compensation, the live position and offset tables (axes
 // below gAxisCount) and the scanner's line and offset. Streaming thread
-// while no program is parsed; the offset tables under their lock; no
-// allocation.
+// while no program is parsed; the caller holds the offset tables' lock
+// (Offsets_LockTables) and requests the resumed run before releasing it;
+// no allocation.
 void Break_RestoreInterpreter(const BlockState& saved);
 
 // 1 when the slot's file holds a record and its program path is found

@@ -14,6 +14,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "interp/exec/motion_prep.h"
 #include "interp/exec/offsets.h"
 #include "interp/run/break_resume.h"
 #include "interp/run/breakpoints.h"
@@ -48,7 +49,9 @@ class BreakResumeThreaded : public SandboxTest {
 
 // The operator commits parameters (tool 1 or 2 of the table, each with its
 // own X offset) again and again while the machine resumes a paused run
-// again and again; every resume moves back and restores its block.
+// again and again; every resume moves back and restores its block, and the
+// resumed run's first position reads the tables as the request left them
+// (a selection either ends before the restore or waits for the run).
 TEST_F(BreakResumeThreaded, ResumeWhileTheGuiSelectsToolOffsets) {
   Param_Set(PARAM_MACHINE_POS, 123.4567);
   Param_Set(PARAM_WORK_SETS + 5, 100);
@@ -82,6 +85,8 @@ TEST_F(BreakResumeThreaded, ResumeWhileTheGuiSelectsToolOffsets) {
     Run_ClearRequest();  // paused: the parse has ended
     ASSERT_EQ(Break_Resume(1), 0) << resumes;
     ASSERT_EQ(gRunRequest.load(), 1);
+    Interp_ProgramPosition();  // the resumed run's first block
+    EXPECT_DOUBLE_EQ(gProgramPos[0], 10) << "the program position of the saved block";
     ++resumes;
   }
   done = true;
