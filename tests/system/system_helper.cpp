@@ -6,6 +6,11 @@
 //   save FB0 COPY          keeps the framebuffer as it is now
 //   differs FB0 COPY LIMIT_S  waits until the screen differs from the copy
 //                          outside the status bar's clock; 0 or 1
+//   settles FB0 COPY LIMIT_S [X Y W H]  waits until the screen (or only the
+//                          rectangle) differs from the copy, then (up to 5 s
+//                          more) until the whole screen has held still for
+//                          0.5 s, so that a copy saved next is of a screen
+//                          drawn whole
 //   key FIFO CODE...       presses and releases each key (Linux input-event
 //                          codes) on the keyboard FIFO, 100 ms apart
 //   panel FIFO KEY...      presses each matrix key of the machine panel
@@ -17,6 +22,7 @@
 #include <linux/input.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,20 +103,59 @@ int StatusBarCmd(const std::string& fb, double limitS) {
   return same ? 0 : 1;
 }
 
-int DiffersCmd(const std::string& fb, const std::string& copy, double limitS) {
+bool SameOutsideClock(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = static_cast<size_t>(y * kWidth + x);
+      if (!InClock(x, y) && a[i] != b[i]) return false;
+    }
+  return true;
+}
+
+struct Rect {
+  int x = 0, y = 0, w = kWidth, h = kHeight;
+};
+
+bool SameIn(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const Rect& r) {
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, kHeight); ++y)
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, kWidth); ++x) {
+      const size_t i = static_cast<size_t>(y * kWidth + x);
+      if (a[i] != b[i]) return false;
+    }
+  return true;
+}
+
+int DiffersCmd(const std::string& fb, const std::string& copy, double limitS, const Rect* only = nullptr) {
   std::vector<uint16_t> before, now;
   if (!ReadFrame(copy, before)) return 2;
   const bool changed = WaitFor(limitS, [&] {
     if (!ReadFrame(fb, now)) return false;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const size_t i = static_cast<size_t>(y * kWidth + x);
-        if (!InClock(x, y) && now[i] != before[i]) return true;
-      }
-    return false;
+    return only != nullptr ? !SameIn(now, before, *only) : !SameOutsideClock(now, before);
   });
   if (!changed) std::printf("the screen did not change within %.0f s\n", limitS);
   return changed ? 0 : 1;
+}
+
+// A screen that changes in several passes (a screen switch, then its lists)
+// is taken as changed only once it stops changing: otherwise the next key's
+// copy is of a half-drawn screen and the rest of the drawing passes for the
+// key's effect.
+int SettlesCmd(const std::string& fb, const std::string& copy, double limitS, const Rect* only) {
+  if (const int r = DiffersCmd(fb, copy, limitS, only); r != 0) return r;
+  std::vector<uint16_t> last, now;
+  if (!ReadFrame(fb, last)) return 2;
+  auto stillSince = Clock::now();
+  const bool still = WaitFor(5.0, [&] {
+    if (!ReadFrame(fb, now)) return false;
+    if (!SameOutsideClock(now, last)) {
+      last.swap(now);
+      stillSince = Clock::now();
+      return false;
+    }
+    return Clock::now() - stillSince >= std::chrono::milliseconds(500);
+  });
+  if (!still) std::printf("the screen changed but did not hold still within 5 s\n");
+  return still ? 0 : 1;
 }
 
 int SaveCmd(const std::string& fb, const std::string& copy) {
@@ -177,8 +222,13 @@ int main(int argc, char** argv) {
   if (cmd == "statusbar" && argc == 4) return StatusBarCmd(argv[2], std::atof(argv[3]));
   if (cmd == "save" && argc == 4) return SaveCmd(argv[2], argv[3]);
   if (cmd == "differs" && argc == 5) return DiffersCmd(argv[2], argv[3], std::atof(argv[4]));
+  if (cmd == "settles" && argc == 5) return SettlesCmd(argv[2], argv[3], std::atof(argv[4]), nullptr);
+  if (cmd == "settles" && argc == 9) {
+    const Rect r{std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])};
+    return SettlesCmd(argv[2], argv[3], std::atof(argv[4]), &r);
+  }
   if (cmd == "key" && argc >= 4) return KeyCmd(argv[2], argc - 3, argv + 3);
   if (cmd == "panel" && argc >= 4) return PanelCmd(argv[2], argc - 3, argv + 3);
-  std::fprintf(stderr, "usage: system_helper statusbar|save|differs|key|panel ...\n");
+  std::fprintf(stderr, "usage: system_helper statusbar|save|differs|settles|key|panel ...\n");
   return 2;
 }

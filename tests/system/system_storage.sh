@@ -56,14 +56,21 @@ kbd=$root/dev/input/event3
 panel=$root/sim/panel
 key() { "$helper" key "$kbd" "$@" >/dev/null || fail "key $*"; }
 # The keyboard FIFO and the panel channel are read by separate threads, so a
-# panel key sent straight after a keyboard key can overtake it: a key that
-# changes the screen is waited for (the screen differs) before the next one.
+# key on one can overtake a key sent before it on the other: each key that
+# changes the screen is waited for before the next one. The wait looks where
+# only that key can change the screen (the title field for a screen switch,
+# the softkey bar for the page key: a screen still drawing its lists after a
+# switch must not pass for the key's effect), then for the screen to hold
+# still, so that the next copy is of a screen drawn whole.
 fb=$root/dev/fb0
-changes() {  # WHAT KEY-COMMAND...: runs the command, waits for the screen to change
-  local what=$1; shift
+title_field="522 0 158 44"
+softkey_bar="0 555 1024 45"
+changes() {  # WHAT WHERE KEY-COMMAND...: WHERE is "" (the screen) or a rectangle
+  local what=$1 where=$2; shift 2
   "$helper" save "$fb" "$work/before" >/dev/null || fail "framebuffer"
   "$@"
-  "$helper" differs "$fb" "$work/before" 15 >/dev/null || fail "$what did not change the screen"
+  # shellcheck disable=SC2086  # the rectangle is four words
+  "$helper" settles "$fb" "$work/before" 15 $where || fail "$what did not change the screen"
 }
 panel_key() { "$helper" panel "$panel" "$1" >/dev/null || fail "the panel's key $1"; }
 # open_row DIR NAME: Up to the first row of the listing of DIR, Down to
@@ -74,33 +81,31 @@ open_row() {
   row=$(sandbox_listed_row "$1" "$2") || fail "$2 is not in $1"
   for ((i = 1; i < rows; ++i)); do key 103; done
   for ((i = 0; i < row; ++i)); do key 108; done
-  changes "Enter on $2" key 28
+  changes "Enter on $2" "" key 28
 }
 
 # "/local": Tab to the file manager, the panel's LOCAL key, the sample's
 # row, Enter.
-changes "Tab to the file manager" key 15
-panel_key 2  # /local may be listed already: no change to wait for
-sleep 0.5
+changes "Tab to the file manager" "$title_field" key 15
+# The disk found at start-up moved the file manager to the USB disk.
+changes "the panel's LOCAL key" "" panel_key 2
 open_row "$root/local" sample_surface.nc
 wait_for 15 has_line "^ring: \[.*\] Program selected: /local/sample_surface.nc" ||
   fail "the file manager did not open /local/sample_surface.nc"
 
 # The USB disk: back to the file manager (opening went to the production
 # screen), the panel's USB key, the NC folder, a sample in it.
-changes "Tab back to the file manager" key 15
-changes "the panel's USB key" panel_key 10
-sleep 0.5
+changes "Tab back to the file manager" "$title_field" key 15
+changes "the panel's USB key" "" panel_key 10
 open_row "$usb" NC
-sleep 0.5
 open_row "$usb/NC" sample_macro.nc
 wait_for 15 has_line "^ring: \[.*\] Program selected: /udisk-sda1/NC/sample_macro.nc" ||
   fail "the file manager did not open /udisk-sda1/NC/sample_macro.nc"
 
 # The import of the NC folder (the file manager, softkey page 2, F4)
 # copies it into "/local".
-changes "Tab back to the file manager" key 15
-changes "the softkey page key" panel_key 72
+changes "Tab back to the file manager" "$title_field" key 15
+changes "the softkey page key" "$softkey_bar" panel_key 72
 key 62
 wait_for 15 test -f "$root/local/usb_only.nc" || fail "the import copied nothing into /local"
 cmp -s "$usb/NC/usb_only.nc" "$root/local/usb_only.nc" || fail "the imported file differs"
