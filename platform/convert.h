@@ -51,3 +51,12 @@ inline int32_t RoundHalfAwayI32(double v) {
   if (std::isnan(v)) return 0;
   return Conv_Trunc<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
 }
+
+// a + d clamped to the int32_t range: line and block counters that a long
+// program or a stored record could push past the limit.
+constexpr int32_t Conv_SatAddI32(int32_t a, int32_t d) {
+  const int64_t sum = int64_t{a} + d;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}

@@ -157,8 +157,6 @@ inline int Take() {
 }
 
 // Line counters saturate instead of wrapping on absurdly long files.
-int32_t PlusLines(int32_t counter, int lines) { return lines > INT32_MAX - counter ? INT32_MAX : counter + lines; }
-
 void TakeN(int n) {
   for (int i = 0; i < n; ++i) Take();
 }
@@ -198,8 +196,8 @@ int sEolLineFeeds = 0;  // line feeds of the last end-of-block lexeme
 int EndOfBlock(int lineFeeds) {
   sEolLineFeeds = lineFeeds;
   if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
-  gLineCount = PlusLines(gLineCount, lineFeeds);
-  if (gCountDisplayLines == 1) gDisplayLine = PlusLines(gDisplayLine, lineFeeds);
+  gLineCount = Conv_SatAddI32(gLineCount, lineFeeds);
+  if (gCountDisplayLines == 1) gDisplayLine = Conv_SatAddI32(gDisplayLine, lineFeeds);
   gBlockOffset = gNextBlockOffset;
   gNextBlockOffset = sOffset;
   sBlockStartPending = true;
@@ -526,8 +524,8 @@ int ScanComment(int c) {
     return EndOfBlock(TakeBlankRun());
   }
   if (Take() == '\n') {
-    gLineCount = PlusLines(gLineCount, 1);
-    if (gCountDisplayLines == 1) gDisplayLine = PlusLines(gDisplayLine, 1);
+    gLineCount = Conv_SatAddI32(gLineCount, 1);
+    if (gCountDisplayLines == 1) gDisplayLine = Conv_SatAddI32(gDisplayLine, 1);
   }
   return NO_TOKEN;
 }

@@ -34,11 +34,6 @@ constexpr int G_GROUP_PLANE = 2;
 
 size_t Ix(int a) { return static_cast<size_t>(a); }
 
-int32_t SatAdd(int32_t v, int32_t d) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // Integer part of the T word of the last queued node, 0 with an empty queue.
 int32_t QueuedToolWord() {
   auto lock = SegQueue_Lock();
@@ -54,7 +49,7 @@ void AddBacklash(std::array<int32_t, AXIS_MAX>& pulses, const PlanPara& pp, int 
     if (p == 0 || positive == (gLastAxisDir[Ix(a)].load() != 0)) continue;
     if (Param_Int(PARAM_BACKLASH_ON + a) != 1) continue;
     const int32_t b = RoundHalfAwayI32(Param_Get(PARAM_BACKLASH + a) * pp.pulsesPerUnit[Ix(a)]);
-    p = positive ? SatAdd(p, b) : SatAdd(p, -b);
+    p = positive ? Conv_SatAddI32(p, b) : Conv_SatAddI32(p, -b);
     gLastAxisDir[Ix(a)] = p > 0 ? 1 : 0;
   }
 }
@@ -66,7 +61,7 @@ int32_t RequestRunFromLine(const BlockState& saved) {
   Run_Request({.resetRunState = true,
                .clearPause = true,
                .resume = 0,
-               .startLine = SatAdd(saved.lineCount, 1),
+               .startLine = Conv_SatAddI32(saved.lineCount, 1),
                .posFileUpdate = 0});
   return 0;
 }

@@ -40,11 +40,6 @@ int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 
 
 size_t Ix(int a) { return static_cast<size_t>(a); }
 
-int32_t SatAdd(int32_t v, int32_t d) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // Text of a stored path field: up to its first NUL, at most 79 characters.
 void TextFromField(const uint8_t* field, size_t size, char (&out)[PATH_TEXT_SIZE]) {
   size_t n = 0;
@@ -247,8 +242,8 @@ void Break_RestoreInterpreter(const BlockState& saved) {
     gToolOffset[Ix(a)] = saved.toolOffset[Ix(a)];
     gLocalShift[Ix(a)] = saved.localShift[Ix(a)];
   }
-  gDisplayLine = SatAdd(saved.line, -1);
-  gLineCount = SatAdd(saved.lineCount, -1);
+  gDisplayLine = Conv_SatAddI32(saved.line, -1);
+  gLineCount = Conv_SatAddI32(saved.lineCount, -1);
   gNextBlockOffset = saved.offset;
 }
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-void SetDir(const char* dir, int storage) { FileMgr_SetDir(dir, storage); }
-
 // ---- The editor's menu.
 
 constexpr int kEditorSaveQuit = 0;
@@ -82,24 +80,24 @@ void FileMgr_ChooseProgramDir() {
   const std::string path = Run_ProgramPath();
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
+    FileMgr_SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
     return;
   }
   const std::string dir = path.substr(0, slash);
   const std::string_view head = std::string_view(dir).substr(0, 4);
   if (head == "/loc") {
-    SetDir(dir.c_str(), STORAGE_LOCAL);
+    FileMgr_SetDir(dir.c_str(), STORAGE_LOCAL);
   } else if (head == "/sha") {
     if (Net_LinkState() == 0) {
-      SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
+      FileMgr_SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
       return;
     }
     FileMgr_MountConfiguredShare();
-    SetDir(dir.c_str(), STORAGE_SHARE);
+    FileMgr_SetDir(dir.c_str(), STORAGE_SHARE);
   } else if (gUsbCount.load() == 0) {
-    SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
+    FileMgr_SetDir(FileMgr_LocalRoot(), STORAGE_LOCAL);
   } else {
-    SetDir(dir.c_str(), STORAGE_USB);
+    FileMgr_SetDir(dir.c_str(), STORAGE_USB);
   }
 }
 

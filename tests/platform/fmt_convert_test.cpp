@@ -65,3 +65,13 @@ TEST(SaturatingConversion, Table) {
   EXPECT_EQ(RoundHalfAway(0.49), 0);
   EXPECT_EQ(RoundHalfAwayI32(1e20), std::numeric_limits<int32_t>::max());
 }
+
+TEST(SaturatingConversion, CounterAddStopsAtTheLimits) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(Conv_SatAddI32(7, 3), 10);
+  EXPECT_EQ(Conv_SatAddI32(0, -1), -1);  // a restored line 0 shown as -1
+  EXPECT_EQ(Conv_SatAddI32(kMax - 1, 5), kMax);
+  EXPECT_EQ(Conv_SatAddI32(kMax, 1), kMax);
+  EXPECT_EQ(Conv_SatAddI32(kMin, -1), kMin);
+}
