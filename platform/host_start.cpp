@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/pty_ports.h"
 #include "platform/sim_card.h"
 #include "platform/sim_io.h"
+#include "platform/sim_keep.h"
 #include "platform/sim_moves.h"
 #include "platform/sim_panel.h"
 #include "platform/sim_panel_channel.h"
@@ -52,38 +54,54 @@ bool HostStart_PrepareDevices() {
 
 namespace {
 
-constexpr int64_t kCardStatePeriodMs = 20;
+constexpr int64_t kCardStateLookMs = 20;
+constexpr int64_t kCardStateBeatUs = 200000;
 
-// The card as a viewer or a test outside the process sees it: rewritten
-// whole (a temporary file renamed over it) every 20 ms. Lines: "time_us"
-// the card's elapsed time, "pos" the position counters of the five axes in
-// pulses (read 2/3), "status" read register 0, "fifo" the records not yet
-// begun (read 15).
+struct CardView {
+  int64_t us = 0;
+  std::array<int32_t, SIM_AXES> pos{};
+  unsigned status = 0;
+  unsigned fifo = 0;
+  unsigned outputs = 0;
+  bool SameBut(const CardView& o) const {
+    return pos == o.pos && status == o.status && fifo == o.fifo && outputs == o.outputs;
+  }
+};
+
+// The card as a viewer or a test outside the process sees it, written whole
+// (a temporary file renamed over it). Lines: "time_us" the card's elapsed
+// time, "pos" the position counters of the five axes in pulses (read 2/3),
+// "status" read register 0, "fifo" the records not yet begun (read 15),
+// "outputs" the output word (read 25/26, bit n-1 = output n). The
+// card is looked at every 20 ms and the file written when positions, status
+// or FIFO changed, else every 200 ms of card time, so a reader that waits for
+// the card to stand still sees its time go on.
 void WriteCardState() {
   const std::string path = Path_Map(SIM_CARD_STATE_PATH);
   const std::string tmp = path + ".tmp";
+  std::optional<CardView> written;
   for (;;) {
-    int64_t us = 0;
-    std::array<int32_t, SIM_AXES> pos{};
-    unsigned status = 0, fifo = 0;
+    CardView v;
     SimCard_Update([&](SimCardState& s) {
-      us = s.nowUs;
-      for (int a = 0; a < SIM_AXES; ++a) pos[static_cast<size_t>(a)] = Sim_Position(s, a);
-      status = Sim_ReadWord(s, -1, 0);
-      fifo = Sim_ReadWord(s, -1, SIM_REG_FIFO_LEVEL);
+      v.us = s.nowUs;
+      for (int a = 0; a < SIM_AXES; ++a) v.pos[static_cast<size_t>(a)] = Sim_Position(s, a);
+      v.status = Sim_ReadWord(s, -1, 0);
+      v.fifo = Sim_ReadWord(s, -1, SIM_REG_FIFO_LEVEL);
+      v.outputs = static_cast<unsigned>(Sim_ReadWord(s, -1, 26)) << 16 | Sim_ReadWord(s, -1, 25);
     });
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "time_us %lld\npos %d %d %d %d %d\nstatus %u\nfifo %u\n", static_cast<long long>(us), pos[0], pos[1],
-                   pos[2], pos[3], pos[4], status, fifo);
-      if (std::fclose(f) == 0) std::rename(tmp.c_str(), path.c_str());
+    const bool due = !written || !v.SameBut(*written) || v.us - written->us >= kCardStateBeatUs;
+    if (FILE* f = due ? std::fopen(tmp.c_str(), "w") : nullptr) {
+      std::fprintf(f, "time_us %lld\npos %d %d %d %d %d\nstatus %u\nfifo %u\noutputs %u\n", static_cast<long long>(v.us),
+                   v.pos[0], v.pos[1], v.pos[2], v.pos[3], v.pos[4], v.status, v.fifo, v.outputs);
+      if (std::fclose(f) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0) written = v;
     }
-    Clock_SleepMs(kCardStatePeriodMs);
+    Clock_SleepMs(kCardStateLookMs);
   }
 }
 
 }  // namespace
 
-void HostStart_BootCard() {
+void HostStart_BootCard(CardCounters counters) {
   SimCardConfig cfg;
   cfg.time = SimTime::Real;
   SimCard_Reset(cfg);
@@ -92,6 +110,7 @@ void HostStart_BootCard() {
   SimSpindle_Install();
   SimMoves_Install();
   SimPanel_Install();
+  if (counters == CardCounters::Kept) SimKeep_Attach();  // last: it copies what the others moved
   SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
   std::thread(WriteCardState).detach();  // sim/card
 }

@@ -185,7 +185,13 @@ void WriteRegLocked(uint32_t reg, uint32_t value) {
       }
     }
     if (v & SIM_STROBE_HANDWHEEL) Sim_SetRead32(gState, -1, 8, preset);
-    if (v & SIM_STROBE_CLEAR) ++gState.clearStrobes;
+    if (v & SIM_STROBE_CLEAR) {
+      ++gState.clearStrobes;
+      for (int a = 0; a < SIM_AXES; ++a) {
+        Sim_ReadWord(gState, a, 12) &= static_cast<uint16_t>(~(SIM_STATUS_A_SOFT_PLUS | SIM_STATUS_A_SOFT_MINUS));
+        Sim_ReadWord(gState, a, 21) &= static_cast<uint16_t>(~(SIM_STATUS_D_LIMIT_PLUS | SIM_STATUS_D_LIMIT_MINUS));
+      }
+    }
   }
   Log(MOTION_REQ_WRITE_REG, reg, value, reg == SIM_REG_SELECT, ignored);
   for (int i = 0; i < gModelCount; ++i) {
@@ -284,6 +290,19 @@ void Sim_SetPosition(SimCardState& s, int axis, int32_t pulses) {
   Sim_SetRead32(s, axis, 2, static_cast<uint32_t>(pulses));
 }
 
+int64_t Sim_LimitRoom(SimCardState& s, int axis, int dir) {
+  constexpr uint16_t softLimits = 1u << 15;  // word B (write 3)
+  if (!(Sim_WriteWord(s, axis, 3) & softLimits)) return INT64_MAX;
+  const int64_t pos = Sim_Position(s, axis);
+  if (dir > 0) return static_cast<int32_t>(Sim_Written32(s, axis, 4)) - pos;
+  return pos - static_cast<int32_t>(Sim_Written32(s, axis, 6));
+}
+
+void Sim_LimitEvent(SimCardState& s, int axis, int dir) {
+  Sim_ReadWord(s, axis, 12) |= dir > 0 ? SIM_STATUS_A_SOFT_PLUS : SIM_STATUS_A_SOFT_MINUS;
+  Sim_ReadWord(s, axis, 21) |= dir > 0 ? SIM_STATUS_D_LIMIT_PLUS : SIM_STATUS_D_LIMIT_MINUS;
+}
+
 bool Sim_FifoPop(SimCardState& s, std::array<uint8_t, MOTION_RECORD_SIZE>& out) {
   if (s.fifoCount == 0) return false;
   out = s.fifo[static_cast<size_t>(s.fifoHead)];
@@ -353,6 +372,7 @@ void SimCard_InjectPowerFail(uint16_t state) {
   int peer = -1;
   {
     SimLock lock;
+    ++gState.powerFails;
     AdvanceLocked();
     gState.read[SIM_REG_POWER_FAIL] = state;
     dev = gDevFd;
@@ -373,6 +393,17 @@ void SimCard_SetInputPump(SimInputPump pump) { gInputPump.store(pump, std::memor
 void SimCard_AdvanceToNow() {
   PumpInput();
   SimLock lock;
+  AdvanceLocked();
+}
+
+void SimCard_ContinueAt(int64_t elapsedUs) {
+  SimLock lock;
+  if (elapsedUs <= gState.nowUs) return;
+  if (gConfig.time == SimTime::Real) {
+    gRealStartUs = RealMonoUs() - static_cast<int64_t>(static_cast<double>(elapsedUs) / gConfig.realScale);
+  } else {
+    gVirtualStartUs = Clock_MonoUs() - elapsedUs;
+  }
   AdvanceLocked();
 }
 

@@ -27,8 +27,9 @@
 // - Strobes act on every write of register 1 with the bit set (not on edges):
 //   bit 3 loads write registers 10/11 into the selected axis's position
 //   counter (read 2/3); bit 5 loads them into the handwheel counter (read
-//   8/9); bit 6 (clear) is counted; its effect on the status words belongs to
-//   the status model.
+//   8/9); bit 6 (clear) is counted and clears the soft-limit events of every
+//   axis (Sim_LimitEvent); its other effects on the status words belong to
+//   the models.
 // - Board words 240-243 and 245 come from the configuration.
 // - Record FIFO: 0x4622 appends 44 opaque bytes; read register 15 is the
 //   number of records not yet begun; capacity 512; a push into a full FIFO is
@@ -113,6 +114,10 @@ void SimCard_InjectPowerFail(uint16_t state);
 // Runs the models up to the current time without a request.
 void SimCard_AdvanceToNow();
 
+// The elapsed time goes on from elapsedUs (a card that kept running while
+// the process that drives it was gone); never backwards.
+void SimCard_ContinueAt(int64_t elapsedUs);
+
 // Outside input (the panel channel) pumped at the start of every request and
 // of SimCard_AdvanceToNow, before the sim's lock is taken, so it may call the
 // SimPanel_*/SimIo_*/SimCard_* entry points and its effects are in place
@@ -195,6 +200,7 @@ struct SimCardState {
   bool fifoOverflow = false;
   uint64_t recordsReceived = 0;
   long clearStrobes = 0;
+  long powerFails = 0;  // SimCard_InjectPowerFail calls since the reset
 };
 
 struct SimModel {
@@ -229,6 +235,19 @@ uint32_t Sim_Written32(SimCardState& s, int axis, uint32_t lowReg);  // low, the
 void Sim_SetRead32(SimCardState& s, int axis, uint32_t lowReg, uint32_t value);
 int32_t Sim_Position(SimCardState& s, int axis);  // read 2/3
 void Sim_SetPosition(SimCardState& s, int axis, int32_t pulses);
+// Soft limits (word B bit 15 of the axis, write 4/5 plus and 6/7 minus,
+// signed pulses): the pulses the axis may still go in direction dir (1 or
+// -1) before its limit, INT64_MAX without limits. An axis at or beyond a
+// limit has no room (0 or less) outwards and every room inwards.
+int64_t Sim_LimitRoom(SimCardState& s, int axis, int dir);
+// The axis stopped at a soft limit: status word A (read 12) bit 6 (plus) or
+// 7 (minus), the card's event of kind 2 that stays until a clear strobe, and
+// status word D (read 21) bit 0 or 1 likewise.
+inline constexpr uint16_t SIM_STATUS_A_SOFT_PLUS = 1u << 6;
+inline constexpr uint16_t SIM_STATUS_A_SOFT_MINUS = 1u << 7;
+inline constexpr uint16_t SIM_STATUS_D_LIMIT_PLUS = 1u << 0;
+inline constexpr uint16_t SIM_STATUS_D_LIMIT_MINUS = 1u << 1;
+void Sim_LimitEvent(SimCardState& s, int axis, int dir);
 // Takes the oldest record not yet begun (register 15 follows).
 bool Sim_FifoPop(SimCardState& s, std::array<uint8_t, MOTION_RECORD_SIZE>& out);
 

@@ -17,15 +17,12 @@ constexpr uint16_t CONTROL_STOP = 1u << 2;
 constexpr uint32_t REG_SELECT = 1;
 constexpr uint32_t REG_CFG_A = 2;
 constexpr uint32_t REG_CFG_B = 3;
-constexpr uint32_t REG_LIMIT_PLUS = 4;
-constexpr uint32_t REG_LIMIT_MINUS = 6;
 constexpr uint32_t REG_DISTANCE = 8;
 constexpr uint32_t REG_FEED_PERIOD = 12;
 constexpr uint32_t REG_STATUS_A = 12;
 constexpr uint32_t REG_START_SPEED = 14;
 constexpr uint32_t REG_SPEED = 16;
 constexpr uint32_t REG_ACCEL = 18;
-constexpr uint32_t REG_STATUS_D = 21;
 constexpr uint32_t REG_COMMAND = 23;
 constexpr uint32_t REG_INPUTS = 23;  // read 23/24
 constexpr uint32_t REG_INPUT_SEL_2 = 65;
@@ -33,7 +30,6 @@ constexpr uint32_t REG_INPUT_SEL_3 = 66;
 constexpr uint16_t MODE_MASK = 3;
 constexpr uint16_t MODE_DISTANCE = 2;
 constexpr uint16_t CFGB_LEVEL_STOPS = 1u << 7;
-constexpr uint16_t CFGB_SOFT_LIMIT = 1u << 15;
 constexpr int CFGA_MASK_SHIFT = 4;
 constexpr int CFGA_LEVEL_SHIFT = 12;
 constexpr uint16_t CMD_RUN = 1u << 0;
@@ -171,17 +167,8 @@ void Stop(SimCardState& s, int a, SimStopCause cause) {
   ++ax.pub.stops;
 }
 
-// Pulses the axis may still go before its soft limit; INT64_MAX without one.
-int64_t LimitRoom(SimCardState& s, int a, int dir) {
-  if (!(Sim_WriteWord(s, a, REG_CFG_B) & CFGB_SOFT_LIMIT)) return INT64_MAX;
-  const int64_t pos = Sim_Position(s, a);
-  if (dir > 0) return static_cast<int32_t>(Sim_Written32(s, a, REG_LIMIT_PLUS)) - pos;
-  return pos - static_cast<int32_t>(Sim_Written32(s, a, REG_LIMIT_MINUS));
-}
-
 void LimitStop(SimCardState& s, int a, int dir) {
-  uint16_t& d = Sim_ReadWord(s, a, REG_STATUS_D);
-  d = static_cast<uint16_t>(d | (dir > 0 ? SIM_STATUS_D_LIMIT_PLUS : SIM_STATUS_D_LIMIT_MINUS));
+  Sim_LimitEvent(s, a, dir);
   Stop(s, a, SimStopCause::SoftLimit);
 }
 
@@ -195,7 +182,7 @@ void MovePulses(SimCardState& s, int a, int64_t n) {
   Axis& ax = gModel.axes[Ix(a)];
   const int dir = ax.pub.direction;
   n = std::min(n, ax.pub.remaining);
-  const int64_t room = LimitRoom(s, a, dir);
+  const int64_t room = Sim_LimitRoom(s, a, dir);
   if (!AnyChannel(s, a)) {
     const int64_t go = std::min(n, std::max<int64_t>(room, 0));
     Shift(s, a, dir * go);
@@ -294,7 +281,7 @@ void Start(SimCardState& s, int a, int dir) {
   ++ax.pub.starts;
   for (int k = 0; k < CHANNELS; ++k) ax.armed[Ix(k)] = !ChannelAtLevel(s, a, k);
   Log(s, a, SimMoveEvent::Start, SimStopCause::None, distance);
-  if (LimitRoom(s, a, dir) <= 0) LimitStop(s, a, dir);
+  if (Sim_LimitRoom(s, a, dir) <= 0) LimitStop(s, a, dir);
 }
 
 void DecelStop(SimCardState& s, int a, bool stopBit) {
@@ -330,8 +317,6 @@ void AfterWrite(SimCardState& s, int axis, uint32_t reg, uint16_t value, void*) 
     if (reg == REG_SELECT && (value & SIM_STROBE_CLEAR)) {
       for (int a = 0; a < SIM_AXES; ++a) {
         Sim_ReadWord(s, a, REG_STATUS_A) &= static_cast<uint16_t>(~STATUS_A_CHANNELS);
-        Sim_ReadWord(s, a, REG_STATUS_D) &=
-            static_cast<uint16_t>(~(SIM_STATUS_D_LIMIT_PLUS | SIM_STATUS_D_LIMIT_MINUS));
       }
     }
     return;

@@ -34,7 +34,9 @@
 // - Soft limits (word B bit 15): the axis does not pass write 4/5 (plus) or
 //   6/7 (minus), signed pulses; it stops on the limit, and an axis already
 //   at or beyond it does not move further out (a move back in runs). A limit
-//   stop sets status word D (read 21) bit 0 (plus) or bit 1 (minus).
+//   stop is the card's limit event (Sim_LimitEvent: status word A bit 6 or
+//   7, which the status poll reports as alarm 203, and word D bit 0 or 1);
+//   a move that ends exactly on the limit is no event.
 // - Input-stop channels k = 0, 1, 2: enabled by word A (write 2) bit 4+k,
 //   active level word A bit 12+k, input number write 65 low byte (k = 0),
 //   65 high byte (1), 66 low byte (2); the input is bit n of the input word
@@ -44,7 +46,7 @@
 //   the first pulse); clear, only once the input has come to it during the
 //   move (an input already at the level when the axis starts is passed over
 //   until it leaves it). The clear strobe (register 1 bit 6) clears status A
-//   bits 0-2 and the limit bits of status D on every axis.
+//   bits 0-2 on every axis (the card core clears the limit events).
 // - Probe surfaces: an input that the test ties to one axis's position reads
 //   its level-below at or below a pulse position and the other level above;
 //   the card sees it at every pulse and read 23/24 reports it.
@@ -62,8 +64,6 @@
 inline constexpr int SIM_MOVES_LOG_CAPACITY = 8192;
 inline constexpr int SIM_MOVES_SURFACES = 4;
 inline constexpr double SIM_MOVES_CREEP = 20.0;  // pulses/s, slowest speed before the end
-inline constexpr uint16_t SIM_STATUS_D_LIMIT_PLUS = 1u << 0;
-inline constexpr uint16_t SIM_STATUS_D_LIMIT_MINUS = 1u << 1;
 
 // Adds the model to the simulated card (after SimCard_Reset). 0, or -1 when
 // the card has no room for another model.

@@ -95,6 +95,7 @@ bool PanelRecord_Valid(const PanelRecord& r) {
       return r.index < PANEL_EXT_INPUTS && IsSwitch(r.value);
     case PANEL_KIND_HANDWHEEL:
     case PANEL_KIND_SELECTOR:
+    case PANEL_KIND_SUPPLY_FAIL:
       return r.index == 0;
     default:
       return false;
@@ -123,8 +124,11 @@ bool SimCard_PanelApply(const PanelRecord& r) {
       SimPanel_TurnHandwheel(r.value);
       SimCard_AddEncoderDelta(r.value);
       break;
-    default:  // PANEL_KIND_SELECTOR
+    case PANEL_KIND_SELECTOR:
       SimIo_SetHandwheelSelect(static_cast<uint16_t>(r.value));
+      break;
+    default:  // PANEL_KIND_SUPPLY_FAIL
+      SimCard_InjectPowerFail(static_cast<uint16_t>(r.value));
       break;
   }
   gApplied.fetch_add(1, std::memory_order_relaxed);

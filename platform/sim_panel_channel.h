@@ -19,6 +19,10 @@
 //                           serves both
 //   kind 5 selector         index 0, value the 16-bit word of read register
 //                           28 (active low; 0xFFFF = nothing selected)
+//   kind 6 supply failure   index 0, value the 16-bit power-fail state of
+//                           read register 244: SimCard_InjectPowerFail (the
+//                           driver's SIGIO; the card's kept counters are
+//                           lost with the supply, platform/sim_keep.h)
 // Any other field value drops the record whole: it is counted, logged in one
 // line and never applied.
 //
@@ -48,6 +52,7 @@ inline constexpr uint8_t PANEL_KIND_DRIVER_KEY = 2;
 inline constexpr uint8_t PANEL_KIND_EXT_INPUT = 3;
 inline constexpr uint8_t PANEL_KIND_HANDWHEEL = 4;
 inline constexpr uint8_t PANEL_KIND_SELECTOR = 5;
+inline constexpr uint8_t PANEL_KIND_SUPPLY_FAIL = 6;
 inline constexpr int PANEL_MATRIX_KEYS = 80;
 inline constexpr int PANEL_DRIVER_INDEX_MAX = 127;
 inline constexpr int PANEL_EXT_INPUTS = 8;

@@ -133,7 +133,10 @@ void DecodeMotion(SimCardState& s, Model& m, Current& c) {
 void ApplyOutputs(SimCardState& s, Model& m, const CardSegment& r) {
   const uint32_t mask = r.counts[2];
   const uint32_t levels = mask & kOutputLevelMask;
-  m.outputWord = (m.outputWord & ~levels) | (r.counts[0] & levels);
+  // The word as it stands: the output strobe (sim_io) may have changed it since.
+  const uint32_t word = (static_cast<uint32_t>(Sim_ReadWord(s, -1, kRegOutputsLow + 1)) << 16) |
+                        Sim_ReadWord(s, -1, kRegOutputsLow);
+  m.outputWord = (word & ~levels) | (r.counts[0] & levels);
   Sim_SetRead32(s, -1, kRegOutputsLow, m.outputWord);
   if ((mask & OUTPUT_SPINDLE_BIT) != 0) m.spindleValue = r.counts[1];
 }
@@ -164,6 +167,21 @@ bool TakeNext(SimCardState& s, Model& m) {
   return true;
 }
 
+// The position an axis following the records takes on its way to want: an
+// axis that would pass its soft limit outwards stands on the limit (or where
+// it stood, when it was beyond it already), the card reports the event and
+// halts the interpolation there.
+int32_t Limited(SimCardState& s, Model& m, int a, int64_t want) {
+  const int64_t pos = Sim_Position(s, a);
+  if (want == pos) return static_cast<int32_t>(want);
+  const int dir = want > pos ? 1 : -1;
+  const int64_t room = Sim_LimitRoom(s, a, dir);
+  if (dir * (want - pos) <= room) return static_cast<int32_t>(want);
+  Sim_LimitEvent(s, a, dir);
+  m.run = Run::Halted;
+  return static_cast<int32_t>(pos + dir * std::max<int64_t>(room, 0));
+}
+
 // Moves the axes to the fraction of the record in progress (1 = its end).
 void Place(SimCardState& s, Model& m, double frac) {
   Current& c = m.cur;
@@ -188,12 +206,13 @@ void Place(SimCardState& s, Model& m, double frac) {
     } else {
       move = int64_t{c.arc.y} - c.arcStart.y;
     }
-    Sim_SetPosition(s, a, static_cast<int32_t>(c.startPos[i] + move));
+    Sim_SetPosition(s, a, Limited(s, m, a, c.startPos[i] + move));
   }
 }
 
 void Finish(SimCardState& s, Model& m) {
   Place(s, m, 1.0);
+  if (m.run != Run::Running) return;  // held at a soft limit: the record stays in progress
   m.log[static_cast<size_t>((m.logHead + m.logCount) % SIM_RECORDS_LOG)] = m.cur.rec;
   if (m.logCount < SIM_RECORDS_LOG) {
     ++m.logCount;
@@ -231,6 +250,7 @@ void Advance(SimCardState& s, int64_t fromUs, int64_t toUs, void*) {
     }
     if (c.doneUs >= c.workUs) {
       Finish(s, m);
+      if (m.run != Run::Running) break;  // stopped at a soft limit
       continue;
     }
     const double f = Scale(s, c);
@@ -239,6 +259,7 @@ void Advance(SimCardState& s, int64_t fromUs, int64_t toUs, void*) {
     if (need <= budget) {
       budget -= need;
       Finish(s, m);
+      if (m.run != Run::Running) break;
       continue;
     }
     c.doneUs += budget * f;

@@ -45,6 +45,12 @@
 //   on its end; an arc walks floor(steps x fraction) steps as time passes.
 //   Axes at or above the board's axis count and axes whose configuration
 //   word B (write 3) has bit 2 (independent) set do not follow;
+// - soft limits (word B bit 15, limits in write 4/5 and 6/7): an axis that
+//   would pass its limit outwards stops on it (one already beyond it stays
+//   where it is), the card reports the limit event (Sim_LimitEvent: status
+//   word A bit 6 or 7, alarm 203 at the status poll) and halts as the stop
+//   bit does (status bit 0 clears, the record in progress and the FIFO
+//   stay). An axis moving back inwards is not held;
 // - outputs records (control bit 2) set the output levels (read 25/26,
 //   bit n = output n + 1) under their mask; with mask bit 24 the spindle value
 //   of counts[1] becomes the record spindle value;

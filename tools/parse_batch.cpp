@@ -509,7 +509,7 @@ int main(int argc, char** argv) {
     RefuseProgram(program, why);
     return RUN_EXIT_LAUNCHER;
   }
-  HostStart_BootCard();
+  HostStart_BootCard(CardCounters::Fresh);
   UpdateClockText();
   ToolpathStore_Attach();  // the planned path comes from what the view is given
   StartMachine();

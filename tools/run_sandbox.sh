@@ -7,6 +7,9 @@
 # DATA/params.txt when missing). The controller makes its devices itself.
 sandbox_prepare() {
   local root=$1 data=$2 mknand=$3
+  # Every start of the machine is a power-on: the simulated card's kept
+  # counters (platform/sim_keep.h) only bridge the watchdog's restarts.
+  rm -f -- "$root/sim/card.kept"
   mkdir -p "$root/mnt/nand1-1" && "$mknand" --install "$data" "$root/mnt/nand1-1"
 }
 

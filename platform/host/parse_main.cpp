@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (!InstanceLock_Take("/parse.lock")) return 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!HostStart_PrepareDevices()) return 1;
-  HostStart_BootCard();
+  HostStart_BootCard(CardCounters::Kept);
   std::thread(MirrorRing).detach();
   App_Main();
 }

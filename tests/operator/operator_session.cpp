@@ -240,6 +240,18 @@ bool OperatorSession::ExtInput(int input, bool active) {
   return Panel(PANEL_KIND_EXT_INPUT, static_cast<uint8_t>(input), active ? 1 : 0);
 }
 
+bool OperatorSession::SupplyFails(uint16_t state) {
+  return Panel(PANEL_KIND_SUPPLY_FAIL, 0, static_cast<int16_t>(state));
+}
+
+pid_t OperatorSession::ControllerPid() const { return LockHolder(root_); }
+
+bool OperatorSession::KillController() {
+  const pid_t pid = LockHolder(root_);
+  if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
+  return WaitFor(5s, [&] { return !Alive(pid); });
+}
+
 // ---- ring lines -------------------------------------------------------------------
 
 std::vector<std::string> OperatorSession::RingLines(size_t from) const {
@@ -305,9 +317,11 @@ std::optional<CardState> OperatorSession::Card() const {
       in >> c.status, ++fields;
     } else if (key == "fifo") {
       in >> c.fifo, ++fields;
+    } else if (key == "outputs") {
+      in >> c.outputs, ++fields;
     }
   }
-  if (fields != 4 || !in.eof()) return std::nullopt;
+  if (fields != 5 || !in.eof()) return std::nullopt;
   return c;
 }
 

@@ -6,7 +6,8 @@
 // (panel keys, handwheel counts, the selector). What the session checks is
 // what the operator and the machine see: the ring lines the controller
 // mirrors to its output, the simulated card's state file "sim/card" (axis
-// positions in pulses, status word, FIFO level) and the framebuffer.
+// positions in pulses, status word, FIFO level, output word) and the
+// framebuffer.
 //
 // Every wait is bounded and polls for the event it names (a ring line, a
 // card state, a screen crop); a key or panel record is paced by a short gap
@@ -51,6 +52,7 @@ struct CardState {
   std::array<int32_t, 5> pos{};  // pulses
   uint32_t status = 0;           // read register 0: bit 0 running, bit 9 end record taken
   uint32_t fifo = 0;             // records not yet begun
+  uint32_t outputs = 0;          // output word (read 25/26): bit n-1 = output n
   bool Running() const { return (status & 1u) != 0; }
 };
 
@@ -97,6 +99,14 @@ class OperatorSession {
   // Selector: axis 0 OFF, 1..5 X..B; step 0..2 (x1, x10, x100).
   bool Selector(int axis, int step);
   bool ExtInput(int input, bool active);
+  // The supply fails: the card's power-fail signal with this state of its
+  // register 244 (the controller saves positions and counters in the EEPROM)
+  // and the card loses its counters with the power.
+  bool SupplyFails(uint16_t state = 0);
+  // The controller's process (the holder of its lock), -1 when none runs;
+  // KillController ends it with SIGKILL and waits (5 s at most) for its end.
+  pid_t ControllerPid() const;
+  bool KillController();
 
   // ---- the ring lines (the controller's operator messages) ----
   // Number of ring lines so far: a mark to wait for lines after it.

@@ -133,8 +133,10 @@ TEST_F(SimMovesTest, SoftLimitsStopOnTheLimitAndKeepAnAxisBeyondIt) {
   EXPECT_EQ(Card_ReadAxisPosition(0), 50);
   EXPECT_EQ(LastStop(), SimStopCause::SoftLimit);
   EXPECT_EQ(SimCard_ReadSpaceReg(0, 21) & SIM_STATUS_D_LIMIT_PLUS, SIM_STATUS_D_LIMIT_PLUS);
+  EXPECT_EQ(SimCard_ReadSpaceReg(0, 12), SIM_STATUS_A_SOFT_PLUS) << "the card's limit event, alarm 203";
   Card_PulseClear();
   EXPECT_EQ(SimCard_ReadSpaceReg(0, 21), 0);
+  EXPECT_EQ(SimCard_ReadSpaceReg(0, 12), 0);
 
   Card_PresetAxisPosition(0, 60);
   Start(10);

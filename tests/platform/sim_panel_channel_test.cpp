@@ -133,6 +133,14 @@ TEST_F(PanelChannelTest, SelectorStartsAtRestAndTakesTheWord) {
   EXPECT_EQ(Card_ReadReg(28), 0xFFEFu);
 }
 
+TEST_F(PanelChannelTest, SupplyFailureSetsTheStateAndCountsAPowerFailure) {
+  ASSERT_TRUE(Apply(PANEL_KIND_SUPPLY_FAIL, 0, 0x11));
+  EXPECT_EQ(Card_ReadReg(SIM_REG_POWER_FAIL), 0x11u);
+  long fails = 0;
+  SimCard_Update([&](SimCardState& s) { fails = s.powerFails; });
+  EXPECT_EQ(fails, 1);
+}
+
 TEST_F(PanelChannelTest, BadRecordsAreDroppedAndTheNextGoodOneApplies) {
   struct Bad {
     PanelRecord r;
@@ -144,6 +152,7 @@ TEST_F(PanelChannelTest, BadRecordsAreDroppedAndTheNextGoodOneApplies) {
       {{2, 0, 1, 0}, "driver index 0"},     {{2, 128, 1, 0}, "driver index 128"},
       {{3, 8, 1, 0}, "external input 8"},   {{3, 1, -1, 0}, "external value -1"},
       {{4, 1, 5, 0}, "handwheel index 1"},  {{5, 2, 0, 0}, "selector index 2"},
+      {{6, 1, 0, 0}, "supply index 1"},
       {{1, 7, 1, 1}, "reserved not 0"},
   };
   for (const Bad& b : bad) EXPECT_FALSE(SimCard_PanelApply(b.r)) << b.why;

@@ -141,4 +141,50 @@ TEST_F(SimRecordsTest, OutputsIndependentAxesAndTheDryCounter) {
   EXPECT_EQ(SimRecords_Stats().dryCount, 2) << "one count per gap";
 }
 
+TEST_F(SimRecordsTest, SoftLimitHoldsTheAxisOnItAndHaltsTheCard) {
+  gSoftLimitPlus[0] = 300;
+  gSoftLimitMinus[0] = -300;
+  Card_WriteAxisLimits(0);
+  Card_SetAxisIndependent(0, 0);
+  gAxisCfgB[0] = static_cast<uint16_t>(gAxisCfgB[0].load() | CFGB_SOFT_LIMIT);
+  Card_WriteAxisCfgB(0);
+  Card_StartInterpolator();
+  Push(LineRec({200, 200, 0, 0, 0}, 0.001));
+  Push(LineRec({200, 200, 0, 0, 0}, 0.001));  // X would pass +300 half-way
+  Push(LineRec({200, 0, 0, 0, 0}, 0.001));
+  VirtualClock_Advance(10000);
+  EXPECT_EQ(Card_ReadAxisPosition(0), 300) << "X stands on its limit";
+  EXPECT_LE(Card_ReadAxisPosition(1), 400);
+  EXPECT_EQ(Status() & 1u, 0u) << "halted";
+  EXPECT_EQ(SimCard_ReadSpaceReg(0, 12) & 0xC0u, 0x40u) << "the card's limit event plus";
+  EXPECT_EQ(Card_FifoLevel(), 1u) << "what is queued stays";
+  Card_PulseClear();
+  EXPECT_EQ(SimCard_ReadSpaceReg(0, 12) & 0xC0u, 0u) << "the clear strobe takes the event";
+
+  // After the stop a run back inwards moves; one outwards stands at once.
+  Card_ClearControl();
+  Card_StartInterpolator();
+  Push(LineRec({-50, 0, 0, 0, 0}, 0.001));
+  VirtualClock_Advance(5000);
+  EXPECT_EQ(Card_ReadAxisPosition(0), 250);
+  Push(LineRec({100, 0, 0, 0, 0}, 0.001));
+  VirtualClock_Advance(5000);
+  EXPECT_EQ(Card_ReadAxisPosition(0), 300);
+  EXPECT_EQ(Status() & 1u, 0u);
+}
+
+TEST_F(SimRecordsTest, OutputsRecordsChangeOnlyTheirOutputsOfTheWordAsItStands) {
+  Card_StartInterpolator();
+  CardSegment spindle = NoMotion(CSEG_CTRL_OUTPUTS);
+  spindle.counts = {0x1, 0, 0x1, 0, 0};
+  Push(spindle);
+  VirtualClock_Advance(10);
+  SimCard_SetReadReg(-1, 25, 0);  // the output strobe switched it off since (a stop)
+  CardSegment coolant = NoMotion(CSEG_CTRL_OUTPUTS);
+  coolant.counts = {0x4, 0, 0x4, 0, 0};
+  Push(coolant);
+  VirtualClock_Advance(10);
+  EXPECT_EQ((Card_ReadReg(26) << 16 | Card_ReadReg(25)), 0x4u) << "the spindle output stays off";
+}
+
 }  // namespace

@@ -107,6 +107,36 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
   }
 }
 
+// The shipped soft limits (params.txt 161-168: X -300..300, Y -200..200,
+// Z -100..5, machine coordinates) hold on the card for feed lines, rapid
+// moves and arcs: the axis stops on its limit (the others within the
+// period), alarm 203 names it and the runner ends with the alarm's exit code.
+TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
+  const struct {
+    std::string moves;
+    std::string where;
+    std::string axis;
+  } cases[] = {
+      {"G1 X99999 F5000", "X300.0000 Y0.0000 Z0.0000", "X+"},
+      {"G0 X-400", "X-300.0000 Y0.0000 Z0.0000", "X-"},
+      {"G1 Z10 F3000", "X0.0000 Y0.0000 Z5.0000", "Z+"},
+      {"G1 X100 Y400 F8000", "Y200.0000", "Y+"},  // X goes on to the same period's end
+      {"G2 X400 R200 F8000", "X300.0000 Y173.2", "X+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moves);
+    WriteText(work_ / "limit.nc", "G91 G21\n" + c.moves + "\nM30\n");
+    fs::remove_all(Sandbox());  // each run from the machine zero
+    const Launch r = Run(work_, {"limit.nc"});
+    EXPECT_EQ(r.exit, RUN_EXIT_ALARM) << r.out << r.err;
+    const size_t at = r.out.find("machine position: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find(c.where), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("]  " + c.axis + ":Soft limit\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nalarm 203: Soft limit"), std::string::npos) << r.out;
+  }
+}
+
 // Without its data the controller would start with no parameters (the
 // planner refuses every move) and no texts: the runner ends with one line
 // instead of reporting a run that ran nothing.
