@@ -225,6 +225,10 @@ int RunLog_SelectProgram(const char* path) {
 
 int RunLog_RunAuxFile(const char* path) {
   if (path == nullptr) return 0;
+  if (gStopRequest.load() == 1) {  // the program-run thread drops every request while a stop stands
+    Msg_Append(1, Lang_Text(TEXT_AUX_RUN_STOPPED));
+    return 0;
+  }
   if (std::strlen(path) >= PATH_TEXT_SIZE || !ReadableRegularFile(path)) {
     const std::string_view text = Lang_Text(TEXT_AUX_FILE_MISSING);
     Msg_Append(1, Fmt_Checked(text.empty() ? std::string_view("%s") : text, path).c_str());

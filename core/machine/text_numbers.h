@@ -35,6 +35,7 @@ inline constexpr int TEXT_FILE_WRONG_SIZE = 157;       // (file)
 inline constexpr int TEXT_PARAMS_REPLACED = 158;       // (file, list of numbers)
 inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 159;   // (list of names)
 inline constexpr int TEXT_AUX_FILE_MISSING = 160;      // (path) an auxiliary program that cannot run
+inline constexpr int TEXT_AUX_RUN_STOPPED = 161;       // an auxiliary run refused while a stop stands
 inline constexpr int TEXT_IMPORT_REFUSED = 670;        // message box: a setting file not imported
 inline constexpr int TEXT_IMPORT_WRONG_SIZE = 671;     // (file, its size, the right size)
 inline constexpr int TEXT_IMPORT_DAMAGED = 672;        // (file, how many damaged, list of numbers)

@@ -55,14 +55,12 @@ void Homing_RunAxis(int n) {
     return;
   }
   if (n == gAxisCount.load()) {
-    RunLog_RunAuxFile(kHomeAllMacro);
-    Msg_Append(1, Lang_Text(TEXT_HOMED_ALL));
+    if (RunLog_RunAuxFile(kHomeAllMacro) == 1) Msg_Append(1, Lang_Text(TEXT_HOMED_ALL));
     return;
   }
   char path[PATH_TEXT_SIZE];
   std::snprintf(path, sizeof path, kHomeAxisMacro, kAxisLetters[n]);
-  RunLog_RunAuxFile(path);
-  LogAxis(n, TEXT_HOMED_AXIS);
+  if (RunLog_RunAuxFile(path) == 1) LogAxis(n, TEXT_HOMED_AXIS);
 }
 
 void Homing_GoToZero(int n) {
@@ -71,8 +69,7 @@ void Homing_GoToZero(int n) {
     OpenAxisEntry(n, kValueGoTo);
     return;
   }
-  RunLog_RunAuxFile(kGoToZeroMacro);
-  Msg_Append(1, Lang_Text(TEXT_GOTO_ZERO_ALL));
+  if (RunLog_RunAuxFile(kGoToZeroMacro) == 1) Msg_Append(1, Lang_Text(TEXT_GOTO_ZERO_ALL));
 }
 
 void Homing_SetWorkZeroAll(int n) {

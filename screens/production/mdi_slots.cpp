@@ -103,8 +103,7 @@ void MainScr_RunMdiLine(int k) {
     program += '\n';
     if (File_WriteWhole(MDI_PROGRAM_FILE, program.data(), program.size())) {
       gPosFileUpdate = 0;  // a one-line program has no extent file of its own
-      RunLog_RunAuxFile(MDI_PROGRAM_FILE);
-      Msg_Append(1, Lang_Text(TEXT_MDI_STARTED));
+      if (RunLog_RunAuxFile(MDI_PROGRAM_FILE) == 1) Msg_Append(1, Lang_Text(TEXT_MDI_STARTED));
     }
   }
   MainScr_Refresh();

@@ -1,0 +1,158 @@
+// The shipped machine protects itself, on one controller one after the
+// other: a stopped machine refuses go-to-zero with a message instead of
+// saying it started; the stop switches the spindle and coolant outputs off;
+// a run over the soft limit stops on the limit with alarm 203; a controller
+// killed and restarted by the watchdog finds the card's position as it was
+// (the card outlives the process), and after a supply failure the start-up
+// restores it from the EEPROM.
+#include <fstream>
+
+#include "tests/operator/operator_screen.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+using namespace opscreen;
+
+// Outputs of the shipped settings (params.txt 715, 718, 730): bit n-1 = output n.
+constexpr uint32_t kSpindleCw = 1u << 0;
+constexpr uint32_t kSpindleCcw = 1u << 1;
+constexpr uint32_t kCoolant = 1u << 2;
+constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
+// The EEPROM's positions-valid marker of a 3-axis card (byte 4(N+13)).
+constexpr const char* kEeprom = "/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom";
+constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
+constexpr uint32_t kValid = 0x5A5A;
+
+// Spindle and coolant on, then 40 mm of feed (four seconds).
+constexpr const char* kSpindleProgram =
+    "M3 S8000\n"
+    "M8\n"
+    "G91 G1 X40 F600\n"
+    "G90\n"
+    "M30\n";
+constexpr const char* kOverLimitProgram =
+    "G91 G1 X99999 F6000\n"
+    "G90\n"
+    "M30\n";
+constexpr const char* kBackProgram =
+    "G91 G1 X-5 F3000\n"
+    "G90\n"
+    "M30\n";
+
+class MachineCard : public OperatorScenario {
+ protected:
+  static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
+  static uint32_t Outputs() { return S().Card() ? S().Card()->outputs : 0xFFFFFFFFu; }
+  static bool PositionsSaved() {
+    std::ifstream in(S().Path(kEeprom), std::ios::binary);
+    uint32_t marker = 0;
+    in.seekg(kPositionsValidAt);
+    return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == kValid;
+  }
+  // Runs a program of "/local" by keys and waits for its end line.
+  static void RunToEnd(const std::string& name) {
+    ASSERT_TRUE(S().OpenProgram(name)) << S().OutputTail();
+    const size_t mark = S().RingMark();
+    ASSERT_TRUE(S().Key(pckey::kCycleStart));
+    ASSERT_TRUE(S().WaitRing(name + " started", 10s, mark)) << S().OutputTail();
+    ASSERT_TRUE(S().WaitRing(name + " run time", 30s, mark)) << S().OutputTail();
+  }
+};
+
+TEST_F(MachineCard, StoppedMachineRefusesGoToZeroWithAMessage) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kStop));  // no run: the stop stands until the reset
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  mark = S().RingMark();
+  // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
+  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
+  EXPECT_FALSE(S().HasRing("Going to the work zero", mark));
+  EXPECT_EQ(S().Card()->pos, start->pos);
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  ASSERT_TRUE(S().Key(pckey::kEsc));
+}
+
+TEST_F(MachineCard, StopSwitchesSpindleAndCoolantOff) {
+  ASSERT_TRUE(S().PutProgram("spindle.nc", kSpindleProgram));
+  ASSERT_TRUE(S().OpenProgram("spindle.nc")) << S().OutputTail();
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("spindle.nc started", 10s, mark)) << S().OutputTail();
+  const auto lit = S().WaitCard(
+      [&](const CardState& c) {
+        return (c.outputs & (kSpindleCw | kCoolant)) == (kSpindleCw | kCoolant) && c.pos[0] > start->pos[0];
+      },
+      20s);
+  ASSERT_TRUE(lit) << "spindle and coolant did not come on with the move\n" << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kStop));
+  const auto off =
+      S().WaitCard([](const CardState& c) { return (c.outputs & (kSpindleCw | kSpindleCcw | kCoolant)) == 0; }, 10s);
+  EXPECT_TRUE(off) << "outputs " << Outputs() << "\n" << S().OutputTail();
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  ASSERT_TRUE(Still());
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset leaves them off
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  EXPECT_EQ(Outputs() & (kSpindleCw | kSpindleCcw | kCoolant), 0u);
+}
+
+TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
+  ASSERT_TRUE(S().PutProgram("over.nc", kOverLimitProgram));
+  ASSERT_TRUE(S().OpenProgram("over.nc")) << S().OutputTail();
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("over.nc started", 10s, mark)) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("X+:Soft limit", 30s, mark)) << S().OutputTail();
+  const std::optional<CardState> at = S().WaitCard([](const CardState& c) { return !c.Running(); }, 10s);
+  ASSERT_TRUE(at);
+  ASSERT_TRUE(Still());
+  EXPECT_EQ(S().Card()->pos[0], kLimitXPlus) << "X stands on its limit";
+  EXPECT_FALSE(S().HasRing("over.nc run time", mark)) << "the run does not pass for a finished one";
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The machine runs again, away from the limit.
+  ASSERT_TRUE(S().PutProgram("back.nc", kBackProgram));
+  RunToEnd("back.nc");
+  const std::optional<CardState> back = Still();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pos[0], kLimitXPlus - 5 * kPulsesPerMm);
+}
+
+TEST_F(MachineCard, KilledControllerFindsThePositionAsItWasAndASupplyFailureGoesByTheEeprom) {
+  const std::optional<CardState> before = Still();
+  ASSERT_TRUE(before);
+  ASSERT_NE(before->pos[0], 0) << "the earlier scenarios leave X off the machine zero";
+  const int starts = S().ControllerStarts();
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().KillController());
+  ASSERT_TRUE(S().WaitRing("Power failures: 0", 30s, mark)) << "no restart\n" << S().OutputTail();
+  EXPECT_EQ(S().ControllerStarts(), starts + 1);
+  // The new process's card: its time went on, its counters are kept.
+  const std::optional<CardState> kept = S().WaitCard([&](const CardState& c) { return c.timeUs > before->timeUs; }, 10s);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->pos, before->pos);
+  // The controller works from there: 5 mm further back.
+  RunToEnd("back.nc");
+  const std::optional<CardState> moved = Still();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->pos[0], before->pos[0] - 5 * kPulsesPerMm);
+
+  // A supply failure: the controller saves the positions, the card loses them.
+  ASSERT_TRUE(S().SupplyFails());
+  ASSERT_TRUE(Test_WaitUntil(PositionsSaved, 5s)) << "the power-fail handler saved no positions\n" << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().KillController());  // the board goes dark
+  ASSERT_TRUE(S().WaitRing("Power failures: 1", 30s, mark)) << "no restart\n" << S().OutputTail();
+  const std::optional<CardState> restored =
+      S().WaitCard([&](const CardState& c) { return c.pos == moved->pos; }, 10s);
+  EXPECT_TRUE(restored) << "X " << (S().Card() ? S().Card()->pos[0] : 0) << "\n" << S().OutputTail();
+  EXPECT_FALSE(PositionsSaved()) << "the start-up clears the marker";
+}
+
+}  // namespace
