@@ -2,6 +2,7 @@
 // host_start.h).
 #include "platform/host_start.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -54,7 +55,7 @@ bool HostStart_PrepareDevices() {
 
 namespace {
 
-constexpr int64_t kCardStateLookMs = 20;
+constexpr int64_t kCardStateLookMs = 50;
 constexpr int64_t kCardStateBeatUs = 200000;
 
 struct CardView {
@@ -72,11 +73,12 @@ struct CardView {
 // (a temporary file renamed over it). Lines: "time_us" the card's elapsed
 // time, "pos" the position counters of the five axes in pulses (read 2/3),
 // "status" read register 0, "fifo" the records not yet begun (read 15),
-// "outputs" the output word (read 25/26, bit n-1 = output n). The
-// card is looked at every 20 ms and the file written when positions, status
-// or FIFO changed, else every 200 ms of card time, so a reader that waits for
-// the card to stand still sees its time go on.
+// "outputs" the output word (read 25/26, bit n-1 = output n). The card is
+// looked at every 50 ms and the file written when anything but the time
+// changed, else every 200 ms of card time, so a reader that waits for the
+// card to stand still sees its time go on.
 void WriteCardState() {
+  pthread_setname_np(pthread_self(), "card_state");
   const std::string path = Path_Map(SIM_CARD_STATE_PATH);
   const std::string tmp = path + ".tmp";
   std::optional<CardView> written;

@@ -58,6 +58,15 @@ struct Ring {
   }
 };
 
+constexpr uint32_t kRegCfgB = 3;         // write, per axis: bit 15 soft limits on
+constexpr uint16_t kCfgBSoftLimits = 1u << 15;
+constexpr uint32_t kRegLimitPlus = 4;    // write 4/5, per axis
+constexpr uint32_t kRegLimitMinus = 6;   // write 6/7, per axis
+constexpr uint32_t kRegStatusA = 12;     // read, per axis
+constexpr uint32_t kRegStatusD = 21;     // read, per axis
+constexpr uint16_t kLimitEventsA = SIM_STATUS_A_SOFT_PLUS | SIM_STATUS_A_SOFT_MINUS;
+constexpr uint16_t kLimitEventsD = SIM_STATUS_D_LIMIT_PLUS | SIM_STATUS_D_LIMIT_MINUS;
+
 std::mutex gSimMutex;
 SimCardConfig gConfig;
 SimCardState gState;
@@ -188,8 +197,8 @@ void WriteRegLocked(uint32_t reg, uint32_t value) {
     if (v & SIM_STROBE_CLEAR) {
       ++gState.clearStrobes;
       for (int a = 0; a < SIM_AXES; ++a) {
-        Sim_ReadWord(gState, a, 12) &= static_cast<uint16_t>(~(SIM_STATUS_A_SOFT_PLUS | SIM_STATUS_A_SOFT_MINUS));
-        Sim_ReadWord(gState, a, 21) &= static_cast<uint16_t>(~(SIM_STATUS_D_LIMIT_PLUS | SIM_STATUS_D_LIMIT_MINUS));
+        Sim_ReadWord(gState, a, kRegStatusA) &= static_cast<uint16_t>(~kLimitEventsA);
+        Sim_ReadWord(gState, a, kRegStatusD) &= static_cast<uint16_t>(~kLimitEventsD);
       }
     }
   }
@@ -291,16 +300,15 @@ void Sim_SetPosition(SimCardState& s, int axis, int32_t pulses) {
 }
 
 int64_t Sim_LimitRoom(SimCardState& s, int axis, int dir) {
-  constexpr uint16_t softLimits = 1u << 15;  // word B (write 3)
-  if (!(Sim_WriteWord(s, axis, 3) & softLimits)) return INT64_MAX;
+  if (!(Sim_WriteWord(s, axis, kRegCfgB) & kCfgBSoftLimits)) return INT64_MAX;
   const int64_t pos = Sim_Position(s, axis);
-  if (dir > 0) return static_cast<int32_t>(Sim_Written32(s, axis, 4)) - pos;
-  return pos - static_cast<int32_t>(Sim_Written32(s, axis, 6));
+  if (dir > 0) return static_cast<int32_t>(Sim_Written32(s, axis, kRegLimitPlus)) - pos;
+  return pos - static_cast<int32_t>(Sim_Written32(s, axis, kRegLimitMinus));
 }
 
 void Sim_LimitEvent(SimCardState& s, int axis, int dir) {
-  Sim_ReadWord(s, axis, 12) |= dir > 0 ? SIM_STATUS_A_SOFT_PLUS : SIM_STATUS_A_SOFT_MINUS;
-  Sim_ReadWord(s, axis, 21) |= dir > 0 ? SIM_STATUS_D_LIMIT_PLUS : SIM_STATUS_D_LIMIT_MINUS;
+  Sim_ReadWord(s, axis, kRegStatusA) |= dir > 0 ? SIM_STATUS_A_SOFT_PLUS : SIM_STATUS_A_SOFT_MINUS;
+  Sim_ReadWord(s, axis, kRegStatusD) |= dir > 0 ? SIM_STATUS_D_LIMIT_PLUS : SIM_STATUS_D_LIMIT_MINUS;
 }
 
 bool Sim_FifoPop(SimCardState& s, std::array<uint8_t, MOTION_RECORD_SIZE>& out) {

@@ -48,6 +48,8 @@ SimKeptCard* Map(const std::string& path) {
       (st.st_size == sizeof(SimKeptCard) || ::ftruncate(fd, sizeof(SimKeptCard)) == 0)) {
     void* p = ::mmap(nullptr, sizeof(SimKeptCard), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p != MAP_FAILED) kept = static_cast<SimKeptCard*>(p);
+    // A file of another size holds no record of this layout, whatever its first bytes say.
+    if (kept != nullptr && st.st_size != sizeof(SimKeptCard)) *kept = SimKeptCard{};
   }
   ::close(fd);
   return kept;

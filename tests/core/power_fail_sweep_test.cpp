@@ -397,9 +397,10 @@ int32_t XPulses(double units) { return static_cast<int32_t>(std::lround(units * 
 bool InsideBlock3PastX12() { return ExecutingThisRun() && ExecutingLine() == 3 && CardPulses()[0] > XPulses(12); }
 
 // The return move to the block start (or the run-from-line approach) runs
-// into the X minus soft limit at 5: alarm 60, and the program is not
-// started.
-TEST_F(PowerFailSweepTest, ReturnMoveStoppedBySoftLimitRaisesItsAlarmAndStartsNothing) {
+// into the X minus soft limit at 5: the card stops X there and reports the
+// limit event, the status poll stops the machine with alarm 203, and the
+// program is not started.
+TEST_F(PowerFailSweepTest, ReturnMoveStoppedBySoftLimitRaisesTheCardsAlarmAndStartsNothing) {
   for (const int mode : {0, 1}) {
     SCOPED_TRACE("parameter 76 = " + std::to_string(mode));
     FreshStorage();
@@ -420,7 +421,7 @@ TEST_F(PowerFailSweepTest, ReturnMoveStoppedBySoftLimitRaisesItsAlarmAndStartsNo
 
     const RigRun run = ResumePowerFailBreak();
     ASSERT_TRUE(run.ended);
-    EXPECT_TRUE(LoggedPart(Lang_Text(Alarm_FindRow(ERR_APPROACH_LIMIT)))) << "the alarm's line";
+    EXPECT_TRUE(LoggedPart(Lang_Text(Alarm_FindRow(ALARM_SOFT_LIMIT)))) << "the alarm's line";
     EXPECT_EQ(CardPulses()[0], XPulses(5)) << "stopped on the limit";
     EXPECT_EQ(SimRecords_Stats().begunNodes, 0u) << "no block of the program ran";
     StopMachine();

@@ -19,6 +19,8 @@ constexpr uint32_t kSpindleCw = 1u << 0;
 constexpr uint32_t kSpindleCcw = 1u << 1;
 constexpr uint32_t kCoolant = 1u << 2;
 constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
+// The production screen's actual spindle speed (the programmed S stays beside it).
+constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
 // The EEPROM's positions-valid marker of a 3-axis card (byte 4(N+13)).
 constexpr const char* kEeprom = "/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom";
 constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
@@ -100,6 +102,7 @@ TEST_F(MachineCard, StopSwitchesSpindleAndCoolantOff) {
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset leaves them off
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   EXPECT_EQ(Outputs() & (kSpindleCw | kSpindleCcw | kCoolant), 0u);
+  EXPECT_EQ(S().WaitScreen(kSpindleActual, "operator_spindle_stopped", 5s), "");
 }
 
 TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
