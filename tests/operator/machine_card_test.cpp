@@ -1,7 +1,8 @@
 // The shipped machine protects itself, on one controller one after the
 // other: a stopped machine refuses go-to-zero with a message instead of
 // saying it started; the stop switches the spindle and coolant outputs off;
-// a run over the soft limit stops on the limit with alarm 203; a controller
+// a run over the soft limit stops on the limit with alarm 203 and a jog
+// held towards it ends on it; a controller
 // killed and restarted by the watchdog finds the card's position as it was
 // (the card outlives the process), and after a supply failure the start-up
 // restores it from the EEPROM.
@@ -19,6 +20,7 @@ constexpr uint32_t kSpindleCw = 1u << 0;
 constexpr uint32_t kSpindleCcw = 1u << 1;
 constexpr uint32_t kCoolant = 1u << 2;
 constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
+constexpr int kJogXPlus = 77;  // keypad 6 (ui/key_maps.cpp)
 // The production screen's actual spindle speed (the programmed S stays beside it).
 constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
 // The EEPROM's positions-valid marker of a 3-axis card (byte 4(N+13)).
@@ -125,6 +127,23 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   const std::optional<CardState> back = Still();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pos[0], kLimitXPlus - 5 * kPulsesPerMm);
+}
+
+TEST_F(MachineCard, JogHeldTowardsTheSoftLimitStopsOnItWithoutAnAlarm) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_LT(start->pos[0], kLimitXPlus);
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().KeyDown(kJogXPlus));
+  const auto at = S().WaitCard([](const CardState& c) { return c.pos[0] == kLimitXPlus; }, 15s);
+  std::this_thread::sleep_for(1s);  // the operator still holds the key
+  ASSERT_TRUE(S().KeyUp(kJogXPlus));
+  ASSERT_TRUE(at) << "X " << (S().Card() ? S().Card()->pos[0] : 0) << "\n" << S().OutputTail();
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], kLimitXPlus);
+  EXPECT_FALSE(S().HasRing("Soft limit", mark)) << "the jog ends on the limit itself";
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
 }
 
 TEST_F(MachineCard, KilledControllerFindsThePositionAsItWasAndASupplyFailureGoesByTheEeprom) {
