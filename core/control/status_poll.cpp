@@ -77,12 +77,24 @@ struct PollState {
 std::mutex gPollMutex;
 PollState gPoll;
 
+// gEncoderCount is only ever set to the running count as it stands, under
+// this lock (innermost: nothing is taken inside it). A screen that writes the
+// count sees it at once in the next pass, and a poll that read the count just
+// before that write cannot publish its older value over it: a choice list
+// opened on item 0 would otherwise follow the screen's old count, clamped to
+// its last item, until the next write.
+std::mutex gEncoderMutex;
+
+void PublishEncoderCount() {
+  std::lock_guard lock(gEncoderMutex);
+  gEncoderCount = gDriverEncoderCount.load();
+}
+
 // Register copies of one poll, read under gMotionMutex.
 struct CardReads {
   uint32_t status = 0, alarm = 0, select = 0, execCount = 0, inputs = 0;
   std::array<uint32_t, 2> aux{}, panel{};
   uint32_t outputs = 0, tick = 0, wheel = 0;
-  int encoder = 0;
   std::array<int32_t, AXIS_MAX> pos{};
   std::array<uint16_t, AXIS_MAX> a{}, b{}, c{}, d{};
   uint32_t latched1 = 0, latched2 = 0;
@@ -122,7 +134,7 @@ void ReadCard(CardReads& r) {
   }
   r.tick = Read32(reg::CARD_TICK);
   r.wheel = Read32(reg::DISTANCE);
-  r.encoder = Io_ReadEncoderCount();
+  Io_ReadEncoderCount();
   for (int a = 0; a < AxesPresent(); ++a) {
     Card_WriteReg(reg::COMMAND, static_cast<uint32_t>(a));
     r.pos[Ix(a)] = static_cast<int32_t>(Read32(reg::AXIS_CFG_A));
@@ -150,7 +162,7 @@ void Publish(const CardReads& r) {
   gCardTick = r.tick;
   const int wheel = static_cast<int>(r.wheel);
   gHandwheelPulses = Param_Get(PARAM_WHEEL_REVERSED) != 0 ? static_cast<int>(0u - r.wheel) : wheel;
-  gEncoderCount = r.encoder;
+  PublishEncoderCount();
   for (int a = 0; a < AxesPresent(); ++a) {
     gAxisPosition[Ix(a)] = r.pos[Ix(a)];
     gAxisStatusA[Ix(a)] = r.a[Ix(a)];
@@ -408,6 +420,9 @@ void MeasureSpeed() {
 
 // Control-loop thread and start-up (GUI); see status_poll.h.
 void Status_Poll() {
+  // From the first poll on, a count the screens write is published at once.
+  static const bool publishing = (Io_SetEncoderWrittenHook(PublishEncoderCount), true);
+  (void)publishing;
   std::lock_guard lock(gPollMutex);
   CardReads r;
   ReadCard(r);

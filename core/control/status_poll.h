@@ -20,7 +20,9 @@ extern std::atomic<uint32_t> gCardExecCount;   // registers 16/17: nodes the car
 extern std::atomic<int> gAuxInputs;            // register 27 (two-read rule)
 extern std::atomic<int> gPanelInputs;          // register 29 (two-read rule)
 extern std::atomic<int> gHandwheelPulses;      // registers 8/9, negated by parameter 175
-extern std::atomic<int> gEncoderCount;         // driver encoder count
+// The running encoder count as the screens read it: published by every poll
+// and, from the first poll on, at once when a screen writes the count.
+extern std::atomic<int> gEncoderCount;
 extern std::array<std::atomic<uint16_t>, AXIS_MAX> gAxisStatusA;  // register 12 per axis
 extern std::array<std::atomic<uint16_t>, AXIS_MAX> gAxisStatusB;  // 13
 extern std::array<std::atomic<uint16_t>, AXIS_MAX> gAxisStatusC;  // 14

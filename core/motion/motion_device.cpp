@@ -115,7 +115,16 @@ int Io_ReadEncoderCount() {
   return static_cast<int>(static_cast<uint32_t>(before) + static_cast<uint32_t>(delta));
 }
 
-void Io_SetEncoderCount(int count) { gDriverEncoderCount = count; }
+namespace {
+std::atomic<void (*)()> gEncoderWrittenHook{nullptr};
+}  // namespace
+
+void Io_SetEncoderWrittenHook(void (*written)()) { gEncoderWrittenHook.store(written); }
+
+void Io_SetEncoderCount(int count) {
+  gDriverEncoderCount = count;
+  if (void (*const written)() = gEncoderWrittenHook.load(); written != nullptr) written();
+}
 
 void Io_SetLed(int index, int on) {
   CardRegRecord r{static_cast<uint32_t>(index), static_cast<uint32_t>(on)};

@@ -107,7 +107,12 @@ void Io_SetDriverSwitch(int on);
 // Adds the driver's encoder delta (low 16 bits, signed) to the running count
 // and returns the new count. Control-loop thread; no allocation.
 int Io_ReadEncoderCount();
+// Sets the running count (a screen's or pop-up's selection); then calls the
+// hook the status poll registered, which makes the count the screens read
+// equal to it at once. GUI thread (the kit's cursor moves too); no allocation.
 void Io_SetEncoderCount(int count);
+// The status poll's publisher of the count the screens read; nullptr for none.
+void Io_SetEncoderWrittenHook(void (*written)());
 
 void Io_SetLed(int index, int on);  // index 1..32
 void Io_SetSpindleAnalog(uint32_t value);

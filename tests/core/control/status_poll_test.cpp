@@ -11,6 +11,8 @@
 #include "core/control/control_loop.h"
 #include "core/control/status_poll.h"
 #include "platform/clock.h"
+#include "core/motion/motion_device.h"
+#include "platform/sim_card.h"
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_app_exit.h"
@@ -45,6 +47,23 @@ class StatusPollTest : public IoCardTest {
   static std::string Prefix() { return gAlarmPrefix; }
   static double P(int n) { return gParamTable[static_cast<size_t>(n)].value; }
 };
+
+// The count a screen writes is the one it reads on its next pass, whether
+// the control loop has polled since or not; the wheel's turns add to it.
+TEST_F(StatusPollTest, ACountTheScreensWriteIsSeenAtOnceAndTheWheelAddsToIt) {
+  Status_Poll();
+  SimCard_AddEncoderDelta(3);
+  Status_Poll();
+  const int turned = gEncoderCount.load();
+  EXPECT_EQ(turned, gDriverEncoderCount.load());
+  Io_SetEncoderCount(12);
+  EXPECT_EQ(gEncoderCount.load(), 12) << "before any poll";
+  Status_Poll();
+  EXPECT_EQ(gEncoderCount.load(), 12);
+  SimCard_AddEncoderDelta(-2);
+  Status_Poll();
+  EXPECT_EQ(gEncoderCount.load(), 10);
+}
 
 TEST_F(StatusPollTest, CardAlarmWordFirstMatchWins) {
   struct Case {
