@@ -76,6 +76,13 @@ uint64_t NextRandom() {
   return z ^ (z >> 31);
 }
 
+std::atomic<uint64_t (*)()> gTempNameSource{nullptr};
+
+uint64_t TempNameRandom() {
+  uint64_t (*const source)() = gTempNameSource.load();
+  return source != nullptr ? source() : NextRandom();
+}
+
 // Creates a new temporary file beside hostPath (a host path) with the mode
 // bits set before any data; its path in tmp. -1 on failure.
 int CreateTempBeside(const std::string& hostPath, unsigned mode, std::string& tmp) {
@@ -84,7 +91,7 @@ int CreateTempBeside(const std::string& hostPath, unsigned mode, std::string& tm
   std::string base = BaseOf(hostPath).substr(0, kTempBaseMax);
   if (base.empty() || base[0] != '.') base.insert(0, ".");  // ".x.pos" stays one dot: ".." names are listed
   for (int i = 0; i < kTempTries; ++i) {
-    uint64_t r = NextRandom();
+    uint64_t r = TempNameRandom();
     std::string name = base + std::string(kTempMark);
     for (size_t k = 0; k < kTempRandom; ++k, r /= 62) name += kDigits[r % 62];
     tmp = (dir == "/" ? "" : dir) + "/" + name;
@@ -174,6 +181,8 @@ bool File_WriteWholeMode(std::string_view targetPath, const void* data, size_t s
 }
 
 bool File_IsWriterTemp(std::string_view name) { return IsTempName(name); }
+
+void File_SetTempNameSource(uint64_t (*source)()) { gTempNameSource.store(source); }
 
 int File_RemoveLeftovers(std::string_view targetDir) {
   const std::string dir = Path_Map(targetDir);

@@ -23,6 +23,10 @@ bool File_WriteWholeMode(std::string_view targetPath, const void* data, size_t s
 
 // True for a name this writer (or File_Copy) gives its temporary files.
 bool File_IsWriterTemp(std::string_view name);
+// Where the random part of the temporary names comes from (nullptr: the
+// writer's own mix of clock, process and counter). Lets a test plant a file
+// or a link at the very name the next write will try.
+void File_SetTempNameSource(uint64_t (*source)());
 // Removes the temporary files a killed writer left in the folder and its
 // subfolders (eight levels, links not entered), and nothing else: start-up.
 // The number removed.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +338,16 @@ constexpr const char* kFlushThreadName = "flush";
 std::mutex& gSyncThreadsMutex = *new std::mutex;
 std::vector<std::string>& gSyncThreads = *new std::vector<std::string>;        // guarded by gSyncThreadsMutex
 std::vector<std::string>& gGlobalSyncThreads = *new std::vector<std::string>;  // guarded by gSyncThreadsMutex
+constexpr size_t kSyncedFilesKept = 64;
+std::vector<SyncedFile>& gSyncedFiles = *new std::vector<SyncedFile>;  // guarded by gSyncThreadsMutex
+
+void RememberSyncedFile(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return;
+  std::lock_guard lock(gSyncThreadsMutex);
+  if (gSyncedFiles.size() >= kSyncedFilesKept) gSyncedFiles.erase(gSyncedFiles.begin());
+  gSyncedFiles.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+}
 
 void Remember(std::vector<std::string>& names, const char* name) {
   if (names.size() >= kSyncThreadsKept) return;
@@ -424,6 +435,7 @@ void Sys_Sync() {
 
 int Sys_SyncFd(int fd) {
   RecordSyncCaller(false);
+  RememberSyncedFile(fd);
   return ::fsync(fd) == 0 ? 0 : -1;
 }
 
@@ -435,6 +447,11 @@ std::vector<std::string> Sys_SyncThreadNames() {
 std::vector<std::string> Sys_GlobalSyncThreadNames() {
   std::lock_guard lock(gSyncThreadsMutex);
   return gGlobalSyncThreads;
+}
+
+std::vector<SyncedFile> Sys_SyncedFiles() {
+  std::lock_guard lock(gSyncThreadsMutex);
+  return gSyncedFiles;
 }
 
 long Sys_SyncCount() { return gSyncCount.load(std::memory_order_relaxed); }

@@ -14,6 +14,7 @@
 // scripted outputs that the batch runner or a test registers.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -92,3 +93,12 @@ int Sys_SyncFd(int fd);
 std::vector<std::string> Sys_SyncThreadNames();
 // The same for the global syncs alone (a hand-over is the flush thread's).
 std::vector<std::string> Sys_GlobalSyncThreadNames();
+// The files and folders Sys_SyncFd flushed, by device and inode, the last 64
+// first call first: lets a test see that a writer flushed the very file it
+// renamed into place, and its folder.
+struct SyncedFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const SyncedFile&) const = default;
+};
+std::vector<SyncedFile> Sys_SyncedFiles();

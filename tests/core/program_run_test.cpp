@@ -193,6 +193,13 @@ TEST_F(ProgramRunTest, PauseHoldsTheFeedAndRunsThePauseProgramOnceTheParseEnded)
     return logged();
   }));
   EXPECT_FALSE(endSeen) << "bit 9 never comes for the paused run";
+  // The hold logs its line before it requests the pause program: the idle
+  // words read the same before that request as after the pause program's
+  // end. So the pause program is seen running first (it lasts at least a
+  // control tick, the polls are a millisecond apart), then ended; its end
+  // (gAuxRun := 0 on the control thread, after its request there) orders
+  // the request's path before the test's read.
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gAuxRun.load() == 1; })) << "the pause program runs";
   ASSERT_TRUE(RunHarness::WaitUntil(
       [] { return gAuxRun.load() == 0 && gRunRequest.load() == 0 && gProgramRunning.load() == 0; }));
   const std::vector<uint32_t> periods = FeedPeriods();

@@ -15,8 +15,18 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 class FilesTest : public SandboxTest {};
+
+namespace fs = std::filesystem;
+
+// The names in a folder, links included.
+std::set<std::string> Names(const std::string& hostDir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(hostDir)) out.insert(e.path().filename().string());
+  return out;
+}
 
 TEST_F(FilesTest, WholeWriteReplacesAndPatchEditsInPlace) {
   const char a[] = "AAAAAAAA";
@@ -28,19 +38,69 @@ TEST_F(FilesTest, WholeWriteReplacesAndPatchEditsInPlace) {
   EXPECT_FALSE(Exists("/mnt/nand1-1/missing"));
 }
 
+// The random part of the temporary names, chosen by the test: 0 names
+// ".<name>.cnctmp.aaaaaa", 1 ".<name>.cnctmp.baaaaa", and so on.
+std::atomic<uint64_t> gNextTempName{0};
+uint64_t SameTempName() { return 0; }
+uint64_t CountedTempName() { return gNextTempName.fetch_add(1); }
+
+class TempNames {
+ public:
+  explicit TempNames(uint64_t (*source)()) {
+    gNextTempName = 0;
+    File_SetTempNameSource(source);
+  }
+  ~TempNames() { File_SetTempNameSource(nullptr); }
+  TempNames(const TempNames&) = delete;
+  TempNames& operator=(const TempNames&) = delete;
+};
+
 TEST_F(FilesTest, FailedWholeWriteKeepsOldFile) {
   ASSERT_TRUE(File_WriteWhole("/local/d/f", "old", 3) == false);  // folder missing
+  // Every temporary name the writer tries is taken: the write fails, the old
+  // file and the file at that name stay as they were.
   WriteFile("/local/keep", "old");
-  // The temp file cannot be created in a read-only folder: the old file stays.
-  ::chmod(Host("/local").c_str(), 0555);
-  bool ok = File_WriteWhole("/local/keep", "new", 3);
-  ::chmod(Host("/local").c_str(), 0755);
-  if (::geteuid() != 0) {
-    EXPECT_FALSE(ok);  // root ignores the mode bits
+  WriteFile("/local/.keep.cnctmp.aaaaaa", "another writer's");
+  {
+    TempNames names(SameTempName);
+    EXPECT_FALSE(File_WriteWhole("/local/keep", "new", 3));
   }
-  if (!ok) {
-    EXPECT_EQ(ReadText("/local/keep"), "old");
+  EXPECT_EQ(ReadText("/local/keep"), "old");
+  EXPECT_EQ(ReadText("/local/.keep.cnctmp.aaaaaa"), "another writer's");
+}
+
+// A file or a link planted at the temporary name the write tries first is
+// neither opened nor written through: the write takes the next free name.
+TEST_F(FilesTest, WholeWriteNeverOpensWhatStandsAtItsTemporaryName) {
+  WriteFile("/mnt/nand1-1/victim", "machine data");
+  fs::create_symlink(Host("/mnt/nand1-1/victim"), Host("/local/.p.nc.cnctmp.aaaaaa"));
+  WriteFile("/local/.p.nc.cnctmp.baaaaa", "another writer's");
+  {
+    TempNames names(CountedTempName);
+    ASSERT_TRUE(File_WriteWhole("/local/p.nc", "EDITED PROGRAM", 14));
   }
+  EXPECT_EQ(ReadText("/local/p.nc"), "EDITED PROGRAM");
+  EXPECT_EQ(ReadText("/mnt/nand1-1/victim"), "machine data");
+  EXPECT_TRUE(fs::is_symlink(Host("/local/.p.nc.cnctmp.aaaaaa")));
+  EXPECT_EQ(ReadText("/local/.p.nc.cnctmp.baaaaa"), "another writer's");
+  EXPECT_EQ(Names(Host("/local")),
+            (std::set<std::string>{"p.nc", ".p.nc.cnctmp.aaaaaa", ".p.nc.cnctmp.baaaaa"}));
+}
+
+// The new contents are on the disk before the rename makes them the file's,
+// and the rename is on the disk before the write returns.
+TEST_F(FilesTest, WholeWriteFlushesTheFileAndItsFolder) {
+  ASSERT_TRUE(File_WriteWhole("/local/s.nc", "G0 X1", 5));
+  auto id = [&](const char* target) {
+    struct stat st{};
+    EXPECT_EQ(::stat(Host(target).c_str(), &st), 0) << target;
+    return SyncedFile{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  };
+  // The last two flushes of this thread, the only one writing here.
+  const std::vector<SyncedFile> synced = Sys_SyncedFiles();
+  ASSERT_GE(synced.size(), 2u);
+  EXPECT_EQ(synced[synced.size() - 2], id("/local/s.nc")) << "the file, before the rename";
+  EXPECT_EQ(synced.back(), id("/local")) << "its folder, after it";
 }
 
 TEST_F(FilesTest, WholeWriteWithModeKeepsASecretPrivate) {
@@ -51,15 +111,6 @@ TEST_F(FilesTest, WholeWriteWithModeKeepsASecretPrivate) {
   ASSERT_EQ(::stat(Host("/etc/secret").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadText("/etc/secret"), "psk");
-}
-
-namespace fs = std::filesystem;
-
-// The names in a folder, links included.
-std::set<std::string> Names(const std::string& hostDir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(hostDir)) out.insert(e.path().filename().string());
-  return out;
 }
 
 TEST_F(FilesTest, WholeWriteUsesItsOwnTemporaryNameAndNeverALink) {
@@ -159,6 +210,19 @@ TEST_F(FilesTest, CopyTakesOnlyFoldersAndRegularFiles) {
   EXPECT_EQ(File_Copy("/local/sub", "/local/sub2", true).fault, FILE_COPY_OK);
   EXPECT_EQ(ReadText("/local/sub2/b.nc"), "B");
   EXPECT_EQ(File_Copy("/udisk/none", "/local/none").fault, FILE_COPY_READ);
+}
+
+// A file another writer is writing under its temporary name is no part of
+// the folder: the copy neither takes it nor touches it.
+TEST_F(FilesTest, CopyLeavesAnotherWritersTemporaryFileBehind) {
+  WriteFile("/udisk/NC/a.nc", "A");
+  WriteFile("/udisk/NC/.a.nc.cnctmp.Ab12cd", "half written");
+  WriteFile("/udisk/NC/sub/.b.nc.cnctmp.000000", "half");
+  const FileCopyResult r = File_Copy("/udisk/NC", "/local/NC", true);
+  EXPECT_EQ(r.fault, FILE_COPY_OK) << r.where;
+  EXPECT_EQ(Names(Host("/local/NC")), (std::set<std::string>{"a.nc", "sub"}));
+  EXPECT_EQ(Names(Host("/local/NC/sub")), std::set<std::string>{});
+  EXPECT_EQ(ReadText("/udisk/NC/.a.nc.cnctmp.Ab12cd"), "half written");
 }
 
 TEST_F(FilesTest, CopyOntoAFullDiskLeavesTheDestinationAsItWas) {

@@ -177,6 +177,31 @@ TEST_F(ParseBatchTest, ReportListsTheStartUpMessages) {
   EXPECT_LT(damaged, run) << r.out;
 }
 
+// A builder's data whose interpolation period has no limits and is 0: the
+// planner refuses the run, nothing moves, and the exit says so.
+TEST_F(ParseBatchTest, RunThePlannerRefusesEndsWithTheAlarmExit) {
+  WriteText(work_ / "end.nc", kShortCut);
+  const fs::path data = work_ / "data";
+  fs::copy(CNC_SOURCE_DIR "/data/nand", data, fs::copy_options::recursive);
+  std::string eng = ReadAll(data / "eng");
+  const std::string limits = "-min=0.0001 -max=0.01";
+  const size_t period = eng.find("#247 ");
+  ASSERT_NE(period, std::string::npos);
+  const size_t at = eng.find(limits, period);
+  ASSERT_NE(at, std::string::npos);
+  eng.erase(at, limits.size());
+  WriteText(data / "eng", eng);
+  std::string params = ReadAll(data / "params.txt");
+  const size_t row = params.find("\n247 ");
+  ASSERT_NE(row, std::string::npos);
+  params.replace(row, params.find('\n', row + 1) - row, "\n247 0");
+  WriteText(data / "params.txt", params);
+  const Launch r = Run(work_, {"--data", data.string(), "end.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_ALARM) << r.out << r.err;
+  EXPECT_NE(r.out.find("run refused by the planner"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("machine position: X0.0000 Y0.0000"), std::string::npos) << r.out;
+}
+
 TEST_F(ParseBatchTest, StaleCopyOfAVanishedProgramIsNeverRun) {
   WriteText(work_ / "stale.nc", kShortCut);
   ASSERT_EQ(Run(work_, {"stale.nc"}).exit, RUN_EXIT_END);

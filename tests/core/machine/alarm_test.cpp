@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/control/control_loop.h"
 #include "core/machine/alarm.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "interp/parse/lang_texts.h"
@@ -168,6 +170,30 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
   EXPECT_EQ(gLastAlarm.load(), ERR_NOT_FINITE);
   EXPECT_EQ(Alarm_KnownCodeCount(), 54);
   EXPECT_EQ(Alarm_CodesWithoutText(), 48);  // the fixture describes 5 to 8, 100 and 101
+}
+
+// Every number the controller raises, without a row in the message file,
+// still acts: all stop the machine but the card running dry and the running
+// program's USB disk gone, which are logged and stop nothing.
+TEST_F(AlarmTest, EveryRaisedNumberWithoutARowActsByItsBuiltInClass) {
+  std::vector<int> codes;
+  for (const auto& [first, last] : {std::pair{2, 25}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
+    for (int code = first; code <= last; ++code) codes.push_back(code);
+  }
+  EXPECT_EQ(static_cast<int>(codes.size()), Alarm_KnownCodeCount());
+  for (const int code : codes) {
+    SCOPED_TRACE(code);
+    const int cls = code == ERR_CARD_STARVED || code == ERR_USB_PROGRAM_GONE ? 2 : 1;
+    EXPECT_EQ(Alarm_BuiltinClass(code), cls);
+    if (Alarm_FindRow(code) >= 0) continue;  // the fixture's message file describes it
+    gStopRequest = 0;
+    const int before = gMsgCount.load();
+    Alarm_Raise(code, -1, -1, nullptr);
+    ASSERT_EQ(gMsgCount.load(), before + 1);
+    EXPECT_EQ(Newest().text, "Alarm " + std::to_string(code));
+    EXPECT_EQ(Newest().kind, cls);
+    EXPECT_EQ(gStopRequest.load(), cls);
+  }
 }
 
 TEST_F(AlarmTest, StoppedMachineTakesOnlyFurtherStops) {

@@ -607,6 +607,12 @@ TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
   std::memcpy(damagedEntries.data() + 8 * 2, &inf, 8);
   const double x = 123;
   std::memcpy(damagedEntries.data() + 8 * 3, &x, 8);
+  // Parameter 7 has no limits: only its value being a number guards it.
+  std::vector<uint8_t> notANumber = sound;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(notANumber.data() + 8 * 7, &nan, 8);
+  std::vector<uint8_t> longer = sound;
+  longer.push_back(0);
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -618,6 +624,9 @@ TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
        "/local/import not imported: 5 damaged values (1, 2, 3, 240, 305); every value kept"},
       {"two damaged entries", damagedEntries,
        "/local/import not imported: 2 damaged values (1, 2); every value kept"},
+      {"not a number without limits", notANumber,
+       "/local/import not imported: 1 damaged values (7); every value kept"},
+      {"8001 bytes", longer, "/local/import not imported: 8001 bytes, not 8000; every value kept"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,7 @@
 // The editor's block store: files of any size cut into 19-line blocks and
 // written back byte for byte.
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "screens/management/editor_store.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -90,14 +87,13 @@ TEST_F(EditorStoreTest, FailuresLeaveTheFileAlone) {
   EXPECT_EQ(ReadText("/local/p.nc"), Lines(5));
   ASSERT_TRUE(Editor_LoadBlocks("/local/p.nc"));
   Editor_SetBlockText(0, "changed", 1);
-  std::filesystem::create_directories(Host("/local/ro"));
-  WriteFile("/local/ro/p.nc", Lines(5));
-  chmod(Host("/local/ro").c_str(), 0500);
-  if (geteuid() != 0) {
-    EXPECT_FALSE(Editor_SaveBlocks("/local/ro/p.nc"));
-    EXPECT_EQ(ReadText("/local/ro/p.nc"), Lines(5));
+  // A full disk: the save fails and the file keeps its lines (root too).
+  {
+    FileSizeLimit full(4);
+    ASSERT_TRUE(full.Set());
+    EXPECT_FALSE(Editor_SaveBlocks("/local/p.nc"));
   }
-  chmod(Host("/local/ro").c_str(), 0700);
+  EXPECT_EQ(ReadText("/local/p.nc"), Lines(5));
 }
 
 }  // namespace

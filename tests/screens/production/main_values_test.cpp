@@ -68,24 +68,33 @@ class ValueTest : public ProdFixture {
   }
 };
 
+// A target below the pieces made starts the count again; a target the count
+// has reached, or not yet, keeps it.
 TEST_F(ValueTest, PieceTargetBelowTheCountResetsTheCount) {
-  Param_Set(PARAM_PIECES, 7);
-  EnterOn(8);
-  ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
-  ExpectRect(Popup_NumberEdit(), 791, 509, 232, 44);
-  EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T885");
-  ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 789, 44);
-  EXPECT_EQ(BkColour(2113), GUI_BLACK);  // no field marked while the input is open
-  Answer(5);
-  EXPECT_EQ(Param_Get(PARAM_PIECE_TARGET), 5.0);
-  EXPECT_EQ(Param_Get(PARAM_PIECES), 0.0);
-  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 203), 5.0);
-  EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 202), 0.0);  // 202 is not in the setting file
-  int32_t p202 = -1;
-  std::memcpy(&p202, gFakeEeprom.data() + EEPROM_PARAM_202_OFFSET, sizeof p202);
-  EXPECT_EQ(p202, 0);
-  ExpectClosed();
-  EXPECT_EQ(BkColour(2113), GUI_BLUE);
+  const struct {
+    double target, pieces;
+  } cases[] = {{5, 0}, {7, 7}, {9, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("target " + std::to_string(c.target));
+    FakeEeprom_Reset(0xFF);
+    Param_Set(PARAM_PIECES, 7);
+    EnterOn(8);
+    ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+    ExpectRect(Popup_NumberEdit(), 791, 509, 232, 44);
+    EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T885");
+    ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 789, 44);
+    EXPECT_EQ(BkColour(2113), GUI_BLACK);  // no field marked while the input is open
+    Answer(c.target);
+    EXPECT_EQ(Param_Get(PARAM_PIECE_TARGET), c.target);
+    EXPECT_EQ(Param_Get(PARAM_PIECES), c.pieces);
+    EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 203), c.target);
+    EXPECT_EQ(FileDouble("/mnt/nand1-1/setting", 8 * 202), 0.0);  // 202 is not in the setting file
+    int32_t p202 = -1;
+    std::memcpy(&p202, gFakeEeprom.data() + EEPROM_PARAM_202_OFFSET, sizeof p202);
+    EXPECT_EQ(p202, c.pieces == 0 ? 0 : -1) << "written only when reset";
+    ExpectClosed();
+    EXPECT_EQ(BkColour(2113), GUI_BLUE);
+  }
 }
 
 TEST_F(ValueTest, CountersGoToTheEepromImage) {
@@ -141,43 +150,49 @@ TEST_F(ValueTest, ToolFieldChangesTheToolByTheRules) {
 }
 
 // Fields 20 + axis (move the axis) and 40 + axis (set the axis's work zero)
-// open in place over the axis's row and hand the value on as typed.
+// open in place over the axis's row and hand the value on as typed, for
+// every axis: rows are closer together the more axes the machine has.
 TEST_F(ValueTest, AxisMoveAndWorkZeroInputsOpenInPlaceOverTheirRow) {
-  struct Row {
-    int menu, x, y, w, h;
+  struct Axis {
+    int axes, axis, pitch, compactPitch;
   };
-  struct Field {
-    int field;
-    const char* call;
-    const char* logged;
-    const char* ring;
-  };
-  for (const Field& f : {Field{21, "Jog_RequestAxisMove", "Jog_RequestAxisMove(1,12.5,1)", "YT117"},
-                         Field{41, "Jog_SetAxisWorkZero", "Jog_SetAxisWorkZero(1,12.5,1)", "YT118"}}) {
-    for (const Row& r : {Row{0, 470, 164, 210, 65}, Row{SOFTKEY_MENU_IO, 225, 133, 143, 48}}) {
-      SCOPED_TRACE(std::to_string(f.field) + " menu " + std::to_string(r.menu));
-      gFakeSoftkeyMenu = r.menu;
-      gMachineMode = MODE_JOG;
-      gMachineModeAfterRun = MODE_HANDWHEEL;
-      Turn(0);
-      Pass();
-      MainScr_SetValueField(f.field);
-      MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
-      Pass();
-      ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
-      ExpectRect(Popup_NumberEdit(), r.x, r.y, r.w, r.h);
-      EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).font, r.menu == 0 ? &FontDro48 : &FontGb24);
-      ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
-      FakeCalls_Reset();
-      Answer(12.5);
-      EXPECT_EQ(Calls({"Jog_RequestAxisMove", "Jog_SetAxisWorkZero"}), std::vector<std::string>{f.logged});
-      std::array<MsgEntry, MSG_RING_SIZE> ring{};
-      const int count = Msg_Snapshot(ring);
-      ASSERT_GT(count, 0);
-      EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, f.ring);
-      // Setting a work zero returns to the mode after a run; a move keeps it.
-      EXPECT_EQ(gMachineMode.load(), f.field == 41 ? MODE_HANDWHEEL : MODE_JOG);
-      ExpectClosed();
+  const Axis axes[] = {{3, 0, 65, 48}, {3, 1, 65, 48}, {3, 2, 65, 48}, {5, 3, 39, 29}, {5, 4, 39, 29}};
+  for (const Axis& a : axes) {
+    gAxisCount = a.axes;
+    for (const bool zero : {false, true}) {
+      const int field = (zero ? 40 : 20) + a.axis;
+      const std::string logged =
+          std::string(zero ? "Jog_SetAxisWorkZero(" : "Jog_RequestAxisMove(") + std::to_string(a.axis) + ",12.5,1)";
+      const std::string line = std::string(1, "XYZAB"[a.axis]) + (zero ? "T118" : "T117");
+      for (const int menu : {0, static_cast<int>(SOFTKEY_MENU_IO)}) {
+        SCOPED_TRACE(std::to_string(field) + " menu " + std::to_string(menu) + " of " + std::to_string(a.axes) +
+                     " axes");
+        const bool compact = menu != 0;
+        gFakeSoftkeyMenu = menu;
+        gMachineMode = MODE_JOG;
+        gMachineModeAfterRun = MODE_HANDWHEEL;
+        Turn(0);
+        Pass();
+        MainScr_SetValueField(field);
+        MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
+        Pass();
+        ASSERT_EQ(Popup_Kind(), POPUP_NUMBER);
+        const int pitch = compact ? a.compactPitch : a.pitch;
+        ExpectRect(Popup_NumberEdit(), compact ? 225 : 470, (compact ? 85 : 99) + pitch * a.axis,
+                   compact ? 143 : 210, pitch);
+        EXPECT_EQ(KitTest_Window(Popup_NumberEdit()).font, compact ? &FontGb24 : &FontDro48);
+        ExpectRect(Item(MAIN_ID_MESSAGE_BAR), 0, 510, 1024, 44);
+        FakeCalls_Reset();
+        Answer(12.5);
+        EXPECT_EQ(Calls({"Jog_RequestAxisMove", "Jog_SetAxisWorkZero"}), std::vector<std::string>{logged});
+        std::array<MsgEntry, MSG_RING_SIZE> ring{};
+        const int count = Msg_Snapshot(ring);
+        ASSERT_GT(count, 0);
+        EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, line.c_str());
+        // Setting a work zero returns to the mode after a run; a move keeps it.
+        EXPECT_EQ(gMachineMode.load(), zero ? MODE_HANDWHEEL : MODE_JOG);
+        ExpectClosed();
+      }
     }
   }
 }

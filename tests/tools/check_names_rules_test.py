@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""tools/check_names.py against planted violations: a small tree holds the
+headers the rules read (copied from the repository), and each case adds one
+file or line that breaks one rule. The checker must pass the tree as it is
+and fail each case with the finding that names it, so a rule that stops
+matching fails here instead of passing on a clean tree."""
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+REPO = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
+CHECKER = REPO / "tools" / "check_names.py"
+HEADERS = [
+    "core/machine/param_numbers.h",
+    "core/machine/error_codes.h",
+    "core/machine/machine_state.h",
+    "core/machine/text_numbers.h",
+    "ui/softkeys.h",
+    "ui/palette.h",
+    "screens/production/main_screen.h",
+]
+APPEND = "append"  # the case adds its line to an existing header
+
+# (what breaks the rule, file, text, how, the finding's words)
+CASES = [
+    ("core includes ui", "core/control/planted.cpp", '#include "ui/popup.h"\n', None,
+     "core/control/planted.cpp: core/ includes a layer above it: ui/popup.h"),
+    ("ui includes a screen", "ui/planted.cpp", '#include "screens/production/main_screen.h"\n', None,
+     "ui/planted.cpp: ui/ includes a layer above it"),
+    ("a screen's word as extern", "screens/production/planted.h", "extern int gPlanted;\n", None,
+     "screens/production/planted.h:1: a module's mutable word declared extern"),
+    ("a screen's record included from outside", "app/planted.cpp",
+     '#include "screens/production/main_screen_state.h"\n', None,
+     "app/planted.cpp: includes screens/production/main_screen_state.h, a module's record"),
+    ("a parameter named twice", "core/machine/param_numbers.h",
+     "inline constexpr int PARAM_PLANTED = 800;\n", APPEND, "parameter 800 named twice"),
+    ("a parameter named outside its header", "core/machine/planted.cpp", "constexpr int PARAM_PLANTED = 12;\n",
+     None, "core/machine/planted.cpp: parameter number PARAM_PLANTED = 12 belongs in"),
+    ("a parameter read by number", "core/machine/planted.cpp", "double F() { return Param_Get(12); }\n", None,
+     "core/machine/planted.cpp:1: parameter read by number: Param_Get(12)"),
+    ("an error code named twice", "core/machine/error_codes.h",
+     "inline constexpr int32_t ERR_PLANTED = 2;\n", APPEND, "code 2 named twice"),
+    ("an error code named outside its header", "interp/exec/planted.cpp", "constexpr int ERR_PLANTED = 2;\n",
+     None, "interp/exec/planted.cpp: error code ERR_PLANTED = 2 belongs in"),
+    ("a mode named outside its header", "core/control/planted.cpp", "constexpr int MODE_RUN = 8;\n", None,
+     "core/control/planted.cpp: machine mode MODE_RUN = 8 belongs in"),
+    ("a mode compared by number", "core/control/planted.cpp",
+     "bool F() { return gMachineMode.load() == 8; }\n", None,
+     "core/control/planted.cpp:1: machine mode by number"),
+    ("a text named twice", "core/machine/text_numbers.h", "inline constexpr int TEXT_PLANTED = 110;\n",
+     APPEND, "text 110 named twice"),
+    ("a text named outside its header", "screens/management/planted.cpp",
+     "constexpr int TEXT_PLANTED = 110;\n", None,
+     "screens/management/planted.cpp: text number TEXT_PLANTED = 110 belongs in"),
+    ("a second name of a text", "core/machine/planted.cpp", "constexpr int kShown = TEXT_PROGRAM_SELECTED;\n",
+     None, "core/machine/planted.cpp: kShown is a second name of TEXT_PROGRAM_SELECTED"),
+    ("a text shown by number", "planner/planted.cpp", 'const char* F() { return Lang_Text(110); }\n', None,
+     "planner/planted.cpp:1: language text by number: Lang_Text(110)"),
+    ("a menu chosen by number", "screens/production/planted.cpp", "void F() { Softkey_SetMenu(3, 0); }\n",
+     None, "screens/production/planted.cpp:1: softkey menu by number"),
+    ("a menu named outside its header", "screens/production/planted.cpp", "constexpr int kMainMenu = 3;\n",
+     None, "screens/production/planted.cpp: softkey menu kMainMenu = 3 belongs in"),
+    ("a colour outside the palette", "screens/production/planted.cpp",
+     "constexpr GUI_COLOR kPlanted = 0x123456;\n", None,
+     "screens/production/planted.cpp: colour kPlanted = 0x123456 belongs in"),
+    ("ui naming a screen's item", "ui/planted.cpp", "constexpr int kWorkSet = 2073;\n", None,
+     "ui/planted.cpp: kWorkSet = 2073 names a screen's dialog item in ui/"),
+    ("a dialog item named in a source file", "screens/production/planted.cpp",
+     "constexpr int kIdPlanted = 2999;\n", None,
+     "screens/production/planted.cpp: dialog item kIdPlanted = 2999 belongs in the dialog's header"),
+    ("a second name of a dialog item", "screens/production/planted.cpp",
+     "constexpr int kWindow = MAIN_ID_WINDOW;\n", None,
+     "screens/production/planted.cpp: kWindow is a second name of MAIN_ID_WINDOW"),
+    ("a dialog item by number", "screens/production/planted.cpp",
+     "WM_HWIN F(WM_HWIN h) { return WM_GetDialogItem(h, 2073); }\n", None,
+     "screens/production/planted.cpp:1: dialog item by number: WM_GetDialogItem(..., 2073)"),
+    ("a run request written directly", "core/control/planted.cpp", "void F() { gRunRequest = 1; }\n", None,
+     "core/control/planted.cpp:1: gRunRequest written outside Run_Request/Run_ClearRequest"),
+    ("a run request written by a test", "tests/core/planted_test.cpp",
+     "void F() { gRunRequest.store(1); }\n", None,
+     "tests/core/planted_test.cpp:1: gRunRequest written outside Run_Request/Run_ClearRequest"),
+    ("the program path without its lock", "interp/run/planted.cpp",
+     "char F() { return gProgramPath[0]; }\n", None,
+     "interp/run/planted.cpp:1: gProgramPath used outside Run_SetProgramPath/Run_CopyProgramPath"),
+]
+
+
+def make_tree(root):
+    for rel in HEADERS:
+        dst = root / rel
+        dst.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(REPO / rel, dst)
+
+
+def check(root):
+    run = subprocess.run([sys.executable, str(CHECKER), str(root)], capture_output=True, text=True, timeout=120)
+    return run.returncode, run.stdout + run.stderr
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        clean = pathlib.Path(tmp) / "clean"
+        make_tree(clean)
+        code, out = check(clean)
+        if code != 0:
+            failures.append(f"the tree without a planted violation fails:\n{out}")
+        for n, (what, rel, text, how, finding) in enumerate(CASES):
+            root = pathlib.Path(tmp) / f"case{n}"
+            make_tree(root)
+            path = root / rel
+            path.parent.mkdir(parents=True, exist_ok=True)
+            with open(path, "a" if how == APPEND else "w") as f:
+                f.write(text)
+            code, out = check(root)
+            if code != 1 or finding not in out:
+                failures.append(f"{what}: exit {code}, expected the finding '{finding}'; the checker said:\n{out}")
+    for f in failures:
+        print(f)
+    print(f"check_names rules: {len(CASES) - len(failures)} of {len(CASES)} planted violations found"
+          if not failures else f"check_names rules: {len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
