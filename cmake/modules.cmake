@@ -76,16 +76,33 @@ endfunction()
 # test-only libraries (kittest); they come before the modules, which resolve
 # what they call. The test's own sources build with CNC_TEST_OPT_FLAGS and the
 # tests' shared precompiled header (cnc_test_pch).
+#
+# ENTRIES name=Suite.Case... registers the program as one ctest entry per
+# case (each entry runs its case alone) instead of one entry NAME: a long
+# program's cases then run side by side.
 function(cnc_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS;ENTRIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_compile_options(${T_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS} ${CNC_TEST_PCH_FLAGS})
   target_precompile_headers(${T_NAME} REUSE_FROM cnc_test_pch)
   cnc_link_objects(${T_NAME} OBJECTS ${T_OBJECTS} FAKES ${T_FAKES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_support GTest::gtest_main GTest::gtest)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_main cnc_test_support GTest::gtest)
   cnc_link_modules(${T_NAME} ${T_MODULES})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(entries ${T_NAME})
+  if(T_ENTRIES)
+    set(entries)
+    foreach(entry ${T_ENTRIES})
+      string(REPLACE "=" ";" parts ${entry})
+      list(GET parts 0 entry_name)
+      list(GET parts 1 entry_case)
+      add_test(NAME ${entry_name} COMMAND ${T_NAME} --gtest_filter=${entry_case})
+      list(APPEND entries ${entry_name})
+    endforeach()
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(labels unit ${T_LABELS})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 300
+  # A program with a skipped test and no failure exits 77 (tests/support/test_exit.h).
+  set_tests_properties(${entries} PROPERTIES LABELS "${labels}" TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()

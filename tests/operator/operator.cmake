@@ -24,11 +24,11 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     endif()
     add_executable(${O_NAME} ${O_SOURCES})
     target_compile_options(${O_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS})
-    target_link_libraries(${O_NAME} PRIVATE operator_session GTest::gtest_main GTest::gtest)
+    target_link_libraries(${O_NAME} PRIVATE operator_session cnc_test_main GTest::gtest)
     # The scenario runs the controller: parse, watchdog and mknand first.
     add_dependencies(${O_NAME} parse watchdog mknand)
     add_test(NAME ${O_NAME} COMMAND ${O_NAME})
-    set_tests_properties(${O_NAME} PROPERTIES LABELS operator TIMEOUT ${O_TIMEOUT}
+    set_tests_properties(${O_NAME} PROPERTIES LABELS operator TIMEOUT ${O_TIMEOUT} SKIP_RETURN_CODE 77
       ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   endfunction()
 

@@ -45,6 +45,7 @@
 #include "tests/fakes/fake_fb_port.h"
 #include "tests/fakes/lockstep_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/test_exit.h"
 #include "tools/nand_install.h"
 #include "ui/app_main.h"
 
@@ -255,5 +256,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::fflush(nullptr);
-  std::_Exit(result);
+  std::_Exit(Test_ExitCode(result));
 }

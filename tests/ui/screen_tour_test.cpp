@@ -51,6 +51,7 @@
 #include "tests/fakes/fake_fb_port.h"
 #include "tests/fakes/lockstep_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/test_exit.h"
 #include "tests/support/wait_until.h"
 #include "tools/nand_install.h"
 #include "ui/KeyCodes.h"
@@ -490,5 +491,5 @@ int main(int argc, char** argv) {
   LockstepClock_Freeze();
   PtyPorts_Shutdown();
   std::fflush(nullptr);
-  std::_Exit(result);
+  std::_Exit(Test_ExitCode(result));
 }

@@ -231,3 +231,9 @@ cnc_test(NAME screen_tour_test
   LIBS kittest
   LABELS threaded)
 target_compile_definitions(screen_tour_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Under ThreadSanitizer the tour is the longest of the threaded tests (over
+# two minutes on two cores): it starts first instead of running alone at the
+# end of that phase, which nothing follows.
+if(CNC_SANITIZE STREQUAL "thread")
+  set_tests_properties(screen_tour_test PROPERTIES COST 1000)
+endif()

@@ -1,0 +1,10 @@
+// The main of every GoogleTest program that has none of its own: a run with
+// a skipped test and no failure exits 77 (tests/support/test_exit.h).
+#include <gtest/gtest.h>
+
+#include "tests/support/test_exit.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return Test_ExitCode(RUN_ALL_TESTS());
+}
