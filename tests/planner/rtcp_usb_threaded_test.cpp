@@ -64,8 +64,13 @@ TEST_F(RtcpUsbThreaded, MarkerFileWhileTheMountListChanges) {
       Rtcp_CloseFile();
     }
   });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  for (int polls = 0; std::chrono::steady_clock::now() < end || switches.load() < 20; ++polls) {
+  // The half-written list lasts a few instructions of each check, and the
+  // ThreadSanitizer does not see an unlocked read of it (other locks both
+  // threads pass on their way order them): 20,000 switches (at most three
+  // seconds) show such a read in about every second run.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int polls = 0; (std::chrono::steady_clock::now() < end && switches.load() < 20000) || switches.load() < 20;
+       ++polls) {
     Mounted(polls % 2 == 0 ? "sda1 sdb1" : "sdb1");
     Usb_Poll();
   }
