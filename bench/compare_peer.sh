@@ -1,30 +1,47 @@
 #!/usr/bin/env bash
-# Interpreter throughput side by side with a peer interpreter (LinuxCNC's
-# `rs274 -g`, which interprets only), on three generated 100,000-block
-# programs: a plain G1 raster, helical half circles of radius 1, and a WHILE
-# loop of 100,000 passes with macro variables and arithmetic (written once in
-# this controller's dialect and once in the peer's). Ours is
-# `interp_plan_bench --rounds 1 --file` (interpreter and planner, one run,
-# whole process). Each program runs three times, ours and the peer's
-# alternately; the table gives the medians of CPU time (user + system), wall
-# time and peak resident memory, and the ratio of CPU times.
+# Interpreter throughput side by side with a peer interpreter, LinuxCNC's
+# `rs274 -g` (Debian's `linuxcnc-uspace`), on three generated programs of
+# the kind a user runs, written once in this controller's dialect and once
+# in the peer's, each the same path and the same arithmetic:
+#   raster  a three-axis surface raster: rows of 0.02 mm moves whose Z follows
+#           the surface, a step-over at F300 and each row's first move at
+#           F1200 (or F900 on the way back);
+#   arcs    helical half circles of radius 1, 0.001 mm down each, F on every
+#           arc;
+#   macro   a WHILE loop of one move per pass: a row number by FIX, the
+#           direction of odd rows flipped by an IF, SIN, COS, ABS and
+#           arithmetic for Y, Z and the feed.
+# Ours is `interp_plan_bench --rounds 1 --file` (interpreter and planner,
+# one run, the whole process with its start-up); the peer interprets only.
+# The peer's canonical output goes to /dev/null, as its users time it: into
+# a file it costs the peer about half a second of system time per 100,000
+# blocks that is no interpreting. Each program runs RUNS times, ours and the
+# peer's alternately, both pinned to one core; the table gives the medians of
+# CPU time (user + system), wall time and peak resident memory, and the
+# ratio of the CPU medians (and of the wall medians).
 #
-# The peer runs only when an `rs274` is already on PATH: this script never
-# installs it. Without one it says so and sets our figures beside the peer's
-# recorded in issue 53 (one core of this machine type, whole process).
+# The script never installs the peer (`apt-get install linuxcnc-uspace`
+# brings it); without an `rs274` on PATH it prints our figures alone.
 #
 #   bench/compare_peer.sh [BUILD_DIR]      (default build/release)
-#   CORE=7 bench/compare_peer.sh           (the core to pin both to; default 7)
+#   CORE=7 RUNS=5 BLOCKS=100000 bench/compare_peer.sh
+#   bench/compare_peer.sh --write DIR      (only writes the six programs into
+#                                           DIR, for callgrind and the like)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+write_to=
+if [[ ${1:-} == --write ]]; then
+  write_to=${2:?"compare_peer: --write needs a folder"}
+  set -- "$here/build/release"
+fi
 build=${1:-$here/build/release}
 core=${CORE:-7}
+runs=${RUNS:-5}
+blocks=${BLOCKS:-100000}
 ours=$build/bench/interp_plan_bench
-blocks=100000
-runs=3
 
-if [[ ! -x $ours ]]; then
+if [[ -z $write_to && ! -x $ours ]]; then
   echo "compare_peer: $ours not built (cmake --build $build --target interp_plan_bench)" >&2
   exit 2
 fi
@@ -38,114 +55,145 @@ trap 'rm -rf "$work"' EXIT
 
 # ---- programs ---------------------------------------------------------------------
 
-# Plain G1 raster: rows of 2,000 moves of 0.01 mm along X, 0.01 mm apart.
-plain() {  # $1: header line, $2: end line
-  awk -v n=$blocks -v head="$1" -v tail="$2" 'BEGIN {
+# Three-axis raster: rows of 1,000 moves of 0.02 mm along X (20 mm), rows
+# 0.1 mm apart; Z = 0.5 sin(18 x) cos(9 y) - 1 (degrees). A row begins with a
+# step-over to its start at F300 and its first cutting move carries the
+# row's feed. The macro program below moves through the same points.
+raster() {  # $1: header line, $2: end line
+  awk -v n="$blocks" -v head="$1" -v tail="$2" 'BEGIN {
     if (head != "") print head
-    print "G90 G17 G21 G40 G49 G54 G1 X0 Y0 F600"
+    print "G90 G17 G21 G40 G49 G54 G0 X0 Y0 Z1"
+    print "G1 Z-1 F300"
+    d = atan2(0, -1) / 180
+    row = 0; col = 0
     for (i = 0; i < n; ++i) {
-      row = int(i / 2000); col = i % 2000
-      x = (row % 2 == 0 ? col + 1 : 2000 - col - 1) * 0.01
-      printf "G1 X%.3f Y%.3f\n", x, row * 0.01
+      if (col == 1000) { row++; col = 0 }
+      y = row * 0.1
+      if (col == 0 && row > 0) {
+        x = (row % 2 == 1) ? 20 : 0
+        printf "G1 X%d Y%.3f Z%.4f F300\n", x, y, 0.5 * sin(18 * x * d) * cos(9 * y * d) - 1
+        col++
+        continue
+      }
+      x = (row % 2 == 0) ? col * 0.02 : 20 - col * 0.02
+      z = 0.5 * sin(18 * x * d) * cos(9 * y * d) - 1
+      if (col == (row > 0)) printf "G1 X%.3f Z%.4f F%d\n", x, z, (row % 2 == 0) ? 1200 : 900
+      else printf "G1 X%.3f Z%.4f\n", x, z
+      col++
     }
     print tail
   }'
 }
 
-# Helical half circles of radius 1, 0.001 mm down each.
+# Helical half circles of radius 1 about the Z axis, 0.001 mm down each.
 arcs() {
-  awk -v n=$blocks -v head="$1" -v tail="$2" 'BEGIN {
+  awk -v n="$blocks" -v head="$1" -v tail="$2" 'BEGIN {
     if (head != "") print head
-    print "G90 G17 G21 G40 G49 G54 G1 X0 Y0 Z0 F3000"
-    print "G91"
-    for (i = 0; i < n; ++i) print (i % 2 == 0 ? "G2 X2 Y0 I1 J0 Z-0.001" : "G2 X-2 Y0 I-1 J0 Z-0.001")
+    print "G90 G17 G21 G40 G49 G54 G0 X0 Y0 Z0"
+    for (i = 0; i < n; ++i) {
+      z = -(i + 1) * 0.001
+      if (i % 2 == 0) printf "G2 X2 Y0 Z%.3f I1 J0 F1500\n", z
+      else printf "G2 X0 Y0 Z%.3f I-1 J0 F1500\n", z
+    }
     print tail
   }'
 }
 
-plain "%" "M30" >"$work/plain.nc"
+raster "%" "M30" >"$work/raster.nc"
 arcs "%" "M30" >"$work/arcs.nc"
-plain "" "M2" >"$work/plain.ngc"
+raster "" "M2" >"$work/raster.ngc"
 arcs "" "M2" >"$work/arcs.ngc"
 
+# One move per pass: x runs along a row of 20 mm and back on the next.
 cat >"$work/macro.nc" <<EOF
 %
-G90 G17 G21 G40 G49 G54 G1 X0 Y0 Z0 F600
+G90 G17 G21 G40 G49 G54 G0 X0 Y0 Z1
+G1 Z-1 F300
 #100 = 0
 WHILE [#100 LT $blocks] DO1
-#101 = #100 * 0.01
-#102 = SIN[#101 * 36] * 5 + COS[#101 * 12]
-G1 X#101 Y#102 Z[-ABS[#102] / 10]
+#101 = FIX[#100 / 1000]
+#103 = [#100 - #101 * 1000] * 0.02
+IF [#101 / 2 EQ FIX[#101 / 2]] GOTO 10
+#103 = 20 - #103
+N10 #104 = SIN[#103 * 18] * 0.5 * COS[#101 * 0.9] - 1
+G1 X#103 Y[#101 * 0.1] Z#104 F[900 + ABS[#104] * 100]
 #100 = #100 + 1
 END1
 M30
 EOF
 
-# The peer's dialect: a numbered o-word loop, and every binary operation
-# inside brackets.
+# The peer's dialect: numbered o-word loop and condition, every binary
+# operation inside brackets.
 cat >"$work/macro.ngc" <<EOF
-G90 G17 G21 G40 G49 G54 G1 X0 Y0 Z0 F600
+G90 G17 G21 G40 G49 G54 G0 X0 Y0 Z1
+G1 Z-1 F300
 #100 = 0
 o1 while [#100 LT $blocks]
-#101 = [#100 * 0.01]
-#102 = [SIN[#101 * 36] * 5 + COS[#101 * 12]]
-G1 X#101 Y#102 Z[-ABS[#102] / 10]
+#101 = FIX[#100 / 1000]
+#103 = [[#100 - #101 * 1000] * 0.02]
+o2 if [[#101 / 2] NE FIX[#101 / 2]]
+#103 = [20 - #103]
+o2 endif
+#104 = [SIN[#103 * 18] * 0.5 * COS[#101 * 0.9] - 1]
+G1 X#103 Y[#101 * 0.1] Z#104 F[900 + ABS[#104] * 100]
 #100 = [#100 + 1]
 o1 endwhile
 M2
 EOF
 
+if [[ -n $write_to ]]; then
+  mkdir -p "$write_to"
+  cp "$work"/*.nc "$work"/*.ngc "$write_to"/
+  exit 0
+fi
+
 # ---- measuring --------------------------------------------------------------------
 
-# "cpu wall peak_kib" of one run, or "fail" when the command failed.
+# "cpu wall peak_kib" of one run, or "fail" when the command failed. Its
+# standard output goes to $2, its standard error to the log.
 measure() {
-  local out=$work/time.txt
-  if ! taskset -c "$core" /usr/bin/time -o "$out" -f "%U %S %e %M" "$@" >"$work/run.log" 2>&1; then
+  local out=$1
+  shift
+  if ! taskset -c "$core" /usr/bin/time -o "$work/time.txt" -f "%U %S %e %M" "$@" >"$out" 2>"$work/err.log"; then
     echo fail
     return
   fi
-  awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$out"
+  awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$work/time.txt"
 }
 
-median() {  # the middle of three numbers
-  printf '%s\n' "$@" | sort -g | sed -n 2p
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
 have_peer=0
 if command -v rs274 >/dev/null 2>&1; then
   have_peer=1
 else
-  echo "compare_peer: no rs274 on PATH; the peer is not run (this script never installs it)."
-  echo "compare_peer: its figures below are the ones recorded in issue 53 (CPU, one core, whole process)."
+  echo "compare_peer: no rs274 on PATH (apt-get install linuxcnc-uspace); our figures alone."
 fi
 
-# The peer's recorded CPU seconds, median of three, one core.
-declare -A recorded=([plain]=0.85 [arcs]=1.05 [macro]=3.55)
-declare -A title=([plain]="plain G1 raster" [arcs]="helical arcs, radius 1" [macro]="WHILE macro loop")
+declare -A title=([raster]="3-axis raster, F changes" [arcs]="helical arcs with F" [macro]="WHILE loop, IF, FIX")
 
-printf '\n%-24s | %-26s | %-26s | %s\n' "program ($blocks blocks)" "ours: CPU / wall / peak" \
-  "rs274: CPU / wall / peak" "CPU ratio"
-printf '%s\n' "-------------------------+----------------------------+----------------------------+----------"
+printf '\n%-25s | %-25s | %-25s | %s\n' "program ($blocks blocks)" "ours: CPU / wall / peak" \
+  "rs274: CPU / wall / peak" "ratio CPU (wall)"
+printf '%s\n' "--------------------------+---------------------------+---------------------------+-----------------"
 status=0
-for p in plain arcs macro; do
+for p in raster arcs macro; do
   oc=() ow=() om=() pc=() pw=() pm=()
   for ((i = 0; i < runs; ++i)); do
-    read -r c w m <<<"$(measure "$ours" --rounds 1 --file "$work/$p.nc")"
-    if [[ $c == fail ]]; then
-      echo "compare_peer: ours failed on $p.nc:" >&2
-      cat "$work/run.log" >&2
+    read -r c w m <<<"$(measure "$work/ours.log" "$ours" --rounds 1 --file "$work/$p.nc")"
+    if [[ $c == fail ]] || grep -q "ERRORS LOGGED" "$work/ours.log"; then
+      echo "compare_peer: ours failed or logged errors on $p.nc:" >&2
+      cat "$work/ours.log" "$work/err.log" >&2
       exit 1
-    fi
-    if grep -q "ERRORS LOGGED" "$work/run.log"; then
-      echo "compare_peer: ours logged errors on $p.nc:" >&2
-      cat "$work/run.log" >&2
-      status=1
     fi
     oc+=("$c") ow+=("$w") om+=("$m")
     if ((have_peer)); then
-      read -r c w m <<<"$(measure rs274 -g "$work/$p.ngc")"
-      if [[ $c == fail ]]; then
-        echo "compare_peer: rs274 failed on $p.ngc" >&2
+      read -r c w m <<<"$(measure /dev/null rs274 -g "$work/$p.ngc")"
+      # It says "executing" on standard error; anything else is a complaint.
+      if [[ $c == fail ]] || grep -qv '^executing$' "$work/err.log"; then
+        echo "compare_peer: rs274 failed or complained on $p.ngc:" >&2
+        head -5 "$work/err.log" >&2
         status=1
         have_peer=0
       else
@@ -154,17 +202,19 @@ for p in plain arcs macro; do
     fi
   done
   mc=$(median "${oc[@]}") mw=$(median "${ow[@]}") mm=$(median "${om[@]}")
-  ours_text=$(printf '%.2f s / %.2f s / %d MiB' "$mc" "$mw" $((mm / 1024)))
+  ours_text=$(printf '%.3f s / %.3f s / %d MiB' "$mc" "$mw" $((${mm%.*} / 1024)))
   if ((have_peer)); then
     rc=$(median "${pc[@]}") rw=$(median "${pw[@]}") rm_=$(median "${pm[@]}")
-    peer_text=$(printf '%.2f s / %.2f s / %d MiB' "$rc" "$rw" $((rm_ / 1024)))
+    peer_text=$(printf '%.3f s / %.3f s / %d MiB' "$rc" "$rw" $((${rm_%.*} / 1024)))
+    ratio=$(awk -v a="$rc" -v b="$mc" -v c="$rw" -v d="$mw" 'BEGIN {
+      printf "%.1fx (%.1fx)", (b > 0 ? a / b : 0), (d > 0 ? c / d : 0) }')
   else
-    rc=${recorded[$p]}
-    peer_text=$(printf '%.2f s (recorded)' "$rc")
+    peer_text="-" ratio="-"
   fi
-  ratio=$(awk -v a="$rc" -v b="$mc" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }')
-  printf '%-24s | %-26s | %-26s | %s\n' "${title[$p]}" "$ours_text" "$peer_text" "$ratio"
+  printf '%-25s | %-25s | %-25s | %s\n' "${title[$p]}" "$ours_text" "$peer_text" "$ratio"
+  echo "  ours CPU: ${oc[*]}${pc:+; rs274 CPU: ${pc[*]}}"
 done
 echo
-echo "medians of $runs runs, both pinned to core $core; ours: $ours --rounds 1 --file"
+echo "medians of $runs alternated runs, both pinned to core $core (taskset), CPU = user + system (GNU time);"
+echo "ours: $ours --rounds 1 --file F; rs274 -g F >/dev/null"
 exit $status
