@@ -46,6 +46,7 @@
 #include "interp/parse/scanner.h"
 #include "interp/run/breakpoints.h"
 #include "interp/run/run_thread.h"
+#include "planner/seg_queue.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -500,6 +501,7 @@ void StartUp_ClearDisplay() {
 }
 
 void StartUp_MachineThreads() {
+  SegQueue_Init();  // the node pool, before any thread that queues or streams nodes
   int refused = 0;
   refused += StartMachineThread("control", Status_ControlLoop, SCHED_FIFO, 90);
   refused += StartMachineThread("eeprom", Eeprom_SaverThread, SCHED_FIFO, 20);

@@ -284,6 +284,7 @@ int MemoryParent(const char* self, long small, long large) {
 
 
 int main(int argc, char** argv) {
+  SegQueue_Init();  // as the controller's start-up does, before any run
   VirtualClock_SetSleepHook([](int64_t) {
     const double c = ThreadCpuSeconds();
     std::this_thread::yield();

@@ -1,6 +1,8 @@
 // The segment queue and its node pool (see seg_queue.h).
 #include "planner/seg_queue.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -18,8 +20,19 @@ enum PoolState : uint8_t { POOL_FREE = 0, POOL_LINKED = 1, POOL_RETIRED = 2 };
 // marker, dwell and held marker), so the wait asks for that many free.
 constexpr int32_t kRoomNeeded = 3;
 
+// The pool fills whole 2 MiB pages, aligned, so that the kernel can back it
+// with huge pages: 3,008 nodes of 1.1 KiB are 830 pages of 4 KiB, whose first
+// touches cost 25-50 ms of CPU on a virtual machine (a page fault each); two
+// huge pages cost well under a millisecond. Where huge pages are not had the
+// pool is touched page by page all the same, once, at start-up.
+constexpr size_t kHugePage = size_t{2} << 20;
+struct alignas(kHugePage) PoolStorage {
+  SegmentNode nodes[SEGMENT_POOL_SIZE];
+};
+PoolStorage gPoolStorage;
+SegmentNode* const gPool = gPoolStorage.nodes;
+
 // Everything below is guarded by gSegmentQueue.lock.
-SegmentNode gPool[SEGMENT_POOL_SIZE];
 bool gPoolBuilt = false;
 SegmentNode* gFreeList = nullptr;
 int32_t gFreeCount = 0;
@@ -36,8 +49,11 @@ struct Consumer {
 };
 Consumer gConsumers[SEGQ_MAX_CONSUMERS];
 
+// Links every node into the free list, which touches the whole pool.
 void BuildPool() {
   if (gPoolBuilt) return;
+  // A hint only: without it (no huge pages here) the pool still works.
+  ::madvise(&gPoolStorage, sizeof gPoolStorage, MADV_HUGEPAGE);
   for (int i = SEGMENT_POOL_SIZE - 1; i >= 0; --i) {
     gPool[i].poolState = POOL_FREE;
     gPool[i].poolNext = gFreeList;
@@ -124,6 +140,11 @@ bool HasRoom() {
 }
 
 }  // namespace
+
+void SegQueue_Init() {
+  std::lock_guard lock(gSegmentQueue.lock);
+  BuildPool();
+}
 
 SegmentNode* SegQueue_Append() {
   SegmentQueue& q = gSegmentQueue;

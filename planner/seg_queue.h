@@ -171,6 +171,13 @@ struct SegmentQueue {
 
 extern SegmentQueue gSegmentQueue;
 
+// Makes the node pool: links every node into the free list, touching all of
+// its memory (backed by huge pages where the kernel has them). Start-up, main
+// thread, before the machine threads start, so that no real-time thread takes
+// the pool's page faults; no heap. Later calls do nothing. A program that
+// skips it (a test) gets the pool made at its first queue operation.
+void SegQueue_Init();
+
 // ---- producers (program-run thread) --------------------------------------
 // Takes a zeroed node from the pool, stamps seq := nextSeq and links it at
 // the tail; on an empty queue it also becomes head and cursor (the mark is

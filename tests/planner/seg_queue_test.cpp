@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -271,6 +272,22 @@ TEST_F(SegQueueTest, PoolExhaustionGivesNone) {
   EXPECT_GE(SEGMENT_POOL_SIZE, SEGMENT_QUEUE_CAPACITY + 3);
   SegQueue_Clear();
   EXPECT_EQ(SegQueue_FreeNodes(), SEGMENT_POOL_SIZE);  // no consumer holds any
+}
+
+// Start-up makes the pool; a second call (another start-up step, a restart
+// in one process) must not relink the free list under queued nodes.
+TEST_F(SegQueueTest, InitMakesThePoolOnceWithQueuedNodesKept) {
+  SegQueue_Init();
+  EXPECT_EQ(SegQueue_FreeNodes(), SEGMENT_POOL_SIZE);
+  std::vector<SegmentNode*> nodes;
+  for (int i = 0; i < 5; ++i) nodes.push_back(SegQueue_Append());
+  SegQueue_Init();
+  EXPECT_EQ(SegQueue_FreeNodes(), SEGMENT_POOL_SIZE - 5);
+  EXPECT_EQ(Chain(), nodes);
+  // A node taken now is none of the queued ones.
+  SegmentNode* next = SegQueue_Append();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(std::count(nodes.begin(), nodes.end(), next), 0);
 }
 
 TEST_F(SegQueueTest, ClearKeepsNodesUntilConsumersPassQuiescentPoint) {

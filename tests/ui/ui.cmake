@@ -187,12 +187,12 @@ cnc_test(NAME main_loop_test
         fake_serial
   LIBS kittest)
 
-# Start-up steps in a sandbox: the real shell, files, parameter table,
+# Start-up steps in a sandbox: the real shell, files, parameter table, segment queue,
 # message ring and thread start (real time refused); the card, the kit, the
 # screens and the machine threads' bodies are recording fakes.
 cnc_test(NAME app_start_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_start_test.cpp
-  MODULES scrprod_main_state app_start control_panel_keys machine_factory_passwords machine_param_table
+  MODULES scrprod_main_state app_start control_panel_keys machine_factory_passwords machine_param_table planner_seg_queue
           machine_machine_state machine_msg_ring interp_lang_texts platform_threads platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_fb_port virtual_clock fake_kitport fake_app_main fake_desktop fake_main_loop fake_softkeys fake_popup
