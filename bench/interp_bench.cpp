@@ -41,9 +41,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/interp_bench.h"
 #include "core/machine/machine_state.h"
@@ -154,11 +156,29 @@ void WriteFileProgram(const std::string& path, long) {
   fs::copy_file(gFileProgram, path, fs::copy_options::overwrite_existing, ec);
 }
 
+// Lines with something else than blanks. Line by line with memchr: with
+// getline the count took a twentieth of the whole process on a 100,000-line
+// program, which is no interpreting.
 long CountLines(const std::string& path) {
-  std::ifstream in(path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "r"), std::fclose);
+  if (!f) return 0;
   long n = 0;
-  for (std::string line; std::getline(in, line);) n += line.find_first_not_of(" \t\r") != std::string::npos;
-  return n;
+  bool filled = false;  // the line so far has a character other than a blank
+  std::vector<char> buffer(1 << 16);
+  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0;) {
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* lineEnd = nl != nullptr ? nl : end;
+      for (; !filled && p < lineEnd; ++p) filled = *p != ' ' && *p != '\t' && *p != '\r';
+      if (nl == nullptr) break;
+      n += filled ? 1 : 0;
+      filled = false;
+      p = nl + 1;
+    }
+  }
+  return n + (filled ? 1 : 0);
 }
 
 // ---- set-up ---------------------------------------------------------------------
