@@ -317,6 +317,16 @@ void StopIfRequested() {
   if (gStopRequest.load(std::memory_order_relaxed) == 1) EndParse();
 }
 
+// The plain blocks ahead (words with number values only), stepped over
+// without their tokens: in this pass each is registered and honours a stop,
+// as ParseWords would do with it.
+void IndexPlainBlocks() {
+  while (GcLex_SkipPlainBlock()) {
+    RegisterBlock(Line{});
+    StopIfRequested();
+  }
+}
+
 // WHILE n: the pseudo label at the WHILE block; END n: the odd one at the
 // block after the END line.
 void AddLoopLabel(int32_t n, bool atEnd) {
@@ -699,6 +709,7 @@ int GcParse_Parse() {
     // A statement closed by the end of input reads on only where it moved
     // the scanner (a jump or call on a last line without a line feed).
     if (line.endedByEof && GcLex_SeekCount() == seeks) return 0;
+    if (gPassFlag == 0) IndexPlainBlocks();
     Next();
     if (sToken == TOK_EOF) return 0;
   }

@@ -431,6 +431,99 @@ int ScanLetter(int c) {
   return TOK_WORD;
 }
 
+// ---- plain blocks, read whole (index pass) ----------------------------------------
+//
+// Most blocks of a program are words with plain numbers ("G1 X12.5 Y-3 F800").
+// The index pass only counts them as blocks of the current program: their
+// tokens and values are of no use to it, and tokenising them took a sixth of
+// a plain program's run. PlainBlockEnd recognises such a block in the buffer
+// by its characters alone, and GcLex_SkipPlainBlock steps over it with the
+// bookkeeping its tokens and line end would have done.
+
+bool sSkipPlainBlocks = true;
+
+// What a character can be in a plain block.
+enum PlainClass : uint8_t {
+  PLAIN_OTHER = 0,
+  PLAIN_BLANK,      // ' ', '\t'
+  PLAIN_LINE_END,   // '\r', '\n'
+  PLAIN_DIGIT,
+  PLAIN_POINT,
+  PLAIN_MINUS,
+  PLAIN_LETTER,     // scans as a word (TOK_WORD, G, M, P, L) and begins no keyword
+  PLAIN_LETTER_KW,  // scans as a word unless a keyword begins there
+};
+
+constexpr std::array<uint8_t, 256> PLAIN_CLASS = [] {
+  std::array<uint8_t, 256> cls{};
+  cls[' '] = cls['\t'] = PLAIN_BLANK;
+  cls['\r'] = cls['\n'] = PLAIN_LINE_END;
+  for (int c = '0'; c <= '9'; ++c) cls[static_cast<size_t>(c)] = PLAIN_DIGIT;
+  cls['.'] = PLAIN_POINT;
+  cls['-'] = PLAIN_MINUS;
+  for (int c = 'A'; c <= 'z'; ++c) {
+    const bool upper = c <= 'Z', lower = c >= 'a';
+    if (!upper && !lower) continue;
+    const int u = upper ? c : c - 'a' + 'A';
+    // O and N are never plain: at a line start they scan as O and N.
+    const bool word = u == 'G' || u == 'M' || u == 'P' || u == 'L' || WORD_INDEX[static_cast<size_t>(c)] >= 0;
+    if (!word) continue;
+    cls[static_cast<size_t>(c)] = KEYWORD_RANGES[static_cast<size_t>(c)].count > 0 ? PLAIN_LETTER_KW : PLAIN_LETTER;
+  }
+  return cls;
+}();
+
+PlainClass ClassOf(const char* p) { return static_cast<PlainClass>(PLAIN_CLASS[static_cast<unsigned char>(*p)]); }
+
+// A keyword begins at p. The text from p is ended by a line feed, which no
+// keyword holds, so the comparison stops there at the latest.
+bool KeywordAt(const char* p) {
+  const KeywordRange r = KEYWORD_RANGES[static_cast<unsigned char>(*p) & 127];
+  for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
+    const std::string_view k = KEYWORDS[i].text;
+    size_t n = 0;
+    while (n < k.size() && p[n] == k[n]) ++n;
+    if (n == k.size()) return true;
+  }
+  return false;
+}
+
+const char* SkipBlanks(const char* p) {
+  while (ClassOf(p) == PLAIN_BLANK) ++p;
+  return p;
+}
+
+// Where the plain block at p ends (its '\r' or '\n'), or null when the text
+// from p to that line end is not one: one or more words, each a letter, an
+// optional minus and a number (digits with an optional point, or a point and
+// digits), blanks anywhere between them. Such a block parses as words with
+// number values whatever its letters; anything else (comments, expressions,
+// O, N, keywords, "1.2.3", a line end beyond the buffer) is left to the
+// tokens. The line feed in the buffer stops every loop below, so they
+// need no bounds checks.
+const char* PlainBlockEnd(const char* p, const char* end) {
+  if (std::memchr(p, '\n', static_cast<size_t>(end - p)) == nullptr) return nullptr;
+  int words = 0;
+  for (;;) {
+    p = SkipBlanks(p);
+    const PlainClass c = ClassOf(p);
+    if (c == PLAIN_LINE_END) return words > 0 ? p : nullptr;
+    if (c != PLAIN_LETTER && (c != PLAIN_LETTER_KW || KeywordAt(p))) return nullptr;
+    p = SkipBlanks(p + 1);
+    if (ClassOf(p) == PLAIN_MINUS) p = SkipBlanks(p + 1);
+    const char* digits = p;
+    while (ClassOf(p) == PLAIN_DIGIT) ++p;
+    if (ClassOf(p) == PLAIN_POINT) {
+      const char* fraction = ++p;
+      while (ClassOf(p) == PLAIN_DIGIT) ++p;
+      if (fraction == digits + 1 && p == fraction) return nullptr;  // a point alone
+    } else if (p == digits) {
+      return nullptr;  // no number
+    }
+    ++words;
+  }
+}
+
 // ---- start conditions -----------------------------------------------------------
 
 int ScanInitial(int c) {
@@ -874,6 +967,19 @@ bool GcLex_HasInput() { return sIn.stream != nullptr; }
 int GcLex_Scan() {
   return sMemoryActive ? ScanRemembering() : ScanToken();
 }
+
+bool GcLex_SkipPlainBlock() {
+  if (!sSkipPlainBlocks || sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending) return false;
+  const char* first = sIn.buffer.data() + sIn.pos;
+  const char* lineEnd = PlainBlockEnd(first, sIn.buffer.data() + sIn.end);
+  if (lineEnd == nullptr) return false;
+  CaptureBlockStart();
+  Advance(static_cast<size_t>(lineEnd - first));
+  EndOfBlock(TakeBlankRun());
+  return true;
+}
+
+void GcLex_SetPlainBlockSkipping(bool on) { sSkipPlainBlocks = on; }
 
 int GcLex_ScanLanguage() {
   sSections = true;

@@ -93,6 +93,17 @@ int GcLex_Scan();
 int GcLex_ScanLanguage();
 int GcLex_Wrap();  // end-of-input hook: 1, one input per scan
 
+// At a block start: when the block is plain words with number values ("G1
+// X12.5 Y-3 F800", nothing else before its line end, all of it in the
+// buffer), consumes it and its line end with the same bookkeeping (block
+// offsets, line counters, block start) as scanning its tokens would, and
+// returns true. gLexValue is left as it was. The index pass calls it before
+// each block: such a block is only counted there. Not while language
+// sections are read or blocks are being remembered.
+bool GcLex_SkipPlainBlock();
+// Tests turn it off to compare an index pass with and without it.
+void GcLex_SetPlainBlockSkipping(bool on);
+
 // Positions the scanner in the current file; offset < 0 means its end.
 // Restarts the buffer on the stream (the next lexeme is at a line start).
 // When the run's USB disk has gone (gUsbProgramDisk -1) and gLexFilePath

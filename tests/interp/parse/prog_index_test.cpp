@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +229,71 @@ TEST_F(ProgIndexTest, UnopenableOrOverlongRunFileIndexesNothing) {
   std::string deep = "/mnt/nand1-1/" + std::string(150, 'd');
   GcProg_AddProgram(6, 0, 0, deep.c_str());
   EXPECT_EQ(PathOf(6), deep);
+}
+
+// Everything an index pass leaves: the records with their labels, the
+// errors reported, and the scanner's block and line bookkeeping.
+std::string IndexPassOutcome() {
+  std::ostringstream out;
+  for (const ProgRecord* r = gProgList.head; r != nullptr; r = r->next) {
+    out << "O" << r->number << "@" << r->offset << ":" << r->line << " caller " << r->caller << " "
+        << (r->path ? r->path.get() : "") << "\n";
+    for (const LabelEntry* l = r->firstLabel; l != nullptr; l = l->next) {
+      out << "  N" << l->number << "@" << l->offset << ":" << l->line << "\n";
+    }
+  }
+  for (const RaisedAlarm& a : gRaisedAlarms) {
+    out << "error " << a.code << " line " << a.line << " @" << a.offset << "\n";
+  }
+  out << "lines " << gLineCount << " shown " << gDisplayLine.load() << " block line " << gBlockLine << " block @"
+      << gBlockOffset << " next @" << gNextBlockOffset << " current " << gCurrentProg << " start "
+      << GcLex_BlockStartLine() << "@" << GcLex_BlockStartOffset();
+  return out.str();
+}
+
+// A random program of plain blocks and near misses: what the index pass steps
+// over without tokens must leave what its tokens would have left.
+std::string RandomProgram(std::mt19937& rng, size_t lines) {
+  static const std::vector<std::string> kPieces = {
+      "G1", "G0", " X1.5", "X-2", "Y.5", "Z5.", "Y 3", "X - 4", "F800", "g1", "x1", "S1000", "T1", "P2", "L3",
+      "H1", "D2", "Q.1", "R10", "I-1", "J0", "K2", "A90", "B-5", "C0.001", "M3", "M30", "M99", "m99", "M98 P10",
+      "G65 P1 X2", "g65 P1", "M 99", "G 65", "N10", "n20", "O200", "o3", "%", "(c)", "(a\nb)", ";c", "/*x*/", "//y",
+      "#1=2", "X#1", "X[1+2]", "X1.2.3", "X.", "X", "X..5", "E5", "WHILE [1] DO1", "END1", "IF [1] GOTO 5",
+      "GOTO 10", "\t", "  ", "X1Y2", "X1-2", "X--1", "X+1", "X-.5", "Y5.0", "/", "\x80", "&&", "$", "\r",
+      "12", ".5", "-3", "X99999999999999999999.5", "X1e5", "GE", "G6", "M9", "M989", "G650"};
+  static const std::vector<std::string> kEnds = {"\n", "\n", "\n", "\r\n", "\r", "\n\n", "\n  ", " \n\t\n"};
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    const size_t pieces = 1 + rng() % 5;
+    for (size_t k = 0; k < pieces; ++k) {
+      // Mostly words that make a plain block, the rest anything of the list.
+      text += rng() % 3 != 0 ? kPieces[rng() % 30] : kPieces[rng() % kPieces.size()];
+    }
+    text += kEnds[rng() % kEnds.size()];
+  }
+  return text;
+}
+
+TEST_F(ProgIndexTest, PlainBlocksSteppedOverIndexAsTheirTokensWould) {
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 1500; ++round) {
+    // Some programs outgrow the scanner's 16 KiB buffer, so lines are cut
+    // by its refills; a few meet a stop request.
+    const std::string program = RandomProgram(rng, round % 100 == 0 ? 2500 : 1 + rng() % 60);
+    const bool stop = rng() % 20 == 0;
+    WriteFile(RUN, program);
+    std::string outcomes[2];
+    for (int skipping = 0; skipping < 2; ++skipping) {
+      GcLex_SetPlainBlockSkipping(skipping == 1);
+      gRaisedAlarms.clear();
+      gStopRequest = stop ? 1 : 0;
+      gLineCount = 0;
+      ASSERT_EQ(IndexRun(RUN, 77), 1);
+      outcomes[skipping] = IndexPassOutcome();
+    }
+    GcLex_SetPlainBlockSkipping(true);
+    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
+  }
 }
 
 TEST_F(ProgIndexTest, AllocationFailureIsErrorEightAndEndsThePass) {
