@@ -136,6 +136,69 @@ int32_t LoopLabel(int32_t n, int behindEnd = 0) {
 
 bool ParseExpr(double& out);
 
+// ---- compiled expressions ---------------------------------------------------------
+//
+// A loop's lines are replayed from the scanner's recorded tokens on every
+// pass, and their expressions used to be parsed again each time: two fifths
+// of a macro loop's run. The first replay of a recorded block records each of
+// its statements' expressions as it evaluates them, as postfix operations;
+// later replays of the same recording run the operations and let the scanner
+// skip the expression's tokens. The operations make the same variable reads
+// in the same order, with the same errors, and check for a value that is not
+// finite where the parse does.
+
+enum ExprOpCode : uint8_t {
+  OP_NUMBER,    // value
+  OP_VAR,       // #arg
+  OP_VAR_AT,    // #[popped]
+  OP_FUNCTION,  // function token arg of the top
+  OP_ATAN,      // ATAN[second from top, top]
+  OP_NEGATE,
+  OP_MUL,
+  OP_DIV,
+  OP_ADD,
+  OP_SUB,
+  OP_COMPARE,   // comparison token arg of the two on top
+};
+
+struct ExprOp {
+  ExprOpCode code = OP_NUMBER;
+  int32_t arg = 0;
+  double value = 0;
+};
+
+constexpr uint32_t COMPILED_OPS = 32;     // longer expressions are parsed each time
+constexpr size_t COMPILED_SLOTS = 64;     // direct-mapped by block and first token
+
+struct CompiledExpr {
+  uint64_t block = 0;  // serial of the scanner's recorded block; 0 free
+  uint32_t first = 0;  // index of the expression's first token in it
+  uint32_t next = 0;   // index of the token after the expression
+  uint32_t count = 0;
+  std::array<ExprOp, COMPILED_OPS> ops{};
+};
+
+std::array<CompiledExpr, COMPILED_SLOTS> sCompiled;
+CompiledExpr sRecorded;      // the expression being recorded
+bool sRecording = false;
+bool sRecordedTooLong = false;
+bool sCompiling = true;      // tests compare runs without
+int64_t sCompiledRuns = 0;
+
+void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
+  if (!sRecording) return;
+  if (sRecorded.count == COMPILED_OPS) {
+    sRecordedTooLong = true;
+    return;
+  }
+  sRecorded.ops[sRecorded.count++] = ExprOp{code, arg, value};
+}
+
+CompiledExpr& CompiledSlot(uint64_t block, uint32_t first) {
+  const uint64_t h = (block * 0x9E3779B97F4A7C15ull) ^ (first * 0x85EBCA6Bull);
+  return sCompiled[(h >> 32) % COMPILED_SLOTS];
+}
+
 bool EnterNesting() {
   if (++sDepth > PARSE_NESTING_LIMIT) return Fail(Outcome::TooDeep);
   return true;
@@ -172,11 +235,13 @@ bool ParseVariable(double& out) {
   if (sToken == TOK_INT) {
     int32_t n = sValue.integer;
     Next();
+    Emit(OP_VAR, n);
     if (sEvaluate) out = ReadVariable(n, n < LOCAL_COUNT);
     return Finite(out);
   }
   double index = 0;
   if (!ParseBracketed(index)) return false;
+  Emit(OP_VAR_AT);
   if (sEvaluate) out = ReadVariable(Trunc(index), index < LOCAL_COUNT);
   return Finite(out);
 }
@@ -197,6 +262,8 @@ double ApplyFunction(int token, double x) {
   }
 }
 
+double Atan(double y, double x) { return std::atan2(y, x) / DEGREES; }
+
 bool ParsePrimary(double& out) {
   out = 0.0;
   switch (sToken) {
@@ -204,6 +271,7 @@ bool ParsePrimary(double& out) {
     case TOK_REAL:
       out = sValue.real;
       Next();
+      Emit(OP_NUMBER, 0, out);
       return Finite(out);
     case '[':
       return ParseBracketed(out);
@@ -213,6 +281,7 @@ bool ParsePrimary(double& out) {
       int function = sToken;
       Next();
       if (!ParseBracketed(out)) return false;
+      Emit(OP_FUNCTION, function);
       out = ApplyFunction(function, out);
       return Finite(out);
     }
@@ -220,7 +289,8 @@ bool ParsePrimary(double& out) {
       Next();
       double x = 0;
       if (!ParseBracketed(out, &x)) return false;
-      out = std::atan2(out, x) / DEGREES;
+      Emit(OP_ATAN);
+      out = Atan(out, x);
       return Finite(out);
     }
     default:
@@ -237,7 +307,10 @@ bool ParseUnary(double& out) {
     Next();
   }
   if (!ParsePrimary(out)) return false;
-  if (negate) out = -out;
+  if (negate) {
+    Emit(OP_NEGATE);
+    out = -out;
+  }
   return true;
 }
 
@@ -246,32 +319,6 @@ double Divide(double a, double b) {
   if (b != 0.0) return a / b;
   if (sEvaluate) ReportInBlock(ERR_DIV_ZERO);
   return 0.0;
-}
-
-bool ParseProduct(double& out) {
-  if (!ParseUnary(out)) return false;
-  while (sToken == '*' || sToken == '/') {
-    int op = sToken;
-    Next();
-    double rhs = 0;
-    if (!ParseUnary(rhs)) return false;
-    out = op == '*' ? out * rhs : Divide(out, rhs);
-    if (!Finite(out)) return false;
-  }
-  return true;
-}
-
-bool ParseSum(double& out) {
-  if (!ParseProduct(out)) return false;
-  while (sToken == '+' || sToken == '-') {
-    int op = sToken;
-    Next();
-    double rhs = 0;
-    if (!ParseProduct(rhs)) return false;
-    out = op == '+' ? out + rhs : out - rhs;
-    if (!Finite(out)) return false;
-  }
-  return true;
 }
 
 bool IsComparison(int token) { return token >= TOK_EQ && token <= TOK_LE; }
@@ -287,18 +334,131 @@ bool Compare(int op, double a, double b) {
   }
 }
 
+// The three binary levels, each continuing from a left operand already in
+// out: products bind tighter than sums, sums than comparisons. A plain
+// number (most word values) passes each with one look at the token.
+bool ProductRest(double& out) {
+  while (sToken == '*' || sToken == '/') {
+    int op = sToken;
+    Next();
+    double rhs = 0;
+    if (!ParseUnary(rhs)) return false;
+    Emit(op == '*' ? OP_MUL : OP_DIV);
+    out = op == '*' ? out * rhs : Divide(out, rhs);
+    if (!Finite(out)) return false;
+  }
+  return true;
+}
+
+bool ParseProduct(double& out) { return ParseUnary(out) && ProductRest(out); }
+
+bool SumRest(double& out) {
+  while (sToken == '+' || sToken == '-') {
+    int op = sToken;
+    Next();
+    double rhs = 0;
+    if (!ParseProduct(rhs)) return false;
+    Emit(op == '+' ? OP_ADD : OP_SUB);
+    out = op == '+' ? out + rhs : out - rhs;
+    if (!Finite(out)) return false;
+  }
+  return true;
+}
+
+bool ParseSum(double& out) { return ParseProduct(out) && SumRest(out); }
+
 // Comparisons are the lowest level, all one, left to right: "1 LT 2 EQ 1"
 // is [1 LT 2] EQ 1.
-bool ParseExpr(double& out) {
-  if (!ParseSum(out)) return false;
+bool CompareRest(double& out) {
   while (IsComparison(sToken)) {
     int op = sToken;
     Next();
     double rhs = 0;
     if (!ParseSum(rhs)) return false;
+    Emit(OP_COMPARE, op);
     out = Compare(op, out, rhs) ? 1.0 : 0.0;
   }
   return true;
+}
+
+bool ParseExpr(double& out) { return ParseUnary(out) && ProductRest(out) && SumRest(out) && CompareRest(out); }
+
+// The operations of a recorded expression, in the execute pass. False where
+// the parse would have ended (a value that is not finite).
+bool RunCompiled(const CompiledExpr& c, double& out) {
+  std::array<double, COMPILED_OPS> stack;
+  size_t top = 0;  // values on the stack
+  for (uint32_t i = 0; i < c.count; ++i) {
+    const ExprOp& op = c.ops[i];
+    double v = 0;
+    switch (op.code) {
+      case OP_NUMBER:
+        v = op.value;
+        break;
+      case OP_VAR:
+        v = ReadVariable(op.arg, op.arg < LOCAL_COUNT);
+        break;
+      case OP_VAR_AT: {
+        const double index = stack[--top];
+        v = ReadVariable(Trunc(index), index < LOCAL_COUNT);
+        break;
+      }
+      case OP_FUNCTION:
+        v = ApplyFunction(op.arg, stack[--top]);
+        break;
+      case OP_ATAN: {
+        const double x = stack[--top];
+        v = Atan(stack[--top], x);
+        break;
+      }
+      case OP_NEGATE:
+        stack[top - 1] = -stack[top - 1];
+        continue;  // the parse checks nothing here
+      case OP_COMPARE: {
+        const double b = stack[--top];
+        stack[top - 1] = Compare(op.arg, stack[top - 1], b) ? 1.0 : 0.0;
+        continue;  // nor here
+      }
+      default: {  // the four operators
+        const double b = stack[--top];
+        const double a = stack[--top];
+        v = op.code == OP_MUL ? a * b : op.code == OP_DIV ? Divide(a, b) : op.code == OP_ADD ? a + b : a - b;
+        break;
+      }
+    }
+    if (!Finite(v)) return false;
+    stack[top++] = v;
+  }
+  out = stack[0];
+  return true;
+}
+
+// A statement's expression. In the execute pass, inside a replayed block, it
+// runs from its recording when there is one and is recorded otherwise.
+bool ParseValue(double& out) {
+  uint32_t first = 0;
+  const uint64_t block = sEvaluate && sCompiling ? GcLex_ReplayedBlock(&first) : 0;
+  if (block == 0) return ParseExpr(out);
+  CompiledExpr& slot = CompiledSlot(block, first);
+  if (slot.block == block && slot.first == first && GcLex_ReplayFrom(block, slot.next)) {
+    ++sCompiledRuns;
+    if (!RunCompiled(slot, out)) return false;
+    Next();  // the token after the expression
+    return true;
+  }
+  sRecorded.count = 0;
+  sRecordedTooLong = false;
+  sRecording = true;
+  const bool ok = ParseExpr(out);
+  sRecording = false;
+  uint32_t next = 0;
+  if (ok && !sRecordedTooLong && GcLex_ReplayedBlock(&next) == block) {
+    sRecorded.block = block;
+    sRecorded.first = first;
+    sRecorded.next = next;
+    slot = sRecorded;
+  }
+  return ok;
 }
 
 // ---- index pass -------------------------------------------------------------
@@ -484,7 +644,7 @@ bool ParseWords(Line& line) {
     int32_t index = sValue.integer;
     Next();
     double v = 0;
-    if (!ParseExpr(v)) return false;
+    if (!ParseValue(v)) return false;
     if (sEvaluate) StoreWord(token, index, v);
   }
   if (!ExpectTerminator(line)) return false;
@@ -515,7 +675,7 @@ bool ParseAssign(Line& line) {
     local = index < LOCAL_COUNT;
   }
   double v = 0;
-  if (!Expect('=') || !ParseExpr(v) || !ExpectTerminator(line)) return false;
+  if (!Expect('=') || !ParseValue(v) || !ExpectTerminator(line)) return false;
   if (!PrepareRun(line, true)) return true;
   if (local) {
     if (n < 0) {
@@ -536,9 +696,9 @@ bool ParseGoto(Line& line) {
   bool conditional = sToken == TOK_IF;
   Next();
   double condition = 1.0;
-  if (conditional && (!ParseExpr(condition) || !Expect(TOK_GOTO))) return false;
+  if (conditional && (!ParseValue(condition) || !Expect(TOK_GOTO))) return false;
   double target = 0;
-  if (!ParseExpr(target) || !ExpectTerminator(line)) return false;
+  if (!ParseValue(target) || !ExpectTerminator(line)) return false;
   if (!PrepareRun(line, false)) return true;
   GcProg_Goto(Trunc(condition) == 0 ? -1 : Trunc(target));
   Interp_ExecStatement(STMT_GOTO);
@@ -550,7 +710,7 @@ bool ParseWhile(Line& line) {
   Next();
   double condition = 0;
   int32_t n = 0;
-  if (!ParseExpr(condition) || !Expect(TOK_DO) || !ExpectInt(n) || !ExpectEol()) return false;
+  if (!ParseValue(condition) || !Expect(TOK_DO) || !ExpectInt(n) || !ExpectEol()) return false;
   if (gPassFlag == 0) AddLoopLabel(n, false);
   if (!PrepareRun(line, false)) return true;
   GcProg_WhileJump(Trunc(condition) == 0 ? LoopLabel(n, 1) : -1);
@@ -589,7 +749,7 @@ bool ParseCall(Line& line) {
     int32_t index = sValue.integer;
     Next();
     double v = 0;
-    if (!ParseExpr(v)) return false;
+    if (!ParseValue(v)) return false;
     if (sEvaluate) {
       gG65ArgSet[static_cast<size_t>(index)] = 1;
       gG65Args[static_cast<size_t>(index)] = v;
@@ -714,6 +874,9 @@ int GcParse_Parse() {
     if (sToken == TOK_EOF) return 0;
   }
 }
+
+void GcParse_SetCompiledExpressions(bool on) { sCompiling = on; }
+int64_t GcParse_CompiledExpressionRuns() { return sCompiledRuns; }
 
 void GcParse_Error(const char* text) {
   int code = std::strcmp(text, "parser stack overflow") == 0 ? ERR_NO_ROOM : ERR_SYNTAX;

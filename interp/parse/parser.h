@@ -60,6 +60,11 @@ inline constexpr int PARSE_NESTING_LIMIT = 1000;
 // it runs do; allocates nothing of its own.
 int GcParse_Parse();
 
+// A loop's expressions run from a recording from their second replay on
+// (parser.cpp). Tests turn that off to compare, and count the runs.
+void GcParse_SetCompiledExpressions(bool on);
+int64_t GcParse_CompiledExpressionRuns();
+
 // Error hook: "syntax error" reports 7, "parser stack overflow" 8, with the
 // block's first line and offset and gLexFilePath.
 void GcParse_Error(const char* text);

@@ -795,7 +795,8 @@ int ScanOne(int c) {
 // buffer's front. A seek, a comment, a message, the end of input or a block
 // of more than REMEMBERED_TOKENS tokens leave it to the ordinary scan.
 
-constexpr size_t REMEMBERED_BLOCKS = 64;  // direct-mapped by offset
+constexpr size_t REMEMBERED_BLOCKS = 64;  // two ways of 32 sets, by offset
+static_assert(REMEMBERED_BLOCKS / 2 == 1u << 5, "BlockSet takes the top 5 bits of the hash");
 constexpr size_t REMEMBERED_TOKENS = 32;
 
 struct RememberedToken {
@@ -807,6 +808,8 @@ struct RememberedToken {
 struct RememberedBlock {
   int32_t offset = -1;  // -1: free, or being recorded
   uint32_t generation = 0;
+  uint64_t serial = 0;    // new for every recording: the parser keys its compiled expressions by it
+  uint64_t lastUse = 0;   // recorded or replayed last at this stamp
   uint32_t count = 0;  // tokens, the closing EOL included
   int lineFeeds = 0;   // of the closing EOL
   bool endAtLineStart = false;
@@ -818,10 +821,20 @@ RememberedBlock* sRecording = nullptr;
 int32_t sRecordingOffset = 0;
 const RememberedBlock* sReplaying = nullptr;
 uint32_t sReplayNext = 0;
+uint64_t sRecordings = 0;  // serials handed out
+// The block and index of the token returned last, when a replay returned it;
+// serial 0 when the scanner did.
+uint64_t sLastReplayed = 0;
+uint32_t sLastReplayedIndex = 0;
 
-RememberedBlock& BlockSlot(int32_t offset) {
-  uint32_t h = static_cast<uint32_t>(offset) * 2654435761u;  // Fibonacci hashing
-  return sBlocks[(h >> 20) % REMEMBERED_BLOCKS];
+uint64_t sUses = 0;  // stamps for lastUse
+
+// The two ways of an offset's set. Two ways, because two lines of one loop
+// that share a set would otherwise push each other out on every pass and be
+// scanned anew each time (offsets 110 and 184 of a ten-line loop did).
+RememberedBlock* BlockSet(int32_t offset) {
+  const uint32_t h = static_cast<uint32_t>(offset) * 2654435761u;  // Fibonacci hashing: the top bits
+  return &sBlocks[(h >> 27) * 2];
 }
 
 void ForgetRecording() {
@@ -832,6 +845,7 @@ void ForgetRecording() {
 void StopBlockMemory() {
   ForgetRecording();
   sReplaying = nullptr;
+  sLastReplayed = 0;
 }
 
 void NewBufferGeneration() {
@@ -852,14 +866,28 @@ bool AtRememberableStart() {
          sIn.start + static_cast<long>(sIn.pos) == sOffset;
 }
 
-const RememberedBlock* RememberedAt(int32_t offset) {
-  const RememberedBlock& b = BlockSlot(offset);
-  if (b.offset != offset || b.generation != sBufferGeneration || offset < sIn.start) return nullptr;
-  return &b;
+bool Current(const RememberedBlock& b) {
+  return b.offset >= 0 && b.generation == sBufferGeneration && b.offset >= sIn.start;
 }
 
+const RememberedBlock* RememberedAt(int32_t offset) {
+  RememberedBlock* set = BlockSet(offset);
+  for (int way = 0; way < 2; ++way) {
+    RememberedBlock& b = set[way];
+    if (b.offset == offset && Current(b)) {
+      b.lastUse = ++sUses;
+      return &b;
+    }
+  }
+  return nullptr;
+}
+
+// A way that holds nothing current, else the one used longer ago.
 void StartRecording() {
-  RememberedBlock& b = BlockSlot(sOffset);
+  RememberedBlock* set = BlockSet(sOffset);
+  const int way = !Current(set[0]) ? 0 : !Current(set[1]) ? 1 : set[0].lastUse <= set[1].lastUse ? 0 : 1;
+  RememberedBlock& b = set[way];
+  b.lastUse = ++sUses;
   b.offset = -1;
   b.generation = sBufferGeneration;
   b.count = 0;
@@ -882,6 +910,7 @@ void Record(int token) {
   b.lineFeeds = sEolLineFeeds;
   b.endAtLineStart = sAtLineStart;
   b.offset = sRecordingOffset;
+  b.serial = ++sRecordings;
   SetHaveRemembered(true);
 }
 
@@ -905,6 +934,8 @@ void RestoreValue(int token, const LexValue& value) {
 
 int ReplayNext() {
   const RememberedBlock& b = *sReplaying;
+  sLastReplayed = b.serial;
+  sLastReplayedIndex = sReplayNext;
   const RememberedToken& t = b.tokens[sReplayNext++];
   sIn.pos = static_cast<size_t>(t.endOffset - sIn.start);
   sOffset = t.endOffset;
@@ -937,6 +968,7 @@ int ScanRemembering() {
     }
     if (sRemember) StartRecording();
   }
+  sLastReplayed = 0;
   int token = ScanToken();
   if (sRecording != nullptr) Record(token);
   return token;
@@ -980,6 +1012,21 @@ bool GcLex_SkipPlainBlock() {
 }
 
 void GcLex_SetPlainBlockSkipping(bool on) { sSkipPlainBlocks = on; }
+
+uint64_t GcLex_ReplayedBlock(uint32_t* index) {
+  if (!sMemoryActive || sLastReplayed == 0) return 0;
+  *index = sLastReplayedIndex;
+  return sLastReplayed;
+}
+
+bool GcLex_ReplayFrom(uint64_t block, uint32_t index) {
+  if (sReplaying == nullptr || sReplaying->serial != block || sLastReplayed != block || index <= sLastReplayedIndex ||
+      index >= sReplaying->count) {
+    return false;
+  }
+  sReplayNext = index;
+  return true;
+}
 
 int GcLex_ScanLanguage() {
   sSections = true;

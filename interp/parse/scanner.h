@@ -104,6 +104,18 @@ bool GcLex_SkipPlainBlock();
 // Tests turn it off to compare an index pass with and without it.
 void GcLex_SetPlainBlockSkipping(bool on);
 
+// Blocks of a loop are replayed from their recorded tokens (see scanner.cpp).
+// When the token returned last came from such a replay: the block's serial
+// (never 0, new for every recording, so a recorded block that is dropped or
+// recorded again never matches an old serial) with the token's index in
+// *index; else 0. The parser keys its compiled expressions by the two.
+uint64_t GcLex_ReplayedBlock(uint32_t* index);
+// During the replay of that block, after its token last returned: the next
+// scan returns its token at index (later in the block) as a scan from there
+// would, the tokens between left out. False, and nothing changed, when the
+// scanner is not there.
+bool GcLex_ReplayFrom(uint64_t block, uint32_t index);
+
 // Positions the scanner in the current file; offset < 0 means its end.
 // Restarts the buffer on the stream (the next lexeme is at a line start).
 // When the run's USB disk has gone (gUsbProgramDisk -1) and gLexFilePath

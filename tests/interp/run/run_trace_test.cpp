@@ -1,12 +1,20 @@
 // Program runs through the real parser, index, jumps, calls and executor:
 // which blocks reach the pipeline, in which program and on which line, and
 // what the executor does with stop, pause and pipeline results.
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
+#include <sstream>
 
 #include "interp/exec/modal_groups.h"
 #include "interp/run/run_file.h"
 #include "tests/interp/run/run_fixture.h"
+
+// The variable store's fake answers reads through it (fake_macro_vars.cpp).
+extern std::function<int32_t(int32_t, double*)> gFakeVarReadHook;
 
 namespace {
 
@@ -284,3 +292,111 @@ TEST_F(RunTraceTest, PipelineErrorIsReportedOnTheBlockLine) {
 }
 
 }  // namespace
+
+// ---- expressions of replayed loop lines ---------------------------------------------
+
+// A random expression over numbers, locals, variables read through the
+// variable store, functions, the four operators and comparisons: division by
+// zero, failed reads and values that are not finite (a root of a negative
+// number, an overflow, a read giving infinity) included.
+std::string RandomExpr(std::mt19937& rng, int depth) {
+  static const char* kNumbers[] = {"0", "1", "2.5", ".5", "3.", "1000", "360", "0.001", "99999999999999999999"};
+  static const char* kFunctions[] = {"SIN", "COS", "TAN", "SQRT", "ABS", "FIX", "FUP"};
+  static const char* kOperators[] = {" + ", " - ", " * ", " / ", " EQ ", " NE ", " GT ", " LT ", " GE ", " LE "};
+  switch (depth <= 0 ? rng() % 3 : rng() % 9) {
+    case 0: return kNumbers[rng() % 9];
+    case 1: return "#" + std::to_string(1 + rng() % 6);         // locals
+    case 2: return "#" + std::to_string(100 + rng() % 4 * 10);  // through the variable store
+    case 3: return "-" + RandomExpr(rng, depth - 1);
+    case 4: return std::string(kFunctions[rng() % 7]) + "[" + RandomExpr(rng, depth - 1) + "]";
+    case 5: return "ATAN[" + RandomExpr(rng, depth - 1) + "," + RandomExpr(rng, depth - 1) + "]";
+    case 6: return "#[" + RandomExpr(rng, depth - 1) + "]";
+    case 7: return "[" + RandomExpr(rng, depth - 1) + "]";
+    default: {
+      const char* op = kOperators[rng() % 3 == 0 ? rng() % 10 : rng() % 4];
+      return RandomExpr(rng, depth - 1) + op + RandomExpr(rng, depth - 1);
+    }
+  }
+}
+
+// A loop of a few passes, whose lines are replayed from its second pass on,
+// with a call and a conditional jump inside.
+std::string RandomLoopProgram(std::mt19937& rng) {
+  auto e = [&] { return RandomExpr(rng, 1 + static_cast<int>(rng() % 4)); };
+  std::string text = "#1 = 0\n#2 = " + e() + "\n#6 = 2\n";
+  text += "WHILE [#1 LT " + std::to_string(2 + rng() % 5) + "] DO1\n";
+  text += "#3 = " + e() + "\n";
+  text += "#4 = #3 * 0.5 - " + e() + "\n";
+  text += "G1 X" + e() + " Y-" + e() + " F[" + e() + "]\n";
+  text += "IF [" + e() + "] GOTO 10\n";
+  text += "#5 = " + e() + "\n";
+  text += "N10 G65 P100 A" + e() + "\n";
+  text += "#1 = #1 + 1\n";
+  text += "END1\n";
+  text += "M99\nO100\n#2 = #1 + " + e() + "\nM99\n";
+  return text;
+}
+
+// Everything the run did, values in full: blocks with their words, variable
+// reads and writes, errors with their places, the locals at the end.
+std::string RunOutcome() {
+  std::ostringstream out;
+  out.precision(17);
+  for (const PipelineRow& r : gFakePipelineRows) out << "block " << r.line << " " << r.prog << "\n";
+  for (const FakeCall& c : gFakeCalls) {
+    if (c.name != "MacroVar_Read" && c.name != "MacroVar_Write" && c.name != "word") continue;
+    out << c.name << " " << c.text;
+    for (double a : c.args) out << " " << a;
+    out << "\n";
+  }
+  for (const RaisedAlarm& a : gRaisedAlarms) {
+    out << "error " << a.code << " line " << a.line << " @" << a.offset << "\n";
+  }
+  for (int n = 0; n < 7; ++n) out << "#" << n << "=" << GcProg_GetLocal(0, n) << " ";
+  return out.str();
+}
+
+TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
+  std::mt19937 rng(4711);
+  int reads = 0;
+  auto read = [&](int32_t n, double* v) -> int32_t {
+    ++reads;
+    if (n == 130) return ERR_VAR_READ;  // a failed read: error 14, the value 0
+    *v = n == 120 && reads % 5 == 0 ? std::numeric_limits<double>::infinity() : n * 0.25 + reads % 7;
+    return 0;
+  };
+  // The words of each block in full, not as the trace prints them.
+  auto words = [](const PipelineRow&) {
+    char text[64];
+    for (int w = 0; w < WORD_COUNT; ++w) {
+      if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
+      std::snprintf(text, sizeof text, "%d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
+      FakeCalls_RecordText("word", text);
+    }
+    return 0;
+  };
+  int64_t compiledRuns = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::string program = RandomLoopProgram(rng);
+    std::string outcomes[2];
+    WriteFile(RUN_FILE, program);
+    for (int compiled = 0; compiled < 2; ++compiled) {
+      FakeCalls_Reset();
+      gFakePipelineRows.clear();
+      gRaisedAlarms.clear();
+      GcProg_Clear();
+      gFakeVarReadHook = read;
+      gFakePipelineHook = words;
+      GcParse_SetCompiledExpressions(compiled == 1);
+      reads = 0;
+      const int64_t before = GcParse_CompiledExpressionRuns();
+      RequestMain(RUN_FILE);
+      if (compiled == 1) compiledRuns += GcParse_CompiledExpressionRuns() - before;
+      outcomes[compiled] = RunOutcome();
+    }
+    GcParse_SetCompiledExpressions(true);
+    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
+  }
+  gFakeVarReadHook = nullptr;
+  EXPECT_GT(compiledRuns, 1000);  // the recordings did run
+}
