@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <span>
+#include <array>
 
 #include "core/control/positioning.h"
 #include "core/machine/param_table.h"
@@ -40,8 +40,12 @@ StepResult Refuse(const CompSegment& seg, const char* what) {
   return StepError(ERR_NO_ROOM);
 }
 
-bool Finite(std::span<const double> v) {
-  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+template <size_t N>
+bool Finite(const std::array<double, N>& v) {
+  for (double x : v) {
+    if (!std::isfinite(x)) return false;
+  }
+  return true;
 }
 
 // Travel of a line in the segment's order; rotary axes take the short way
@@ -80,9 +84,9 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // An axis that moves without a pulse rate (its pulses per unit 0, from a
 // damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
 // message names the axis's parameter. 0 when every moving axis has one.
-StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
-  if (!Geo_PlaneValid(seg.plane) || !Finite(seg.start) || !Finite(seg.end)) return STEP_DONE;
-  const AxisTable d = seg.kind == COMP_KIND_LINE ? LineTravel(seg) : AxisTable{};
+// d is the travel of a line (LineTravel), of finite ends.
+StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+  if (!Geo_PlaneValid(seg.plane) || !finite) return STEP_DONE;
   for (int k = 0; k < AxisCount(); ++k) {
     const int m = Geo_PlaneAxis(seg.plane, k);
     // An arc moves both plane axes, a line the axes with travel.
@@ -96,13 +100,12 @@ StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp) {
   return STEP_DONE;
 }
 
-bool SegmentSound(const CompSegment& seg, const PlanPara& pp) {
-  if (!Finite(seg.start) || !Finite(seg.end) || !std::isfinite(seg.feed)) return false;
+bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+  if (!finite || !std::isfinite(seg.feed)) return false;
   if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
   if (!Geo_PlaneValid(seg.plane)) return true;
   auto ppu = [&](int k) { return pp.pulsesPerUnit[I(Geo_PlaneAxis(seg.plane, k))]; };
   if (seg.kind == COMP_KIND_LINE) {
-    AxisTable d = LineTravel(seg);
     for (int k = 0; k < AxisCount(); ++k) {
       double carried = d[I(k)] + gPlanResidual[I(Geo_PlaneAxis(seg.plane, k))];
       if (!Plan_PulsesFit(carried, ppu(k))) return false;
@@ -190,9 +193,9 @@ StepResult ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d,
   return QueueLine(0, Sm, z, pz, seg);
 }
 
-StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp) {
+StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel) {
   AxisTable d{};
-  Geo_PermuteByPlane(d, LineTravel(seg), seg.plane);
+  Geo_PermuteByPlane(d, travel, seg.plane);
   Pulses p{};
   for (int a = 0; a < AxisCount(); ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
@@ -217,11 +220,11 @@ StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm) {
   return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
 }
 
-StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp) {
+StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel) {
   AxisTable Sm{};
   if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return StepError(r);
   const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
-  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp);
+  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel);
   StepResult r = SubmitArc(seg, Sm);
   if (r == STEP_DONE && rtcp) Rtcp_FollowArc(seg);
   return r;
@@ -232,13 +235,17 @@ StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp) {
 StepResult Plan_SubmitMoves() {
   const PlanPara& pp = PlanPara_Current();
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
+  // A line's travel, worked out once for the checks and the submission.
+  std::array<AxisTable, COMP_OUT_SIZE> travel;
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
-    if (const StepResult r = MissingPulseRate(seg, pp); r != STEP_DONE) return r;
-    if (!SegmentSound(seg, pp)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
+    const bool finite = Finite(seg.start) && Finite(seg.end);
+    travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg) : AxisTable{};
+    if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)]); r != STEP_DONE) return r;
+    if (!SegmentSound(seg, pp, finite, travel[I(i)])) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {
-    if (StepResult r = SubmitOne(gCompOut[I(i)], pp); r != STEP_DONE) return r;
+    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)]); r != STEP_DONE) return r;
   }
   return STEP_DONE;
 }

@@ -134,7 +134,9 @@ StepResult InsertTakeUp(const PlanPara& pp, SegmentNode* node, const SegmentNode
   AxisTable travel{};
   Pulses p{};
   for (int a = 0; a < AXIS_MAX; ++a) {
-    if (Param_Int(PARAM_BACKLASH_ON + a) != 1 || node->axisSense[I(a)] == SenseBefore(prev, a)) continue;
+    // The direction first: most nodes keep it on every axis, and the
+    // parameter's conversion cost more than the rest of the loop.
+    if (node->axisSense[I(a)] == SenseBefore(prev, a) || Param_Int(PARAM_BACKLASH_ON + a) != 1) continue;
     double amount = Param_Get(PARAM_BACKLASH + a);
     double t = node->axisSense[I(a)] == 1 ? amount : -amount;
     if (!Plan_PulsesFit(t, pp.pulsesPerUnit[I(a)])) continue;  // a nonsense amount takes up nothing
@@ -463,8 +465,8 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   const bool feedMove = (motion & 1) != 0;
 
   // Tapping: the spindle axis follows Z at the tapping speed's ratio.
-  bool tapping = feedMove && Param_Int(PARAM_SPINDLE_MODE) == 1 &&
-                 gSpindleTapMode.load(std::memory_order_acquire) == 1;
+  bool tapping = feedMove && gSpindleTapMode.load(std::memory_order_acquire) == 1 &&
+                 Param_Int(PARAM_SPINDLE_MODE) == 1;
   const int s = gSpindleAxis.load(std::memory_order_relaxed);
   if (tapping && !(targetSpeed > 0)) {
     std::printf("planner: line %d: tapping move at speed %g: spindle not coupled\n", block.line, targetSpeed);

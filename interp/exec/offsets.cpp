@@ -90,7 +90,9 @@ void SelectNow() {
 bool Interp_AxisTakesPart(int32_t a) {
   if (!Axis_Valid(a)) return false;
   if (gAxisEnabled[a].load(std::memory_order_relaxed) == 0) return false;
-  return !(Param_Int(PARAM_SPINDLE_MODE) == 1 && a == gSpindleAxis.load(std::memory_order_relaxed));
+  // The spindle axis first: the parameter is read only for it (a block asks
+  // nine times).
+  return !(a == gSpindleAxis.load(std::memory_order_relaxed) && Param_Int(PARAM_SPINDLE_MODE) == 1);
 }
 
 // Program-run thread (run start, G31, #79, #1994); takes the offsets mutex, no allocation.
