@@ -45,8 +45,8 @@ if [[ -z $write_to && ! -x $ours ]]; then
   echo "compare_peer: $ours not built (cmake --build $build --target interp_plan_bench)" >&2
   exit 2
 fi
-if [[ ! -x /usr/bin/time ]]; then
-  echo "compare_peer: GNU time (/usr/bin/time) is needed for CPU time and peak memory" >&2
+if [[ ! -x /usr/bin/time ]] || ! command -v python3 >/dev/null 2>&1; then
+  echo "compare_peer: GNU time (/usr/bin/time) and python3 are needed for CPU time and peak memory" >&2
   exit 2
 fi
 
@@ -149,16 +149,28 @@ fi
 
 # ---- measuring --------------------------------------------------------------------
 
-# "cpu wall peak_kib" of one run, or "fail" when the command failed. Its
-# standard output goes to $2, its standard error to the log.
+# "cpu wall peak_kib" of one run, or "fail" when the command failed. CPU
+# (user + system) from the kernel's account of the child (wait4, to the
+# microsecond: GNU time prints 10 ms steps, a tenth of a short run), which
+# here is GNU time with the command under it: its own share is about a
+# millisecond, the same for both. Peak memory from GNU time (%M): Python's
+# own pages would count in a child it spawned itself. The measuring Python
+# runs pinned to the core, so both inherit it without a taskset of their
+# own. Standard output goes to $1, standard error to err.log.
 measure() {
   local out=$1
   shift
-  if ! taskset -c "$core" /usr/bin/time -o "$work/time.txt" -f "%U %S %e %M" "$@" >"$out" 2>"$work/err.log"; then
-    echo fail
-    return
-  fi
-  awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$work/time.txt"
+  taskset -c "$core" python3 - "$out" "$work/err.log" "$work/peak.txt" "$@" <<'PY'
+import os, subprocess, sys, time
+out, err, peak, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+with open(out, "wb") as o, open(err, "wb") as e:
+    t0 = time.monotonic()
+    p = subprocess.Popen(["/usr/bin/time", "-o", peak, "-f", "%x %M"] + cmd, stdout=o, stderr=e)
+    _, status, ru = os.wait4(p.pid, 0)
+    wall = time.monotonic() - t0
+code, kib = open(peak).read().split()[-2:]
+print("fail" if status != 0 or code != "0" else "%.4f %.4f %s" % (ru.ru_utime + ru.ru_stime, wall, kib))
+PY
 }
 
 median() {
@@ -215,6 +227,6 @@ for p in raster arcs macro; do
   echo "  ours CPU: ${oc[*]}${pc:+; rs274 CPU: ${pc[*]}}"
 done
 echo
-echo "medians of $runs alternated runs, both pinned to core $core (taskset), CPU = user + system (GNU time);"
+echo "medians of $runs alternated runs, both pinned to core $core (taskset), CPU = user + system (wait4), peak memory (GNU time);"
 echo "ours: $ours --rounds 1 --file F; rs274 -g F >/dev/null"
 exit $status
