@@ -60,6 +60,7 @@
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
 #include "screens/management/file_window.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/network_settings.h"
@@ -232,7 +233,10 @@ bool StartMachineThread(const char* name, ThreadFn fn, int policy, int priority)
 
 void StartUp_Hooks() {
   Msg_SetClockHook(App_CopyClockText);
-  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .committed = [] {
+  // Every outside file that is no regular file is named once, wherever it
+  // was met (a run, the editor, an import, a start-up file).
+  File_SetRefusalHook(FileOps_NameRefused);
+  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .failureBox = Popup_FailureBox, .committed = [] {
                           MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
                           MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
                         }});
@@ -258,7 +262,7 @@ void StartUp_CleanUp() {
   // A writer killed between its temporary file and the rename leaves the
   // temporary file ("..nc.pos" files of a run, the setting files): only
   // those, by their own name, are removed.
-  for (const char* dir : {"/mnt/nand1-1", "/local", "/etc"}) File_RemoveLeftovers(dir);
+  for (const char* dir : {"/mnt/nand1-1", "/local", "/etc", "/share"}) File_RemoveLeftovers(dir);
 }
 
 void StartUp_Card() {

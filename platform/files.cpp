@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -164,15 +165,28 @@ bool File_WriteWhole(std::string_view targetPath, const void* data, size_t size)
 
 bool File_WriteWholeMode(std::string_view targetPath, const void* data, size_t size, unsigned mode) {
   const std::string path = Path_Map(targetPath);
-  if (path.empty()) return false;  // refused by the mapping
+  if (path.empty()) {  // refused by the mapping
+    errno = EINVAL;
+    return false;
+  }
   std::string tmp;
   const int fd = CreateTempBeside(path, mode, tmp);
   if (fd < 0) return false;
+  // The first failure's errno is what the operator is told (a full disk).
   bool ok = WriteAllFd(fd, data, size) && Sys_SyncFd(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  int err = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   // A link at the target's name is replaced, never written through.
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
     ::unlink(tmp.c_str());
+    errno = err;
     return false;
   }
   SyncFolder(FolderOf(path));
@@ -202,10 +216,72 @@ bool File_PatchAt(std::string_view targetPath, long offset, const void* data, si
   return ok;
 }
 
-bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes) {
+namespace {
+
+std::atomic<void (*)(const char*)> gRefusalHook{nullptr};
+
+void ReportRefused(std::string_view targetPath) {
+  const std::string text(targetPath);
+  if (void (*hook)(const char*) = gRefusalHook.load(); hook != nullptr) {
+    hook(text.c_str());
+  } else {
+    std::printf("not a regular file, not read: %s\n", text.c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+void File_SetRefusalHook(void (*refused)(const char* targetPath)) { gRefusalHook.store(refused); }
+
+int File_OpenRegular(std::string_view targetPath, FileOpenFault* fault) {
+  auto fail = [&](FileOpenFault f) {
+    if (fault != nullptr) *fault = f;
+    if (f == FILE_OPEN_REFUSED) ReportRefused(targetPath);
+    return -1;
+  };
+  const std::string path = Path_Map(targetPath);
+  if (path.empty()) return fail(FILE_OPEN_MISSING);
+  // O_NONBLOCK: a FIFO without a writer opens at once instead of holding the
+  // thread until one comes; O_NOFOLLOW: a link fails with ELOOP.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(errno == ELOOP ? FILE_OPEN_REFUSED : FILE_OPEN_MISSING);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return fail(FILE_OPEN_MISSING);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(FILE_OPEN_REFUSED);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (fault != nullptr) *fault = FILE_OPEN_OK;
+  return fd;
+}
+
+bool File_CanRead(std::string_view targetPath, FileOpenFault* fault) {
+  const int fd = File_OpenRegular(targetPath, fault);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::FILE* File_OpenRegularStream(std::string_view targetPath, FileOpenFault* fault) {
+  const int fd = File_OpenRegular(targetPath, fault);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    ::close(fd);
+    if (fault != nullptr) *fault = FILE_OPEN_MISSING;
+  }
+  return f;
+}
+
+bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes, FileOpenFault* fault) {
   out.clear();
-  std::string path = Path_Map(targetPath);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = File_OpenRegularStream(targetPath, fault);
   if (!f) return false;
   uint8_t buf[4096];
   size_t n;
@@ -215,6 +291,10 @@ bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t
   }
   std::fclose(f);
   return true;
+}
+
+std::string File_WithReason(std::string_view targetPath, int err) {
+  return std::string(targetPath) + " (" + std::strerror(err) + ")";
 }
 
 bool File_Exists(std::string_view targetPath) {
@@ -253,9 +333,11 @@ struct CopyJob {
   std::vector<std::pair<std::string, std::string>> temps;  // temporary file, final name
   FileCopyResult result;
 
-  bool Fail(int fault, const std::string& where) {
+  // err: why (errno of the failed call); none for a link.
+  bool Fail(int fault, const std::string& where, int err = errno) {
     result.fault = fault;
     result.where = where;
+    result.err = fault == FILE_COPY_LINK ? 0 : err;
     return false;
   }
 };
@@ -269,7 +351,7 @@ bool ScanSource(CopyJob& job, const std::string& rel, int depth) {
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return job.Fail(FILE_COPY_LINK, job.src + rel);
   job.entries.push_back({rel, S_ISDIR(st.st_mode), static_cast<unsigned>(st.st_mode & 0777)});
   if (!S_ISDIR(st.st_mode)) return true;
-  if (depth >= kCopyDepth) return job.Fail(FILE_COPY_READ, job.src + rel);
+  if (depth >= kCopyDepth) return job.Fail(FILE_COPY_READ, job.src + rel, ELOOP);
   DirPtr d = OpenFolder(host, false);
   if (!d) return job.Fail(FILE_COPY_READ, job.src + rel);
   std::vector<std::string> names;
@@ -296,8 +378,8 @@ bool CheckDestination(CopyJob& job, bool freshRoot) {
       return job.Fail(FILE_COPY_WRITE, job.dst + e.rel);
     }
     if (S_ISLNK(st.st_mode)) return job.Fail(FILE_COPY_LINK, job.dst + e.rel);
-    if (e.rel.empty() && freshRoot) return job.Fail(FILE_COPY_WRITE, job.dst);
-    if (e.isDir != S_ISDIR(st.st_mode)) return job.Fail(FILE_COPY_WRITE, job.dst + e.rel);
+    if (e.rel.empty() && freshRoot) return job.Fail(FILE_COPY_WRITE, job.dst, EEXIST);
+    if (e.isDir != S_ISDIR(st.st_mode)) return job.Fail(FILE_COPY_WRITE, job.dst + e.rel, e.isDir ? ENOTDIR : EISDIR);
   }
   return true;
 }
@@ -337,11 +419,18 @@ bool CopyOneFile(CopyJob& job, const CopyEntry& e) {
       if (!WriteAllFd(out, buf.data(), static_cast<size_t>(n))) break;
     }
   }
+  int err = errno;
   ::close(in);
-  ok = ok && Sys_SyncFd(out) == 0;
-  ok = (::close(out) == 0) && ok;
+  if (ok && Sys_SyncFd(out) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   if (ok) return true;
-  return job.Fail(readOk ? FILE_COPY_WRITE : FILE_COPY_READ, readOk ? job.dst + e.rel : job.src + e.rel);
+  return job.Fail(readOk ? FILE_COPY_WRITE : FILE_COPY_READ, readOk ? job.dst + e.rel : job.src + e.rel, err);
 }
 
 // Undoes a copy that failed: its temporary files and the folders it made.
@@ -397,9 +486,9 @@ FileCopyResult File_Copy(std::string_view src, std::string_view dst, bool freshR
   job.hsrc = Path_Map(src);
   job.hdst = Path_Map(dst);
   if (job.hsrc.empty()) {
-    job.Fail(FILE_COPY_READ, job.src);
+    job.Fail(FILE_COPY_READ, job.src, EINVAL);
   } else if (job.hdst.empty()) {
-    job.Fail(FILE_COPY_WRITE, job.dst);
+    job.Fail(FILE_COPY_WRITE, job.dst, EINVAL);
   } else if (ScanSource(job, "", 0) && CheckDestination(job, freshRoot)) {
     if (!WriteAll(job)) {
       RollBack(job);

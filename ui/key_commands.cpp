@@ -6,6 +6,7 @@
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
 #include "core/machine/param_exchange.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/param_push.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -181,7 +182,9 @@ void KeyCmd_Dispatch(int code, int state) {
     return;
   }
   if (code == KEY_SCREENSHOT) {
-    if (Pressed(state)) Bmp_SaveScreenshot(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!Pressed(state)) return;
+    if (const std::string failed = Bmp_SaveScreenshot(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT); !failed.empty())
+      Popup_FailureBox(TEXT_NOT_WRITTEN, failed);
     return;
   }
   if (ScreenKey(code) || OwnKey(code, state) || SoftKey(code, state)) return;

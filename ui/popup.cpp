@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/machine/msg_ring.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
@@ -67,17 +68,29 @@ constexpr int kBoxHeight = 180;
 
 // The shown text split at "/" into the three lines; returns the widest
 // line's width in the current font.
-int FillMessageLines(WM_HWIN box, const std::string& text) {
+// A named file goes on the line after the text, the last line at most.
+int FillMessageLines(WM_HWIN box, const std::string& text, const std::string& name) {
   int widest = 0;
   size_t start = 0;
-  for (int i = 0; i < kMsgLines && start <= text.size(); ++i) {
+  const int textLines = name.empty() ? kMsgLines : kMsgLines - 1;
+  int i = 0;
+  for (; i < textLines && start <= text.size(); ++i) {
     const size_t slash = text.find('/', start);
     const size_t end = slash == std::string::npos ? text.size() : slash;
     const std::string piece = text.substr(start, end - start);
     TEXT_SetText(WM_GetDialogItem(box, kMsgLine0 + i), piece.c_str());
     widest = std::max(widest, GUI_GetStringDistX(piece.c_str()));
-    if (slash == std::string::npos) break;
+    if (slash == std::string::npos) {
+      ++i;
+      break;
+    }
     start = slash + 1;
+  }
+  if (!name.empty()) {
+    std::string shown = name;
+    while (shown.size() > 4 && GUI_GetStringDistX(shown.c_str()) > kMaxBoxWidth - 30) shown = "..." + shown.substr(4);
+    TEXT_SetText(WM_GetDialogItem(box, kMsgLine0 + i), shown.c_str());
+    widest = std::max(widest, GUI_GetStringDistX(shown.c_str()));
   }
   return widest;
 }
@@ -94,7 +107,7 @@ void InitMessageBox(WM_HWIN box) {
   FRAMEWIN_SetFont(box, &FontGb24);
   for (int i = 0; i < kMsgLines; ++i) TEXT_SetFont(WM_GetDialogItem(box, kMsgLine0 + i), &FontGb24);
   GUI_SetFont(&FontGb24);
-  const int widest = FillMessageLines(box, MessageText(gPopup.msgBoxText));
+  const int widest = FillMessageLines(box, MessageText(gPopup.msgBoxText), gPopup.msgBoxName);
   const int w = std::clamp(widest + 30, kMinBoxWidth, kMaxBoxWidth);
   WM_MoveTo(box, (LCD_XSIZE - w) / 2, kBoxY);
   WM_SetSize(box, w, kBoxHeight);
@@ -138,9 +151,10 @@ void SetupEdit(WM_HWIN edit, int align) {
 
 // Without a started kit nobody could answer: the batch runner runs
 // programs with no operator interface.
-int AnswerWithoutInterface(int n, int withCancel) {
-  std::printf("[no operator interface] message box %d%s: %s -> OK\n", n, withCancel == 1 ? " (OK/Cancel)" : "",
-              MessageText(n).c_str());
+int AnswerWithoutInterface(int n, int withCancel, std::string_view name = {}) {
+  const std::string named = name.empty() ? std::string() : " " + std::string(name);
+  std::printf("[no operator interface] message box %d%s: %s%s -> OK\n", n, withCancel == 1 ? " (OK/Cancel)" : "",
+              MessageText(n).c_str(), named.c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -228,8 +242,10 @@ void Popup_Poll() {
 int Popup_MessageBoxesOpen() { return gMsgBoxOpen.load(); }
 int Popup_MessageBoxText() { return gPopup.msgBoxText; }
 
-int Popup_MessageBox(int n, int withCancel) {
-  if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel);
+namespace {
+
+int ShowMessageBox(int n, int withCancel, std::string_view name) {
+  if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel, name);
   Io_SetDriverSwitch(0);
   // The words are set and the box made under one lock hold, so a box opened
   // by another thread meanwhile cannot swap the texts; the modal wait then
@@ -238,10 +254,24 @@ int Popup_MessageBox(int n, int withCancel) {
   ++gMsgBoxOpen;
   gPopup.msgBoxText = n;
   gPopup.msgBoxWithCancel = withCancel;
+  gPopup.msgBoxName = name;
   const int r = GUI_ExecDialogBox(gMessageBoxDialogRes, 6, Popup_MessageBoxProc, 0, 0, 0);
   --gMsgBoxOpen;
   GUI_Unlock();
   return r;
+}
+
+}  // namespace
+
+int Popup_MessageBox(int n, int withCancel) { return ShowMessageBox(n, withCancel, {}); }
+
+int Popup_MessageBoxNamed(int n, std::string_view name) { return ShowMessageBox(n, 0, name); }
+
+int Popup_FailureBox(int n, std::string_view name) {
+  std::string line = std::string(Lang_Text(n)) + " " + std::string(name);
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+  Msg_AppendMarked(1, line.c_str(), 1);
+  return ShowMessageBox(n, 0, name);
 }
 
 void Popup_MessageBoxProc(WM_MESSAGE* msg) {

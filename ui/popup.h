@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/kit/WM.h"
 
@@ -67,6 +68,13 @@ int Popup_MessageBoxText();
 // thread; the GUI thread serves the box. Without an operator interface (no
 // kit started) the text is printed and the box answers OK at once.
 int Popup_MessageBox(int n, int withCancel);
+// A failure box: text n, then the file it concerns on a line of its own
+// (kept whole: a path's "/" does not break it; a name too wide for the box
+// is cut at its start, so the file's own name stays). OK only.
+int Popup_MessageBoxNamed(int n, std::string_view name);
+// The same box for a failure the operator asked about, with its ring line
+// (text n, the name; alarm-marked), so the message list keeps it.
+int Popup_FailureBox(int n, std::string_view name);
 void Popup_MessageBoxProc(WM_MESSAGE* msg);
 
 // The widgets made once at start-up and reused: parked hidden until a

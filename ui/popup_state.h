@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <string>
 
 #include "ui/popup.h"
 
@@ -69,6 +70,9 @@ struct PopupState {
   // and whether it has Cancel. Written and read under the kit lock.
   int msgBoxText = 0;
   int msgBoxWithCancel = 0;
+  // The file a failure box names, on a line of its own below the text ("":
+  // none). Under the kit lock.
+  std::string msgBoxName;
   ChoiceList choice;
   NumberInput number;
   TextInput text;

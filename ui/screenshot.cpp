@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -12,7 +13,6 @@
 #include "core/periph/usb_disk.h"
 #include "platform/files.h"
 #include "platform/kit/GUI.h"
-#include "platform/paths.h"
 
 std::atomic<int> gScreenshotCounter{0};
 
@@ -34,19 +34,22 @@ std::string ScreenshotRoot() {
 
 void Bmp_WriteByte(uint8_t byte, void* p) { static_cast<std::vector<uint8_t>*>(p)->push_back(byte); }
 
-void Bmp_SaveScreenshot(int x0, int y0, int xSize, int ySize) {
+std::string Bmp_SaveScreenshot(int x0, int y0, int xSize, int ySize) {
   const GUI_COLOR color = GUI_GetColor();
   const GUI_COLOR bkColor = GUI_GetBkColor();
   const std::string path = ScreenshotRoot() + "/BMP" + std::to_string(gScreenshotCounter.fetch_add(1)) + ".bmp";
   std::vector<uint8_t> picture;
   picture.reserve(static_cast<size_t>(xSize > 0 ? xSize : 0) * 2 * static_cast<size_t>(ySize > 0 ? ySize : 0) + 64);
   GUI_BMP_SerializeEx(Bmp_WriteByte, x0, y0, xSize, ySize, &picture);
+  std::string failed;
   if (!File_WriteWhole(path, picture.data(), picture.size())) {
-    std::printf("screenshot: cannot write %s\n", path.c_str());
+    failed = File_WithReason(path, errno);
+    std::printf("screenshot: cannot write %s\n", failed.c_str());
     std::fflush(stdout);
   }
   GUI_SetColor(color);
   GUI_SetBkColor(bkColor);
+  return failed;
 }
 
 void Bmp_FailNextAllocation() { gFailNextAllocation = true; }
@@ -60,8 +63,7 @@ long Bmp_ShowFile(const char* path, int x, int y) {
     return -1;
   }
   if (path == nullptr) return -1;
-  const std::string host = Path_Map(path);
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(host.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> f(File_OpenRegularStream(path));
   if (!f) return -1;
   struct stat st {};
   if (::fstat(fileno(f.get()), &st) != 0) return -1;

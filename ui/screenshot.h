@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // Screenshot number of the next attempt; 0 at every start.
 extern std::atomic<int> gScreenshotCounter;
@@ -15,9 +16,10 @@ inline constexpr size_t BMP_READ_BUFFER_BYTES = 1'843'300;  // 1024 x 600 x 3 + 
 
 // Saves the rectangle as "<root>/BMP<n>.bmp" through a temporary file in the
 // same folder (checked writes, flush, sync, rename); on failure nothing is
-// left and one line is printed. The counter advances in every case; the
+// left, one line is printed and "<file> (<reason>)" returned for the
+// caller's box ("" when written). The counter advances in every case; the
 // kit's colours are kept. GUI thread.
-void Bmp_SaveScreenshot(int x0, int y0, int xSize, int ySize);
+std::string Bmp_SaveScreenshot(int x0, int y0, int xSize, int ySize);
 
 // The serializer's byte writer: appends the byte to the std::vector<uint8_t>
 // that p points to (the picture is written whole afterwards).

@@ -1,7 +1,6 @@
 // The control loop (see control_loop.h).
 #include "core/control/control_loop.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +30,8 @@
 #include "interp/run/run_thread.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/paths.h"
 
 std::atomic<double> gMeasuredFeed{0.0};
 SegmentNode gExecSnapshot;
@@ -88,15 +87,7 @@ std::string ProgramFileName() {
   return slash ? slash + 1 : path;
 }
 
-bool PauseProgramReadable() {
-  const std::string path = Path_Map(PAUSE_PROGRAM_PATH);
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
+bool PauseProgramReadable() { return File_CanRead(PAUSE_PROGRAM_PATH); }
 
 void LogNameAndText(const std::string& name, int text) {
   const std::string line = name + " " + Lang_Text(text);
@@ -210,7 +201,7 @@ void ShowExecuting(ControlLoopState& st, const SegmentNode* node) {
       st.listingTried = true;
       char path[PATH_TEXT_SIZE];
       GcProg_CopyRunFilePath(path);
-      if (path[0] != '\0') st.listing = std::fopen(Path_Map(path).c_str(), "rt");
+      if (path[0] != '\0') st.listing = File_OpenRegularStream(path);
     }
     if (st.listing) {
       GcProg_BuildListing(st.listing, b.offset, b.line);

@@ -17,8 +17,8 @@
 #include "core/machine/msg_ring.h"
 #include "core/motion/axis_regs.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/paths.h"
 
 std::atomic<int> gLastAlarm{-1};
 std::atomic<uint32_t> gStopLine{0};
@@ -82,7 +82,7 @@ constexpr BuiltinAlarm kBuiltinAlarms[] = {
 // logged all the same.
 std::string ReadProgramLine(const char* path, long offset) {
   if (!path || !*path || offset < 0) return {};
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "r");
+  std::FILE* f = File_OpenRegularStream(path);
   if (!f) return {};
   char buf[LINE_TEXT_MAX + 1] = {};
   bool ok = std::fseek(f, offset, SEEK_SET) == 0 && std::fgets(buf, sizeof buf, f) != nullptr;

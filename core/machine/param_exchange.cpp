@@ -5,6 +5,7 @@
 #include "core/machine/param_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,10 @@ void MessageBox(int text) {
   if (gScreenHooks.messageBox != nullptr) gScreenHooks.messageBox(text, 0);
 }
 
+void FailureBox(int text, const std::string& name) {
+  if (gScreenHooks.failureBox != nullptr) gScreenHooks.failureBox(text, name);
+}
+
 // The screen's rows; empty while it lends none.
 std::span<ParamListRow> ScreenRows() {
   int count = 0;
@@ -131,7 +136,10 @@ void Param_ExportSettingFile() {
   if (mount.empty()) return;
   std::string path = mount + "/setting";
   std::vector<uint8_t> bytes = PackSetting();
-  if (!File_WriteWhole(path, bytes.data(), bytes.size())) return;
+  if (!File_WriteWhole(path, bytes.data(), bytes.size())) {
+    FailureBox(TEXT_NOT_WRITTEN, File_WithReason(path, errno));
+    return;
+  }
   Io_SetDriverSwitch(0);
   MessageBox(TEXT_EXPORTED);
 }
@@ -164,16 +172,22 @@ void Param_CheckLimits() {
 
 int Param_ImportSettingFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !File_ReadAll(path, bytes, SETTING_FILE_SIZE + 1)) return 1;
-  // A damaged or foreign file is refused whole: half of a damaged file mixed
-  // into the table would be worse than the table as it was.
-  if (bytes.size() != SETTING_FILE_SIZE) {
+  FileOpenFault fault = FILE_OPEN_OK;
+  if (!path || !File_ReadAll(path, bytes, SETTING_FILE_SIZE + 1, &fault))
+    return fault == FILE_OPEN_REFUSED ? SETTING_IMPORT_NOT_REGULAR : 1;
+  // A file shorter than the table is an older export: the values it has are
+  // taken, the others stay. One longer, or without a single whole value,
+  // is no setting file of this machine and is refused whole.
+  const int count = static_cast<int>(bytes.size() / 8);
+  if (bytes.size() > SETTING_FILE_SIZE || count == 0) {
     RefusalLine(Fmt_Checked(Lang_Text(TEXT_IMPORT_WRONG_SIZE), path, static_cast<int>(bytes.size()), SETTING_FILE_SIZE));
     return 2;
   }
-  std::vector<double> values(PARAM_STORED_COUNT);
+  std::vector<double> values(static_cast<size_t>(count));
   std::vector<int> damaged;
-  for (int n = 0; n < PARAM_STORED_COUNT; ++n) {
+  // A damaged entry refuses the whole file: half of a damaged file mixed
+  // into the table would be worse than the table as it was.
+  for (int n = 0; n < count; ++n) {
     std::memcpy(&values[static_cast<size_t>(n)], bytes.data() + static_cast<size_t>(n) * 8, sizeof(double));
     if (n == PARAM_SERVICE_CODE) continue;  // the stored slot is 0; the code stays
     const double v = values[static_cast<size_t>(n)];
@@ -184,8 +198,10 @@ int Param_ImportSettingFile(const char* path) {
                             NumberList(damaged)));
     return 2;
   }
-  for (int n = 0; n < PARAM_STORED_COUNT; ++n)
+  for (int n = 0; n < count; ++n)
     if (n != PARAM_SERVICE_CODE) Param_Set(n, values[static_cast<size_t>(n)]);
+  if (count < PARAM_STORED_COUNT)
+    Msg_Append(1, Fmt_Checked(Lang_Text(TEXT_IMPORT_PARTIAL), path, count, PARAM_STORED_COUNT).substr(0, MSG_TEXT_MAX).c_str());
   const std::span<ParamListRow> rows = ScreenRows();
   for (size_t r = 0; r < rows.size(); ++r) {
     ParamListRow& row = rows[r];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/machine/param_table.h"
 
@@ -42,20 +43,27 @@ void Param_SetRowsHook(const ParamRowsHook& hook);
 // thread.
 struct ParamScreenHooks {
   int (*messageBox)(int text, int withCancel) = nullptr;
+  int (*failureBox)(int text, std::string_view name) = nullptr;  // a failure naming its file
   void (*committed)() = nullptr;
 };
 void Param_SetScreenHooks(const ParamScreenHooks& hooks);
 
-// Writes "<first USB mount>/setting". No USB disk: message box 956.
+// Writes "<first USB mount>/setting". No USB disk: message box 956; a
+// failed write: box 678 naming the file and the reason.
 void Param_ExportSettingFile();
 
-// Reads the 1000 values of path into 0..999 but the service code 270 (which
-// no file holds), refreshes the parameter screen's rows and pushes the
-// parameters to the card: 0. A file of another size than 8000 bytes, or one
-// with a non-finite entry or a value outside its parameter's limits, is
-// refused whole with an alarm-class ring line saying why (the size, or how
-// many values are damaged and which): 2, nothing changed. 1 when the file
-// cannot be opened (nothing changed).
+// Reads the values of path into 0..999 but the service code 270 (which no
+// file holds), refreshes the parameter screen's rows and pushes the
+// parameters to the card: 0. A file shorter than 8000 bytes (an older
+// export) sets the parameters it has whole values for and leaves the rest;
+// a ring line names how many. A file longer than 8000 bytes or without one
+// whole value, or one with a non-finite entry or a value outside its
+// parameter's limits, is refused whole with an alarm-class ring line saying
+// why (the size, or how many values are damaged and which): 2, nothing
+// changed. 1 when the file cannot be opened, SETTING_IMPORT_NOT_REGULAR when
+// a link, FIFO, device or folder stands at the name (never opened for
+// reading, so nothing waits); nothing changed.
+inline constexpr int SETTING_IMPORT_NOT_REGULAR = 3;
 int Param_ImportSettingFile(const char* path);
 
 // Takes the parameter screen's changed rows (and clears their marks), saves the setting file and
@@ -73,6 +81,6 @@ void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]);
 // coordinate load: every stored parameter outside its limits takes its
 // default (the factory copy's value when that lies within them, else the
 // nearer limit); derived values are recomputed when anything changed. Then
-// each damaged file gets one message: text 130 naming a file of the wrong
-// size, text 131 listing the numbers replaced. GUI thread.
+// each damaged file gets one message: text 263 naming a file of the wrong
+// size, text 264 listing the numbers replaced. GUI thread.
 void Param_CheckLimits();

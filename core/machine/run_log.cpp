@@ -66,11 +66,7 @@ std::string ProgramFileName() {
 }
 
 bool ReadableRegularFile(const char* path) {
-  if (path == nullptr || path[0] == '\0' || !File_IsRegular(path)) return false;
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
+  return path != nullptr && path[0] != '\0' && File_CanRead(path);
 }
 
 uint32_t NowTick() { return gCardTick.load(); }

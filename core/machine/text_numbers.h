@@ -31,11 +31,11 @@ inline constexpr int TEXT_RESUMED_BREAK = 128;
 inline constexpr int TEXT_MDI_STARTED = 129;
 
 // ---- stored files and disks ------------------------------------------------------
-inline constexpr int TEXT_FILE_WRONG_SIZE = 157;       // (file)
-inline constexpr int TEXT_PARAMS_REPLACED = 158;       // (file, list of numbers)
-inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 159;   // (list of names)
-inline constexpr int TEXT_AUX_FILE_MISSING = 160;      // (path) an auxiliary program that cannot run
-inline constexpr int TEXT_AUX_RUN_STOPPED = 161;       // an auxiliary run refused while a stop stands
+inline constexpr int TEXT_FILE_WRONG_SIZE = 263;       // (file)
+inline constexpr int TEXT_PARAMS_REPLACED = 264;       // (file, list of numbers)
+inline constexpr int TEXT_EEPROM_OUT_OF_RANGE = 265;   // (list of names)
+inline constexpr int TEXT_AUX_FILE_MISSING = 266;      // (path) an auxiliary program that cannot run
+inline constexpr int TEXT_AUX_RUN_STOPPED = 267;       // an auxiliary run refused while a stop stands
 inline constexpr int TEXT_IMPORT_REFUSED = 670;        // message box: a setting file not imported
 inline constexpr int TEXT_IMPORT_WRONG_SIZE = 671;     // (file, its size, the right size)
 inline constexpr int TEXT_IMPORT_DAMAGED = 672;        // (file, how many damaged, list of numbers)
@@ -43,6 +43,10 @@ inline constexpr int TEXT_MACHINE_BUSY = 673;          // message box: an operat
 inline constexpr int TEXT_NAME_TOO_LONG = 674;         // + the name: its path would pass 79 characters
 inline constexpr int TEXT_FOLDER_IN_THE_WAY = 675;     // + the name: a paste or send onto a folder
 inline constexpr int TEXT_NAME_CONTROL = 676;          // + the name shown escaped: not opened
+inline constexpr int TEXT_IMPORT_PARTIAL = 677;        // (file, values imported, the whole count)
+inline constexpr int TEXT_NOT_WRITTEN = 678;           // box + "<file> (<reason>)": a write the operator asked for
+inline constexpr int TEXT_BREAK_DAMAGED = 679;         // (file, what is wrong): nothing resumed from it
+inline constexpr int TEXT_NAME_NOT_LISTED = 680;       // + the path: a name longer than the list shows
 inline constexpr int USB_TEXT_DISK_CHANGED = 139;      // message box when the shown disk changed
 inline constexpr int TEXT_EXPORTED = 144;
 inline constexpr int TEXT_DONE = 841;
@@ -179,13 +183,13 @@ inline constexpr int TEXT_JOG_STEP_CHOICE_FIRST = 240;
 inline constexpr int TEXT_JOG_STEP_CHOICE_COUNT = 5;
 inline constexpr int TEXT_START_CHOICE_FIRST = 245;  // start from a line, resume slot 1..10
 inline constexpr int TEXT_START_CHOICE_COUNT = 11;
-inline constexpr int TEXT_PAGE_CHOICE_FIRST = 173;  // what key page 2 shows
+inline constexpr int TEXT_PAGE_CHOICE_FIRST = 748;  // what key page 2 shows
 inline constexpr int TEXT_PAGE_CHOICE_COUNT = 5;
 
 // ---- production screen: I/O key pages ----------------------------------------------
-inline constexpr int TEXT_KEY_PAGE0_BUTTON_FIRST = 256;  // + button; 14 shown (the other 6 stay blank)
+inline constexpr int TEXT_KEY_PAGE0_BUTTON_FIRST = 150;  // + button; 14 shown (the other 6 stay blank)
 inline constexpr int TEXT_KEY_PAGE0_BUTTON_COUNT = 14;
-inline constexpr int TEXT_KEY_PAGE1_BUTTON_FIRST = 748;  // + button, 12 buttons
+inline constexpr int TEXT_KEY_PAGE1_BUTTON_FIRST = 165;  // + button, 12 buttons
 inline constexpr int TEXT_KEY_PAGE1_BUTTON_COUNT = 12;
 inline constexpr int TEXT_HOMING_GRID_FIRST = 180;  // + 6 * column + row: home, set zero, go to zero
 inline constexpr int TEXT_HOMING_GRID_COUNT = 18;   // row 0 all axes, rows 1..5 axes X..B
@@ -226,7 +230,7 @@ inline constexpr int TEXT_STATION_NO_TOOL = 812;
 // ---- file manager and program editor ------------------------------------------------
 inline constexpr int TEXT_FILE_COLUMN_FIRST = 80;  // name, size, date
 inline constexpr int TEXT_FILE_COLUMN_COUNT = 3;
-inline constexpr int TEXT_FILE_MENU_FIRST = 150;   // the operations menu: open .. delete
+inline constexpr int TEXT_FILE_MENU_FIRST = 256;   // the operations menu: open .. delete
 inline constexpr int TEXT_FILE_MENU_COUNT = 7;
 inline constexpr int TEXT_FILE_TOO_LARGE = 137;
 inline constexpr int TEXT_FILES_KEYS_FIRST = 324;             // the softkey labels of the file manager

@@ -240,7 +240,11 @@ void Resume() {
     lift[2] = std::fmax(0.0, Param_Get(PARAM_SAFE_HEIGHT) - Param_Get(PARAM_CURRENT_POS + 2));
   }
   Jog_MoveResume(lift);
-  if (const int32_t result = Break_Resume(gBreakSlot.load()); result != 0) Alarm_Raise(result, -1, 0, "");
+  // Only a resume that took place is logged as one.
+  if (const int32_t result = Break_Resume(gBreakSlot.load()); result != 0) {
+    Alarm_Raise(result, -1, 0, "");
+    return;
+  }
   LogResume();
 }
 

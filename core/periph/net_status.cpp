@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/machine/param_table.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -98,7 +99,7 @@ int Net_GetCarrier(int which) {
 
 int Net_ReadFileLine(char* out, size_t outSize, const char* targetPath, int n) {
   if (!out || outSize == 0 || !targetPath || n < 1) return 0;
-  FileCloser f{std::fopen(Path_Map(targetPath).c_str(), "rb")};
+  FileCloser f{File_OpenRegularStream(targetPath)};
   if (!f.f) return 0;
   std::string line;
   for (int i = 1; i < n; ++i)

@@ -143,10 +143,7 @@ void FollowProgram(const MountList& mounts) {
   if (below[0] == '\0') return;
   for (int j = 0; j < mounts.count; ++j) {
     const std::string joined = std::string(mounts.dirs[static_cast<size_t>(j)].data()) + "/" + below;
-    if (joined.size() >= PATH_TEXT_SIZE || !File_IsRegular(joined)) continue;
-    std::FILE* f = std::fopen(Path_Map(joined).c_str(), "rb");
-    if (f == nullptr) continue;
-    std::fclose(f);
+    if (joined.size() >= PATH_TEXT_SIZE || !File_CanRead(joined)) continue;
     Run_SetProgramPath(joined.c_str());
     FolderToMount(mounts.dirs[static_cast<size_t>(j)].data());
     gUsbProgramDisk = j;
@@ -171,6 +168,14 @@ void ProgramDiskChanged(const MountList& mounts) {
   FollowProgram(mounts);
 }
 
+bool PublishedMountsHold(std::string_view dir) {
+  std::lock_guard lock(gMountMutex);
+  const int count = std::clamp(gUsbCount.load(), 0, USB_MOUNT_MAX);
+  for (int i = 0; i < count; ++i)
+    if (dir == gUsbMounts[i]) return true;
+  return false;
+}
+
 void PublishMounts(const MountList& mounts) {
   {
     std::lock_guard lock(gMountMutex);
@@ -189,6 +194,12 @@ void Usb_SetChangeHook(void (*changed)()) { gChangeHook = changed; }
 void Usb_Poll() {
   const MountList mounts = MountedOf(Candidates());
   if (mounts.count == gUsbCount.load()) return;
+  // A disk pulled in the middle of a write kept its temporary file: the
+  // writer's own leftovers go before anything reads the disk.
+  for (int i = 0; i < mounts.count; ++i) {
+    const std::string_view dir = mounts.dirs[static_cast<size_t>(i)].data();
+    if (!PublishedMountsHold(dir)) File_RemoveLeftovers(dir);
+  }
   Status_SetBit(USB_STATUS_FLAG, mounts.count != 0 ? 1 : 0);
   if (gChangeHook != nullptr) gChangeHook();
   ProgramDiskChanged(mounts);

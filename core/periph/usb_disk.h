@@ -30,7 +30,9 @@ extern std::atomic<int> gUsbProgramDisk;
 // mounted USB partitions sets status flag 75, calls the change hook (the
 // file manager leaves its USB view), pauses a main run whose disk has gone (alarm 19, gBreakSlot 1, #1620
 // 1) or moves the current program onto the disk that now holds it, and
-// rewrites the mount list. GUI thread (start-up and main loop); reads files,
+// rewrites the mount list. A newly mounted disk first loses the temporary
+// files a pulled write left there (File_RemoveLeftovers). GUI thread
+// (start-up and main loop); reads files,
 // may show a message box.
 void Usb_Poll();
 

@@ -29,8 +29,8 @@
 #include "planner/rtcp_state.h"
 #include "planner/special_segments.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/paths.h"
 #include "screens/production/main_screen.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
@@ -94,7 +94,7 @@ StepResult Waited(Access access) {
 // most size - 1 characters long.
 void ReadComment(int32_t offset, char* out, size_t size) {
   out[0] = '\0';
-  std::FILE* f = std::fopen(Path_Map(gLexFilePath).c_str(), "r");
+  std::FILE* f = File_OpenRegularStream(gLexFilePath);
   if (f == nullptr) return;
   char line[LABEL_TEXT_SIZE];
   const size_t lineSize = std::min(size, sizeof line);

@@ -496,7 +496,7 @@ int GcProg_DumpTable() {
   for (const ProgRecord* r = gProgList.head; r != nullptr && result == 1; r = r->next) {
     AppendF(dump, "\n%s[%dblock:filepos:%ld:lineno:%d]\n", TextOf(r->path), r->number, static_cast<long>(r->offset),
             r->line);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(Path_Map(TextOf(r->path)).c_str(), "r"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(TextOf(r->path)),
                                                       std::fclose);
     if (!f) {
       result = 0;

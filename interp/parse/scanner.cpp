@@ -21,8 +21,8 @@
 #include "interp/exec/executor.h"
 #include "interp/parse/lang_file.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/paths.h"
 
 int32_t gBlockOffset = 0;
 int32_t gNextBlockOffset = 0;
@@ -979,8 +979,9 @@ int ScanRemembering() {
 int GcLex_Open(const char* path) {
   GcLex_Close();
   Fmt_CopyTo(gLexFilePath, sizeof gLexFilePath, path != nullptr ? path : "");
-  std::string host = Path_Map(gLexFilePath);
-  sIn.stream = std::fopen(host.c_str(), "r");
+  // Programs, macros and language files alike: a FIFO or device at the
+  // name would hold the thread, a link could make any file the program.
+  sIn.stream = File_OpenRegularStream(gLexFilePath);
   sIn.start = 0;
   sOffset = 0;
   sCondition = SC_INITIAL;

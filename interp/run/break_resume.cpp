@@ -16,6 +16,7 @@
 #include "core/control/jog.h"
 #include "core/control/positioning.h"
 #include "core/machine/param_table.h"
+#include "core/machine/msg_ring.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/text_numbers.h"
 #include "interp/exec/macro_vars.h"
@@ -73,7 +74,14 @@ int32_t RequestRunFromLine(const BlockState& saved) {
 int32_t Break_Resume(int32_t slot) {
   BreakRecord record;
   char stored[PATH_TEXT_SIZE];
-  if (Break_ReadFile(slot, record, stored) == 0) return ERR_OPEN_PROGRAM;
+  std::string fault;
+  if (Break_ReadFile(slot, record, stored, &fault) == 0) {
+    if (!fault.empty()) {
+      const std::string line = Fmt_Checked(Lang_Text(TEXT_BREAK_DAMAGED), Break_FilePath(slot), fault);
+      Msg_AppendMarked(1, line.substr(0, MSG_TEXT_MAX).c_str(), 1);
+    }
+    return ERR_OPEN_PROGRAM;
+  }
   char found[PATH_TEXT_SIZE];
   if (GcProg_FindInSearchDirs(stored, found) != 0) Run_SetProgramPath(found);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/machine/alarm.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
@@ -27,7 +28,6 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -101,13 +101,44 @@ int WorkSetOfCode(int32_t code) {
 
 std::string Break_FilePath(int32_t slot) { return BREAK_FILE_PREFIX + std::to_string(slot); }
 
-int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT_SIZE]) {
+std::string Break_FileFault(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() != BREAK_FILE_SIZE && bytes.size() != BREAK_RECORD_SIZE + EEPROM_PATH_FIELD_SIZE)
+    return Fmt_Checked("%d bytes", static_cast<int>(bytes.size()));
+  BreakRecord record;
+  std::memcpy(&record, bytes.data(), BREAK_RECORD_SIZE);
+  BlockState s{};
+  BlockState_DeserialisePrefix(record.block, s);
+  // The modal codes are the record's markers: a code of the dialect or -1
+  // in every group. A plane or tool-length code the resume cannot restore
+  // is its own refusal (54, 51), not damage.
+  for (int32_t g : s.prevG)
+    if (g < -1 || g >= G_CODE_COUNT) return Fmt_Checked("G code %d", static_cast<int>(g));
+  for (int32_t m : s.modalM)
+    if (m < -1 || m >= M_CODE_COUNT) return Fmt_Checked("M code %d", static_cast<int>(m));
+  if (s.line < 0 || s.offset < 0 || s.lineCount < 0) return "line or offset";
+  bool finite = std::isfinite(s.compRadius) && std::isfinite(s.spindleS);
+  for (double v : s.words) finite = finite && std::isfinite(v);
+  for (int a = 0; a < AXIS_MAX; ++a)
+    finite = finite && std::isfinite(record.compOffset[Ix(a)]) && std::isfinite(record.programPos[Ix(a)]);
+  if (!finite) return "not a number";
+  const uint8_t* field = bytes.data() + BREAK_RECORD_SIZE;
+  const size_t fieldSize = bytes.size() - BREAK_RECORD_SIZE;
+  size_t k = 0;
+  while (k < fieldSize && field[k] >= 0x20 && field[k] != 0x7F) ++k;
+  if (k == fieldSize || field[k] != 0) return "program path";
+  return {};
+}
+
+int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT_SIZE], std::string* fault) {
   path[0] = '\0';
   if (slot < 0) return 0;
   const std::string file = Break_FilePath(slot);
   std::vector<uint8_t> bytes;
-  if (!File_IsRegular(file) || !File_ReadAll(file, bytes, BREAK_FILE_SIZE)) return 0;
-  if (bytes.size() < BREAK_RECORD_SIZE) return 0;
+  if (!File_ReadAll(file, bytes, BREAK_FILE_SIZE + 1)) return 0;
+  if (std::string what = Break_FileFault(bytes); !what.empty()) {
+    if (fault != nullptr) *fault = std::move(what);
+    return 0;
+  }
   std::memcpy(&record, bytes.data(), BREAK_RECORD_SIZE);
   TextFromField(bytes.data() + BREAK_RECORD_SIZE, bytes.size() - BREAK_RECORD_SIZE, path);
   return 1;
@@ -299,10 +330,7 @@ int32_t GcProg_FindInSearchDirs(const char* name, char (&out)[PATH_TEXT_SIZE]) {
     char mount[USB_MOUNT_TEXT_SIZE];
     if (!Usb_CopyMount(i, mount)) continue;
     std::string joined = std::string(mount) + "/" + std::string(n);
-    if (joined.size() >= PATH_TEXT_SIZE || !File_IsRegular(joined)) continue;
-    std::FILE* f = std::fopen(Path_Map(joined).c_str(), "rb");
-    if (f == nullptr) continue;
-    std::fclose(f);
+    if (joined.size() >= PATH_TEXT_SIZE || !File_CanRead(joined)) continue;
     Fmt_CopyTo(out, sizeof out, joined);
     return 1;
   }

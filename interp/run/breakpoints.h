@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
@@ -73,10 +74,19 @@ int32_t Break_ApproachPulses(BlockState& state, const std::array<int32_t, AXIS_M
 // Plane order, positions and approach in one call: 0, 51 or 54.
 int32_t Break_ApproachForBlock(BlockState& state, std::array<int32_t, AXIS_MAX>& pulses);
 
+// What is wrong with the bytes of a breakpoint file ("" when nothing): its
+// size (400 or 440 bytes), the modal codes (G and M codes or -1), the
+// counters (line, offset and line count not negative), the numbers (all
+// finite) and the path field (printable text ending in a NUL). A resume
+// from a torn or foreign file would move the machine to random numbers.
+// Any thread; allocates the text.
+std::string Break_FileFault(const std::vector<uint8_t>& bytes);
+
 // The record and the stored program path of the slot's file: 1, or 0 when it
-// is not a regular file or holds less than a whole record (a torn or foreign
-// file counts as none). Any thread; reads a file, allocates its buffer.
-int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT_SIZE]);
+// is missing, no regular file, or damaged (Break_FileFault; what is wrong in
+// fault when asked). Any thread; reads a file, allocates its buffer.
+int32_t Break_ReadFile(int32_t slot, BreakRecord& record, char (&path)[PATH_TEXT_SIZE],
+                       std::string* fault = nullptr);
 
 // The interpreter state of a saved block (prepared by Break_ApproachPulses)
 // as the resumed parse continues it: programs and repeat counters, modal

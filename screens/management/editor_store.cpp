@@ -5,7 +5,6 @@
 #include <new>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -133,9 +132,7 @@ int Editor_LineOffset(std::string_view text, int k) {
 
 bool Editor_LoadBlocks(const char* path) {
   Editor_FreeBlocks();
-  const std::string host = Path_Map(path ? path : "");
-  if (host.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(host.c_str(), "r"));
+  std::unique_ptr<std::FILE, FileCloser> f(File_OpenRegularStream(path ? path : ""));
   if (!f) return false;
   bool sawEnd = false;
   std::string line;

@@ -13,7 +13,6 @@
 #include "core/machine/text_numbers.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
-#include "platform/files.h"
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
 #include "screens/management/file_menu.h"
@@ -100,11 +99,9 @@ int FileMgr_OpenSelected() {
     return 0;
   }
   if (Busy()) return 0;
-  // A link could make any file of the machine the program.
-  if (File_IsLink(path)) {
-    FileOps_ReportFailure(TEXT_LINK_REFUSED, path);
-    return 0;
-  }
+  // A link could make any file of the machine the program, a FIFO would
+  // hold the screen until a writer came.
+  if (!FileOps_CheckReadable(path)) return 0;
   if (gFiles.workListPick == 1) return PickForWorkList(path);
   if (RunLog_SelectProgram(path.c_str()) == 0) return 0;
   FileMgr_ClearRows();

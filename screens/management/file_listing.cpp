@@ -125,6 +125,19 @@ int FileMgr_ReadDir(const char* dir, std::vector<FileEntry>& out, int maxEntries
   return static_cast<int>(out.size());
 }
 
+std::vector<std::string> FileMgr_TooLongNames(const char* dir) {
+  std::vector<std::string> out;
+  const std::string host = Path_Map(dir);
+  if (host.empty()) return out;
+  DirHandle d(opendir(host.c_str()));
+  if (!d) return out;
+  while (const dirent* e = readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name.size() > FILE_NAME_MAX && name[0] != '.' && KindOf(host, *e) != EntryKind::Skip) out.emplace_back(name);
+  }
+  return out;
+}
+
 uint64_t FileMgr_FreeBytes(const char* dir) {
   struct statvfs vfs {};
   const std::string host = Path_Map(dir);

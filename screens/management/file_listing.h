@@ -53,6 +53,10 @@ int FileMgr_CountEntries(const char* dir);
 // opened.
 int FileMgr_ReadDir(const char* dir, std::vector<FileEntry>& out, int maxEntries);
 
+// The names of dir the listing leaves out for their length alone (over
+// FILE_NAME_MAX bytes, not hidden), in directory order.
+std::vector<std::string> FileMgr_TooLongNames(const char* dir);
+
 // Available space of the file system holding dir (target path); 0 on error.
 uint64_t FileMgr_FreeBytes(const char* dir);
 

@@ -13,7 +13,6 @@
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
-#include "platform/files.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/MULTIEDIT.h"
 #include "platform/paths.h"
@@ -110,7 +109,8 @@ void FileMgr_EditSelected() {
   const std::string name = e->name;
   std::string path;
   if (!FileMgr_JoinPath(gFiles.currentDir, name, path)) return;
-  if (File_IsLink(path)) return FileOps_ReportFailure(TEXT_LINK_REFUSED, path);  // its save would replace the link
+  // A link's save would replace the link; a FIFO would hold the screen.
+  if (!FileOps_CheckReadable(path)) return;
   if (FileSize(path) > EDITOR_MAX_FILE_BYTES) {
     Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
     Popup_MessageBox(TEXT_FILE_TOO_LARGE, 0);

@@ -136,15 +136,38 @@ bool FileOps_NewFileName(std::string_view dir, std::string& path) {
 bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool freshRoot) {
   const FileCopyResult r = File_Copy(src, dst, freshRoot);
   if (r.fault == FILE_COPY_OK) return true;
-  FileOps_ReportFailure(r.fault == FILE_COPY_LINK ? TEXT_LINK_REFUSED : failText, r.where);
+  if (r.fault == FILE_COPY_LINK) {
+    FileOps_ReportFailure(TEXT_LINK_REFUSED, r.where);
+  } else {
+    FileOps_ReportFailure(failText, r.err != 0 ? File_WithReason(r.where, r.err) : r.where);
+  }
   return false;
 }
 
-void FileOps_ReportFailure(int textNo, std::string_view name) {
-  std::string line = std::string(Lang_Text(textNo)) + " " + FileMgr_ShownName(name);
-  if (line.size() > 117) line.resize(117);
+namespace {
+
+// The failure's kind-1 ring line: the text and the name shown escaped.
+void LogFailure(int textNo, const std::string& shown) {
+  std::string line = std::string(Lang_Text(textNo)) + " " + shown;
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
   Msg_AppendMarked(1, line.c_str(), 1);
-  Popup_MessageBox(textNo, 0);
+}
+
+}  // namespace
+
+void FileOps_ReportFailure(int textNo, std::string_view name) {
+  const std::string shown = FileMgr_ShownName(name);
+  LogFailure(textNo, shown);
+  Popup_MessageBoxNamed(textNo, shown);
+}
+
+void FileOps_NameRefused(const char* path) { LogFailure(TEXT_LINK_REFUSED, FileMgr_ShownName(path)); }
+
+bool FileOps_CheckReadable(std::string_view path) {
+  FileOpenFault fault = FILE_OPEN_OK;
+  if (File_CanRead(path, &fault) || fault != FILE_OPEN_REFUSED) return true;
+  Popup_MessageBoxNamed(TEXT_LINK_REFUSED, FileMgr_ShownName(path));
+  return false;
 }
 
 const std::string& FileOps_ClipName() { return gFiles.clipName; }

@@ -28,8 +28,17 @@ bool FileOps_NewFileName(std::string_view dir, std::string& path);
 // entry concerned: TEXT_LINK_REFUSED for a link or special file, failText
 // otherwise. True when copied.
 bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool freshRoot = false);
-// Shows the failure text and logs it with the name (kind 1).
+// Shows the failure text with the name in its box and logs both (kind 1).
 void FileOps_ReportFailure(int textNo, std::string_view name);
+// The message-list line of an outside file the opener refused (text 665,
+// the name shown escaped, alarm-marked): start-up's refusal hook. Any
+// thread.
+void FileOps_NameRefused(const char* path);
+// Opens the file as the program or into the editor would: true when it is
+// a regular file that opens. A link, folder, FIFO or device is refused in a
+// box naming it (the opener has logged it), never opened, so nothing waits
+// for a writer.
+bool FileOps_CheckReadable(std::string_view path);
 
 // Operations on the selected row and the current directory; all do nothing while the
 // machine is busy. Copy and send refuse a name whose path would pass 79

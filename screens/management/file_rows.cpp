@@ -1,9 +1,14 @@
 // The rows of the file manager's listing and the selected row, mirrored into
 // the window's list and path items when the window exists.
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
+#include "interp/parse/lang_texts.h"
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
@@ -45,6 +50,19 @@ void ShowPathAndFree() {
   TEXT_SetText(WM_GetDialogItem(gFiles.dialog, FILES_ID_PATH), gFiles.currentDir);
 }
 
+// A name too long for the list is named in the message list, once each: the
+// folder is listed again at every key that changes it.
+void NameUnlisted(const char* dir) {
+  static std::set<std::string> named;
+  for (const std::string& name : FileMgr_TooLongNames(dir)) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (!named.insert(path).second) continue;
+    std::string line = std::string(Lang_Text(TEXT_NAME_NOT_LISTED)) + " " + FileMgr_ShownName(path);
+    if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+    Msg_AppendMarked(1, line.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 void FileMgr_Refresh() {
@@ -56,6 +74,7 @@ void FileMgr_Refresh() {
   }
   // An empty folder still shows its own path, not the one left before.
   ShowPathAndFree();
+  NameUnlisted(gFiles.currentDir);
   if (count <= 0) return;
   if (FileMgr_ReadDir(gFiles.currentDir, gFileEntries, count) <= 0) {
     gFileEntries.clear();

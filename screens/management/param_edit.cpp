@@ -79,6 +79,10 @@ bool RefusedStartProgram(const ParamListRow& row, double v) {
 
 void Import(const char* path, int unreadable, int imported) {
   const int rc = Param_ImportSettingFile(path);
+  if (rc == SETTING_IMPORT_NOT_REGULAR) {
+    Popup_MessageBoxNamed(TEXT_LINK_REFUSED, path);
+    return;
+  }
   if (rc != 0) {
     Popup_MessageBox(rc == 1 ? unreadable : TEXT_IMPORT_REFUSED, 0);
     return;

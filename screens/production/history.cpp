@@ -3,6 +3,7 @@
 // and cleared under the machine core's history mutex. GUI thread.
 #include "screens/production/history.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -161,6 +162,10 @@ void History_ExportUsb() {
   char clock[CLOCK_TEXT_SIZE] = "";
   App_CopyClockText(clock);
   const std::string text = History_ExportText(table, clock);
-  if (!File_WriteWhole(std::string(mount) + "/" + HISTORY_EXPORT_NAME, text.data(), text.size())) return;
+  const std::string path = std::string(mount) + "/" + HISTORY_EXPORT_NAME;
+  if (!File_WriteWhole(path, text.data(), text.size())) {
+    Popup_FailureBox(TEXT_NOT_WRITTEN, File_WithReason(path, errno));
+    return;
+  }
   if (gHistoryNewest.load() >= 0) Popup_MessageBox(TEXT_HISTORY_EXPORTED, 0);
 }

@@ -26,7 +26,7 @@
 #include "interp/parse/listing.h"
 #include "platform/convert.h"
 #include "platform/kit/TEXT.h"
-#include "platform/paths.h"
+#include "platform/files.h"
 #include "screens/production/main_screen.h"
 #include "ui/app_main.h"
 #include "ui/softkeys.h"
@@ -127,7 +127,7 @@ void ShowFeedOverride() {
 // changes or the production screen is shown again. A file that does not
 // open leaves the listing as it was.
 void RebuildListing() {
-  std::FILE* f = std::fopen(Path_Map(Run_ProgramPath()).c_str(), "rt");
+  std::FILE* f = File_OpenRegularStream(Run_ProgramPath());
   if (!f) return;
   GcProg_BuildListing(f, 0, 0);
   std::fclose(f);

@@ -49,9 +49,7 @@ std::string SlotPath(const char* name) {
   if (!Path_IsSafeName(name) || !MainScr_StorageRoot(USB_ROOT_ONE_DISK, root)) return "";
   const std::string path = root + "/" + name + ".nc";
   if (path.size() >= PATH_TEXT_SIZE) return "";  // never cut: a cut name may be another file
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
-  if (f == nullptr) return "";
-  std::fclose(f);
+  if (!File_CanRead(path)) return "";
   return path;
 }
 

@@ -25,12 +25,12 @@
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/prog_index.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
 #include "platform/kit/WM.h"
-#include "platform/paths.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/main_screen_state.h"
 #include "ui/popup.h"
@@ -289,7 +289,7 @@ void ReportPicture(const char* path, const char* why) {
 }  // namespace
 
 void MainScr_LoadPicture(const char* path, int x, int y) {
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
+  std::FILE* f = File_OpenRegularStream(path);
   if (f == nullptr) {
     ReportPicture(path, "is missing");
     return;

@@ -9,6 +9,7 @@
 #include "core/machine/text_numbers.h"
 #include "core/periph/serial.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "screens/management/file_listing.h"
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr int kFirstSlotFocus = 9;
-
-bool Readable(const std::string& path) {
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
 
 // The path the waiting line names; "" when none waits or it names none. The
 // receiver leaves the line alone while the flag is set.
@@ -69,7 +63,7 @@ void MainScr_ScanOpen() {
 void MainScr_ScanQueue() {
   const std::string path = WaitingPath();
   const int slot = gMainScr.focus - kFirstSlotFocus;
-  if (!path.empty() && slot >= 0 && slot < QUICK_SLOT_COUNT && Readable(path)) {
+  if (!path.empty() && slot >= 0 && slot < QUICK_SLOT_COUNT && File_CanRead(path)) {
     Fmt_CopyTo(gMainScr.quickSlots[slot], QUICK_SLOT_SIZE, path);
   }
   MainScr_Refresh();

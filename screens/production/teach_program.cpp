@@ -6,7 +6,6 @@
 #include <new>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "screens/production/teach.h"
 
 namespace {
@@ -114,7 +113,7 @@ std::vector<uint8_t> Teach_EncodeProgram(const LIST1& program, const TeachFileHe
 
 int Teach_OpenFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return 1;
-  std::FILE* f = std::fopen(Path_Map(path).c_str(), "rb");
+  std::FILE* f = File_OpenRegularStream(path);
   if (f == nullptr) return 1;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

@@ -117,12 +117,15 @@ void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) {
   Fmt_CopyTo(out, sizeof out, C().msg.c_str());
 }
 
-void Bmp_SaveScreenshot(int, int, int, int) {
+std::string Bmp_SaveScreenshot(int, int, int, int) {
   std::lock_guard<std::mutex> lock(C().m);
   ++C().screenshots;
+  return {};
 }
 
 void Msg_Append(int, const char* text) {
   std::lock_guard<std::mutex> lock(C().m);
   C().ring.emplace_back(text ? text : "");
 }
+
+void Msg_AppendMarked(int timed, const char* text, int) { Msg_Append(timed, text); }

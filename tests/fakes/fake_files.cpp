@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -62,9 +64,34 @@ bool File_PatchAt(std::string_view targetPath, long offset, const void* data, si
   return ok;
 }
 
-bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes) {
+// The opener as the platform's: no blocking, no link, regular files only;
+// a refusal is not reported.
+int File_OpenRegular(std::string_view targetPath, FileOpenFault* fault) {
+  const int fd = ::open(Path_Map(targetPath).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fault != nullptr) *fault = regular ? FILE_OPEN_OK : (fd >= 0 || errno == ELOOP ? FILE_OPEN_REFUSED : FILE_OPEN_MISSING);
+  if (regular) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+bool File_CanRead(std::string_view targetPath, FileOpenFault* fault) {
+  const int fd = File_OpenRegular(targetPath, fault);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
+std::FILE* File_OpenRegularStream(std::string_view targetPath, FileOpenFault* fault) {
+  const int fd = File_OpenRegular(targetPath, fault);
+  return fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+}
+
+void File_SetRefusalHook(void (*)(const char*)) {}
+
+bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes, FileOpenFault* fault) {
   out.clear();
-  std::FILE* f = std::fopen(Path_Map(targetPath).c_str(), "rb");
+  std::FILE* f = File_OpenRegularStream(targetPath, fault);
   if (f == nullptr) return false;
   uint8_t buf[4096];
   size_t n;
@@ -74,6 +101,10 @@ bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t
   }
   std::fclose(f);
   return true;
+}
+
+std::string File_WithReason(std::string_view targetPath, int err) {
+  return std::string(targetPath) + " (" + std::strerror(err) + ")";
 }
 
 bool File_Exists(std::string_view targetPath) {

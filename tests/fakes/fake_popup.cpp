@@ -16,6 +16,16 @@ int Popup_MessageBox(int n, int withCancel) {
   return FakeCalls_Result("Popup_MessageBox", gFakeMessageBoxAnswer);
 }
 
+// Recorded as the plain box, the name in gFakeMessageBoxNames.
+std::vector<std::string> gFakeMessageBoxNames;
+
+int Popup_MessageBoxNamed(int n, std::string_view name) {
+  gFakeMessageBoxNames.emplace_back(name);
+  return Popup_MessageBox(n, 0);
+}
+
+int Popup_FailureBox(int n, std::string_view name) { return Popup_MessageBoxNamed(n, name); }
+
 std::vector<std::string> gFakeSetTexts;
 
 void Popup_SetText(const char* text) {

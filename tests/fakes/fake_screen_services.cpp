@@ -3,6 +3,7 @@
 // call log with its arguments.
 #include "platform/fmt.h"
 #include "screens/management/file_manager.h"
+#include "screens/management/file_ops.h"
 #include "screens/management/message_screen.h"
 #include "screens/management/param_screen.h"
 #include "screens/management/port_screen.h"
@@ -25,6 +26,8 @@ namespace {
 void Rec(const char* name) { FakeCalls_Record(name); }
 void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(n)}); }
 }  // namespace
+
+void FileOps_NameRefused(const char* path) { FakeCalls_RecordText("FileOps_NameRefused", path); }
 
 void MainScr_Update() { Rec("MainScr_Update"); }
 void MainScr_Reset() { Rec("MainScr_Reset"); }

@@ -13,6 +13,7 @@
 
 // fake_popup.cpp
 extern std::vector<int> gFakeMessageBoxes;  // text numbers, in call order
+extern std::vector<std::string> gFakeMessageBoxNames;  // the files named boxes name, in call order
 extern std::vector<int> gFakeMessageBoxCancels;  // their withCancel arguments
 extern int gFakeMessageBoxAnswer;           // what a box returns (0 OK) when no answer is scripted
 extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call order

@@ -1,4 +1,4 @@
 cnc_test(NAME platform_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/paths_shell_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fmt_convert_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/files_threads_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/files_threads_test.cpp ${CMAKE_CURRENT_LIST_DIR}/files_open_test.cpp
   MODULES platform_paths platform_shell platform_fmt platform_files platform_threads platform_clock)

@@ -10,6 +10,8 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "platform/files.h"
+#include "screens/management/file_ops.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/work_list.h"
 #include "ui/app_main.h"
@@ -19,8 +21,11 @@
 
 inline void TestHooks_Clock() { Msg_SetClockHook(App_CopyClockText); }
 
+// Refused outside files named in the message list.
+inline void TestHooks_Files() { File_SetRefusalHook(FileOps_NameRefused); }
+
 inline void TestHooks_Param() {
-  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .committed = [] {
+  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .failureBox = Popup_FailureBox, .committed = [] {
                           MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
                           MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
                         }});

@@ -14,6 +14,11 @@ if(TARGET parse)
             $<TARGET_FILE:mknand> $<TARGET_FILE:system_helper> ${CMAKE_SOURCE_DIR})
   set_tests_properties(system_storage_test PROPERTIES LABELS system TIMEOUT 180
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  add_test(NAME system_outside_files_test
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_outside_files.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>
+            $<TARGET_FILE:mknand> $<TARGET_FILE:system_helper> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(system_outside_files_test PROPERTIES LABELS system TIMEOUT 180
+    ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   if(TARGET fbview)
     add_test(NAME system_viewer_test
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_viewer.sh $<TARGET_FILE:parse> $<TARGET_FILE:watchdog>

@@ -39,11 +39,13 @@ class ScreenshotTest : public KitSession {
     GUI_BMP_SerializeEx(Bmp_WriteByte, 0, 0, 1024, 600, &out);
     return out;
   }
+  // What the screenshot printed; its returned failure in failed_.
   std::string Shot() {
     ::testing::internal::CaptureStdout();
-    Bmp_SaveScreenshot(0, 0, 1024, 600);
+    failed_ = Bmp_SaveScreenshot(0, 0, 1024, 600);
     return ::testing::internal::GetCapturedStdout();
   }
+  std::string failed_;
 };
 
 TEST_F(ScreenshotTest, NumberedFilesOnTheFirstUsbDisk) {
@@ -51,7 +53,10 @@ TEST_F(ScreenshotTest, NumberedFilesOnTheFirstUsbDisk) {
   SetUsb("/udisk-sda1");
   const std::vector<uint8_t> want = Serialized();
   ASSERT_EQ(want.size(), 1'228'854u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Shot(), "");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Shot(), "");
+    EXPECT_EQ(failed_, "");
+  }
   for (int i = 0; i < 3; ++i) {
     const std::string name = "/udisk-sda1/BMP" + std::to_string(i) + ".bmp";
     ASSERT_TRUE(Exists(name)) << name;
@@ -81,7 +86,8 @@ TEST_F(ScreenshotTest, WithoutUsbGoesToLocalAndKeepsColours) {
 TEST_F(ScreenshotTest, UnwritableRootLeavesNoFileButCounts) {
   SetUsb("/udisk-gone");  // mount folder missing
   const std::string out = Shot();
-  EXPECT_EQ(out, "screenshot: cannot write /udisk-gone/BMP0.bmp\n");
+  EXPECT_EQ(out, "screenshot: cannot write /udisk-gone/BMP0.bmp (No such file or directory)\n");
+  EXPECT_EQ(failed_, "/udisk-gone/BMP0.bmp (No such file or directory)");  // for the key's failure box
   EXPECT_EQ(gScreenshotCounter.load(), 1);
   EXPECT_FALSE(Exists("/udisk-gone"));
   EXPECT_FALSE(Exists("/local/BMP0.bmp"));

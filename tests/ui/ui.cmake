@@ -126,7 +126,7 @@ list(REMOVE_ITEM CNC_KEY_RUN_FAKES fake_run_log)
 cnc_test(NAME key_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_realtime tool_nand_table
-  MODULES scrprod_main_state ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
+  MODULES platform_files scrprod_main_state ${CNC_MOTION_RUN_MODULES} ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys machine_run_log scrmgmt_file_manager scrmgmt_file_listing
   FAKES fake_screen_keys ${CNC_KEY_RUN_FAKES} fake_homing fake_softkeys fake_softkey_actions fake_program_editor fake_keypad fake_key_map_words
         fake_kit_keys fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_code_reader
         fake_param_exchange fake_trail_screen fake_message_screen fake_system_screen fake_param_port_requests

@@ -1,6 +1,7 @@
 // Parameter table: file layouts, loads, single saves, post-load fix-ups after
 // load and commit, USB export and import.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,7 @@ class ParamTest : public SandboxTest {
     gFakeApplyParamsCalls = 0;
     gFakeSelectToolOffsetsCalls = 0;
     gFakeMessageBoxes.clear();
+    gFakeMessageBoxNames.clear();
     TestHooks_Param();
     gFakeCoordModes.clear();
     gFakeFontItems.clear();
@@ -383,11 +385,12 @@ TEST_F(ParamTest, ExportNeedsUsbDisk) {
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{144});
 }
 
-TEST_F(ParamTest, ExportToUnwritableDiskIsSilent) {
+TEST_F(ParamTest, AFailedExportNamesTheFileAndWhy) {
   gUsbCount = 1;
   std::strcpy(gUsbMounts[0], "/udisk-gone");
   Param_ExportSettingFile();
-  EXPECT_TRUE(gFakeMessageBoxes.empty());
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NOT_WRITTEN});
+  EXPECT_EQ(gFakeMessageBoxNames, std::vector<std::string>{"/udisk-gone/setting (No such file or directory)"});
   EXPECT_TRUE(gFakeDriverSwitch.empty());
 }
 
@@ -397,6 +400,9 @@ TEST_F(ParamTest, ImportOfMissingFileChangesNothing) {
   UseRows(rows);
   EXPECT_EQ(Param_ImportSettingFile("/mnt/nand1-1/.setting"), 1);
   EXPECT_EQ(Param_ImportSettingFile(nullptr), 1);
+  // A FIFO is refused before anything waits for a writer.
+  ASSERT_EQ(::mkfifo(Host("/mnt/nand1-1/.setting").c_str(), 0600), 0);
+  EXPECT_EQ(Param_ImportSettingFile("/mnt/nand1-1/.setting"), SETTING_IMPORT_NOT_REGULAR);
   EXPECT_EQ(Param_Get(3), 8.0);
   EXPECT_TRUE(gFakeValueTexts.empty());
   EXPECT_EQ(gFakeApplyParamsCalls, 0);
@@ -595,11 +601,14 @@ TEST_F(DamagedFileTest, RandomSettingFile) {
 
 char kImportWrongSizeText[] = "%s not imported: %d bytes, not %d; every value kept";
 char kImportDamagedText[] = "%s not imported: %d damaged values (%s); every value kept";
+char kImportPartialText[] = "%s imported: %d of %d values, the others unchanged";
 
-// A damaged setting file is refused whole, with why; a sound one is taken.
+// A damaged setting file is refused whole, with why; a sound one is taken,
+// and a short one (an older export) gives the values it has.
 TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
   gLangTexts[TEXT_IMPORT_WRONG_SIZE].text = kImportWrongSizeText;
   gLangTexts[TEXT_IMPORT_DAMAGED].text = kImportDamagedText;
+  gLangTexts[TEXT_IMPORT_PARTIAL].text = kImportPartialText;
   StartUpLoad();
   const std::vector<uint8_t> sound = NandTable_SettingBytes(table_);
   std::vector<uint8_t> damagedEntries = Damaged(sound, Damage::OutOfRange, false);
@@ -619,7 +628,10 @@ TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
     std::string message;
   } cases[] = {
       {"empty", {}, "/local/import not imported: 0 bytes, not 8000; every value kept"},
-      {"20 bytes", std::vector<uint8_t>(20, 0), "/local/import not imported: 20 bytes, not 8000; every value kept"},
+      {"no whole value", std::vector<uint8_t>(7, 0), "/local/import not imported: 7 bytes, not 8000; every value kept"},
+      {"longer", std::vector<uint8_t>(8008, 0), "/local/import not imported: 8001 bytes, not 8000; every value kept"},
+      {"short, damaged", std::vector<uint8_t>(20, 0),
+       "/local/import not imported: 1 damaged values (1); every value kept"},
       {"8000 x", std::vector<uint8_t>(8000, 'x'),
        "/local/import not imported: 5 damaged values (1, 2, 3, 240, 305); every value kept"},
       {"two damaged entries", damagedEntries,
@@ -639,9 +651,26 @@ TEST_F(DamagedFileTest, ImportRefusesADamagedFileWholeAndSaysWhy) {
   std::vector<uint8_t> changed = sound;
   std::memcpy(changed.data() + 8 * 3, &x, 8);
   WriteBytes("/local/import", changed);
+  firstMessage_ = gMsgCount.load();
   EXPECT_EQ(Param_ImportSettingFile("/local/import"), 0);
   EXPECT_EQ(Param_Get(3), 123);
+  EXPECT_TRUE(Messages().empty());
+  // The first 200 values and half of the 201st: parameters 0..199 are set,
+  // 200 and above keep theirs.
+  std::vector<uint8_t> older(changed.begin(), changed.begin() + 8 * 200 + 4);
+  const double y = 77;
+  std::memcpy(older.data() + 8 * 3, &y, 8);
+  Param_Set(240, 1.0);
+  Param_Set(305, 5.0);
+  WriteBytes("/local/import", older);
+  firstMessage_ = gMsgCount.load();
+  EXPECT_EQ(Param_ImportSettingFile("/local/import"), 0);
+  EXPECT_EQ(Param_Get(3), 77);
+  EXPECT_EQ(Param_Get(240), 1.0);
+  EXPECT_EQ(Param_Get(305), 5.0);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"/local/import imported: 200 of 1000 values, the others unchanged"}));
   gLangTexts[TEXT_IMPORT_WRONG_SIZE].text = gLangTexts[TEXT_IMPORT_DAMAGED].text = nullptr;
+  gLangTexts[TEXT_IMPORT_PARTIAL].text = nullptr;
 }
 
 }  // namespace

@@ -276,6 +276,8 @@ TEST_F(StreamThreadTest, ResumeLiftsLogsAndReportsABreakpointFailure) {
     Run_SetPauseRequest(0);
     gStreamFirstBatch = 0;
     gRunAbort = 1;
+    std::array<MsgEntry, MSG_RING_SIZE> ring;
+    const int before = Msg_Snapshot(ring);
     Stream_ThreadPass();  // idle: the operator released the pause
     EXPECT_EQ(Run_State(), 0.0);
     EXPECT_EQ(gStreamFirstBatch, 1);
@@ -284,9 +286,12 @@ TEST_F(StreamThreadTest, ResumeLiftsLogsAndReportsABreakpointFailure) {
               (std::vector<std::string>{"Jog_MoveResume", "Break_Resume"}));
     EXPECT_EQ(FakeCalls_LastArgs("Jog_MoveResume"), (std::vector<double>{0, 0, c.lift, 0, 0}));
     EXPECT_EQ(FakeCalls_LastArgs("Break_Resume"), (std::vector<double>{static_cast<double>(c.slot)}));
-    std::array<MsgEntry, MSG_RING_SIZE> ring;
     const int count = Msg_Snapshot(ring);
-    EXPECT_STREQ(ring[static_cast<size_t>((count - 1) % MSG_RING_SIZE)].text, (std::string("part.nc ") + c.text).c_str());
+    // A resume that failed is not logged as one.
+    bool logged = false;
+    for (int i = before; i < count; ++i)
+      logged = logged || std::string(ring[static_cast<size_t>(i % MSG_RING_SIZE)].text) == "part.nc " + std::string(c.text);
+    EXPECT_EQ(logged, c.breakResult == 0);
     if (c.breakResult != 0) {
       ASSERT_EQ(gRaisedAlarms.size(), 1u);
       EXPECT_EQ(gRaisedAlarms[0].code, 25);

@@ -17,5 +17,5 @@ cnc_test(NAME code_reader_test
 
 cnc_test(NAME net_status_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_status_test.cpp
-  MODULES periph_net_status platform_host_devices platform_paths platform_shell platform_fmt
+  MODULES platform_files periph_net_status platform_host_devices platform_paths platform_shell platform_fmt
   FAKES fake_param_table)

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "core/machine/plan_para.h"
 #include "core/periph/usb_disk.h"
 #include "interp/cutcomp/cutcomp.h"
+#include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "interp/exec/block_pipeline.h"
 #include "interp/exec/executor.h"
 #include "interp/exec/macro_vars.h"
@@ -210,11 +213,12 @@ TEST_F(BreakTest, PathFieldIsReadUpToItsEndOrItsTerminator) {
   ASSERT_EQ(Break_ReadRecord(0, path, line), 1);
   EXPECT_STREQ(path, "jobs/a.nc");
 
+  // No writer leaves a path without its end: a cut one would name another
+  // file.
   std::vector<uint8_t> unterminated = bytes;
   unterminated.resize(440, 'a');
   WriteBytes("/mnt/nand1-1/.break5", unterminated);
-  ASSERT_EQ(Break_ReadRecord(5, path, line), 1);
-  EXPECT_EQ(std::strlen(path), 79u);
+  EXPECT_EQ(Break_ReadRecord(5, path, line), 0);
 }
 
 // ---- the return move -----------------------------------------------------------------
@@ -279,8 +283,7 @@ TEST_F(BreakTest, CodesThatCannotBeRestoredAreRefused) {
   };
   Param_Set(PARAM_MACHINE_POS, 5.0);
   for (const Case& c : {Case{0, 49, 54, ERR_BAD_PLANE}, Case{17, 40, 54, ERR_NOT_SUPPORTED},
-                        Case{17, 49, 53, ERR_NOT_SUPPORTED}, Case{17, 49, -1, ERR_NOT_SUPPORTED},
-                        Case{17, 49, 2000, ERR_NOT_SUPPORTED}}) {
+                        Case{17, 49, 53, ERR_NOT_SUPPORTED}, Case{17, 49, -1, ERR_NOT_SUPPORTED}}) {
     FakeCalls_Reset();
     Break_Save(Block(c.plane, c.toolLength, c.workSet), 1);
     EXPECT_EQ(Break_Resume(1), c.result) << c.plane << " " << c.toolLength << " " << c.workSet;
@@ -364,15 +367,81 @@ TEST_F(BreakTest, ResumeModeOneRerunsFromTheSavedLine) {
             Names{"Jog_CoupleAxes"});
 }
 
-TEST_F(BreakTest, CorruptCountersSaturate) {
+TEST_F(BreakTest, CountersAtTheirLimitsSaturate) {
   BlockState s = Block();
   s.lineCount = INT32_MAX;
-  s.line = INT32_MIN;
   Break_Save(s, 1);
-  EXPECT_EQ(gStopLine.load(), 0u);
   gFakePlanPara.resumeMode = 1;
   ASSERT_EQ(Break_Resume(1), 0);
   EXPECT_EQ(gStartLine.load(), INT32_MAX);
+  s.line = INT32_MIN;
+  Break_Save(s, 1);
+  EXPECT_EQ(gStopLine.load(), 0u);
+}
+
+char gDamagedText[] = "%s damaged (%s): nothing resumed from it";
+
+// A torn or foreign breakpoint file is named and nothing resumes from it,
+// in either resume mode: no return move, no outputs, no run.
+TEST_F(BreakTest, ADamagedRecordIsNamedAndNothingResumes) {
+  gLangTexts[TEXT_BREAK_DAMAGED].text = gDamagedText;
+  BreakRecord rec;
+  Break_BuildRecord(Block(), rec);
+  const auto* raw = reinterpret_cast<const uint8_t*>(&rec);
+  std::vector<uint8_t> sound(raw, raw + BREAK_RECORD_SIZE);
+  sound.resize(BREAK_FILE_SIZE, 0);
+  const std::string program = "/local/a.nc";
+  std::copy(program.begin(), program.end(), sound.begin() + BREAK_RECORD_SIZE);
+  auto with = [&](size_t at, const void* v, size_t n) {
+    std::vector<uint8_t> b = sound;
+    std::memcpy(b.data() + at, v, n);
+    return b;
+  };
+  const int32_t badG = 4711, badM = -7, negative = -1;
+  const double nan = std::nan("");
+  std::mt19937 random(7);
+  std::vector<uint8_t> noise(BREAK_FILE_SIZE);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* what;
+  } cases[] = {
+      {"cut to 100 bytes", std::vector<uint8_t>(sound.begin(), sound.begin() + 100), "100 bytes"},
+      {"one byte more", [&] { auto b = sound; b.push_back(0); return b; }(), "441 bytes"},
+      {"random bytes", noise, nullptr},
+      {"G code", with(4 * 2, &badG, 4), "G code 4711"},
+      {"M code", with(52 + 4, &badM, 4), "M code -7"},
+      {"negative offset", with(offsetof(BlockState, offset), &negative, 4), "line or offset"},
+      {"word not a number", with(72 + 8 * WORD_F, &nan, 8), "not a number"},
+      {"position not a number", with(offsetof(BreakRecord, programPos) + 8, &nan, 8), "not a number"},
+      {"control character in the path", with(BREAK_RECORD_SIZE + 3, "\n", 1), "program path"},
+  };
+  for (int mode : {0, 1}) {
+    gFakePlanPara.resumeMode = mode;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", resume mode " + std::to_string(mode));
+      WriteBytes("/mnt/nand1-1/.break1", c.bytes);
+      FakeCalls_Reset();
+      const int first = gMsgCount.load();
+      EXPECT_EQ(Break_Resume(1), ERR_OPEN_PROGRAM);
+      EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
+      EXPECT_EQ(FakeCalls_Count("Io_ApplySpindleCoolantClamp"), 0);
+      EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 0);
+      EXPECT_EQ(gRunRequest.load(), 0);
+      std::array<MsgEntry, MSG_RING_SIZE> ring{};
+      const int n = Msg_Snapshot(ring);
+      ASSERT_EQ(n, first + 1);
+      const std::string line = ring[static_cast<size_t>(first % MSG_RING_SIZE)].text;
+      EXPECT_EQ(line.rfind("/mnt/nand1-1/.break1 damaged (", 0), 0u) << line;
+      if (c.what != nullptr) {
+        EXPECT_NE(line.find(std::string("(") + c.what + ")"), std::string::npos) << line;
+      }
+    }
+  }
+  WriteBytes("/mnt/nand1-1/.break1", sound);
+  EXPECT_EQ(Break_Resume(1), 0) << "the sound record resumes";
+  gLangTexts[TEXT_BREAK_DAMAGED].text = nullptr;
 }
 
 // ---- path rules -------------------------------------------------------------------------

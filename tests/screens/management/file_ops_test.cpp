@@ -302,7 +302,7 @@ TEST_F(FileOpsTest, LinksAreNeitherImportedNorSentNorWrittenThrough) {
 
 // A full disk (the file size limited to 100 kB): a 300 kB program is neither
 // sent, pasted nor imported cut short, a file it would replace keeps its old
-// contents, and the message names the file.
+// contents, and the message names the file and why.
 TEST_F(FileOpsTest, CopiesOntoAFullDiskLeaveTheDestinationAsItWas) {
   AddUsb();
   const std::string big(300 * 1000, 'G');
@@ -316,20 +316,20 @@ TEST_F(FileOpsTest, CopiesOntoAFullDiskLeaveTheDestinationAsItWas) {
   ASSERT_TRUE(full.Set());
   Select("big.nc");
   FileMgr_SendToOtherStorage();
-  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/big.nc");
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/big.nc (File too large)");
   Select("big.nc");
   FileMgr_Copy();
   FileMgr_Paste();
-  EXPECT_EQ(LastAlarmLine(), "Copy failed: /local/big-cp.nc");
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /local/big-cp.nc (File too large)");
   gFakeMessageBoxAnswer = 0;
   Select("dir");
   FileMgr_SendToOtherStorage();
-  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/dir/z/big.nc");
+  EXPECT_EQ(LastAlarmLine(), "Copy failed: /udisk-sda1/dir/z/big.nc (File too large)");
   std::filesystem::rename(Host("/local/big.nc"), Host("/local/old.nc"));
   Select("old.nc");
   FileMgr_SendToOtherStorage();
   FileMgr_ImportUsbNc();
-  EXPECT_EQ(LastAlarmLine(), "Import failed: /local/big2.nc");
+  EXPECT_EQ(LastAlarmLine(), "Import failed: /local/big2.nc (File too large)");
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_COPY_FAILED, TEXT_COPY_FAILED, 857, TEXT_COPY_FAILED,
                                                  TEXT_COPY_FAILED, TEXT_IMPORT_FAILED}));
   EXPECT_EQ(Names("/udisk-sda1"), (std::set<std::string>{"NC", "old.nc"}));

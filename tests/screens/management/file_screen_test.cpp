@@ -4,9 +4,13 @@
 // Everything is read back from the kit and the sandbox.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/control/jog.h"
@@ -23,6 +28,7 @@
 #include "core/machine/machine_state.h"
 #include "interp/exec/block_state.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/usb_disk.h"
@@ -46,6 +52,7 @@
 #include "screens/management/program_editor.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/screen_hooks.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -83,6 +90,7 @@ class FileScreenTest : public KitSession {
     gUsbCount = 0;
     gUsbMounts[0][0] = '\0';
     FileMgr_ResetState();
+    TestHooks_Files();
     gKeypadPresent = 0;
     gKeyShift = 0;
     gEditorSidePanel = 0;
@@ -158,6 +166,14 @@ class FileScreenTest : public KitSession {
     Pass();
   }
   // Screen 1 entered as the next-screen key does from the production screen.
+  // Ring lines that read exactly `text`.
+  static int RingLinesReading(const std::string& text) {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int lines = Msg_Snapshot(ring);
+    int n = 0;
+    for (int i = 0; i < lines && i < MSG_RING_SIZE; ++i) n += std::string(ring[static_cast<size_t>(i)].text) == text;
+    return n;
+  }
   static void EnterFiles() {
     Key(KEY_NEXT_SCREEN);
     ASSERT_EQ(gScreenIndex.load(), SCREEN_FILES);
@@ -388,7 +404,7 @@ TEST_F(FileScreenTest, MenuDisablesByRowAndRunsItsItems) {
   std::vector<int> dirEnabled;
   for (int i = 0; i < 7; ++i) dirEnabled.push_back(Popup_ChoiceEnabled(i));
   EXPECT_EQ(dirEnabled, (std::vector<int>{0, 0, 0, 1, 1, 0, 0}));
-  EXPECT_STREQ(Popup_ChoiceText(4), "T154");
+  EXPECT_EQ(std::string(Popup_ChoiceText(4)), "T" + std::to_string(TEXT_FILE_MENU_FIRST + 4));  // rename
   Key(GUI_KEY_ESCAPE);
   EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 
@@ -615,14 +631,53 @@ TEST_F(FileScreenTest, ALinkIsNeitherEditedNorOpenedNorRun) {
   EXPECT_EQ(boxes, (std::vector<int>{665, 665, 665}));
   EXPECT_STRNE(gProgramPath, "/local/l.nc");
   EXPECT_EQ(gRunRequest.load(), 0);
-  std::array<MsgEntry, MSG_RING_SIZE> ring{};
-  const int lines = Msg_Snapshot(ring);
-  int named = 0;
-  for (int i = 0; i < lines && i < MSG_RING_SIZE; ++i) {
-    named += std::string(ring[static_cast<size_t>(i)].text) == "T665 /local/l.nc";
-  }
-  EXPECT_EQ(named, 3);
+  EXPECT_EQ(RingLinesReading("T665 /local/l.nc"), 3);
   EXPECT_EQ(Read("/mnt/nand1-1/victim.nc"), "G0\n");
+}
+
+// A listed program swapped for a FIFO before Edit and Open: both are
+// refused and named, and neither waits for a writer. (Were an open to
+// block, the guard below would release it after 5 s by writing, and say so.)
+TEST_F(FileScreenTest, AListedFileSwappedForAFifoIsNeitherEditedNorOpened) {
+  Write("/local/f.nc", "G0\n");
+  EnterFiles();
+  SelectByWheel("f.nc");
+  fs::remove(Host("/local/f.nc"));
+  ASSERT_EQ(::mkfifo(Host("/local/f.nc").c_str(), 0600), 0);
+  std::vector<int> boxes;
+  SetIdleHook([&boxes] {
+    if (Popup_MessageBoxesOpen() > 0 && KitTest_PendingKeys() == 0) {
+      boxes.push_back(Popup_MessageBoxText());
+      GUI_StoreKeyMsg(GUI_KEY_ENTER, 1);
+    }
+  });
+  std::atomic<bool> done{false};
+  std::atomic<bool> blocked{false};
+  std::thread guard([&] {
+    const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done.load()) {
+      if (std::chrono::steady_clock::now() >= release) {
+        const int fd = ::open(Host("/local/f.nc").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          blocked = true;
+          ::close(fd);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  Key(Key_Soft(1));  // edit
+  const bool edited = Popup_Kind() == POPUP_EDITOR;
+  SelectByWheel("f.nc");  // still listed: nothing refreshed the list
+  Key(GUI_KEY_ENTER);     // open as the program
+  done = true;
+  guard.join();
+  SetIdleHook(nullptr);
+  EXPECT_FALSE(blocked.load()) << "an open waited for a writer";
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(boxes, (std::vector<int>{665, 665}));
+  EXPECT_STRNE(gProgramPath, "/local/f.nc");
+  EXPECT_EQ(RingLinesReading("T665 /local/f.nc"), 2);
 }
 
 TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {

@@ -435,9 +435,9 @@ TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
   EXPECT_EQ(Param_Int(PARAM_SERVICE_CODE), FAKE_SERVICE_CODE);  // kept
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{7, -1}));
 
-  // A damaged file (20 bytes) is refused, not "imported".
+  // A damaged file (longer than the table) is refused, not "imported".
   gFakeMessageBoxes.clear();
-  WriteBytes("/udisk-sda1/setting", std::vector<uint8_t>(20, 0));
+  WriteBytes("/udisk-sda1/setting", std::vector<uint8_t>(8008, 0));
   cb(1, 1);
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_IMPORT_REFUSED});
   EXPECT_EQ(Param_Get(12), 33.0);

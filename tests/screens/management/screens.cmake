@@ -36,6 +36,6 @@ cnc_test(NAME system_screen_test
 # sandbox files with the real shell helper and network status.
 cnc_test(NAME system_settings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/system_settings_test.cpp
-  MODULES ${CNC_SYSTEM_SCREEN_MODULES} periph_net_status
+  MODULES platform_files ${CNC_SYSTEM_SCREEN_MODULES} periph_net_status
   FAKES ${CNC_SYSTEM_SCREEN_FAKES}
   LIBS kittest)

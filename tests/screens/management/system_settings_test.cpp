@@ -357,7 +357,7 @@ TEST_F(SettingsTest, AFailedBackupLeavesNoFolderAndNamesTheFile) {
     SysScr_BackupMenuCb(1, 0);
   }
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_BACKUP_FAILED}));
-  EXPECT_EQ(RingLines(1), (std::vector<std::string>{"T790 /udisk-sda1/SystemBak_20240302090503/nand1-1/big.nc"}));
+  EXPECT_EQ(RingLines(1), (std::vector<std::string>{"T790 /udisk-sda1/SystemBak_20240302090503/nand1-1/big.nc (File too large)"}));
   EXPECT_TRUE(std::filesystem::is_empty(Host("/udisk-sda1")));
   std::filesystem::remove(Host("/mnt/nand1-1/big.nc"));
   WriteFile("/share/credentials", "username=root");

@@ -11,6 +11,7 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
+#include "core/machine/text_numbers.h"
 #include "platform/kit/EDIT.h"
 #include "platform/kit/LISTVIEW.h"
 #include "screens/production/main_pages.h"
@@ -415,7 +416,7 @@ TEST_F(ValueTest, PageChoiceAndTeachLists) {
   Pass();
   ASSERT_EQ(Popup_Kind(), POPUP_CHOICE);
   ExpectRect(Popup_ChoiceButton(0), 293, 314, 273, 48);
-  EXPECT_STREQ(Popup_ChoiceText(4), "T177");
+  EXPECT_EQ(std::string(Popup_ChoiceText(4)), "T" + std::to_string(TEXT_PAGE_CHOICE_FIRST + 4));
   Key(GUI_KEY_DOWN);
   Key(GUI_KEY_ENTER);
   EXPECT_EQ(MainScr_GetPageKind(), 1);

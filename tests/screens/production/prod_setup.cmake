@@ -21,7 +21,7 @@ target_compile_definitions(prod_setup_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURC
 cnc_test(NAME setup_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
-  MODULES scrprod_main_state scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
+  MODULES platform_files scrprod_main_state scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_softkeys fake_main_focus fake_probing
   LABELS threaded)
 target_compile_definitions(setup_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -30,7 +30,7 @@ cnc_test(NAME teach_in_test
 cnc_test(NAME teach_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_run_test.cpp
   OBJECTS testobj_run_harness testobj_harness_lockstep tool_nand_table
-  MODULES scrprod_teach_gcode scrprod_teach_program scrprod_station_program machine_list_util machine_list_alloc
+  MODULES platform_files scrprod_teach_gcode scrprod_teach_program scrprod_station_program machine_list_util machine_list_alloc
           ${CNC_RUN_HARNESS_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_probing
   LABELS threaded)
