@@ -355,6 +355,7 @@ RunOutcome RunProgram(const std::string& target) {
   // breakpoint of a power failure or a crash names it at the next start.
   RunLog_SelectProgram(target.c_str());
   r.firstMsg = gMsgCount.load();
+  Alarm_MarkFirstStop();
   r.samples.push_back(Sample());
   const int64_t t0 = Clock_MonoMs();
   RequestMainRun(target);
@@ -430,10 +431,16 @@ int AlarmCode(int seen, const char* text) {
 
 // "alarm 16: <text>, line 3: <program line>": the line reference is the
 // ":L<n>[<line>]" label the alarm left, which the runner emptied before
-// the run.
+// the run. The alarm that ended the run is the first that stopped it; the
+// ones after it follow from the stop (a soft limit's 203 gives way to the
+// card's 101 once its event bits are cleared).
 void PrintAlarm(int seen) {
   char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
-  Alarm_CopyTexts(text, prefix);
+  int code = Alarm_CopyFirstStop(text, prefix);
+  if (code < 0) {
+    Alarm_CopyTexts(text, prefix);
+    code = AlarmCode(seen, text);
+  }
   std::string line;
   std::string_view ref = prefix;
   const size_t open = ref.find('['), close = ref.rfind(']');
@@ -441,7 +448,7 @@ void PrintAlarm(int seen) {
     line = ", line " + std::string(ref.substr(2, open - 2)) + ": " + std::string(ref.substr(open + 1, close - open - 1));
   else if (!ref.empty())
     line = " (" + std::string(ref) + ")";
-  std::fprintf(gReport, "alarm %d: %s%s\n", AlarmCode(seen, text), Report_Escape(text).c_str(),
+  std::fprintf(gReport, "alarm %d: %s%s\n", code, Report_Escape(text).c_str(),
                Report_Escape(line).c_str());
 }
 

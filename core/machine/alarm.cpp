@@ -36,6 +36,17 @@ constexpr size_t LINE_TEXT_MAX = 79;  // characters read of the program line
 // nests with gMotionMutex.
 std::mutex gAlarmMutex;
 
+// The first stopping alarm since Alarm_MarkFirstStop, with its texts as they
+// stood when it was raised (under gAlarmMutex). The alarms after it follow
+// from the stop: a soft-limit stop (203) clears itself with the card's event
+// bits, and the card's standing stop bit then raises 101.
+struct FirstStop {
+  int code = -1;
+  char text[ALARM_TEXT_SIZE] = {};
+  char prefix[ALARM_TEXT_SIZE] = {};
+};
+FirstStop gFirstStop;
+
 bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
 
 // Every number the controller raises (error_codes.h), with the class it has
@@ -147,6 +158,11 @@ int RecordAlarm(int code, int line, long offset, const char* path) {
       message = std::string(gAlarmPrefix) + alarmText;
       message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
     }
+    if (cls == CLASS_STOP && gFirstStop.code < 0) {
+      gFirstStop.code = code;
+      std::memcpy(gFirstStop.text, gLastAlarmText, sizeof gFirstStop.text);
+      std::memcpy(gFirstStop.prefix, gAlarmPrefix, sizeof gFirstStop.prefix);
+    }
   }
   Msg_AppendMarked(1, message.c_str(), cls);
   return cls;
@@ -163,6 +179,18 @@ void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEX
   std::lock_guard<std::mutex> lock(gAlarmMutex);
   std::memcpy(lastText, gLastAlarmText, sizeof lastText);
   std::memcpy(prefix, gAlarmPrefix, sizeof prefix);
+}
+
+void Alarm_MarkFirstStop() {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  gFirstStop = FirstStop{};
+}
+
+int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  std::memcpy(text, gFirstStop.text, sizeof text);
+  std::memcpy(prefix, gFirstStop.prefix, sizeof prefix);
+  return gFirstStop.code;
 }
 
 int Alarm_FindRow(int code) {

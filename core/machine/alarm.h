@@ -26,6 +26,12 @@ extern char gAlarmPrefix[ALARM_TEXT_SIZE];
 void Alarm_SetPrefix(const char* text);
 void Alarm_CopyTexts(char (&lastText)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
 
+// Forgets the first stopping alarm, so that the next one raised is kept with
+// its texts (the batch runner marks the start of its run).
+void Alarm_MarkFirstStop();
+// The first stopping alarm since the mark and its texts as they were when it
+// was raised; -1 (texts empty) when none was raised.
+int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
 // Index 1000..1499 of the first coded message whose value is code, -1 none.
 int Alarm_FindRow(int code);
 

@@ -87,7 +87,8 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
     std::string says;
   } cases[] = {
       {"end.nc", RUN_EXIT_END, "run ended after"},
-      {"alarm.nc", RUN_EXIT_ALARM, "\nalarm 7: Syntax error, line 3: G1 X2 Y$\n"},
+      // The scanner's stop comes first; the parser's syntax error follows it.
+      {"alarm.nc", RUN_EXIT_ALARM, "\nalarm 21: Character not allowed, line 3: G1 X2 Y$\n"},
       {"missing.nc", RUN_EXIT_LAUNCHER, ""},
       {"folder.nc", RUN_EXIT_LAUNCHER, ""},
       {"/mnt/nand1-1/../../etc/passwd", RUN_EXIT_LAUNCHER, ""},

@@ -219,6 +219,29 @@ TEST_F(AlarmTest, CardAlarmsDoNotWriteTheCard) {
   EXPECT_TRUE(gFakeControlBit2.empty());
 }
 
+// The batch runner reports the alarm that ended a run: the first stop since
+// its mark, with its texts as they were, not the card's 101 that follows a
+// cleared soft limit nor a warning before it.
+TEST_F(AlarmTest, FirstStopSinceTheMarkKeepsItsTexts) {
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_Raise(5, -1, -1, nullptr);  // before the mark
+  gStopRequest = 0;
+  Alarm_MarkFirstStop();
+  EXPECT_EQ(Alarm_CopyFirstStop(text, prefix), -1);
+  EXPECT_STREQ(text, "");
+  Alarm_Raise(6, -1, -1, nullptr);  // a warning does not end the run
+  gStopRequest = 0;
+  Alarm_SetPrefix("X+:");
+  Alarm_Raise(8, 1, offsets_[1], kProgram);
+  gStopRequest = 0;  // the stop was reset
+  Alarm_SetPrefix("");
+  Alarm_Raise(101, -1, -1, nullptr);
+  ASSERT_EQ(gLastAlarm.load(), 101);
+  EXPECT_EQ(Alarm_CopyFirstStop(text, prefix), 8);
+  EXPECT_EQ(std::string(text), texts_[5].substr(0, ALARM_TEXT_SIZE - 1));
+  EXPECT_STREQ(prefix, ":L2[N20 G01 X2 F500]");
+}
+
 TEST_F(AlarmTest, LineLessAlarmCarriesThePrefix) {
   Alarm_SetPrefix("X+ limit ");
   Alarm_Raise(6, -1, -1, nullptr);
