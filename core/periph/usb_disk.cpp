@@ -107,6 +107,7 @@ MountList MountedOf(const MountList& candidates) {
 
 void (*gFolderHook)(const char* dir) = nullptr;  // GUI thread
 void (*gChangeHook)() = nullptr;                 // GUI thread
+void (*gClearedHook)() = nullptr;                // GUI thread; tests only
 
 void FolderToMount(const char* dir) {
   if (gFolderHook != nullptr) gFolderHook(dir);
@@ -180,6 +181,7 @@ void PublishMounts(const MountList& mounts) {
   {
     std::lock_guard lock(gMountMutex);
     std::memset(gUsbMounts, 0, sizeof gUsbMounts);
+    if (gClearedHook != nullptr) gClearedHook();
     for (int i = 0; i < mounts.count; ++i)
       std::memcpy(gUsbMounts[i], mounts.dirs[static_cast<size_t>(i)].data(), USB_MOUNT_TEXT_SIZE);
   }
@@ -190,6 +192,7 @@ void PublishMounts(const MountList& mounts) {
 
 void Usb_SetFolderHook(void (*toMount)(const char* dir)) { gFolderHook = toMount; }
 void Usb_SetChangeHook(void (*changed)()) { gChangeHook = changed; }
+void Usb_SetClearedHook(void (*cleared)()) { gClearedHook = cleared; }
 
 void Usb_Poll() {
   const MountList mounts = MountedOf(Candidates());

@@ -46,6 +46,12 @@ void Usb_SetFolderHook(void (*toMount)(const char* dir));
 // registers it when its window is made (it leaves its USB view); none: nothing.
 void Usb_SetChangeHook(void (*changed)());
 
+// Test seam: called by the USB check between its clear and its refill of
+// gUsbMounts, with the mount lock held, so that a test can run a reader on
+// another thread while the list is empty. The controller sets none; a null
+// hook does nothing. GUI thread.
+void Usb_SetClearedHook(void (*cleared)());
+
 // Copies mount entry i (terminated) under the mount lock: true when i is
 // below gUsbCount. Any thread; never allocates.
 bool Usb_CopyMount(int i, char (&out)[USB_MOUNT_TEXT_SIZE]);
