@@ -9,8 +9,9 @@
 // of the start-up sequence with the machine threads and then the program as
 // a main run (the sample pocket unless a path is given); everything the
 // modules print goes to a log in the sandbox. The executed toolpath is left
-// as CSV and SVG in the sandbox. The report lists the start-up's messages
-// and the run's. Exit codes are in tools/run_report.h.
+// as CSV and SVG in the sandbox, the planned one as CSV beside them. The
+// report lists the start-up's messages and the run's. Exit codes are in
+// tools/run_report.h.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -357,12 +358,16 @@ RunOutcome RunProgram(const std::string& target) {
   r.firstMsg = gMsgCount.load();
   Alarm_MarkFirstStop();
   r.samples.push_back(Sample());
+  RunLog_MainLoopUpdate();  // idle: the processing timer starts from here
   const int64_t t0 = Clock_MonoMs();
   RequestMainRun(target);
   Clock_SleepMs(50);
   while (!(r.ended = RunEnded())) {
     if (Clock_MonoMs() - t0 > kRunLimitMs) break;
     UpdateClockText();
+    // The main loop's timer step: the program's end line (#1506 = 30)
+    // reports the run time it has counted.
+    RunLog_MainLoopUpdate();
     r.samples.push_back(Sample());
     if (int code = gLastAlarm.load(); code >= 0) r.alarmSeen = code;
     Clock_SleepMs(2);
@@ -471,9 +476,9 @@ void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot
   std::fprintf(gReport, "messages of the run:\n");
   PrintRing(gReport, r.firstMsg);
   if (r.alarm) PrintAlarm(r.alarmSeen);
-  std::fprintf(gReport, "toolpath: %s (largest deviation %.4f mm from the planned path), %s\n",
+  std::fprintf(gReport, "toolpath: %s (largest deviation %.4f mm from the planned path), %s, planned path %s\n",
                Report_Escape(Path_Map("/toolpath.svg")).c_str(), plot.maxDeviation,
-               Report_Escape(Path_Map("/toolpath.csv")).c_str());
+               Report_Escape(Path_Map("/toolpath.csv")).c_str(), Report_Escape(Path_Map("/toolpath_planned.csv")).c_str());
   std::fprintf(gReport, "log: %s\n", Report_Escape(Path_Map(kLogFile)).c_str());
   std::fflush(gReport);
 }
@@ -526,8 +531,9 @@ int main(int argc, char** argv) {
 
   const RunOutcome run = RunProgram(program.target);
   ToolpathRun info{program.given.empty() ? "sample_pocket.nc" : Report_Escape(program.given), run.seconds, EndOffset()};
-  ToolpathPlot plot =
-      Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), PlannedPath(run), run.samples, info);
+  const std::vector<ToolpathPoint> planned = PlannedPath(run);
+  ToolpathPlot plot = Toolpath_Write(Path_Map("/toolpath.csv"), Path_Map("/toolpath.svg"), planned, run.samples, info);
+  Toolpath_WritePlannedCsv(Path_Map("/toolpath_planned.csv"), planned);
   PrintReport(program, run, plot);
   Finish(!run.ended                                   ? RUN_EXIT_LAUNCHER
          : (!run.started || run.alarm || run.refused) ? RUN_EXIT_ALARM

@@ -365,6 +365,18 @@ double Toolpath_DistanceToPath(const std::array<double, 3>& p, const std::vector
   return NearestIn(p, path, 0, path.size()).distance;
 }
 
+bool Toolpath_WritePlannedCsv(const std::string& path, const std::vector<ToolpathPoint>& planned) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "machine_x_mm,machine_y_mm,machine_z_mm,program_x_mm,program_y_mm,program_z_mm,rapid,pen_up\n");
+  for (const ToolpathPoint& p : planned) {
+    const Vec3 program = Minus(p.p, p.offset);
+    std::fprintf(f, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%d\n", p.p[0], p.p[1], p.p[2], program[0], program[1], program[2],
+                 p.rapid ? 1 : 0, p.penUp ? 1 : 0);
+  }
+  return std::fclose(f) == 0;
+}
+
 ToolpathPlot Toolpath_Write(const std::string& csvPath, const std::string& svgPath,
                             const std::vector<ToolpathPoint>& planned, const std::vector<ToolpathSample>& samples,
                             const ToolpathRun& run) {

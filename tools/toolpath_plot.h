@@ -51,3 +51,10 @@ double Toolpath_DistanceToPath(const std::array<double, 3>& p, const std::vector
 ToolpathPlot Toolpath_Write(const std::string& csvPath, const std::string& svgPath,
                             const std::vector<ToolpathPoint>& planned, const std::vector<ToolpathSample>& samples,
                             const ToolpathRun& run);
+
+// The planned path as CSV, one row per point: machine and program
+// coordinates (mm), whether the piece ending there is a rapid move, and
+// whether a piece starts there. Exact where the samples are not: a reversal
+// between two samples of the card shows here at its very depth. False when
+// the file cannot be written.
+bool Toolpath_WritePlannedCsv(const std::string& path, const std::vector<ToolpathPoint>& planned);

@@ -88,9 +88,10 @@ void Interp_ResetBlockWords() {
 }
 
 // Program-run thread; does not block, no allocation.
-void Interp_SetBlockPosition(int32_t line, int32_t offset) {
+void Interp_SetBlockPosition(int32_t line, int32_t offset, int32_t lineCount) {
   gBlockState.line = line;
   gBlockState.offset = offset;
+  gBlockState.lineCount = lineCount;
   gBlockStateLine.store(line, std::memory_order_release);
 }
 

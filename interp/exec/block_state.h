@@ -104,7 +104,7 @@ void Interp_ResetBlockWords();
 
 // Points the captured block at another place (the pause at the end of a
 // called file's block points into the run file) and republishes the line.
-void Interp_SetBlockPosition(int32_t line, int32_t offset);
+void Interp_SetBlockPosition(int32_t line, int32_t offset, int32_t lineCount);
 
 // The stored 280-byte prefix, little-endian, field by field at the offsets
 // above. Deserialising writes the prefix fields only.

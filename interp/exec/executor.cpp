@@ -57,8 +57,12 @@ int32_t RecordCount() {
 // A block read in a called file cannot be resumed by itself: the breakpoint
 // points behind the outermost call that the run file made, e.g. run file ->
 // O10 (library) -> O11 (library) gives O10's return offset and its caller
-// line + 1. The walk follows saved callers, at most one step per record, so a
-// frame chain with a loop cannot hold the thread.
+// line + 1. A resume by line starts behind the call too (its line count one
+// past the calling block's): running the call again would repeat what came
+// before the pause, and the M0 program, whose #1620 = 2 pauses here, would
+// stop the run again at every resume. The walk follows saved callers, at
+// most one step per record, so a frame chain with a loop cannot hold the
+// thread.
 void PointBreakIntoRunFile() {
   int32_t p = gCurrentProg;
   const int32_t steps = RecordCount();
@@ -67,7 +71,7 @@ void PointBreakIntoRunFile() {
     const int ret = GcProg_ReturnOffset(p, &callerFile);
     if (ret < 0) return;
     if (callerFile == gRunFilePath) {
-      Interp_SetBlockPosition(GcProg_CallerLine(p) + 1, ret);
+      Interp_SetBlockPosition(GcProg_CallerLine(p) + 1, ret, Conv_SatAddI32(gBlockState.lineCount, 1));
       return;
     }
     p = GcProg_Caller(p);

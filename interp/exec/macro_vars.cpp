@@ -229,13 +229,14 @@ void OperatorMessage(double value) {
   MacroVar_SetMsgText(out.text);
 }
 
+// The box's comment takes #1510..#1513 as a #1503 message does, so a box
+// can name what it asks for: the tool change's "(Put in tool T%.0f ...)"
+// with #1510 = 2 asks for T2.
 void ShowMessageBox(double value) {
   char comment[OPERATOR_MSG_SIZE];
   ReadComment(gBlockOffset, comment, sizeof comment);
-  // The comment is shown as it stands: no conversion in it is filled.
   TextBuilder out;
-  PutCode(out, int64_t{Conv_TruncI32(value)} + 5000);
-  out.Put(comment);
+  FormatMessage(out, int64_t{Conv_TruncI32(value)} + 5000, comment);
   MacroVar_SetMsgText(out.text);
   RunLog_Timer(0);
   Popup_MessageBox(-1, 0);  // waits here until the operator closes it

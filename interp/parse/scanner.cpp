@@ -195,9 +195,11 @@ int sEolLineFeeds = 0;  // line feeds of the last end-of-block lexeme
 
 int EndOfBlock(int lineFeeds) {
   sEolLineFeeds = lineFeeds;
-  if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
-  gLineCount = Conv_SatAddI32(gLineCount, lineFeeds);
-  if (gCountDisplayLines == 1) gDisplayLine = Conv_SatAddI32(gDisplayLine, lineFeeds);
+  if (gCountDisplayLines == 1) {
+    gBlockLine = sBlockStartLine;
+    gLineCount = Conv_SatAddI32(gLineCount, lineFeeds);
+    gDisplayLine = Conv_SatAddI32(gDisplayLine, lineFeeds);
+  }
   gBlockOffset = gNextBlockOffset;
   gNextBlockOffset = sOffset;
   sBlockStartPending = true;
@@ -616,9 +618,9 @@ int ScanComment(int c) {
     sCondition = SC_INITIAL;
     return EndOfBlock(TakeBlankRun());
   }
-  if (Take() == '\n') {
+  if (Take() == '\n' && gCountDisplayLines == 1) {
     gLineCount = Conv_SatAddI32(gLineCount, 1);
-    if (gCountDisplayLines == 1) gDisplayLine = Conv_SatAddI32(gDisplayLine, 1);
+    gDisplayLine = Conv_SatAddI32(gDisplayLine, 1);
   }
   return NO_TOKEN;
 }

@@ -12,7 +12,11 @@
 // is atomic: the GUI thread's message line reads it while a file is indexed.
 extern int32_t gBlockOffset;                // file offset of the block being parsed
 extern int32_t gNextBlockOffset;            // offset of the next block, -1 after the end
-extern int32_t gLineCount;                  // physical line feeds scanned
+// Line feeds scanned in the run file (called files count none), which
+// run-from-line and a resume by line compare with the start line: a call
+// that a skipped block does not make (a T word before the start line)
+// must not move every later line's count.
+extern int32_t gLineCount;
 extern std::atomic<int32_t> gDisplayLine;  // line shown to the operator, from 0
 extern int32_t gBlockLine;          // gDisplayLine at the start of the block
 extern int32_t gCountDisplayLines;  // 1 while the scanner reads the run file

@@ -20,9 +20,11 @@ constexpr int kJogXPlus = 77;
 
 class KeysOnTheMachine : public OperatorScenario {
  protected:
-  // data/nand ships no spindle macros: M3.nc stays missing, M5.nc is a folder.
+  // The shipped spindle macros taken away: M3.nc missing, M5.nc a folder.
   static void SetUpTestSuite() {
     StartSession({.prepare = [](const std::string& root) {
+      std::filesystem::remove(root + "/mnt/nand1-1/M3.nc");
+      std::filesystem::remove(root + "/mnt/nand1-1/M5.nc");
       std::filesystem::create_directories(root + "/mnt/nand1-1/M5.nc");
     }});
   }

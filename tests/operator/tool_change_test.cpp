@@ -20,9 +20,10 @@ constexpr const char* kToolProgram =
 constexpr int32_t kG54X = -150 * kPulsesPerMm;  // params.txt 305
 
 // The production screen's tool value (right-hand column, "T%d"), and the
-// title and text of the message box.
+// title and text of the message box, which names the tool it asks for
+// (the box is as wide as its text).
 constexpr ScreenRect kToolValue{900, 262, 120, 30};
-constexpr ScreenRect kBox{224, 180, 576, 60};
+constexpr ScreenRect kBox{304, 180, 415, 60};
 
 // The box is drawn over the black position rows: both corners of the crop
 // are lit only while it shows.

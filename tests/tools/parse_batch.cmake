@@ -3,9 +3,11 @@ cnc_test(NAME run_report_test
   OBJECTS tool_run_report tool_toolpath_plot
   MODULES platform_paths platform_shell)
 
-# The batch runner as its user runs it (parse_batch_test), and damaged or
-# missing start-up files through it (startup_files_test).
-foreach(name parse_batch_test startup_files_test)
+# The batch runner as its user runs it (parse_batch_test), damaged or
+# missing start-up files through it (startup_files_test), the builder's
+# macro library run through it to hand-worked paths (machine_library_test)
+# and the programming reference's alarms and examples (programming_doc_test).
+foreach(name parse_batch_test startup_files_test machine_library_test programming_doc_test)
   cnc_test(NAME ${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
     LABELS launcher)

@@ -257,4 +257,21 @@ TEST_F(ParseBatchTest, G92ProgramDeviatesOnlyByTheRealError) {
   EXPECT_NE(svg.find("<g id=\"axes\""), std::string::npos);
 }
 
+// The program's end line carries the time the processing timer counted on
+// the card's clock, as the main loop lets it count on the controller: at
+// least the 2.5 s dwell, at most the run's length.
+TEST_F(ParseBatchTest, EndLineReportsTheRunTime) {
+  WriteText(work_ / "dwell.nc", "G91 G21\nG1 X1 F3000\nG4 P2500\nM30\n");
+  const Launch r = Run(work_, {"dwell.nc"});
+  ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out;
+  int h = -1, m = -1, sec = -1;
+  double run = -1;
+  const size_t line = r.out.find("dwell.nc run time ");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + line, "dwell.nc run time %d:%d:%d", &h, &m, &sec), 3) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("run ended after "), "run ended after %lf s", &run), 1) << r.out;
+  EXPECT_GE(h * 3600 + m * 60 + sec, 2) << r.out;
+  EXPECT_LE(h * 3600 + m * 60 + sec, run) << r.out;
+}
+
 }  // namespace

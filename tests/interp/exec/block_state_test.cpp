@@ -100,9 +100,10 @@ TEST_F(BlockStateTest, CaptureCopiesCountersCompensationOutputsAndS) {
   EXPECT_EQ(s.modalG[8], 43);
   EXPECT_EQ(s.fromCalledFile, 0);
 
-  Interp_SetBlockPosition(5, 77);  // the pause points back into the run file
+  Interp_SetBlockPosition(5, 77, 9);  // the pause points back into the run file
   EXPECT_EQ(s.line, 5);
   EXPECT_EQ(s.offset, 77);
+  EXPECT_EQ(s.lineCount, 9);
   EXPECT_EQ(gBlockStateLine.load(), 5);
 }
 

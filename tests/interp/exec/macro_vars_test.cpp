@@ -352,10 +352,13 @@ TEST_F(MacroVarTest, OperatorMessageFormatting) {
   EXPECT_EQ(Msg(), "[3005]:") << "no file: an empty comment";
 }
 
+// The box fills the same conversions as a #1503 message: the tool change
+// names the tool it asks for.
 TEST_F(MacroVarTest, MessageBoxPausesTheTimerAndShowsTheText) {
-  Line("#1505 = 7 (TOOL %s CHANGE)");
+  SysVar_Set(1510, 2);
+  Line("#1505 = 7 (PUT IN T%.0f %s %%)");
   ASSERT_EQ(Write(1505, 7), 0);
-  EXPECT_EQ(Msg(), "[5007]:TOOL %s CHANGE");
+  EXPECT_EQ(Msg(), "[5007]:PUT IN T2 %s %");
   EXPECT_EQ(FakeCalls_Names({"RunLog_Timer", "Popup_MessageBox", "Io_PulseReg58"}),
             (Names{"RunLog_Timer", "Popup_MessageBox", "Io_PulseReg58"}));
   EXPECT_EQ(Args("RunLog_Timer"), (std::vector<double>{0}));

@@ -248,13 +248,16 @@ TEST_F(ScannerTest, BlockBookkeepingAfterEveryBlockEnd) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(ScannerTest, DisplayLinesStandStillOutsideTheRunFile) {
+// The line count too: a resume by line compares it with the start line, and
+// the calls that skipped blocks do not make must not shift it.
+TEST_F(ScannerTest, LinesStandStillOutsideTheRunFile) {
   Open("G1\n(a\nb)\nG2\n");
   gCountDisplayLines = 0;
   gDisplayLine = 7;
   gBlockLine = 7;
+  gLineCount = 7;
   Tokens();
-  EXPECT_EQ(gLineCount, 4);
+  EXPECT_EQ(gLineCount, 7);
   EXPECT_EQ(gDisplayLine, 7);
   EXPECT_EQ(gBlockLine, 7);
 }

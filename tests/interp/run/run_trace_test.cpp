@@ -95,16 +95,18 @@ TEST_F(RunTraceTest, MissingLabelIsReportedOnTheGotoLine) {
   EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
 }
 
-// Display lines stop inside a library file and go on from the caller's line.
+// Display lines and the line count stop inside a library file and go on
+// from the caller's line: the run file's lines keep their counts whether a
+// call is made or not.
 TEST_F(RunTraceTest, LibraryCallFreezesDisplayLines) {
   Library("_t.nc", "O9001\nG1 Z1\nG1 Z2\nGOTO 5\nN5 G1 Z3\nM99\n");
-  std::vector<std::pair<int, int>> seen;  // (display line, from called file)
+  std::vector<std::array<int, 3>> seen;  // display line, line count, from called file
   gFakePipelineHook = [&](const PipelineRow&) {
-    seen.emplace_back(gDisplayLine, gBlockState.fromCalledFile);
+    seen.push_back({gDisplayLine.load(), gLineCount, gBlockState.fromCalledFile});
     return 0;
   };
   RunMain("G1 X1\nM98 P9001\nG1 X2\n");
-  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {2, 1}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(seen, (std::vector<std::array<int, 3>>{{1, 1, 0}, {2, 2, 1}, {2, 2, 1}, {2, 2, 1}, {3, 3, 0}}));
 }
 
 TEST_F(RunTraceTest, G65ArgumentsLandInTheCalleesLocals) {
@@ -264,6 +266,9 @@ TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
   EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 9101, "Z1")}));
   EXPECT_EQ(gBlockState.offset, OffsetOfLine(text, 3));
   EXPECT_EQ(gBlockState.line, 3);
+  // A resume by line starts at lineCount + 1 and skips blocks counted below
+  // lineCount: the call on line 2 is skipped, "G1 X2" runs.
+  EXPECT_EQ(gBlockState.lineCount, 3);
   EXPECT_EQ(gBreakSlot.load(), 1);
 }
 

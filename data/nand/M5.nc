@@ -1,0 +1,2 @@
+(Spindle key M5: the spindle stops.)
+M5

@@ -1,0 +1,249 @@
+(Canned cycles of the shipped mill. A block in G73, G74, G76 or G81 to G89)
+(calls O9000 + G with the block's words in its locals: #0 and #1 the X and)
+(Y move to the hole from where the tool stands, #10 the R level and #11)
+(the bottom Z, both absolute Z of the program [an incremental Z counts)
+(from R], #12 the return level [the Z at the call for G98, R for G99],)
+(#13 the repeat count L [1 when not given], #14 the dwell P in ms [P is)
+(given in seconds; 1 when none], #15 Q and #16 K. The cycle stays in)
+(force until G80 or another motion code: a block with only X or Y drills)
+(the next hole. Each of the L repeats moves #0/#1 further, so L makes a)
+(row of holes under G91. Every move names G0 or G1: a block without a)
+(motion code would call the cycle again. Spindle codes stay built in.)
+(The peck cycles stop at their first line with alarm 9 when Q is not)
+(above 0; the comment of that line says why.)
+
+O9073
+(G73 high-speed peck: feed Q deeper each time, back by the retract K)
+([0.5 mm when K is not above 0] to break the chip, the last peck ends at)
+(Z; then the return level at rapid.)
+IF [#15 GT 0] GOTO 9
+#2500 = 0 (G73 needs a peck depth Q above 0)
+N9
+#21 = #16
+IF [#21 GT 0] GOTO 8
+#21 = 0.5
+N8
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+#22 = #10
+WHILE [#22 GT #11] DO2
+#23 = #22 - #15
+IF [#23 GT #11] GOTO 1
+#23 = #11
+N1
+G1 Z#23
+IF [#23 EQ #11] GOTO 2
+G0 Z[#23 + #21]
+N2
+#22 = #23
+END2
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9074
+(G74 left-hand tapping: the spindle runs counter-clockwise [M4] into the)
+(hole, dwells P at Z, turns clockwise [M3] to feed out to R and)
+(counter-clockwise again; then the return level at rapid.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+M3
+G1 Z#10
+M4
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9076
+(G76 fine boring: feed to Z, dwell P, orient the spindle [M19], shift the)
+(tool Q away from the wall in +X, out to the return level at rapid, shift)
+(back and start the spindle clockwise.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+M19
+G91 G0 X#15
+G90 G0 Z#12
+G91 G0 X-#15
+M3
+#20 = #20 + 1
+END1
+M99
+
+O9081
+(G81 drilling: feed from R to Z, out to the return level at rapid.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9082
+(G82 spot drilling: as G81 with a dwell P at Z.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9083
+(G83 peck drilling: feed Q deeper each time and back to R at rapid to)
+(clear the chips; down again at rapid to K above the depth reached)
+([0.5 mm when K is not above 0]; the last peck ends at Z; then the)
+(return level at rapid.)
+IF [#15 GT 0] GOTO 9
+#2500 = 0 (G83 needs a peck depth Q above 0)
+N9
+#21 = #16
+IF [#21 GT 0] GOTO 8
+#21 = 0.5
+N8
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+#22 = #10
+WHILE [#22 GT #11] DO2
+#23 = #22 - #15
+IF [#23 GT #11] GOTO 1
+#23 = #11
+N1
+IF [#22 EQ #10] GOTO 3
+#24 = #22 + #21
+IF [#24 LT #10] GOTO 2
+#24 = #10
+N2
+G0 Z#24
+N3
+G1 Z#23
+G0 Z#10
+#22 = #23
+END2
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9084
+(G84 tapping: the spindle runs clockwise [M3] into the hole, dwells P at)
+(Z, turns counter-clockwise [M4] to feed out to R and clockwise again;)
+(then the return level at rapid.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+M4
+G1 Z#10
+M3
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9085
+(G85 boring: feed to Z and feed back to R; then the return level.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G1 Z#10
+G0 Z#12
+#20 = #20 + 1
+END1
+M99
+
+O9086
+(G86 boring: feed to Z, stop the spindle, out to the return level at)
+(rapid and start the spindle clockwise.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+M5
+G0 Z#12
+M3
+#20 = #20 + 1
+END1
+M99
+
+O9087
+(G87 back boring, from below: orient the spindle, shift Q in +X, down to)
+(R below the part at rapid, shift back, spindle on clockwise, feed up to)
+(Z, dwell P, orient, shift, up to the start level at rapid, shift back,)
+(spindle on. It returns to the level it started from, so it needs G98.)
+IF [#12 NE #10] GOTO 9
+#2500 = 0 (G87 returns to the level it started from: give G98)
+N9
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+M19
+G91 G0 X#15
+G90 G0 Z#10
+G91 G0 X-#15
+M3
+G90 G1 Z#11
+G4 P#14
+M19
+G91 G0 X#15
+G90 G0 Z#12
+G91 G0 X-#15
+M3
+#20 = #20 + 1
+END1
+M99
+
+O9088
+(G88 boring: feed to Z, dwell P and stop the spindle. The tool cannot be)
+(taken out by hand here [jogging waits for the run's end], so it leaves)
+(at rapid to the return level and the spindle starts clockwise.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+M5
+G0 Z#12
+M3
+#20 = #20 + 1
+END1
+M99
+
+O9089
+(G89 boring: as G85 with a dwell P at Z.)
+#20 = 0
+WHILE [#20 LT #13] DO1
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+G1 Z#10
+G0 Z#12
+#20 = #20 + 1
+END1
+M99

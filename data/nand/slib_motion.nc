@@ -1,0 +1,38 @@
+(Reference return and moves in machine coordinates of the shipped mill.)
+(Its reference point is machine zero, where the axes stand after homing.)
+(The library keeps the point a G28 passed through in #496 to #498, and)
+(#499 = 1 once a G28 has run; programs leave #495 to #499 to it.)
+
+O9028
+(G28: to the given point in program coordinates [#0 to #2: axes not)
+(given stay where they are], then Z to the reference point and then X)
+(and Y. Every axis returns: a call cannot tell which words were given.)
+G90 G0 X#0 Y#1 Z#2
+#496 = #0
+#497 = #1
+#498 = #2
+#499 = 1
+G53 Z0
+G53 X0 Y0
+M99
+
+O9029
+(G29: from the reference point through the point of the last G28 to the)
+(given point [#0 to #2]; without a G28 since the start, straight there.)
+IF [#499 NE 1] GOTO 1
+G90 G0 X#496 Y#497 Z#498
+N1
+G90 G0 X#0 Y#1 Z#2
+M99
+
+O9053
+(G53: a move in machine coordinates. #0 to #2 are the distances to go,)
+(#10 the block's F, else the rapid feed [parameter 63]: at rapid as G0,)
+(Z alone first when it rises, else at that feed.)
+IF [#10 NE #563] GOTO 1
+G91 G0 X#0 Y#1 Z#2
+GOTO 2
+N1
+G91 G1 X#0 Y#1 Z#2 F#10
+N2
+M99

@@ -1,0 +1,208 @@
+// The builder's library of the shipped mill (data/nand/slib*.nc) as a user
+// meets it: each program runs through the built `parse_batch` on the
+// shipped data, and the path it planned and executed is compared point by
+// point with the path worked out by hand from the cycle's rules (hole
+// positions, R level, each peck, the depth, the return level). The planned
+// path's points are exact; the executed samples must follow it.
+//
+// Every program starts at the shipped G54 zero's X0 Y0 Z5 (program
+// coordinates) from the card's machine zero, which is X150 Y100 Z60 in
+// program coordinates; a rapid moves Z on its own, up first and down last
+// (params.txt 71). Each run has its own sandbox; a few run at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/batch_run.h"
+#include "tests/support/sandbox.h"
+#include "tools/run_report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One point of a path: 'R' reached by a rapid, 'F' by a feed; program mm.
+std::string Point(char how, double x, double y, double z) {
+  auto n = [](double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; };
+  char text[80];
+  std::snprintf(text, sizeof text, "%c %.3f %.3f %.3f", how, n(x), n(y), n(z));
+  return text;
+}
+
+std::vector<std::string> Path(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// From the machine zero to X0 Y0 Z5.
+const std::vector<std::string> kStart = {Point('R', 150, 100, 60), Point('R', 0, 0, 60), Point('R', 0, 0, 5)};
+
+// One hole of G81 at (x, y) from the level `from`: to the hole, down to R
+// at rapid, feed to Z, back to the return level.
+std::vector<std::string> Drilled(double x, double y, double from, double r, double z, double back) {
+  return {Point('R', x, y, from), Point('R', x, y, r), Point('F', x, y, z), Point('R', x, y, back)};
+}
+
+// The planned path from toolpath_planned.csv, each point once (a piece
+// starts where the last one ended; moves of no length add nothing).
+std::vector<std::string> PlannedPath(const fs::path& csv) {
+  std::istringstream in(Test_ReadAll(csv));
+  std::string line;
+  std::getline(in, line);  // header
+  std::vector<std::string> path;
+  while (std::getline(in, line)) {
+    double m[3], p[3];
+    int rapid = 0, penUp = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%d,%d", &m[0], &m[1], &m[2], &p[0], &p[1], &p[2], &rapid,
+                    &penUp) != 8)
+      continue;
+    const std::string pt = Point(rapid ? 'R' : 'F', p[0], p[1], p[2]);
+    if (path.empty() || path.back().substr(2) != pt.substr(2)) path.push_back(pt);
+  }
+  return path;
+}
+
+// At most how long the card stood at program (x, y, z): from the last
+// sample before it got there to the first sample after it left. The samples
+// come every 2 ms, or later where the machine is loaded, so this bounds the
+// stay from above: a dwell that did not happen shows as the gaps only.
+double MostSecondsAt(const fs::path& csv, double x, double y, double z) {
+  std::istringstream in(Test_ReadAll(csv));
+  std::string line;
+  std::getline(in, line);
+  double before = -1, after = -1, previous = 0;
+  bool there = false;
+  while (std::getline(in, line)) {
+    double t, m[3], p[3], f;
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &t, &m[0], &m[1], &m[2], &p[0], &p[1], &p[2], &f) != 8)
+      continue;
+    const bool at = std::fabs(p[0] - x) < 0.001 && std::fabs(p[1] - y) < 0.001 && std::fabs(p[2] - z) < 0.001;
+    if (at && !there && before < 0) before = previous;
+    if (!at && there && after < 0) after = t;
+    there = at;
+    previous = t;
+  }
+  return before < 0 || after < 0 ? 0 : after - before;
+}
+
+double Deviation(const std::string& report) {
+  const size_t at = report.find("largest deviation ");
+  double d = -1;
+  if (at != std::string::npos) std::sscanf(report.c_str() + at, "largest deviation %lf mm", &d);
+  return d;
+}
+
+struct Case {
+  std::string name;
+  std::string program;
+  int exit;                       // RUN_EXIT_END or RUN_EXIT_ALARM
+  std::vector<std::string> path;  // the whole planned path
+  std::string says = "";          // a line of the report
+};
+
+class MachineLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = Test_MakeTempDir(); }
+  void TearDown() override { Test_RemoveTree(dir_); }
+  std::string dir_;
+};
+
+TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSay) {
+  const std::vector<Case> cases = {
+      {"g81_two_holes_g98",
+       "G90 G54 G0 X0 Y0 Z5\nG98 G81 X10 Y5 Z-2 R1 F300\nX20\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 5, 5, 1, -2, 5), Drilled(20, 5, 5, 1, -2, 5)})},
+      // A run starts in G99: back to R after each hole. Pecks of 2 from R1,
+      // each back to R, down again at rapid to 0.5 above the depth reached.
+      {"g83_pecks_to_r",
+       "G90 G54 G0 X0 Y0 Z5\nG83 X10 Z-5 R1 Q2 F300\nG80\nG0 Z5\nM30\n", RUN_EXIT_END,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, -1), Point('R', 10, 0, 1),
+              Point('R', 10, 0, -0.5), Point('F', 10, 0, -3), Point('R', 10, 0, 1), Point('R', 10, 0, -2.5),
+              Point('F', 10, 0, -5), Point('R', 10, 0, 1), Point('R', 10, 0, 5)}})},
+      // Pecks of 1.2, each backed off by K0.3; the last ends at Z; G98 back
+      // to the Z the cycle started from.
+      {"g73_chip_breaking",
+       "G90 G54 G0 X0 Y0 Z5\nG98 G73 X10 Z-3 R1 Q1.2 K0.3 F300\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, -0.2), Point('R', 10, 0, 0.1),
+              Point('F', 10, 0, -1.4), Point('R', 10, 0, -1.1), Point('F', 10, 0, -2.6), Point('R', 10, 0, -2.3),
+              Point('F', 10, 0, -3), Point('R', 10, 0, 5)}})},
+      // G91: R counts from the Z at the call (5 - 2 = 3), Z from R (3 - 3 =
+      // 0); L3 drills three holes, each X5 Y2 further on.
+      {"g81_incremental_row",
+       "G90 G54 G0 X0 Y0 Z5\nG91 G98 G81 X5 Y2 Z-3 R-2 L3 F300\nG90 G80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(5, 2, 5, 3, 0, 5), Drilled(10, 4, 5, 3, 0, 5), Drilled(15, 6, 5, 3, 0, 5)})},
+      // G82 dwells P seconds at Z (checked on the executed samples below).
+      {"g82_dwell",
+       "G90 G54 G0 X0 Y0 Z5\nG99 G82 X10 Z-1.5 R2 P2 F300\nG80\nG0 Z5\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 2, -1.5, 2), {Point('R', 10, 0, 5)}})},
+      // Feed out (G85, G89 with a dwell) or rapid out with the spindle
+      // stopped (G86, G88), all back to the start Z under G98.
+      {"boring",
+       "G90 G54 G0 X0 Y0 Z5\nS1000 M3\nG98 G85 X10 Z-2 R1 F300\nG89 X20 P0.2\nG86 X30\nG88 X40 P0.2\nG80\nM30\n",
+       RUN_EXIT_END,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, -2), Point('F', 10, 0, 1),
+              Point('R', 10, 0, 5), Point('R', 20, 0, 5), Point('R', 20, 0, 1), Point('F', 20, 0, -2),
+              Point('F', 20, 0, 1), Point('R', 20, 0, 5)},
+             Drilled(30, 0, 5, 1, -2, 5), Drilled(40, 0, 5, 1, -2, 5)})},
+      // Tapping feeds in and out; G76 shifts Q in +X at the bottom before
+      // it leaves; G87 goes down beside the bore, cuts upwards from R-4 to
+      // Z-1 and leaves beside it again.
+      {"tapping_and_fine_boring",
+       "G90 G54 G0 X0 Y0 Z5\nS1000 M3\nG98 G84 X10 Z-2 R1 F300\nG74 X20\nG76 X30 Q0.5\nG87 X40 Z-1 R-4\nG80\n"
+       "M30\n",
+       RUN_EXIT_END,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, -2), Point('F', 10, 0, 1),
+              Point('R', 10, 0, 5), Point('R', 20, 0, 5), Point('R', 20, 0, 1), Point('F', 20, 0, -2),
+              Point('F', 20, 0, 1), Point('R', 20, 0, 5), Point('R', 30, 0, 5), Point('R', 30, 0, 1),
+              Point('F', 30, 0, -2), Point('R', 30.5, 0, -2), Point('R', 30.5, 0, 5), Point('R', 30, 0, 5),
+              Point('R', 40, 0, 5), Point('R', 40.5, 0, 5), Point('R', 40.5, 0, -4), Point('R', 40, 0, -4),
+              Point('F', 40, 0, -1), Point('R', 40.5, 0, -1), Point('R', 40.5, 0, 5), Point('R', 40, 0, 5)}})},
+      // G28 through Z8 to the reference (machine zero, program X150 Y100
+      // Z60), Z first; G29 back through Z8 to the point given; G53 in
+      // machine coordinates, at rapid or at the F given.
+      {"reference_and_machine_moves",
+       "G90 G54 G0 X10 Y20 Z5\nG28 Z8\nG29 X30 Y40 Z2\nG53 Z-20\nG53 X-100 Y-50 F2000\nM30\n", RUN_EXIT_END,
+       {Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 5), Point('R', 10, 20, 8),
+        Point('R', 10, 20, 60), Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 8),
+        Point('R', 30, 40, 8), Point('R', 30, 40, 2), Point('R', 30, 40, 40), Point('F', 50, 50, 40)}},
+      // A peck cycle without a peck depth stops before it moves, at its own
+      // line, with the reason in the library line's comment.
+      {"g83_without_q", "G90 G54 G83 X10 Z-2 R1 F300\nG80\nM30\n", RUN_EXIT_ALARM, {},
+       "alarm 9: Variable cannot be written, line 1: #2500 = 0 (G83 needs a peck depth Q above 0)\n"},
+      // One macro call per block: T and M6 together stop the run.
+      {"t_and_m6_in_one_block", "T1 M6\nG90 G54 G0 X10\nM30\n", RUN_EXIT_ALARM, {},
+       "alarm 20: More than one macro call in a block, line 1: T1 M6\n"},
+  };
+  std::vector<std::pair<fs::path, std::string>> programs;
+  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
+  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const BatchRun& o = runs[i];
+    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
+    EXPECT_EQ(o.run.exit, c.exit) << o.report;
+    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+    const double deviation = Deviation(o.report);
+    EXPECT_GE(deviation, 0) << o.report;
+    EXPECT_LT(deviation, 0.05) << "the card left the planned path\n" << o.report;
+    if (!c.says.empty()) {
+      EXPECT_NE(o.report.find(c.says), std::string::npos) << o.report;
+    }
+    if (c.name == "g82_dwell") {
+      EXPECT_GE(MostSecondsAt(o.sandbox / "toolpath.csv", 10, 0, -1.5), 2.0) << "G82 P2 did not dwell 2 s at Z";
+    }
+  }
+}
+
+}  // namespace
