@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/control/jog.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/text_numbers.h"
 #include "core/periph/net_status.h"
@@ -87,6 +88,24 @@ bool RunChecked(int failText, std::string_view name, std::string_view tmpl,
   return rc == 0;
 }
 
+
+// The current program, or the folder holding it, renamed: it stays the
+// current program under its new path (in the EEPROM's field too), so cycle
+// start, the status bar and the delete guard name a file that exists.
+void FollowRename(const std::string& from, const std::string& to) {
+  const std::string current = Run_ProgramPath();
+  std::string moved;
+  if (current == from) {
+    moved = to;
+  } else if (current.size() > from.size() && current.starts_with(from) && current[from.size()] == '/') {
+    moved = to + current.substr(from.size());
+  } else {
+    return;
+  }
+  if (moved.size() >= static_cast<size_t>(PATH_TEXT_SIZE)) return;  // it would not fit: cut, it would name another file
+  Run_SetProgramPath(moved.c_str());
+  Eeprom_StoreProgramPath(moved.c_str());
+}
 
 // A configured folder that is neither empty nor "/" and climbs nowhere.
 bool IsSafeRoot(std::string_view root) {
@@ -246,6 +265,7 @@ bool FileMgr_RenameTo(std::string_view text) {
     return false;
   }
   if (!RunChecked(TEXT_RENAME_FAILED, text, "mv -n -- {} {}", {ShPath(from), ShPath(to)})) return false;
+  FollowRename(from, to);
   FileMgr_Refresh();
   SelectByName(text);  // the rows are sorted anew: the renamed entry is found by its name
   return true;

@@ -7,7 +7,7 @@ cnc_test(NAME file_ops_test
   MODULES scrmgmt_file_ops scrmgmt_share_mount scrmgmt_file_manager scrmgmt_file_rows scrmgmt_file_listing platform_files platform_paths
           platform_shell platform_fmt platform_clock machine_msg_ring interp_lang_texts
           machine_machine_state platform_lcd ${CNC_KIT_MODULES}
-  FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status fake_fb_port)
+  FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status fake_fb_port fake_eeprom)
 
 cnc_test(NAME editor_store_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_store_test.cpp
@@ -19,7 +19,7 @@ cnc_test(NAME file_actions_test
           platform_paths platform_shell platform_fmt platform_clock machine_msg_ring interp_lang_texts
           machine_machine_state periph_serial scrmgmt_list_select platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status fake_run_log
-        fake_work_list fake_softkeys fake_main_screen fake_param_table fake_file_menu fake_fb_port)
+        fake_work_list fake_softkeys fake_main_screen fake_param_table fake_file_menu fake_fb_port fake_eeprom)
 
 cnc_test(NAME list_select_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_select_test.cpp

@@ -22,6 +22,7 @@
 #include "screens/management/file_ops.h"
 #include "screens/management/share_mount.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_eeprom.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/file_size_limit.h"
@@ -158,6 +159,44 @@ TEST_F(FileOpsTest, RenameRefusesBadAndExistingNames) {
   EXPECT_TRUE(FileMgr_RenameTo("c.nc"));
   EXPECT_EQ(ReadText("/local/c.nc"), "A");
   EXPECT_FALSE(Exists("/local/a.nc"));
+}
+
+// The current program keeps being the current program when it, or the
+// folder holding it, is renamed: the status bar, cycle start and the delete
+// guard go on naming a file that exists. Another file's rename leaves it.
+TEST_F(FileOpsTest, RenameCarriesTheCurrentProgramAlong) {
+  WriteFile("/local/new-0.nc", "P");
+  WriteFile("/local/other.nc", "O");
+  WriteFile("/local/jobs/part.nc", "J");
+  struct Case {
+    const char* program;
+    const char* dir;
+    const char* row;
+    const char* name;
+    const char* after;  // the program path after the rename
+  };
+  const Case cases[] = {
+      {"/local/new-0.nc", "/local", "new-0.nc", "bracket.nc", "/local/bracket.nc"},
+      {"/local/bracket.nc", "/local", "other.nc", "other2.nc", "/local/bracket.nc"},
+      {"/local/jobs/part.nc", "/local", "jobs", "jobs2", "/local/jobs2/part.nc"},
+      {"/local/jobsx.nc", "/local", "jobs2", "jobs", "/local/jobsx.nc"},  // a prefix, not its folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(gProgramPath, c.program);
+    gFakeEepromStoredPath.clear();
+    FileMgr_SetDir(c.dir, STORAGE_LOCAL);
+    Select(c.row);
+    ASSERT_TRUE(FileMgr_RenameTo(c.name));
+    EXPECT_STREQ(gProgramPath, c.after);
+    EXPECT_EQ(gFakeEepromStoredPath, std::string(c.program) == c.after ? "" : c.after);
+  }
+  // Renamed, the program is still guarded against deletion.
+  std::strcpy(gProgramPath, "/local/bracket.nc");
+  Select("bracket.nc");
+  FileMgr_Delete();
+  EXPECT_EQ(gFakeMessageBoxes.back(), TEXT_IS_CURRENT_PROGRAM);
+  EXPECT_TRUE(Exists("/local/bracket.nc"));
 }
 
 TEST_F(FileOpsTest, DeleteAsksRefusesTheProgramAndClampsTheSelection) {
