@@ -39,6 +39,7 @@
 #include "platform/convert.h"
 #include "platform/fmt.h"
 #include "platform/kit/EDIT.h"
+#include "platform/kit/GUI.h"
 #include "ui/app_main.h"
 #include "ui/kit_keys.h"
 #include "ui/kitport.h"
@@ -386,7 +387,10 @@ void ShowClockAndProgram() {
   char clock[CLOCK_TEXT_SIZE];
   App_CopyClockText(clock);
   Status(STATUS_CLOCK, clock);
-  Status(STATUS_PROGRAM, Run_ProgramPath().c_str());
+  // A path longer than the field shows its end, the program's name, behind
+  // ".." (2 pixels of frame and air each side of the text).
+  const int room = WM_GetWindowSizeX(gStatusBar[STATUS_PROGRAM]) - 4;
+  Status(STATUS_PROGRAM, GUI_FitStringEnd(&FontGb24, Run_ProgramPath().c_str(), room).c_str());
 }
 
 // 17. The USB disk, less often while a program runs from it.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/kit/kit_font.h"
 
@@ -131,6 +132,10 @@ void GUI_DispStringAt(const char* s, int x, int y);
 // Draws inside the rectangle by align, clipped to it.
 void GUI_DispStringInRect(const char* s, const GUI_RECT* rect, int align);
 int GUI_GetStringDistX(const char* s);
+// s when it is at most `width` pixels wide in the font, else its longest end
+// (whole characters) that fits behind "..": a path shows the file or folder
+// it ends in rather than a cut name.
+std::string GUI_FitStringEnd(const GUI_FONT* font, const char* s, int width);
 int GUI_GetFontDistY();
 // Whole-character helpers of the double-byte encoding.
 int GUI_DB_CharLen(const char* s);                  // bytes of the character at s: 0, 1 or 2

@@ -73,6 +73,16 @@ const GUI_CHARINFO* GUI_FontFindGlyph(const GUI_FONT& font, uint16_t code) {
 
 int GUI_GetStringDistX(const char* s) { return StringWidth(Kit_Context().font, s); }
 
+std::string GUI_FitStringEnd(const GUI_FONT* font, const char* s, int width) {
+  if (s == nullptr) return "";
+  if (StringWidth(font, s) <= width) return s;
+  constexpr const char* kMark = "..";
+  const int room = width - StringWidth(font, kMark);
+  const char* tail = s;
+  while (*tail != '\0' && StringWidth(font, tail) > room) tail += std::max(GUI_DB_CharLen(tail), 1);
+  return std::string(kMark) + tail;
+}
+
 int GUI_GetFontDistY() {
   const GUI_FONT* font = Kit_Context().font;
   return font ? font->ySize : 0;

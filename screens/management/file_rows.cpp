@@ -9,6 +9,7 @@
 #include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/kit/GUI.h"
 #include "platform/kit/LISTVIEW.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
@@ -47,7 +48,10 @@ void AddListRow(const FileEntry& e) {
 // The directory and the space left for ordinary users beside the list.
 void ShowPathAndFree() {
   TEXT_SetText(WM_GetDialogItem(gFiles.dialog, FILES_ID_FREE), FileMgr_FreeText(FileMgr_FreeBytes(gFiles.currentDir)).c_str());
-  TEXT_SetText(WM_GetDialogItem(gFiles.dialog, FILES_ID_PATH), gFiles.currentDir);
+  const WM_HWIN path = WM_GetDialogItem(gFiles.dialog, FILES_ID_PATH);
+  // A folder too long for its field shows the end, the folder the operator
+  // is in: cut, "/udisk-sda1/NC" read "/udisk-sda1/N".
+  if (path != 0) TEXT_SetText(path, GUI_FitStringEnd(&GUI_Font24_ASCII, gFiles.currentDir, WM_GetWindowSizeX(path)).c_str());
 }
 
 // A name too long for the list is named in the message list, once each: the

@@ -62,7 +62,7 @@ const std::array<GUI_WIDGET_CREATE_INFO, FILES_DIALOG_ROWS> gFileMgrDialogRes = 
     {BUTTON_CreateIndirect, "BUTTON0", 2083, 10, 61, 160, 45, 0, 0},  // 32
     {BUTTON_CreateIndirect, "BUTTON0", 2084, 10, 112, 160, 45, 0, 0},  // 33
     {TEXT_CreateIndirect, "Path:", 2085, 10, 474, 110, 28, 0, 0},  // 34
-    {TEXT_CreateIndirect, " ", 2086, 125, 474, 130, 28, 0, 0},  // 35
+    {TEXT_CreateIndirect, " ", 2086, 125, 474, 170, 28, 0, 0},  // 35: up to the free-space label
     {TEXT_CreateIndirect, "Free space:", 2087, 300, 474, 160, 28, 0, 0},  // 36
     {TEXT_CreateIndirect, "", 2088, 465, 474, 130, 28, 0, 0},  // 37
 }};

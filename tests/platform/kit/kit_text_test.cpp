@@ -79,6 +79,24 @@ TEST_F(KitTextTest, MeasuresTheDoubleByteEncoding) {
   EXPECT_EQ(GUI_GetStringDistX("ABC"), 0);
 }
 
+TEST(KitFont, FitStringEndKeepsTheEndBehindTwoDots) {
+  struct Case {
+    const char* text;
+    int width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ABCDE", 60, "ABCDE"},            // fits whole
+      {"ABCDE", 59, "..DE"},             // ".." (24) and what fits in 35
+      {"ABCDE", 0, ".."},                // no room: the mark alone
+      {"A\xB0\xA1" "B", 39, "..B"},     // the two-byte code leaves whole
+      {"AAA\xB0\xA1" "B", 52, "..\xB0\xA1" "B"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GUI_FitStringEnd(&KitTinyFont12x16, c.text, c.width), c.shown) << c.width;
+  EXPECT_EQ(GUI_FitStringEnd(&KitTinyFont12x16, nullptr, 10), "");
+}
+
 TEST_F(KitTextTest, CopyWholeNeverSplitsACharacter) {
   const std::string ascii78(78, 'x');
   const std::string src = ascii78 + "\xB0\xA1";
