@@ -105,6 +105,16 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The run words' start line of the typed line n. A block is skipped while
+// its line, as the run counts it (the first line is 1, as the listing of a
+// run, the alarms and the stop line number it), is below the start line
+// less 1: that is how a resume takes up the block it saved (its line + 1).
+// So line n is asked for as n + 1; 0 and 1 are the whole program.
+int32_t StartLineWord(const char* text) {
+  const int32_t n = Conv_TruncI32(TextNumber(text));
+  return n > 1 ? Conv_SatAddI32(n, 1) : n;
+}
+
 }  // namespace
 
 // ---- Start line ------------------------------------------------------------------
@@ -117,7 +127,7 @@ void MainScr_StartLineCb(int /*ok*/, const char* text, int) {
     Run_Request({.resetRunState = true,
                  .clearPause = true,
                  .resume = 0,
-                 .startLine = Conv_TruncI32(TextNumber(text)),
+                 .startLine = StartLineWord(text),
                  .posFileUpdate = 0,
                  .posFileWanted = 1,
                  .mode = mode});

@@ -33,7 +33,7 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   gFakeCallSnapshot = [] { return std::to_string(gRunRequest.load()); };
   MainScr_StartLineCb(1, "120.9");
   gFakeCallSnapshot = nullptr;
-  EXPECT_EQ(gStartLine, 120);
+  EXPECT_EQ(gStartLine, 121) << "a block runs from the start line less 1: line 120 is asked for as 121";
   EXPECT_EQ(Run_State(), 0.0);
   EXPECT_EQ(Run_PauseRequest(), 0.0);
   EXPECT_EQ(gRunResume, 0);

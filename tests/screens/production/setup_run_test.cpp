@@ -50,7 +50,8 @@ class SetupRunTest : public SandboxTest {
 
 TEST_F(SetupRunTest, MovesBeforeTheLineAreNotExecuted) {
   std::string program = "G90 G01 X5 F600\n";
-  for (int line = 2; line < 120; ++line) program += "G90\n";
+  for (int line = 2; line < 119; ++line) program += "G90\n";
+  program += "G01 Z1 F600\n";  // line 119: the line before the start line
   program += "G01 Y2 F600\n";  // line 120
   program += "M30\n";
   WriteFile("/local/p.nc", program);
@@ -60,12 +61,15 @@ TEST_F(SetupRunTest, MovesBeforeTheLineAreNotExecuted) {
   MainScr_StartLineCb(1, "120");
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gProgramRunning.load() != 0; }));
   ASSERT_TRUE(RunHarness::WaitUntil([] { return RunHarness::RunEnded(); }));
-  // X 800, Y 1000, Z 400 pulses per unit: only line 120's Y move ran.
+  // X 800, Y 1000, Z 400 pulses per unit: only line 120's Y move ran, not
+  // line 119's Z.
   EXPECT_EQ(RunHarness::CardPositions(), (std::array<int32_t, 3>{0, 2 * 1000, 0}));
   EXPECT_EQ(gLastAlarm.load(), -1);
-  // The machine is brought to the start of line 120 (X 5) by the approach
-  // move, which the harness fakes; the program's own X move never streamed.
+  // The machine is brought to the start of line 120 (X 5, Z 1) by the
+  // approach move, which the harness fakes; the program's own X and Z moves
+  // never streamed.
   EXPECT_EQ(FakeCalls_LastArgs("Jog_MoveResumeChecked").at(0), 5.0);
+  EXPECT_EQ(FakeCalls_LastArgs("Jog_MoveResumeChecked").at(2), 1.0);
 }
 
 TEST_F(SetupRunTest, ZeroAllUnderMachineCoordinatesPresetsEveryCounter) {
