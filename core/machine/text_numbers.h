@@ -15,7 +15,7 @@ inline constexpr int SPINDLE_TEXT_M19 = 45;
 
 // ---- message ring and run messages -------------------------------------------
 inline constexpr int MSG_UNTIMED_SOURCE_TEXT = 61;  // source column of an entry without a time
-inline constexpr int TEXT_POWER_FAIL_BREAK = 104;   // formatted with (program path, line)
+inline constexpr int TEXT_POWER_FAIL_BREAK = 104;   // a run cut off (power or crash): (program path, line)
 inline constexpr int TEXT_PROGRAM_SELECTED = 110;
 inline constexpr int TEXT_PREVIEW_STARTED = 111;  // after the program's path
 inline constexpr int TEXT_RUN_STARTED = 112;      // after the program name: cycle start, work list
