@@ -25,6 +25,8 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     add_executable(${O_NAME} ${O_SOURCES})
     target_compile_options(${O_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS})
     target_link_libraries(${O_NAME} PRIVATE operator_session cnc_test_main GTest::gtest)
+    # The build's factory passwords, which a scenario types to log in.
+    cnc_link_modules(${O_NAME} machine_factory_passwords)
     # The scenario runs the controller: parse, watchdog and mknand first.
     add_dependencies(${O_NAME} parse watchdog mknand)
     add_test(NAME ${O_NAME} COMMAND ${O_NAME})

@@ -10,6 +10,39 @@ namespace opscreen {
 inline constexpr ScreenRect kRunField{92, 0, 90, 44};
 inline constexpr ScreenRect kMessageLine{0, 510, 1024, 44};
 
+// The titled text input's title bar (start line, counts, names, passwords):
+// a pixel of it, and its colour while the input is open.
+inline constexpr int kInputTitleX = 320, kInputTitleY = 172;
+inline constexpr uint16_t kInputTitleBlue = 0x01D1;
+
+// Waits until the pixel at (x, y) is `colour` (or, with equal false, is
+// not); the key thread maps a key by the pop-up open when it takes it, so
+// typing waits for the input to show and the next key for it to close.
+inline bool WaitPixel(const OperatorSession& s, int x, int y, uint16_t colour, bool equal = true,
+                      std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::optional<KitImage> img = s.Screen({x, y, 1, 1});
+    if (img && img->px.size() == 1 && (img->px[0] == colour) == equal) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+// Waits until pred holds (polled every 20 ms); false after the limit.
+template <class Pred>
+bool Until(Pred pred, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+inline bool WaitInputOpen(const OperatorSession& s) { return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue); }
+inline bool WaitInputClosed(const OperatorSession& s) {
+  return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue, false);
+}
+
 // One colour inside the field's 4-pixel frame: the blank phase of a
 // blinking field.
 inline bool Plain(const KitImage& img) {

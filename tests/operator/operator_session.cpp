@@ -134,6 +134,12 @@ std::string OperatorSession::Start(const SessionOptions& options) {
                       {root_, std::string(CNC_SOURCE_DIR) + "/data/nand", OPERATOR_MKNAND, OPERATOR_PARSE},
                       prepared) != 0)
     return "the sandbox could not be prepared: " + ReadFile(prepared);
+  if (options.usb) {
+    std::error_code made;
+    fs::create_directories(UsbPath(""), made);
+    if (RunSandboxShell("sandbox_plug_usb \"$1\" \"$2\"", {root_, UsbPath("")}, prepared) != 0)
+      return "the USB disk could not be plugged in: " + ReadFile(prepared);
+  }
   if (options.prepare) options.prepare(root_);
 
   const pid_t pid = ::fork();

@@ -65,6 +65,9 @@ struct SessionOptions {
   // Runs on the prepared sandbox (its root folder) before the watchdog
   // starts: programs into "/local", files removed or changed.
   std::function<void(const std::string& root)> prepare;
+  // A USB disk plugged in as ./run plugs one (sandbox_plug_usb): the folder
+  // UsbPath(""), made empty before `prepare` runs.
+  bool usb = false;
 };
 
 class OperatorSession {
@@ -85,6 +88,8 @@ class OperatorSession {
 
   const std::string& Root() const { return root_; }
   std::string Path(const std::string& target) const { return root_ + target; }
+  // The host folder of the plugged-in USB disk ("/udisk-sda1" on the board).
+  std::string UsbPath(const std::string& rel) const { return work_ + "/usb" + rel; }
 
   // ---- input, as the viewer sends it ----
   bool KeyDown(int code);

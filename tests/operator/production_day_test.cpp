@@ -1,0 +1,212 @@
+// The production screen's own ways of making parts, one after the other on
+// one controller: a work list of two programs built by keys and run to its
+// end, a teach program written on the teach pages, turned into G-code and
+// run, the tool probe, and a work zero found between two touched points.
+#include <atomic>
+#include <thread>
+
+#include "tests/operator/operator_screen.h"
+
+namespace {
+
+using namespace opscreen;
+
+// The G54 zero (params.txt 305-307) in pulses.
+constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
+
+// PC keys (Linux codes) the scenarios type.
+constexpr int kKeyP = 25, kKeyT = 20;
+constexpr std::array<int, 10> kDigit{11, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // 0..9
+constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
+// Panel keys of the matrix panel: the softkey page key.
+constexpr int kPanelSoftPage = 72;
+
+// The work list's first two rows: number, state, done/target, program.
+constexpr ScreenRect kWorkListRows{0, 334, 728, 36};
+// The teach step list's first row.
+constexpr ScreenRect kFirstStep{372, 267, 356, 24};
+// A pixel of a message box's title bar, and its colour while one shows.
+constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
+constexpr uint16_t kBoxTitleGrey = 0x8410;
+
+class ProductionDay : public OperatorScenario {
+ protected:
+  static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
+  // Escape twice reaches menu 0 from any production menu; then Production
+  // (menu 1) and its key `key` of page 0 or, with `page1`, of page 1.
+  static bool Menu1Key(int key, bool page1 = false) {
+    if (!S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1})) return false;
+    if (page1 && !S().PanelPress(kPanelSoftPage)) return false;
+    return S().Key(key);
+  }
+  // Types a number into the titled input that `open` opens, and closes it.
+  static bool Type(int open, const std::string& digits) {
+    if (!S().Key(open) || !WaitInputOpen(S())) return false;
+    for (const char d : digits)
+      if (!S().Key(d == '.' ? 52 : kDigit[static_cast<size_t>(d - '0')])) return false;
+    return S().Key(pckey::kEnter) && WaitInputClosed(S());
+  }
+  // Enter on a message box (its OK), once the box shows.
+  static bool ConfirmBox() {
+    return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey) && S().Key(pckey::kEnter) &&
+           WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, false);
+  }
+  // The starts and ends of the work list's programs logged after `mark`.
+  static std::vector<std::string> RunsLogged(size_t mark) {
+    std::vector<std::string> runs;
+    for (const std::string& l : S().RingLines(mark))
+      for (const char* what : {"wl_a.nc started", "wl_a.nc run time", "wl_b.nc started", "wl_b.nc run time"})
+        if (l.find(what) != std::string::npos) runs.push_back(what);
+    return runs;
+  }
+  // The file manager in work-list pick mode: from the first row to the
+  // program's, Enter.
+  static bool Pick(const std::string& name) {
+    const int row = S().ListedRow(name);
+    if (row < 0) return false;
+    for (int i = 1; i < S().ListedRows(); ++i)
+      if (!S().Key(pckey::kUp)) return false;
+    for (int i = 0; i < row; ++i)
+      if (!S().Key(pckey::kDown)) return false;
+    return S().Key(pckey::kEnter);
+  }
+};
+
+TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
+  ASSERT_TRUE(S().PutProgram("wl_a.nc", "G90 G54 G0 X0 Y0 Z5\nG1 X10 F3000\nM30\n"));
+  ASSERT_TRUE(S().PutProgram("wl_b.nc", "G90 G54 G0 X0 Y0 Z5\nG1 Y10 F3000\nM30\n"));
+  // A program is selected first: cycle start refuses while the selected
+  // program lies on a USB disk that is not there, and no program at all
+  // counts as such.
+  ASSERT_TRUE(S().OpenProgram("wl_a.nc")) << S().OutputTail();
+  // Menu 1 page 1, Work list (menu 23); Add picks a program in the file
+  // manager and comes back to the list.
+  ASSERT_TRUE(Menu1Key(pckey::kF6, true));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(Pick("wl_a.nc"));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(Pick("wl_b.nc"));
+  // Row 2 runs twice: Down to it, Count, 2.
+  ASSERT_TRUE(S().Key(pckey::kDown));
+  ASSERT_TRUE(Type(pckey::kF5, "2"));
+  ASSERT_TRUE(S().Key(pckey::kUp));  // the pass starts at the selected row
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  // X10 of the first program, then Y10 of the second, twice, to the end.
+  bool firstEnd = false;
+  const std::optional<CardState> end = S().WaitCard(
+      [&](const CardState& c) {
+        firstEnd = firstEnd || (c.pos[0] == kG54[0] + 10 * kPulsesPerMm && c.pos[1] == kG54[1]);
+        return RunsLogged(mark).size() == 6 && c.pos[0] == kG54[0] && c.pos[1] == kG54[1] + 10 * kPulsesPerMm &&
+               !c.Running();
+      },
+      60s);
+  ASSERT_TRUE(end) << S().OutputTail();
+  EXPECT_TRUE(firstEnd) << "the first program's end was not seen";
+  EXPECT_EQ(RunsLogged(mark), (std::vector<std::string>{"wl_a.nc started", "wl_a.nc run time", "wl_b.nc started",
+                                                        "wl_b.nc run time", "wl_b.nc started", "wl_b.nc run time"}))
+      << S().OutputTail();
+  ASSERT_TRUE(Still());
+  // Both rows done, neither running.
+  EXPECT_EQ(S().WaitScreen(kWorkListRows, "operator_work_list_done", 5s), "");
+}
+
+TEST_F(ProductionDay, TeachProgramMadeOnThePagesRunsOnTheMachine) {
+  // Menu 1 page 1, I/O (menu 16), Pages, the third page: teach files (menu 24).
+  ASSERT_TRUE(Menu1Key(pckey::kF1, true));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(S().Keys({pckey::kDown, pckey::kDown, pckey::kEnter}));
+  // New: the name "tp".
+  ASSERT_TRUE(S().Key(pckey::kF1));
+  ASSERT_TRUE(WaitInputOpen(S()));
+  ASSERT_TRUE(S().Keys({kKeyT, kKeyP, pckey::kEnter}));
+  ASSERT_TRUE(WaitInputClosed(S()));
+  // Enter opens it on the step page; Append, the first type (rapid move).
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(S().Key(pckey::kF1));
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  // The target X 20, Y 10, Z 3: Enter on each row opens its input.
+  ASSERT_TRUE(Type(pckey::kEnter, "20"));
+  ASSERT_TRUE(S().Key(pckey::kDown));
+  ASSERT_TRUE(Type(pckey::kEnter, "10"));
+  ASSERT_TRUE(S().Key(pckey::kDown));
+  ASSERT_TRUE(Type(pckey::kEnter, "3"));
+  ASSERT_TRUE(S().Key(pckey::kF6));  // store: the step list with N001
+  EXPECT_EQ(S().WaitScreen(kFirstStep, "operator_teach_first_step", 5s), "");
+  ASSERT_TRUE(S().Key(pckey::kF6));  // save and back to the files
+  ASSERT_TRUE(S().Key(pckey::kF3));  // make the G-code: it becomes the program
+  ASSERT_TRUE(ConfirmBox());
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  EXPECT_TRUE(S().WaitRing("tp.cnc started", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitCard(
+      [](const CardState& c) {
+        return c.pos[0] == kG54[0] + 20 * kPulsesPerMm && c.pos[1] == kG54[1] + 10 * kPulsesPerMm &&
+               c.pos[2] == kG54[2] + 3 * kPulsesPerMm && !c.Running();
+      },
+      30s);
+  ASSERT_TRUE(end) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("tp.cnc run time", 10s, mark)) << S().OutputTail();
+}
+
+TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(Menu1Key(pckey::kF2));  // Probe: menu 11
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF1));  // Probe tool, after its question
+  // The shipped probe program touches 1 mm down and comes back within a
+  // few tenths of a second: Z is watched from before the OK on.
+  std::atomic<int32_t> lowest{start->pos[2]};
+  std::atomic<bool> watching{true};
+  std::thread watch([&] {
+    while (watching.load()) {
+      if (const std::optional<CardState> c = S().Card()) lowest = std::min(lowest.load(), c->pos[2]);
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  const bool confirmed = ConfirmBox();
+  EXPECT_TRUE(S().WaitRing("Tool probe started", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitCard(
+      [&](const CardState& c) { return lowest < start->pos[2] - kPulsesPerMm / 2 && c.pos == start->pos; }, 10s);
+  watching = false;
+  watch.join();
+  ASSERT_TRUE(confirmed);
+  EXPECT_LT(lowest.load(), start->pos[2] - kPulsesPerMm / 2) << "Z did not go down";
+  ASSERT_TRUE(end) << S().OutputTail();
+  ASSERT_TRUE(Still());
+  EXPECT_EQ(S().Card()->pos, start->pos);
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+}
+
+TEST_F(ProductionDay, CentreOfTwoTouchedPointsBecomesTheWorkZero) {
+  const std::optional<CardState> first = Still();
+  ASSERT_TRUE(first);
+  // Centre finding (menu 1 page 1, menu 18): X1 here, X2 30 mm on.
+  ASSERT_TRUE(Menu1Key(pckey::kF4, true));
+  ASSERT_TRUE(S().Key(pckey::kF1));
+  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // the handwheel
+  ASSERT_TRUE(S().Selector(1, 2));              // X at x100: 1 mm a count
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(S().Wheel(1));
+  ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == first->pos[0] + 30 * kPulsesPerMm; }, 10s))
+      << S().OutputTail();
+  ASSERT_TRUE(S().Selector(0, 0));
+  ASSERT_TRUE(S().Key(kJogMode));  // back to the jog
+  ASSERT_TRUE(Still());
+  ASSERT_TRUE(S().Key(pckey::kF2));  // X2: the centre is G54's X zero
+  // Go to zero of all axes (menu 12, sixth key) takes X to the centre.
+  ASSERT_TRUE(Menu1Key(pckey::kF3));
+  ASSERT_TRUE(S().Key(pckey::kF6));
+  const std::optional<CardState> centre = S().WaitCard(
+      [&](const CardState& c) {
+        return c.pos[0] == first->pos[0] + 15 * kPulsesPerMm && c.pos[1] == kG54[1] && c.pos[2] == kG54[2] &&
+               !c.Running();
+      },
+      30s);
+  ASSERT_TRUE(centre) << S().OutputTail();
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], first->pos[0] + 15 * kPulsesPerMm);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The management screens as the operator uses them on one controller with a
+// USB disk plugged in: a parameter changed under the access levels (the
+// handwheel then moves by the new step), an output forced on the I/O port
+// screen, and the file manager's copy, send and import, and the rename of
+// the current program.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/machine/factory_passwords.h"
+#include "tests/operator/operator_screen.h"
+
+namespace {
+
+using namespace opscreen;
+namespace fs = std::filesystem;
+
+constexpr std::array<int, 10> kDigit{11, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // PC keys 0..9
+constexpr int kDot = 52;
+constexpr int kBackspace = 14;
+constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
+// Panel keys of the matrix panel.
+constexpr int kPanelLocal = 2;
+constexpr int kPanelSoftPage = 72;
+
+// Screen areas: the status bar's program and access fields, the parameter
+// screen's row of parameter 172 once "Go to No." has brought it into view,
+// the I/O screen's output lamps.
+constexpr ScreenRect kProgramField{184, 0, 336, 44};
+constexpr ScreenRect kAccessField{905, 0, 118, 44};
+constexpr ScreenRect kParamRow{184, 388, 824, 24};
+constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
+// The rename input's frame (its left edge), over the renamed row.
+constexpr int kRenameFrameX = 186;
+constexpr uint16_t kRenameFrameGrey = 0x8410;
+// A pixel of a message box's title bar, and its colour while one shows.
+constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
+constexpr uint16_t kBoxTitleGrey = 0x8410;
+
+constexpr const char* kKeep = "G90 G0 X1\nM30\n";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// PC keys that type a file name of lower-case letters, digits, "-" and ".".
+std::vector<int> NameKeys(const std::string& name) {
+  static const std::string kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int kRowFirst[] = {16, 30, 44};
+  std::vector<int> keys;
+  for (const char c : name) {
+    if (c >= '0' && c <= '9') keys.push_back(kDigit[static_cast<size_t>(c - '0')]);
+    if (c == '.') keys.push_back(kDot);
+    if (c == '-') keys.push_back(12);
+    for (int r = 0; r < 3; ++r)
+      if (const size_t i = kRows[r].find(c); i != std::string::npos) keys.push_back(kRowFirst[r] + static_cast<int>(i));
+  }
+  return keys;
+}
+
+class SettingsDay : public OperatorScenario {
+ protected:
+  static void SetUpTestSuite() {
+    StartSession({.prepare =
+                      [](const std::string& root) {
+                        std::error_code ec;
+                        fs::create_directories(root + "/local", ec);
+                        std::ofstream(root + "/local/keep.nc") << kKeep;
+                      },
+                  .usb = true});
+    if (startError_.empty()) {
+      std::error_code ec;
+      fs::create_directories(S().UsbPath("/NC"), ec);
+      std::ofstream(S().UsbPath("/NC/from_usb.nc")) << "G90 G0 Y1\nM30\n";
+    }
+  }
+  static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
+  static bool TypeKeys(const std::vector<int>& keys) {
+    for (const int k : keys)
+      if (!S().Key(k)) return false;
+    return true;
+  }
+  // Types into the titled input that `open` opens and closes it with Enter.
+  static bool Type(int open, const std::vector<int>& keys) {
+    return S().Key(open) && WaitInputOpen(S()) && TypeKeys(keys) && S().Key(pckey::kEnter) && WaitInputClosed(S());
+  }
+  static std::vector<int> Digits(const std::string& text) {
+    std::vector<int> keys;
+    for (const char c : text) keys.push_back(c == '.' ? kDot : kDigit[static_cast<size_t>(c - '0')]);
+    return keys;
+  }
+  static bool ConfirmBox() {
+    return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey) && S().Key(pckey::kEnter) &&
+           WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, false);
+  }
+  // The file manager on "/local" with the selection on `name` (menu 2 page 0).
+  static bool SelectLocal(const std::string& name) {
+    if (!S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF2}) || !S().PanelPress(kPanelLocal)) return false;
+    const int row = S().ListedRow(name);
+    if (row < 0) return false;
+    for (int i = 1; i < S().ListedRows(); ++i)
+      if (!S().Key(pckey::kUp)) return false;
+    for (int i = 0; i < row; ++i)
+      if (!S().Key(pckey::kDown)) return false;
+    return true;
+  }
+};
+
+TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
+  // The parameter screen, "Go to No." 172 (handwheel step, level 1).
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF3}));
+  ASSERT_TRUE(Type(pckey::kF2, Digits("172")));
+  EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_none", 5s), "");
+  // Enter asks for the password of level 1; level 0's is not enough.
+  ASSERT_TRUE(Type(pckey::kEnter, Digits(Eeprom_FactoryPassword(0))));
+  EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_level0", 5s), "");
+  ASSERT_TRUE(Type(pckey::kEnter, Digits(Eeprom_FactoryPassword(1))));
+  EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_level1", 5s), "");
+  // Now Enter opens the value: 0.1 mm a count, four times the shipped step.
+  ASSERT_TRUE(Type(pckey::kEnter, Digits("0.1")));
+  EXPECT_EQ(S().WaitScreen(kParamRow, "operator_param_172_changed", 5s), "");
+  const std::string setting = ReadText(S().Path("/mnt/nand1-1/setting"));
+  ASSERT_EQ(setting.size(), 8000u);
+  double stored = 0;
+  std::memcpy(&stored, setting.data() + 8 * 172, sizeof stored);
+  EXPECT_EQ(stored, 0.1);
+  // The handwheel at x1: ten counts go 0.25 mm (0.1 mm per four counts).
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1}));
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));
+  ASSERT_TRUE(S().Selector(1, 0));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
+  const std::optional<CardState> moved =
+      S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 250; }, 10s);
+  ASSERT_TRUE(S().Selector(0, 0));
+  ASSERT_TRUE(S().Key(kJogMode));
+  ASSERT_TRUE(moved) << "X moved " << S().Card()->pos[0] - start->pos[0] << " pulses";
+  const std::optional<CardState> end = Still();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], start->pos[0] + 250);
+}
+
+TEST_F(SettingsDay, OutputForcedOnTheIoScreenLightsItsLamp) {
+  // The I/O port screen: the coolant output function is row 28 (OUT03).
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF4}));
+  for (int i = 0; i < 28; ++i) ASSERT_TRUE(S().Key(pckey::kDown));
+  ASSERT_TRUE(S().Key(pckey::kF1));  // force on
+  EXPECT_EQ(S().WaitScreen(kOutputLamps, "operator_outputs_out03_on", 5s), "");
+  ASSERT_TRUE(S().Key(pckey::kF2));  // force off
+  EXPECT_EQ(S().WaitScreen(kOutputLamps, "operator_outputs_off", 5s), "");
+}
+
+TEST_F(SettingsDay, FileManagerCopiesSendsAndImports) {
+  // Copy and paste in the same folder: keep-cp.nc.
+  ASSERT_TRUE(SelectLocal("keep.nc"));
+  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF2}));
+  const std::string copy = S().Path("/local/keep-cp.nc");
+  EXPECT_TRUE(Until([&] { return ReadText(copy) == kKeep; }))
+      << "no copy in /local";
+  // Sent to the USB disk (page 0, "To USB"), with its message.
+  ASSERT_TRUE(SelectLocal("keep.nc"));
+  ASSERT_TRUE(S().Key(pckey::kF4));
+  ASSERT_TRUE(ConfirmBox());
+  EXPECT_EQ(ReadText(S().UsbPath("/keep.nc")), kKeep);
+  // The disk's NC folder imported into /local (page 1, "Import NC").
+  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(S().Key(pckey::kF4));
+  ASSERT_TRUE(ConfirmBox());
+  EXPECT_EQ(ReadText(S().Path("/local/from_usb.nc")), "G90 G0 Y1\nM30\n");
+}
+
+TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
+  ASSERT_TRUE(S().PutProgram("first.nc", "G90 G0 X2\nM30\n"));
+  ASSERT_TRUE(SelectLocal("first.nc"));
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kEnter));  // the current program
+  ASSERT_TRUE(S().WaitRing("Program selected: /local/first.nc", 10s, mark)) << S().OutputTail();
+  // Renamed in the file manager (page 0, Rename): its input starts with
+  // the old name.
+  ASSERT_TRUE(SelectLocal("first.nc"));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  // The input lies over the row: its frame's left edge at screen y row x 24 + 75.
+  const int frameY = S().ListedRow("first.nc") * 24 + 76;
+  ASSERT_TRUE(WaitPixel(S(), kRenameFrameX, frameY, kRenameFrameGrey)) << "the rename input did not open";
+  std::vector<int> keys(std::string("first.nc").size(), kBackspace);
+  for (const int k : NameKeys("part.nc")) keys.push_back(k);
+  ASSERT_TRUE(TypeKeys(keys));
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(WaitPixel(S(), kRenameFrameX, frameY, kRenameFrameGrey, false));
+  EXPECT_TRUE(Until([&] { return fs::exists(S().Path("/local/part.nc")); })) << "not renamed";
+  // The status bar names the program under its new name, and cycle start
+  // runs it.
+  EXPECT_EQ(S().WaitScreen(kProgramField, "operator_program_renamed", 5s), "");
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1}));
+  const size_t run = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  EXPECT_TRUE(S().WaitRing("part.nc started", 10s, run)) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("part.nc run time", 20s, run)) << S().OutputTail();
+}
+
+}  // namespace
