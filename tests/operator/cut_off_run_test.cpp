@@ -2,29 +2,25 @@
 // killed in the middle of a long block (a crash: the watchdog starts it
 // again) names that block at start-up without calling it a power failure,
 // the start-line page shows the line, and its resume key runs the program
-// from that block to the same end; then a run started from a line skips
+// from that block to the same end; a supply failure in the same block is
+// counted and resumed the same way; then a run started from a line skips
 // what lies before it.
-#include <signal.h>
-
-#include <cstdlib>
-#include <fstream>
-
 #include "tests/operator/operator_screen.h"
 
 namespace {
 
-// Line 3 runs 60 mm at 300 mm/min: twelve seconds, so the breakpoint saver
+// Line 3 runs 40 mm at 300 mm/min: eight seconds, so the breakpoint saver
 // (every six seconds) keeps it while it runs.
 constexpr const char* kLong =
     "G90 G54 G0 X0 Y0 Z5\n"
     "G1 Z-1 F3000\n"
-    "G1 X60 F300\n"
+    "G1 X40 F300\n"
     "G1 Y20 F3000\n"
     "G0 Z5\n"
     "M30\n";
 // The G54 zero (params.txt 305-307) in pulses.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
-constexpr std::array<int32_t, 3> kLongEnd{kG54[0] + 60 * kPulsesPerMm, kG54[1] + 20 * kPulsesPerMm,
+constexpr std::array<int32_t, 3> kLongEnd{kG54[0] + 40 * kPulsesPerMm, kG54[1] + 20 * kPulsesPerMm,
                                           kG54[2] + 5 * kPulsesPerMm};
 
 // Line 2 goes out to X80 and line 3 back: a run from line 4 starts where
@@ -54,52 +50,71 @@ bool AtLongEnd(const CardState& c) {
 
 class CutOffRun : public OperatorScenario {
  protected:
-  // The controller ends at once, as in a crash; the watchdog starts it again.
-  static bool KillController() {
-    std::ifstream lock(S().Path("/parse.lock"));
-    long pid = 0;
-    lock >> pid;
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
-  }
   // Menu 0, Production, Start line: the start-line page of menu 15.
   // Escape twice reaches menu 0 from any production menu.
   static bool StartLineMenu() { return S().Keys({pckey::kEsc, pckey::kEsc, kProduction, kStartMenu}); }
+
+  // Starts long.nc (selected) and cuts it off seven seconds into line 3 (Z
+  // down at -1, X past 34 mm, so a save has seen the line): with a supply
+  // failure first (the power-fail handler saves the positions, the card
+  // loses them), then the controller killed; waits for its restart. The
+  // ring mark before the start.
+  static size_t RunAndCutOff(bool supplyFails) {
+    const size_t mark = S().RingMark();
+    EXPECT_TRUE(S().Key(pckey::kCycleStart));
+    EXPECT_TRUE(S().WaitRing("long.nc started", 10s, mark)) << S().OutputTail();
+    EXPECT_TRUE(S().WaitCard(
+        [](const CardState& c) {
+          return c.pos[2] == kG54[2] - kPulsesPerMm && c.pos[0] >= kG54[0] + 34 * kPulsesPerMm &&
+                 c.pos[0] < kLongEnd[0];
+        },
+        30s))
+        << S().OutputTail();
+    if (supplyFails) {
+      EXPECT_TRUE(S().SupplyFails());
+      EXPECT_TRUE(opscreen::Until([] { return opscreen::PowerFailPositionsSaved(S()); }, 5s))
+          << "the power-fail handler saved no positions\n" << S().OutputTail();
+    }
+    const int starts = S().ControllerStarts();
+    const size_t beforeKill = S().RingMark();
+    EXPECT_TRUE(S().KillController());
+    EXPECT_TRUE(S().WaitRing("Power failures: ", 30s, beforeKill)) << "no restart\n" << S().OutputTail();
+    EXPECT_EQ(S().ControllerStarts(), starts + 1);
+    return mark;
+  }
+
+  // The start-line page shows line 3 as the stop line; its first resume key
+  // takes the run up to the program's end.
+  static void ResumeToTheEnd() {
+    ASSERT_TRUE(S().WaitStill(300ms, 20s));
+    ASSERT_TRUE(StartLineMenu());
+    EXPECT_EQ(S().WaitScreen(kStopLine, "operator_stop_line_3", 5s), "");
+    const size_t mark = S().RingMark();
+    ASSERT_TRUE(S().Key(kResumeCutOff));
+    EXPECT_TRUE(S().WaitRing("long.nc resumed where it was cut off", 10s, mark)) << S().OutputTail();
+    ASSERT_TRUE(S().WaitCard(AtLongEnd, 60s)) << S().OutputTail();
+    EXPECT_TRUE(S().WaitRing("long.nc run time", 10s, mark)) << S().OutputTail();
+    EXPECT_FALSE(S().HasRing("cannot", mark)) << S().OutputTail();
+  }
 };
 
 TEST_F(CutOffRun, KilledInALongBlockStartsAgainAtThatBlock) {
   ASSERT_TRUE(S().PutProgram("long.nc", kLong));
   ASSERT_TRUE(S().OpenProgram("long.nc")) << S().OutputTail();
-  size_t mark = S().RingMark();
-  ASSERT_TRUE(S().Key(pckey::kCycleStart));
-  ASSERT_TRUE(S().WaitRing("long.nc started", 10s, mark)) << S().OutputTail();
-  // Eight seconds into line 3 (Z down at -1, X past 40 mm): at least one
-  // save has seen it.
-  ASSERT_TRUE(S().WaitCard(
-      [](const CardState& c) {
-        return c.pos[2] == kG54[2] - kPulsesPerMm && c.pos[0] >= kG54[0] + 40 * kPulsesPerMm &&
-               c.pos[0] < kLongEnd[0];
-      },
-      30s))
-      << S().OutputTail();
-  const size_t beforeKill = S().RingMark();
-  ASSERT_TRUE(KillController());
-  ASSERT_TRUE(S().WaitRing("Power failures: ", 30s, beforeKill)) << "no restart\n" << S().OutputTail();
-  EXPECT_EQ(S().ControllerStarts(), 2);
+  const size_t mark = RunAndCutOff(false);
   // Start-up names the block that ran, and calls it no power failure.
   EXPECT_TRUE(S().HasRing("Run cut off: /local/long.nc stopped at line 3", mark)) << S().OutputTail();
   EXPECT_TRUE(S().HasRing("Power failures: 0,", mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Power failure:", mark)) << S().OutputTail();
+  ResumeToTheEnd();
+}
 
-  // The start-line page shows the line; its first resume key takes the run up.
-  ASSERT_TRUE(S().WaitStill(300ms, 20s));
-  ASSERT_TRUE(StartLineMenu());
-  EXPECT_EQ(S().WaitScreen(kStopLine, "operator_stop_line_3", 5s), "");
-  mark = S().RingMark();
-  ASSERT_TRUE(S().Key(kResumeCutOff));
-  EXPECT_TRUE(S().WaitRing("long.nc resumed where it was cut off", 10s, mark)) << S().OutputTail();
-  ASSERT_TRUE(S().WaitCard(AtLongEnd, 60s)) << S().OutputTail();
-  EXPECT_TRUE(S().WaitRing("long.nc run time", 10s, mark)) << S().OutputTail();
-  EXPECT_FALSE(S().HasRing("cannot", mark)) << S().OutputTail();
+TEST_F(CutOffRun, SupplyFailureInALongBlockIsCountedAndResumedThere) {
+  const size_t mark = RunAndCutOff(true);
+  EXPECT_TRUE(S().HasRing("Run cut off: /local/long.nc stopped at line 3", mark)) << S().OutputTail();
+  EXPECT_TRUE(S().HasRing("Power failures: 1,", mark)) << S().OutputTail();
+  EXPECT_FALSE(opscreen::PowerFailPositionsSaved(S())) << "the start-up clears the marker";
+  ResumeToTheEnd();
 }
 
 TEST_F(CutOffRun, RunFromALineSkipsTheLinesBeforeIt) {
@@ -115,7 +130,7 @@ TEST_F(CutOffRun, RunFromALineSkipsTheLinesBeforeIt) {
   ASSERT_TRUE(S().Key(pckey::kEnter));
   ASSERT_TRUE(S().WaitRing("skip.nc started from a line", 10s, mark)) << S().OutputTail();
   // X goes no farther out than where it stood or where the program ends
-  // (X20): line 2's X80 never runs.
+  // (X20): line 2's X80 never runs (the earlier scenarios end at X40).
   int32_t farthest = INT32_MIN;
   const std::optional<CardState> end = S().WaitCard(
       [&](const CardState& c) {

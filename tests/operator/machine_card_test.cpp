@@ -6,8 +6,6 @@
 // killed and restarted by the watchdog finds the card's position as it was
 // (the card outlives the process), and after a supply failure the start-up
 // restores it from the EEPROM.
-#include <fstream>
-
 #include "tests/operator/operator_screen.h"
 #include "tests/support/wait_until.h"
 
@@ -23,10 +21,6 @@ constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
 constexpr int kJogXPlus = 77;  // keypad 6 (ui/key_maps.cpp)
 // The production screen's actual spindle speed (the programmed S stays beside it).
 constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
-// The EEPROM's positions-valid marker of a 3-axis card (byte 4(N+13)).
-constexpr const char* kEeprom = "/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom";
-constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
-constexpr uint32_t kValid = 0x5A5A;
 
 // Spindle and coolant on, then 40 mm of feed (four seconds).
 constexpr const char* kSpindleProgram =
@@ -48,12 +42,7 @@ class MachineCard : public OperatorScenario {
  protected:
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
   static uint32_t Outputs() { return S().Card() ? S().Card()->outputs : 0xFFFFFFFFu; }
-  static bool PositionsSaved() {
-    std::ifstream in(S().Path(kEeprom), std::ios::binary);
-    uint32_t marker = 0;
-    in.seekg(kPositionsValidAt);
-    return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == kValid;
-  }
+  static bool PositionsSaved() { return PowerFailPositionsSaved(S()); }
   // Runs a program of "/local" by keys and waits for its end line.
   static void RunToEnd(const std::string& name) {
     ASSERT_TRUE(S().OpenProgram(name)) << S().OutputTail();

@@ -1,6 +1,8 @@
 // Screen areas and picture tests the scenario files share.
 #pragma once
 
+#include <fstream>
+
 #include "tests/operator/operator_session.h"
 
 namespace opscreen {
@@ -28,6 +30,16 @@ inline bool WaitPixel(const OperatorSession& s, int x, int y, uint16_t colour, b
     std::this_thread::sleep_for(20ms);
   }
 }
+// True while the EEPROM holds positions saved by the power-fail handler (the
+// positions-valid marker 0x5A5A at byte 4(N+13) of a 3-axis card).
+inline bool PowerFailPositionsSaved(const OperatorSession& s) {
+  constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
+  std::ifstream in(s.Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
+  uint32_t marker = 0;
+  in.seekg(kPositionsValidAt);
+  return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == 0x5A5A;
+}
+
 // Waits until pred holds (polled every 20 ms); false after the limit.
 template <class Pred>
 bool Until(Pred pred, std::chrono::milliseconds limit = 10s) {

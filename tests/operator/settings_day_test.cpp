@@ -34,6 +34,8 @@ constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
 // The rename input's frame (its left edge), over the renamed row.
 constexpr int kRenameFrameX = 186;
 constexpr uint16_t kRenameFrameGrey = 0x8410;
+// The card's output word with output 3 (the coolant, params.txt 730) on.
+constexpr uint32_t kOut03 = 1u << 2;
 // A pixel of a message box's title bar, and its colour while one shows.
 constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
 constexpr uint16_t kBoxTitleGrey = 0x8410;
@@ -151,8 +153,12 @@ TEST_F(SettingsDay, OutputForcedOnTheIoScreenLightsItsLamp) {
   for (int i = 0; i < 28; ++i) ASSERT_TRUE(S().Key(pckey::kDown));
   ASSERT_TRUE(S().Key(pckey::kF1));  // force on
   EXPECT_EQ(S().WaitScreen(kOutputLamps, "operator_outputs_out03_on", 5s), "");
+  EXPECT_TRUE(S().WaitCard([](const CardState& c) { return c.outputs == kOut03; }, 5s))
+      << "outputs " << (S().Card() ? S().Card()->outputs : 0);
   ASSERT_TRUE(S().Key(pckey::kF2));  // force off
   EXPECT_EQ(S().WaitScreen(kOutputLamps, "operator_outputs_off", 5s), "");
+  EXPECT_TRUE(S().WaitCard([](const CardState& c) { return c.outputs == 0; }, 5s))
+      << "outputs " << (S().Card() ? S().Card()->outputs : 0);
 }
 
 TEST_F(SettingsDay, FileManagerCopiesSendsAndImports) {
