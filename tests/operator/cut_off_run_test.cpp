@@ -42,7 +42,6 @@ constexpr int kProduction = pckey::kF1;
 constexpr int kStartMenu = pckey::kF6;
 constexpr int kStartLine = pckey::kF1;
 constexpr int kResumeCutOff = pckey::kF2;
-constexpr std::array<int, 10> kDigit{11, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // PC keys 0..9
 
 bool AtLongEnd(const CardState& c) {
   return c.pos[0] == kLongEnd[0] && c.pos[1] == kLongEnd[1] && c.pos[2] == kLongEnd[2] && !c.Running();
@@ -123,11 +122,8 @@ TEST_F(CutOffRun, RunFromALineSkipsTheLinesBeforeIt) {
   const std::optional<CardState> start = S().WaitStill(300ms, 20s);
   ASSERT_TRUE(start);
   ASSERT_TRUE(StartLineMenu());
-  ASSERT_TRUE(S().Key(kStartLine));
-  ASSERT_TRUE(opscreen::WaitInputOpen(S())) << "the start-line input did not open";
   const size_t mark = S().RingMark();
-  ASSERT_TRUE(S().Key(kDigit[4]));
-  ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(opscreen::TypeIntoInput(S(), kStartLine, "4"));
   ASSERT_TRUE(S().WaitRing("skip.nc started from a line", 10s, mark)) << S().OutputTail();
   // X goes no farther out than where it stood or where the program ends
   // (X20): line 2's X80 never runs (the earlier scenarios end at X40).

@@ -10,35 +10,14 @@ namespace opscreen {
 // The status bar's run/alarm field and the production screen's message
 // line (window rectangles on the 1024 x 600 screen).
 inline constexpr ScreenRect kRunField{92, 0, 90, 44};
+// The status bar's title field: the screen shown.
+inline constexpr ScreenRect kTitleField{522, 0, 158, 44};
 inline constexpr ScreenRect kMessageLine{0, 510, 1024, 44};
 
 // The titled text input's title bar (start line, counts, names, passwords):
 // a pixel of it, and its colour while the input is open.
 inline constexpr int kInputTitleX = 320, kInputTitleY = 172;
 inline constexpr uint16_t kInputTitleBlue = 0x01D1;
-
-// Waits until the pixel at (x, y) is `colour` (or, with equal false, is
-// not); the key thread maps a key by the pop-up open when it takes it, so
-// typing waits for the input to show and the next key for it to close.
-inline bool WaitPixel(const OperatorSession& s, int x, int y, uint16_t colour, bool equal = true,
-                      std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const std::optional<KitImage> img = s.Screen({x, y, 1, 1});
-    if (img && img->px.size() == 1 && (img->px[0] == colour) == equal) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-// True while the EEPROM holds positions saved by the power-fail handler (the
-// positions-valid marker 0x5A5A at byte 4(N+13) of a 3-axis card).
-inline bool PowerFailPositionsSaved(const OperatorSession& s) {
-  constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
-  std::ifstream in(s.Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
-  uint32_t marker = 0;
-  in.seekg(kPositionsValidAt);
-  return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == 0x5A5A;
-}
 
 // Waits until pred holds (polled every 20 ms); false after the limit.
 template <class Pred>
@@ -50,9 +29,58 @@ bool Until(Pred pred, std::chrono::milliseconds limit = 10s) {
     std::this_thread::sleep_for(20ms);
   }
 }
+
+// Waits until the pixel at (x, y) is `colour` (or, with equal false, is
+// not); the key thread maps a key by the pop-up open when it takes it, so
+// typing waits for the input to show and the next key for it to close.
+inline bool WaitPixel(const OperatorSession& s, int x, int y, uint16_t colour, bool equal = true,
+                      std::chrono::milliseconds limit = 10s) {
+  return Until(
+      [&] {
+        const std::optional<KitImage> img = s.Screen({x, y, 1, 1});
+        return img && img->px.size() == 1 && (img->px[0] == colour) == equal;
+      },
+      limit);
+}
+
+// True while the EEPROM holds positions saved by the power-fail handler (the
+// positions-valid marker 0x5A5A at byte 4(N+13) of a 3-axis card).
+inline bool PowerFailPositionsSaved(const OperatorSession& s) {
+  constexpr std::streamoff kPositionsValidAt = 4 * (3 + 13);
+  std::ifstream in(s.Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
+  uint32_t marker = 0;
+  in.seekg(kPositionsValidAt);
+  return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == 0x5A5A;
+}
+
 inline bool WaitInputOpen(const OperatorSession& s) { return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue); }
 inline bool WaitInputClosed(const OperatorSession& s) {
   return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue, false);
+}
+
+// Presses `key` and waits for the title field to show the screen it
+// switches to (tests/golden/operator_title_<screen>.png): a key sent on
+// before the screen's switch is performed would act on the old screen.
+inline bool KeyToScreen(OperatorSession& s, int key, const std::string& screen) {
+  return s.Key(key) && s.WaitScreen(kTitleField, "operator_title_" + screen, 10s).empty();
+}
+
+// Presses `open`, waits for the titled input, types `text` (TextKeys) and
+// closes it with Enter.
+inline bool TypeIntoInput(OperatorSession& s, int open, std::string_view text) {
+  if (!s.Key(open) || !WaitInputOpen(s)) return false;
+  for (const int k : pckey::TextKeys(text))
+    if (!s.Key(k)) return false;
+  return s.Key(pckey::kEnter) && WaitInputClosed(s);
+}
+
+// A message box's title bar (a pixel of it, its colour while a box shows);
+// ConfirmBox waits for a box, answers Enter (its OK) and waits for it to go.
+inline constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
+inline constexpr uint16_t kBoxTitleGrey = 0x8410;
+inline bool ConfirmBox(OperatorSession& s) {
+  return WaitPixel(s, kBoxTitleX, kBoxTitleY, kBoxTitleGrey) && s.Key(pckey::kEnter) &&
+         WaitPixel(s, kBoxTitleX, kBoxTitleY, kBoxTitleGrey, false);
 }
 
 // One colour inside the field's 4-pixel frame: the blank phase of a

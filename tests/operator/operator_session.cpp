@@ -462,27 +462,45 @@ std::vector<std::string> Listing(const std::string& dir) {
 
 }  // namespace
 
-int OperatorSession::ListedRow(const std::string& name) const {
-  const std::vector<std::string> rows = Listing(Path("/local"));
+int OperatorSession::ListedRow(const std::string& name, const std::string& folder) const {
+  const std::vector<std::string> rows = Listing(Path(folder));
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i] == name) return static_cast<int>(i);
   return -1;
 }
 
-int OperatorSession::ListedRows() const { return static_cast<int>(Listing(Path("/local")).size()); }
+int OperatorSession::ListedRows(const std::string& folder) const {
+  return static_cast<int>(Listing(Path(folder)).size());
+}
 
-bool OperatorSession::OpenProgram(const std::string& name, std::chrono::milliseconds limit) {
-  const int row = ListedRow(name);
+bool OperatorSession::SelectListedRow(const std::string& name, const std::string& folder) {
+  const int row = ListedRow(name, folder);
   if (row < 0) return false;
-  const size_t mark = RingMark();
-  if (!Key(pckey::kTab)) return false;
   // Up to the first row: the file manager keeps its selection between visits.
-  for (int i = 1; i < ListedRows(); ++i)
+  for (int i = 1; i < ListedRows(folder); ++i)
     if (!Key(pckey::kUp)) return false;
   for (int i = 0; i < row; ++i)
     if (!Key(pckey::kDown)) return false;
-  if (!Key(pckey::kEnter)) return false;
+  return true;
+}
+
+bool OperatorSession::OpenProgram(const std::string& name, std::chrono::milliseconds limit) {
+  if (ListedRow(name) < 0) return false;
+  const size_t mark = RingMark();
+  if (!Key(pckey::kTab) || !SelectListedRow(name) || !Key(pckey::kEnter)) return false;
   return WaitRing("Program selected: /local/" + name, limit, mark).has_value();
+}
+
+std::vector<int> pckey::TextKeys(std::string_view text) {
+  static constexpr std::string_view kRows[] = {"1234567890-", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int kRowFirst[] = {2, 16, 30, 44};  // Linux codes of each row's first key
+  std::vector<int> keys;
+  for (const char c : text) {
+    if (c == '.') keys.push_back(52);
+    for (size_t r = 0; r < std::size(kRows); ++r)
+      if (const size_t i = kRows[r].find(c); i != std::string_view::npos) keys.push_back(kRowFirst[r] + static_cast<int>(i));
+  }
+  return keys;
 }
 
 // ---- the shared fixture ------------------------------------------------------------------

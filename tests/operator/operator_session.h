@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,9 @@ inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64;
 inline constexpr int kCycleStart = 70;  // Scroll Lock
 inline constexpr int kUp = 103;
 inline constexpr int kDown = 108;
+// The keys that type text of lower-case letters, digits, "." and "-" (US
+// layout, unshifted), in its order; other characters are left out.
+std::vector<int> TextKeys(std::string_view text);
 }  // namespace pckey
 
 // The simulated card as "sim/card" shows it.
@@ -149,13 +153,16 @@ class OperatorSession {
   // ---- files ----
   // Copies text into "/local/<name>" (the file manager's folder).
   bool PutProgram(const std::string& name, const std::string& text) const;
-  // The file manager's row of "/local/<name>" (as tools/run_sandbox.sh
-  // counts it), and the number of rows.
-  int ListedRow(const std::string& name) const;
-  int ListedRows() const;
-  // Tab to the file manager, Up to the first row, Down to the program's
-  // row, Enter to open it; waits for its "Program selected" line. The
-  // production screen shows after the open.
+  // The file manager's row of "<folder>/<name>" (as tools/run_sandbox.sh
+  // counts it), and the number of rows; the folder is a board path.
+  int ListedRow(const std::string& name, const std::string& folder = "/local") const;
+  int ListedRows(const std::string& folder = "/local") const;
+  // On the file manager's listing of the folder: Up to the first row, Down
+  // to the row of `name`; false when it is not listed.
+  bool SelectListedRow(const std::string& name, const std::string& folder = "/local");
+  // Tab to the file manager, its row (SelectListedRow), Enter to open it;
+  // waits for its "Program selected" line. The production screen shows
+  // after the open.
   bool OpenProgram(const std::string& name, std::chrono::milliseconds limit = 15s);
 
  private:

@@ -14,20 +14,26 @@ using namespace opscreen;
 // The G54 zero (params.txt 305-307) in pulses.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 
-// PC keys (Linux codes) the scenarios type.
-constexpr int kKeyP = 25, kKeyT = 20;
-constexpr std::array<int, 10> kDigit{11, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // 0..9
 constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
 // Panel keys of the matrix panel: the softkey page key.
 constexpr int kPanelSoftPage = 72;
+
+// Pixels that show a page's request was performed, and their colours: the
+// page choice and the teach type list open (their first item), the teach
+// file page (its list header), the first row of the teach lists focused and
+// selected, or selected but not focused (the step page took the focus).
+constexpr int kPageChoiceX = 300, kPageChoiceY = 320;
+constexpr int kTypeChoiceX = 10, kTypeChoiceY = 175;
+constexpr uint16_t kChoiceBlue = 0x001F;
+constexpr int kTeachHeaderX = 10, kTeachHeaderY = 250;
+constexpr uint16_t kHeaderGrey = 0xEF7D;
+constexpr int kTeachRowX = 10, kTeachRowY = 270;
+constexpr uint16_t kRowFocused = 0x0010, kRowUnfocused = 0x8410;
 
 // The work list's first two rows: number, state, done/target, program.
 constexpr ScreenRect kWorkListRows{0, 334, 728, 36};
 // The teach step list's first row.
 constexpr ScreenRect kFirstStep{372, 267, 356, 24};
-// A pixel of a message box's title bar, and its colour while one shows.
-constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
-constexpr uint16_t kBoxTitleGrey = 0x8410;
 
 class ProductionDay : public OperatorScenario {
  protected:
@@ -39,18 +45,6 @@ class ProductionDay : public OperatorScenario {
     if (page1 && !S().PanelPress(kPanelSoftPage)) return false;
     return S().Key(key);
   }
-  // Types a number into the titled input that `open` opens, and closes it.
-  static bool Type(int open, const std::string& digits) {
-    if (!S().Key(open) || !WaitInputOpen(S())) return false;
-    for (const char d : digits)
-      if (!S().Key(d == '.' ? 52 : kDigit[static_cast<size_t>(d - '0')])) return false;
-    return S().Key(pckey::kEnter) && WaitInputClosed(S());
-  }
-  // Enter on a message box (its OK), once the box shows.
-  static bool ConfirmBox() {
-    return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey) && S().Key(pckey::kEnter) &&
-           WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, false);
-  }
   // The starts and ends of the work list's programs logged after `mark`.
   static std::vector<std::string> RunsLogged(size_t mark) {
     std::vector<std::string> runs;
@@ -59,16 +53,10 @@ class ProductionDay : public OperatorScenario {
         if (l.find(what) != std::string::npos) runs.push_back(what);
     return runs;
   }
-  // The file manager in work-list pick mode: from the first row to the
-  // program's, Enter.
+  // The file manager in work-list pick mode: the program's row, Enter.
   static bool Pick(const std::string& name) {
-    const int row = S().ListedRow(name);
-    if (row < 0) return false;
-    for (int i = 1; i < S().ListedRows(); ++i)
-      if (!S().Key(pckey::kUp)) return false;
-    for (int i = 0; i < row; ++i)
-      if (!S().Key(pckey::kDown)) return false;
-    return S().Key(pckey::kEnter);
+    return S().SelectListedRow(name) && S().Key(pckey::kEnter) &&
+           S().WaitScreen(kTitleField, "operator_title_production", 10s).empty();
   }
 };
 
@@ -82,13 +70,13 @@ TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
   // Menu 1 page 1, Work list (menu 23); Add picks a program in the file
   // manager and comes back to the list.
   ASSERT_TRUE(Menu1Key(pckey::kF6, true));
-  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF3, "files"));
   ASSERT_TRUE(Pick("wl_a.nc"));
-  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF3, "files"));
   ASSERT_TRUE(Pick("wl_b.nc"));
   // Row 2 runs twice: Down to it, Count, 2.
   ASSERT_TRUE(S().Key(pckey::kDown));
-  ASSERT_TRUE(Type(pckey::kF5, "2"));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kF5, "2"));
   ASSERT_TRUE(S().Key(pckey::kUp));  // the pass starts at the selected row
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
@@ -115,27 +103,30 @@ TEST_F(ProductionDay, TeachProgramMadeOnThePagesRunsOnTheMachine) {
   // Menu 1 page 1, I/O (menu 16), Pages, the third page: teach files (menu 24).
   ASSERT_TRUE(Menu1Key(pckey::kF1, true));
   ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(WaitPixel(S(), kPageChoiceX, kPageChoiceY, kChoiceBlue)) << "no page choice";
   ASSERT_TRUE(S().Keys({pckey::kDown, pckey::kDown, pckey::kEnter}));
-  // New: the name "tp".
-  ASSERT_TRUE(S().Key(pckey::kF1));
-  ASSERT_TRUE(WaitInputOpen(S()));
-  ASSERT_TRUE(S().Keys({kKeyT, kKeyP, pckey::kEnter}));
-  ASSERT_TRUE(WaitInputClosed(S()));
+  ASSERT_TRUE(WaitPixel(S(), kTeachHeaderX, kTeachHeaderY, kHeaderGrey)) << "no teach file page";
+  // New: the name "tp", its row then selected.
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kF1, "tp"));
+  ASSERT_TRUE(WaitPixel(S(), kTeachRowX, kTeachRowY, kRowFocused)) << "no new file";
   // Enter opens it on the step page; Append, the first type (rapid move).
   ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(WaitPixel(S(), kTeachRowX, kTeachRowY, kRowUnfocused)) << "no step page";
   ASSERT_TRUE(S().Key(pckey::kF1));
+  ASSERT_TRUE(WaitPixel(S(), kTypeChoiceX, kTypeChoiceY, kChoiceBlue)) << "no type choice";
   ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(WaitPixel(S(), kTeachRowX, kTeachRowY, kRowFocused)) << "no instruction page";
   // The target X 20, Y 10, Z 3: Enter on each row opens its input.
-  ASSERT_TRUE(Type(pckey::kEnter, "20"));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, "20"));
   ASSERT_TRUE(S().Key(pckey::kDown));
-  ASSERT_TRUE(Type(pckey::kEnter, "10"));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, "10"));
   ASSERT_TRUE(S().Key(pckey::kDown));
-  ASSERT_TRUE(Type(pckey::kEnter, "3"));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, "3"));
   ASSERT_TRUE(S().Key(pckey::kF6));  // store: the step list with N001
   EXPECT_EQ(S().WaitScreen(kFirstStep, "operator_teach_first_step", 5s), "");
   ASSERT_TRUE(S().Key(pckey::kF6));  // save and back to the files
   ASSERT_TRUE(S().Key(pckey::kF3));  // make the G-code: it becomes the program
-  ASSERT_TRUE(ConfirmBox());
+  ASSERT_TRUE(ConfirmBox(S()));
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("tp.cnc started", 10s, mark)) << S().OutputTail();
@@ -165,7 +156,7 @@ TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
       std::this_thread::sleep_for(5ms);
     }
   });
-  const bool confirmed = ConfirmBox();
+  const bool confirmed = ConfirmBox(S());
   EXPECT_TRUE(S().WaitRing("Tool probe started", 10s, mark)) << S().OutputTail();
   const std::optional<CardState> end = S().WaitCard(
       [&](const CardState& c) { return lowest < start->pos[2] - kPulsesPerMm / 2 && c.pos == start->pos; }, 10s);

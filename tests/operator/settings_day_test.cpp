@@ -16,12 +16,11 @@ namespace {
 using namespace opscreen;
 namespace fs = std::filesystem;
 
-constexpr std::array<int, 10> kDigit{11, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // PC keys 0..9
-constexpr int kDot = 52;
 constexpr int kBackspace = 14;
 constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
 // Panel keys of the matrix panel.
 constexpr int kPanelLocal = 2;
+constexpr int kPanelUsb = 10;
 constexpr int kPanelSoftPage = 72;
 
 // Screen areas: the status bar's program and access fields, the parameter
@@ -31,37 +30,22 @@ constexpr ScreenRect kProgramField{184, 0, 336, 44};
 constexpr ScreenRect kAccessField{905, 0, 118, 44};
 constexpr ScreenRect kParamRow{184, 388, 824, 24};
 constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
+constexpr ScreenRect kEncoderCount{877, 440, 146, 28};  // the I/O screen's encoder count
+constexpr ScreenRect kPathField{125, 520, 170, 28};     // the file manager's folder
 // The rename input's frame (its left edge), over the renamed row.
 constexpr int kRenameFrameX = 186;
 constexpr uint16_t kRenameFrameGrey = 0x8410;
 // The card's output word with output 3 (the coolant, params.txt 730) on.
 constexpr uint32_t kOut03 = 1u << 2;
-// A pixel of a message box's title bar, and its colour while one shows.
-constexpr int kBoxTitleX = 500, kBoxTitleY = 190;
-constexpr uint16_t kBoxTitleGrey = 0x8410;
 
 constexpr const char* kKeep = "G90 G0 X1\nM30\n";
+constexpr const char* kFromUsb = "G90 G0 Y1\nM30\n";
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// PC keys that type a file name of lower-case letters, digits, "-" and ".".
-std::vector<int> NameKeys(const std::string& name) {
-  static const std::string kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int kRowFirst[] = {16, 30, 44};
-  std::vector<int> keys;
-  for (const char c : name) {
-    if (c >= '0' && c <= '9') keys.push_back(kDigit[static_cast<size_t>(c - '0')]);
-    if (c == '.') keys.push_back(kDot);
-    if (c == '-') keys.push_back(12);
-    for (int r = 0; r < 3; ++r)
-      if (const size_t i = kRows[r].find(c); i != std::string::npos) keys.push_back(kRowFirst[r] + static_cast<int>(i));
-  }
-  return keys;
 }
 
 class SettingsDay : public OperatorScenario {
@@ -71,14 +55,11 @@ class SettingsDay : public OperatorScenario {
                       [](const std::string& root) {
                         std::error_code ec;
                         fs::create_directories(root + "/local", ec);
+                        fs::create_directories(S().UsbPath("/NC"), ec);
                         std::ofstream(root + "/local/keep.nc") << kKeep;
+                        std::ofstream(S().UsbPath("/NC/from_usb.nc")) << kFromUsb;
                       },
                   .usb = true});
-    if (startError_.empty()) {
-      std::error_code ec;
-      fs::create_directories(S().UsbPath("/NC"), ec);
-      std::ofstream(S().UsbPath("/NC/from_usb.nc")) << "G90 G0 Y1\nM30\n";
-    }
   }
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
   static bool TypeKeys(const std::vector<int>& keys) {
@@ -86,44 +67,27 @@ class SettingsDay : public OperatorScenario {
       if (!S().Key(k)) return false;
     return true;
   }
-  // Types into the titled input that `open` opens and closes it with Enter.
-  static bool Type(int open, const std::vector<int>& keys) {
-    return S().Key(open) && WaitInputOpen(S()) && TypeKeys(keys) && S().Key(pckey::kEnter) && WaitInputClosed(S());
-  }
-  static std::vector<int> Digits(const std::string& text) {
-    std::vector<int> keys;
-    for (const char c : text) keys.push_back(c == '.' ? kDot : kDigit[static_cast<size_t>(c - '0')]);
-    return keys;
-  }
-  static bool ConfirmBox() {
-    return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey) && S().Key(pckey::kEnter) &&
-           WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, false);
-  }
   // The file manager on "/local" with the selection on `name` (menu 2 page 0).
   static bool SelectLocal(const std::string& name) {
-    if (!S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF2}) || !S().PanelPress(kPanelLocal)) return false;
-    const int row = S().ListedRow(name);
-    if (row < 0) return false;
-    for (int i = 1; i < S().ListedRows(); ++i)
-      if (!S().Key(pckey::kUp)) return false;
-    for (int i = 0; i < row; ++i)
-      if (!S().Key(pckey::kDown)) return false;
-    return true;
+    return S().Keys({pckey::kEsc, pckey::kEsc}) && KeyToScreen(S(), pckey::kF2, "files") &&
+           S().PanelPress(kPanelLocal) && S().WaitScreen(kPathField, "operator_path_local", 10s).empty() &&
+           S().SelectListedRow(name);
   }
 };
 
 TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
   // The parameter screen, "Go to No." 172 (handwheel step, level 1).
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF3}));
-  ASSERT_TRUE(Type(pckey::kF2, Digits("172")));
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF3, "parameters"));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kF2, "172"));
   EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_none", 5s), "");
   // Enter asks for the password of level 1; level 0's is not enough.
-  ASSERT_TRUE(Type(pckey::kEnter, Digits(Eeprom_FactoryPassword(0))));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, Eeprom_FactoryPassword(0)));
   EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_level0", 5s), "");
-  ASSERT_TRUE(Type(pckey::kEnter, Digits(Eeprom_FactoryPassword(1))));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, Eeprom_FactoryPassword(1)));
   EXPECT_EQ(S().WaitScreen(kAccessField, "operator_access_level1", 5s), "");
   // Now Enter opens the value: 0.1 mm a count, four times the shipped step.
-  ASSERT_TRUE(Type(pckey::kEnter, Digits("0.1")));
+  ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, "0.1"));
   EXPECT_EQ(S().WaitScreen(kParamRow, "operator_param_172_changed", 5s), "");
   const std::string setting = ReadText(S().Path("/mnt/nand1-1/setting"));
   ASSERT_EQ(setting.size(), 8000u);
@@ -131,7 +95,8 @@ TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
   std::memcpy(&stored, setting.data() + 8 * 172, sizeof stored);
   EXPECT_EQ(stored, 0.1);
   // The handwheel at x1: ten counts go 0.25 mm (0.1 mm per four counts).
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1}));
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF1, "production"));
   const std::optional<CardState> start = Still();
   ASSERT_TRUE(start);
   ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));
@@ -149,8 +114,15 @@ TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
 
 TEST_F(SettingsDay, OutputForcedOnTheIoScreenLightsItsLamp) {
   // The I/O port screen: the coolant output function is row 28 (OUT03).
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF4}));
-  for (int i = 0; i < 28; ++i) ASSERT_TRUE(S().Key(pckey::kDown));
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF4, "io_ports"));
+  // One row a key: each is waited for (the encoder count shown changes), so
+  // no key's request replaces one not yet performed.
+  for (int i = 0; i < 28; ++i) {
+    const std::optional<KitImage> count = S().Screen(kEncoderCount);
+    ASSERT_TRUE(count && S().Key(pckey::kDown));
+    ASSERT_TRUE(S().WaitScreenChange(kEncoderCount, *count, 5s)) << "row " << i;
+  }
   ASSERT_TRUE(S().Key(pckey::kF1));  // force on
   EXPECT_EQ(S().WaitScreen(kOutputLamps, "operator_outputs_out03_on", 5s), "");
   EXPECT_TRUE(S().WaitCard([](const CardState& c) { return c.outputs == kOut03; }, 5s))
@@ -172,13 +144,20 @@ TEST_F(SettingsDay, FileManagerCopiesSendsAndImports) {
   // Sent to the USB disk (page 0, "To USB"), with its message.
   ASSERT_TRUE(SelectLocal("keep.nc"));
   ASSERT_TRUE(S().Key(pckey::kF4));
-  ASSERT_TRUE(ConfirmBox());
+  ASSERT_TRUE(ConfirmBox(S()));
   EXPECT_EQ(ReadText(S().UsbPath("/keep.nc")), kKeep);
   // The disk's NC folder imported into /local (page 1, "Import NC").
   ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
   ASSERT_TRUE(S().Key(pckey::kF4));
-  ASSERT_TRUE(ConfirmBox());
-  EXPECT_EQ(ReadText(S().Path("/local/from_usb.nc")), "G90 G0 Y1\nM30\n");
+  ASSERT_TRUE(ConfirmBox(S()));
+  EXPECT_EQ(ReadText(S().Path("/local/from_usb.nc")), kFromUsb);
+  // On the USB disk (its panel key), into its NC folder: the path field
+  // shows the folder whole.
+  ASSERT_TRUE(S().PanelPress(kPanelUsb));
+  ASSERT_EQ(S().WaitScreen(kPathField, "operator_path_usb", 10s), "");
+  ASSERT_TRUE(S().SelectListedRow("NC", "/udisk-sda1"));
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  EXPECT_EQ(S().WaitScreen(kPathField, "operator_path_usb_nc", 10s), "");
 }
 
 TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
@@ -195,7 +174,7 @@ TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
   const int frameY = S().ListedRow("first.nc") * 24 + 76;
   ASSERT_TRUE(WaitPixel(S(), kRenameFrameX, frameY, kRenameFrameGrey)) << "the rename input did not open";
   std::vector<int> keys(std::string("first.nc").size(), kBackspace);
-  for (const int k : NameKeys("part.nc")) keys.push_back(k);
+  for (const int k : pckey::TextKeys("part.nc")) keys.push_back(k);
   ASSERT_TRUE(TypeKeys(keys));
   ASSERT_TRUE(S().Key(pckey::kEnter));
   ASSERT_TRUE(WaitPixel(S(), kRenameFrameX, frameY, kRenameFrameGrey, false));
