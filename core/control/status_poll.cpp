@@ -233,6 +233,16 @@ std::string AxisList(Word word, uint16_t plus, uint16_t minus) {
   return list + ":";
 }
 
+// A limit alarm's stop raised while a run state is set (a run, a resume and
+// its return move) stays until the idle reset, as every stop does. Released
+// one poll after it was raised, it could pass between two looks of a move
+// wait, and an operator's reset right after the release left the run state
+// set with nothing to reset it.
+bool StopAwaitsIdleReset() {
+  if (gStopRequest.load() != 1) return false;
+  return Run_State() != -1.0 || gRunRequest.load() != 0 || gProgramRunning.load() != 0 || gStreamGo.load() != 0;
+}
+
 void RaiseWithPrefix(const std::string& prefix, int code) {
   Alarm_SetPrefix(prefix.c_str());
   Alarm_Raise(code, -1, -1, nullptr);
@@ -255,7 +265,8 @@ void InputAndAxisAlarms() {
       RaiseWithPrefix(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), ALARM_HARD_LIMIT);
     } else if (B & EVENT2) {
       RaiseWithPrefix(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
-    } else if (gLastAlarm.load() == ALARM_SOFT_LIMIT || gLastAlarm.load() == ALARM_HARD_LIMIT) {
+    } else if ((gLastAlarm.load() == ALARM_SOFT_LIMIT || gLastAlarm.load() == ALARM_HARD_LIMIT) &&
+               !StopAwaitsIdleReset()) {
       gStopRequest = 0;  // these two clear themselves
       gLastAlarm = -1;
       Alarm_SetPrefix("");  // an ended alarm's label must not lead the next one

@@ -182,6 +182,44 @@ TEST_F(StatusPollTest, AxisAlarmsAndTheirPrefixes) {
   EXPECT_EQ(gLastAlarm.load(), -1);
 }
 
+// A soft limit the card reports on a move: the alarm stops the machine and
+// the card holds its stop. Once the event bits are cleared, the alarm of an
+// idle machine (a jog) clears itself; one that stopped a run or a resume's
+// return move stands until the operator's reset, whose idle reset sets the
+// run state back, even when that reset comes right after the clearing poll.
+TEST_F(StatusPollTest, ALimitAlarmThatStoppedARunStandsUntilTheReset) {
+  for (const double state : {-1.0, 0.0}) {
+    SCOPED_TRACE(state == -1.0 ? "idle machine" : "resume under way");
+    SimIo_ClearFaults();
+    gRaisedAlarms.clear();
+    gLastAlarm = -1;
+    gStopRequest = 0;
+    gMachineMode = state == -1.0 ? 1 : 8;
+    gMachineModeAfterRun = 1;
+    Run_SetState(state);
+    SimIo_LatchStatus(0, SimStatusWord::A, 1u << 7);  // X- soft limit event, cleared by the poll's strobe
+    Status_Poll();
+    ASSERT_EQ(Codes(), std::vector<int>{203});
+    gStopRequest = 1;     // what the raise does: the machine stops ...
+    SimIo_HoldAlarm(1);   // ... and the card holds its stop
+    Status_Poll();        // no event bit left
+    if (state == -1.0) {
+      EXPECT_EQ(gStopRequest.load(), 0);
+      EXPECT_EQ(gLastAlarm.load(), -1);
+      continue;
+    }
+    EXPECT_EQ(gStopRequest.load(), 1) << "released before the run state was reset";
+    EXPECT_EQ(gLastAlarm.load(), 203);
+    SimIo_HoldAlarm(0);  // the operator's reset lifts the card's stop
+    Status_Poll();
+    EXPECT_EQ(gStopRequest.load(), 0);
+    EXPECT_EQ(Run_State(), -1.0);
+    EXPECT_EQ(gMachineMode.load(), 1);
+    EXPECT_EQ(gLastAlarm.load(), -1);
+  }
+  EXPECT_EQ(gFakeExitCalls.load(), 0);
+}
+
 TEST_F(StatusPollTest, LatchedEventsClearWithTheClearStrobe) {
   SimIo_LatchStatus(0, SimStatusWord::A, 1u << 4);
   Status_Poll();
