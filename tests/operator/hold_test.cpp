@@ -7,11 +7,12 @@ namespace {
 
 using namespace opscreen;
 
-// A square of 20 mm at 600 mm/min: two seconds a side. Line 3 runs X+.
+// A square of 20 mm: line 2 runs X+ at 300 mm/min (four seconds, room for
+// a loaded machine's late look at the card), the others at 600 mm/min.
 constexpr const char* kSquare =
     "G90 G54 G1 X0 Y0 Z-1 F3000\n"
-    "G1 X20 F600\n"
-    "G1 Y20\n"
+    "G1 X20 F300\n"
+    "G1 Y20 F600\n"
     "G1 X0\n"
     "G1 Y0 Z-2\n"
     "M30\n";
@@ -35,10 +36,10 @@ class Hold : public OperatorScenario {
     EXPECT_TRUE(S().WaitRing("square.nc started", 10s, mark)) << S().OutputTail();
     return mark;
   }
-  // Holds once X passed 10 mm on line 2 (X0 -> X20 at Y0); the card state
+  // Holds once X passed 5 mm on line 2 (X0 -> X20 at Y0); the card state
   // once the axes stand.
   static std::optional<CardState> HoldOnSecondLine(size_t mark) {
-    const auto onLine = S().WaitCard([](const CardState& c) { return c.pos[0] >= kEnd[0] + 10 * kPulsesPerMm; }, 15s);
+    const auto onLine = S().WaitCard([](const CardState& c) { return c.pos[0] >= kEnd[0] + 5 * kPulsesPerMm; }, 15s);
     EXPECT_TRUE(onLine);
     if (!onLine) return std::nullopt;
     EXPECT_EQ(onLine->pos[1], kEnd[1]) << "not on the second line";
