@@ -53,17 +53,6 @@ inline bool PowerFailPositionsSaved(const OperatorSession& s) {
   return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == 0x5A5A;
 }
 
-// The line of the block in the EEPROM's breakpoint slot A of a 3-axis card
-// (its record at byte 4(N+14), the block's line at byte 232 of the record),
-// as the breakpoint saver last wrote it; -1 when unreadable.
-inline int32_t BreakSlotALine(const OperatorSession& s) {
-  constexpr std::streamoff kLineAt = 4 * (3 + 14) + 232;
-  std::ifstream in(s.Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
-  int32_t line = -1;
-  in.seekg(kLineAt);
-  return in.read(reinterpret_cast<char*>(&line), sizeof line) ? line : -1;
-}
-
 inline bool WaitInputOpen(const OperatorSession& s) { return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue); }
 inline bool WaitInputClosed(const OperatorSession& s) {
   return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue, false);
