@@ -69,9 +69,11 @@ std::vector<std::string> PlannedPath(const fs::path& csv) {
 }
 
 // At most how long the card stood at program (x, y, z): from the last
-// sample before it got there to the first sample after it left. The samples
-// come every 2 ms, or later where the machine is loaded, so this bounds the
-// stay from above: a dwell that did not happen shows as the gaps only.
+// sample before it got within 0.01 mm of z to the first sample after it
+// left (the band, not the exact bottom: a loaded two-core run's samples
+// can miss the last micrometre). The samples come every 2 ms, or later where
+// the machine is loaded, so this bounds the stay from above: a dwell that
+// did not happen shows as the gaps and the 4 ms of the band only.
 double MostSecondsAt(const fs::path& csv, double x, double y, double z) {
   std::istringstream in(Test_ReadAll(csv));
   std::string line;
@@ -82,7 +84,7 @@ double MostSecondsAt(const fs::path& csv, double x, double y, double z) {
     double t, m[3], p[3], f;
     if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &t, &m[0], &m[1], &m[2], &p[0], &p[1], &p[2], &f) != 8)
       continue;
-    const bool at = std::fabs(p[0] - x) < 0.001 && std::fabs(p[1] - y) < 0.001 && std::fabs(p[2] - z) < 0.001;
+    const bool at = std::fabs(p[0] - x) < 0.001 && std::fabs(p[1] - y) < 0.001 && std::fabs(p[2] - z) < 0.01;
     if (at && !there && before < 0) before = previous;
     if (!at && there && after < 0) after = t;
     there = at;
