@@ -1,7 +1,6 @@
 // The control loop (see control_loop.h).
 #include "core/control/control_loop.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
