@@ -97,7 +97,6 @@ constexpr int kOutputsShown = 21;
 constexpr int kInputsShown = 20;
 constexpr int kInputsShownDriverPanel = 24;
 constexpr int kToolLenCancel = 49;  // G49
-constexpr int kFuncOutReady = 742;
 constexpr int kCreateFlagsMemDev = 4;
 constexpr int kLogoMaxSeconds = 10;
 constexpr int kDelayUnitsPerSecond = 10000;  // GUI_X_Delay counts 100 us
@@ -438,7 +437,7 @@ void StartUp_RunTimeDefaults() {
 
 void StartUp_CardOutputs() {
   Card_ApplyParameters();
-  Io_SetFuncOutput(kFuncOutReady, 1);
+  Io_SetFuncOutput(TRIPLE_READY, 1);
   // The key matrix state is reset before the kit starts the key thread that
   // scans it (step 20), not after as the steps' numbers would have it: the
   // reset and the thread's first scans would write it at the same time.

@@ -2,7 +2,8 @@
 """Checks that every parameter number, error and alarm code, machine mode,
 language text number, softkey menu, addressed dialog item and screen colour
 is named once, in its one header, that no code reads a parameter, shows a
-text, chooses a menu or compares a machine mode by a bare number, and that
+text, chooses a menu, compares a machine mode or raises or compares an alarm
+by a bare number, and that
 the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
 screen), and that a screen and the pop-ups keep their words in their record
 (no mutable extern in their headers but the record's, which only their own
@@ -91,6 +92,12 @@ ERROR_LIKE = re.compile(r"^(\w*_)?(ERR|ALARM)_\w+$|^k?Err\w+$|^\w*STOP(PED)?$")
 NOT_AN_ERROR = re.compile(r"_(COUNT|SIZE|FIRST|LAST|MS|US|BIT|MASK|OFFSET)$|^MODBUS_|^ALARM_TEXT_SIZE$")
 MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|RUN|PREVIEW|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
 MODE_LITERAL = re.compile(r"gMachineMode(?:AfterRun)?(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*-?\d")
+# An alarm raised, looked up or compared by a literal code (-1, "none", is
+# not a code).
+ALARM_LITERAL = re.compile(
+    r"\b(?:Alarm_(?:Raise|FindRow|BuiltinClass)|Interp_ReportError|StepError)\(\s*\d"
+    r"|\bgLastAlarm(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*\d|\bgLastAlarm\.(?:store|exchange)\(\s*\d"
+    r"|\b\d+\s*(?:==|!=)\s*gLastAlarm\b")
 
 
 def check_codes(findings):
@@ -116,6 +123,9 @@ def check_codes(findings):
         for m in MODE_LITERAL.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
             findings.append(f"{rel}:{line}: machine mode by number: {m.group(0)}")
+        for m in ALARM_LITERAL.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: alarm code by number: {m.group(0)}")
 
 
 TEXT_HEADER = "core/machine/text_numbers.h"

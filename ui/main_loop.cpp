@@ -63,10 +63,10 @@ constexpr int kBitBusy = 21;
 constexpr int kBitAlarm = 23;
 constexpr int kBitGuidedRun = 27;
 constexpr int kBitJogSpeed = 100;
-constexpr int kOutAlarm = 736;
-constexpr int kOutBusy = 739;
-constexpr int kOutReady = 742;
-constexpr int kOutIdle = 745;
+constexpr int kOutAlarm = TRIPLE_ALARM;
+constexpr int kOutBusy = TRIPLE_BUSY;
+constexpr int kOutReady = TRIPLE_READY;
+constexpr int kOutIdle = TRIPLE_IDLE;
 
 
 // Loop-local state and the caches of values last drawn.

@@ -27,8 +27,6 @@ char gAlarmPrefix[ALARM_TEXT_SIZE] = {};
 
 namespace {
 
-constexpr int CLASS_IGNORED = 0;
-constexpr int CLASS_STOP = 1;
 constexpr size_t LINE_TEXT_MAX = 79;  // characters read of the program line
 
 // Guards gLastAlarm's test-and-set and both texts. Held only for the
@@ -48,45 +46,6 @@ struct FirstStop {
 FirstStop gFirstStop;
 
 bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
-
-// Every number the controller raises (error_codes.h), with the class it has
-// when the message file gives it none: a missing or damaged message file
-// must never turn an alarm into nothing, so all stop but the two that only
-// pause or warn.
-struct BuiltinAlarm {
-  int code;
-  int cls;
-};
-constexpr int kBuiltinLogged = 2;
-constexpr BuiltinAlarm kBuiltinAlarms[] = {
-    {ERR_PROGRAM_NOT_INDEXED, CLASS_STOP}, {ERR_END_LABEL, CLASS_STOP},
-    {ERR_WHILE_LABEL, CLASS_STOP},         {ERR_GOTO_LABEL, CLASS_STOP},
-    {ERR_NO_CALLER, CLASS_STOP},           {ERR_SYNTAX, CLASS_STOP},
-    {ERR_NO_ROOM, CLASS_STOP},             {ERR_VAR_WRITE, CLASS_STOP},
-    {ERR_DIV_ZERO, CLASS_STOP},            {ERR_LOOP_NUMBER, CLASS_STOP},
-    {ERR_M_RANGE, CLASS_STOP},             {ERR_G_RANGE, CLASS_STOP},
-    {ERR_VAR_READ, CLASS_STOP},            {ERR_NOT_FINITE, CLASS_STOP},
-    {ERR_OPEN_PROGRAM, CLASS_STOP},        {ERR_CARD_STARVED, kBuiltinLogged},
-    {ERR_RECURSIVE_CALL, CLASS_STOP},      {ERR_USB_PROGRAM_GONE, kBuiltinLogged},
-    {ERR_MACRO_REQUESTS, CLASS_STOP},      {ERR_BAD_CHARACTER, CLASS_STOP},
-    {ERR_DWELL_IN_AUX_RUN, CLASS_STOP},    {ERR_PROBE_WITHOUT_P, CLASS_STOP},
-    {ERR_PROBE_INPUT, CLASS_STOP},         {ERR_TOOL_MISMATCH, CLASS_STOP},
-    {ERR_NOT_SUPPORTED, CLASS_STOP},       {ERR_COMP_D_WORD, CLASS_STOP},
-    {ERR_BAD_ARC, CLASS_STOP},             {ERR_BAD_PLANE, CLASS_STOP},
-    {ERR_COMP_RING_FULL, CLASS_STOP},      {ERR_COMP_SEQUENCE, CLASS_STOP},
-    {ERR_COMP_GEOMETRY, CLASS_STOP},       {ERR_RTCP_NOT_COMPUTABLE, CLASS_STOP},
-    {ERR_APPROACH_LIMIT, CLASS_STOP},      {ERR_APPROACH_INPUT, CLASS_STOP},
-    {ERR_APPROACH_SHORT, CLASS_STOP},      {ERR_NO_PULSE_RATE, CLASS_STOP},
-    {ERR_NO_PULSE_RATE + 1, CLASS_STOP},   {ERR_NO_PULSE_RATE + 2, CLASS_STOP},
-    {ERR_NO_PULSE_RATE + 3, CLASS_STOP},   {ERR_NO_PULSE_RATE + 4, CLASS_STOP},
-    {ALARM_CARD, CLASS_STOP},              {ALARM_STOPPED, CLASS_STOP},
-    {ALARM_CARD_FAULT, CLASS_STOP},        {ALARM_SOFT_LIMIT_HELD, CLASS_STOP},
-    {ALARM_HARD_LIMIT_HELD, CLASS_STOP},   {ALARM_DRIVE, CLASS_STOP},
-    {ALARM_SOFT_LIMIT, CLASS_STOP},        {ALARM_HARD_LIMIT, CLASS_STOP},
-    {ALARM_INPUT_FIRST, CLASS_STOP},       {ALARM_INPUT_FIRST + 1, CLASS_STOP},
-    {ALARM_INPUT_FIRST + 2, CLASS_STOP},   {ALARM_INPUT_FIRST + 3, CLASS_STOP},
-    {ALARM_INPUT_FIRST + 4, CLASS_STOP},   {ALARM_INPUT_FIRST + 5, CLASS_STOP},
-};
 
 // One line of the program at the byte offset, at most 79 characters, cut at
 // its line end. "" when the file or the line cannot be read: the alarm is
@@ -134,11 +93,11 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 // Returns the class to act on, or -1 when the alarm changes nothing.
 int RecordAlarm(int code, int line, long offset, const char* path) {
   int stop = gStopRequest.load();
-  if (stop == CLASS_STOP && code == ALARM_STOPPED) return -1;
+  if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
   const int row = Alarm_FindRow(code);
   const int cls = row >= 0 ? gLangTexts[static_cast<size_t>(row)].type : Alarm_BuiltinClass(code);
-  if (cls < 0 || cls == CLASS_IGNORED) return -1;
-  if (stop == CLASS_STOP && cls != CLASS_STOP) return -1;  // a stopped machine takes only stops
+  if (cls < 0 || cls == ALARM_CLASS_IGNORED) return -1;
+  if (stop == ALARM_CLASS_STOP && cls != ALARM_CLASS_STOP) return -1;  // a stopped machine takes only stops
 
   std::string alarmText = row >= 0 ? Lang_Text(row) : "";
   if (alarmText.empty()) alarmText = Fmt_Checked("Alarm %d", code);  // the message file gave no text
@@ -158,7 +117,7 @@ int RecordAlarm(int code, int line, long offset, const char* path) {
       message = std::string(gAlarmPrefix) + alarmText;
       message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
     }
-    if (cls == CLASS_STOP && gFirstStop.code < 0) {
+    if (cls == ALARM_CLASS_STOP && gFirstStop.code < 0) {
       gFirstStop.code = code;
       std::memcpy(gFirstStop.text, gLastAlarmText, sizeof gFirstStop.text);
       std::memcpy(gFirstStop.prefix, gAlarmPrefix, sizeof gFirstStop.prefix);
@@ -199,26 +158,28 @@ int Alarm_FindRow(int code) {
   return -1;
 }
 
+// A missing or damaged message file must never turn an alarm into nothing:
+// without its row an alarm keeps the class of the alarm table.
 int Alarm_BuiltinClass(int code) {
-  for (const BuiltinAlarm& a : kBuiltinAlarms)
+  for (const AlarmRow& a : kAlarmTable)
     if (a.code == code) return a.cls;
   return -1;  // no number the controller raises
 }
 
 int Alarm_CodesWithoutText() {
   int missing = 0;
-  for (const BuiltinAlarm& a : kBuiltinAlarms)
+  for (const AlarmRow& a : kAlarmTable)
     if (const int row = Alarm_FindRow(a.code); row < 0 || Lang_Text(row)[0] == '\0') ++missing;
   return missing;
 }
 
-int Alarm_KnownCodeCount() { return static_cast<int>(std::size(kBuiltinAlarms)); }
+int Alarm_KnownCodeCount() { return static_cast<int>(std::size(kAlarmTable)); }
 
 void Alarm_Raise(int code, int line, long offset, const char* path) {
   int cls = RecordAlarm(code, line, offset, path);
   if (cls < 0) return;
   gStopRequest = cls;
-  if (cls != CLASS_STOP) return;
+  if (cls != ALARM_CLASS_STOP) return;
 
   if (gProgramRunning.load() != 0 && gAuxRun.load() == 0) {
     uint32_t stopLine;

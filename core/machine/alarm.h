@@ -36,8 +36,8 @@ int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT
 int Alarm_FindRow(int code);
 
 // The class of an alarm number that has no coded message (the message file
-// is missing or damaged): 2 (logged) for 17 and 19, 1 (stop) for every other
-// number of error_codes.h, -1 for numbers the controller never raises.
+// is missing or damaged): its class in the alarm table (error_codes.h), -1
+// for numbers the controller never raises.
 int Alarm_BuiltinClass(int code);
 // Of the numbers the controller raises, how many have no coded message with
 // a text (start-up's check of the message file), and how many there are.

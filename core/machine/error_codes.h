@@ -1,7 +1,8 @@
 // The numbered errors and alarms the operator sees, each named once. The
 // number selects the text in the message language file ("#1000 =n") and is
 // what the message ring and the conformance corpus record, so none may
-// change. Also the results of one block step that are not errors.
+// change. The alarm table below gives each its class and its coded message.
+// Also the results of one block step that are not errors.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,99 @@ inline constexpr int32_t ALARM_DRIVE = 202;
 inline constexpr int32_t ALARM_SOFT_LIMIT = 203;
 inline constexpr int32_t ALARM_HARD_LIMIT = 204;
 inline constexpr int32_t ALARM_INPUT_FIRST = 205;      // alarm inputs 1..6: 205..210
+
+// ---- the alarm table ---------------------------------------------------------------
+// What an alarm does (the class the message file gives it): ignored, stop the
+// machine, or only logged (any class above 1 logs).
+enum AlarmClass : int32_t {
+  ALARM_CLASS_IGNORED = 0,
+  ALARM_CLASS_STOP = 1,
+  ALARM_CLASS_LOGGED = 2,
+};
+
+// Every number above that the controller raises, with its class and the
+// coded message that carries its text: the shipped message file fills its
+// "#1000" rows in order from text 1000, so the row of code 7 is text 1005.
+// The built-in classes (a message file without the row) and the check of the
+// shipped message file both read this table; a new alarm is a name above, a
+// row here and a row in the message files.
+struct AlarmRow {
+  int32_t code;
+  AlarmClass cls;
+  int32_t text;  // the language text number of its coded message, 1000..1499
+};
+
+inline constexpr AlarmRow kAlarmTable[] = {
+    {ERR_PROGRAM_NOT_INDEXED, ALARM_CLASS_STOP, 1000},
+    {ERR_END_LABEL, ALARM_CLASS_STOP, 1001},
+    {ERR_WHILE_LABEL, ALARM_CLASS_STOP, 1002},
+    {ERR_GOTO_LABEL, ALARM_CLASS_STOP, 1003},
+    {ERR_NO_CALLER, ALARM_CLASS_STOP, 1004},
+    {ERR_SYNTAX, ALARM_CLASS_STOP, 1005},
+    {ERR_NO_ROOM, ALARM_CLASS_STOP, 1006},
+    {ERR_VAR_WRITE, ALARM_CLASS_STOP, 1007},
+    {ERR_DIV_ZERO, ALARM_CLASS_STOP, 1008},
+    {ERR_LOOP_NUMBER, ALARM_CLASS_STOP, 1009},
+    {ERR_M_RANGE, ALARM_CLASS_STOP, 1010},
+    {ERR_G_RANGE, ALARM_CLASS_STOP, 1011},
+    {ERR_VAR_READ, ALARM_CLASS_STOP, 1012},
+    {ERR_NOT_FINITE, ALARM_CLASS_STOP, 1013},
+    {ERR_OPEN_PROGRAM, ALARM_CLASS_STOP, 1014},
+    {ERR_CARD_STARVED, ALARM_CLASS_LOGGED, 1015},
+    {ERR_RECURSIVE_CALL, ALARM_CLASS_STOP, 1016},
+    {ERR_USB_PROGRAM_GONE, ALARM_CLASS_LOGGED, 1017},
+    {ERR_MACRO_REQUESTS, ALARM_CLASS_STOP, 1018},
+    {ERR_BAD_CHARACTER, ALARM_CLASS_STOP, 1019},
+    {ERR_DWELL_IN_AUX_RUN, ALARM_CLASS_STOP, 1020},
+    {ERR_PROBE_WITHOUT_P, ALARM_CLASS_STOP, 1021},
+    {ERR_PROBE_INPUT, ALARM_CLASS_STOP, 1022},
+    {ERR_TOOL_MISMATCH, ALARM_CLASS_STOP, 1023},
+    {ERR_NOT_SUPPORTED, ALARM_CLASS_STOP, 1024},
+    {ERR_COMP_D_WORD, ALARM_CLASS_STOP, 1025},
+    {ERR_BAD_ARC, ALARM_CLASS_STOP, 1026},
+    {ERR_BAD_PLANE, ALARM_CLASS_STOP, 1027},
+    {ERR_COMP_RING_FULL, ALARM_CLASS_STOP, 1028},
+    {ERR_COMP_SEQUENCE, ALARM_CLASS_STOP, 1029},
+    {ERR_COMP_GEOMETRY, ALARM_CLASS_STOP, 1030},
+    {ERR_RTCP_NOT_COMPUTABLE, ALARM_CLASS_STOP, 1031},
+    {ERR_APPROACH_LIMIT, ALARM_CLASS_STOP, 1032},
+    {ERR_APPROACH_INPUT, ALARM_CLASS_STOP, 1033},
+    {ERR_APPROACH_SHORT, ALARM_CLASS_STOP, 1034},
+    {ERR_NO_PULSE_RATE, ALARM_CLASS_STOP, 1035},
+    {ERR_NO_PULSE_RATE + 1, ALARM_CLASS_STOP, 1036},
+    {ERR_NO_PULSE_RATE + 2, ALARM_CLASS_STOP, 1037},
+    {ERR_NO_PULSE_RATE + 3, ALARM_CLASS_STOP, 1038},
+    {ERR_NO_PULSE_RATE + 4, ALARM_CLASS_STOP, 1039},
+    {ALARM_CARD, ALARM_CLASS_STOP, 1040},
+    {ALARM_STOPPED, ALARM_CLASS_STOP, 1041},
+    {ALARM_CARD_FAULT, ALARM_CLASS_STOP, 1042},
+    {ALARM_SOFT_LIMIT_HELD, ALARM_CLASS_STOP, 1043},
+    {ALARM_HARD_LIMIT_HELD, ALARM_CLASS_STOP, 1044},
+    {ALARM_DRIVE, ALARM_CLASS_STOP, 1045},
+    {ALARM_SOFT_LIMIT, ALARM_CLASS_STOP, 1046},
+    {ALARM_HARD_LIMIT, ALARM_CLASS_STOP, 1047},
+    {ALARM_INPUT_FIRST, ALARM_CLASS_STOP, 1048},
+    {ALARM_INPUT_FIRST + 1, ALARM_CLASS_STOP, 1049},
+    {ALARM_INPUT_FIRST + 2, ALARM_CLASS_STOP, 1050},
+    {ALARM_INPUT_FIRST + 3, ALARM_CLASS_STOP, 1051},
+    {ALARM_INPUT_FIRST + 4, ALARM_CLASS_STOP, 1052},
+    {ALARM_INPUT_FIRST + 5, ALARM_CLASS_STOP, 1053},
+};
+
+// Each code and each text number once, the texts within the coded messages.
+consteval bool AlarmTable_IsSound() {
+  for (const AlarmRow& a : kAlarmTable) {
+    if (a.text < 1000 || a.text > 1499) return false;
+    int sameCode = 0, sameText = 0;
+    for (const AlarmRow& b : kAlarmTable) {
+      sameCode += a.code == b.code ? 1 : 0;
+      sameText += a.text == b.text ? 1 : 0;
+    }
+    if (sameCode != 1 || sameText != 1) return false;
+  }
+  return true;
+}
+static_assert(AlarmTable_IsSound(), "an alarm code or text number is in the table twice");
 
 // ---- results of a block step that are not errors ----------------------------------
 // A step (statement, block, wait, queue hand-over) returns one of these, or

@@ -177,6 +177,11 @@ inline constexpr int TRIPLE_SPINDLE_CCW = 718;
 inline constexpr std::array<int, 3> TRIPLE_SPEED_STEP{721, 724, 727};  // bits 0, 1, 2
 inline constexpr int TRIPLE_COOLANT = 730;
 inline constexpr int TRIPLE_CLAMP = 733;
+// The controller's state outputs, driven by the run and alarm display:
+inline constexpr int TRIPLE_ALARM = 736;                // a stop or warning stands (blinks with it)
+inline constexpr int TRIPLE_BUSY = 739;                 // a program runs
+inline constexpr int TRIPLE_READY = 742;                // on at start; off for card, drive and input-1 alarms
+inline constexpr int TRIPLE_IDLE = 745;                 // nothing runs
 
 // ---- tools ---------------------------------------------------------------------------
 inline constexpr int PARAM_TOOL = 800;                  // current tool

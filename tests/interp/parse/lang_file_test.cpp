@@ -3,6 +3,7 @@
 // parameter-240 choice and the shipped English files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine/error_codes.h"
 #include "core/machine/param_table.h"
 #include "core/machine/text_numbers.h"
 #include "interp/parse/lang_file.h"
@@ -253,23 +255,30 @@ TEST_F(ShippedLangTest, EveryCodeHasATextAndAClass) {
   gParamTable[240].value = 0.0;
   ASSERT_EQ(Lang_LoadStartupFiles(), 2);
 
-  std::vector<int> codes;
-  for (int c = 2; c <= 25; ++c) codes.push_back(c);
-  for (int c = 51; c <= 58; ++c) codes.push_back(c);
-  for (int c : {100, 101, 102}) codes.push_back(c);
-  for (int c = 200; c <= 210; ++c) codes.push_back(c);
-  for (int code : codes) {
-    int row = -1;
-    for (int n = LANG_MESSAGE_FIRST; n < LANG_TEXT_COUNT && row < 0; ++n) {
-      if (gLangTexts[static_cast<size_t>(n)].value == code) row = n;
-    }
-    ASSERT_GE(row, 0) << "no message for code " << code;
-    EXPECT_NE(Text(row), "") << code;
-    EXPECT_TRUE(Fmt_Matches(Lang_Text(row))) << code;  // alarm texts are shown as they stand
-    // Warnings: the card ran empty (motion goes on), the USB disk went (the
-    // pause it requests must not be cut short by a stop).
-    int expectedClass = code == 17 || code == 19 ? 2 : 1;
-    EXPECT_EQ(gLangTexts[static_cast<size_t>(row)].type, expectedClass) << code;
+  // The alarm table and the shipped message file agree both ways: every
+  // row's coded message stands at its text number with its code and class,
+  // and every coded message of the file is a row of the table.
+  for (const AlarmRow& a : kAlarmTable) {
+    SCOPED_TRACE("code " + std::to_string(a.code));
+    const LangText& t = gLangTexts[static_cast<size_t>(a.text)];
+    EXPECT_EQ(t.value, a.code) << "text " << a.text;
+    EXPECT_EQ(t.type, a.cls) << "text " << a.text;
+    for (int n = LANG_MESSAGE_FIRST; n < a.text; ++n)  // no earlier row takes the code
+      EXPECT_NE(gLangTexts[static_cast<size_t>(n)].value, a.code) << "text " << n;
+    EXPECT_NE(Text(a.text), "");
+    EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text)));  // alarm texts are shown as they stand
+  }
+  for (int n = LANG_MESSAGE_FIRST; n < LANG_TEXT_COUNT; ++n) {
+    if (Text(n).empty()) continue;
+    const bool inTable = std::ranges::any_of(kAlarmTable, [n](const AlarmRow& a) { return a.text == n; });
+    EXPECT_TRUE(inTable) << "text " << n << " (code " << gLangTexts[static_cast<size_t>(n)].value
+                         << ") is in the message file but not in the alarm table";
+  }
+  // Warnings: the card ran empty (motion goes on), the USB disk went (the
+  // pause it requests must not be cut short by a stop).
+  for (const AlarmRow& a : kAlarmTable) {
+    const bool warns = a.code == ERR_CARD_STARVED || a.code == ERR_USB_PROGRAM_GONE;
+    EXPECT_EQ(a.cls, warns ? ALARM_CLASS_LOGGED : ALARM_CLASS_STOP) << a.code;
   }
 
   // Interface texts: the formats hold exactly their callers' conversions,
