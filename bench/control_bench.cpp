@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     node->kindFlags = SEG_KIND_LINE | SEG_KIND_FEED;
     node->feed = 1000;
     node->block.line = i + 1;
-    node->block.modalG[12] = 54;
+    node->block.modalG[G_GROUP_WORK_SET] = 54;
     SegQueue_SetReady(node);
   }
   SegQueue_MarkHead();

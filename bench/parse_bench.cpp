@@ -41,7 +41,7 @@ StepResult Interp_ExecStatement(StatementKind) {
   ++sStatements;
   gBlockWordSet.fill(0);
   gBlockM.fill(-1);
-  gModalG[0] = -1;
+  gModalG[G_GROUP_NONMODAL] = -1;
   return STEP_DONE;
 }
 void Alarm_Raise(int, int, long, const char*) { ++sAlarms; }

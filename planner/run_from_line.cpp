@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int G_GROUP_PLANE = 2;         // G17, G18, G19
 constexpr int32_t BREAK_SLOT_PAUSE = 1;
 
 // The block's tool differs from the one in the spindle: the operator is told,

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every parameter number, error and alarm code, machine mode,
-language text number, softkey menu, addressed dialog item and screen colour
-is named once, in its one header, that no code reads a parameter, shows a
-text, chooses a menu, compares a machine mode or raises or compares an alarm
-by a bare number, and that
+language text number, softkey menu, addressed dialog item, screen colour
+and modal group is named once, in its one header, that no code reads a
+parameter, shows a text, chooses a menu, compares a machine mode, raises or
+compares an alarm or picks a modal group's slot by a bare number, and that
 the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
 screen), and that a screen and the pop-ups keep their words in their record
 (no mutable extern in their headers but the record's, which only their own
@@ -88,6 +88,10 @@ def check_params(findings):
 
 ERROR_HEADER = "core/machine/error_codes.h"
 MODE_HEADER = "core/machine/machine_state.h"
+MODAL_HEADER = "interp/exec/modal_table.h"
+MODAL_NAME = re.compile(r"^(?:[GM]_GROUP_\w+|\w*COMP_GROUP|MODAL_[GM]_GROUPS)$")
+# A modal group's slot of the block state by a literal index.
+MODAL_INDEX = re.compile(r"\b(?:gModalG|gPrevModalG|gModalM|gBlockM|modalG|prevG|modalM|savedG)\s*\[\s*\d+\s*\]")
 ERROR_LIKE = re.compile(r"^(\w*_)?(ERR|ALARM)_\w+$|^k?Err\w+$|^\w*STOP(PED)?$")
 NOT_AN_ERROR = re.compile(r"_(COUNT|SIZE|FIRST|LAST|MS|US|BIT|MASK|OFFSET)$|^MODBUS_|^ALARM_TEXT_SIZE$")
 MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|RUN|PREVIEW|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
@@ -120,6 +124,11 @@ def check_codes(findings):
                 findings.append(f"{rel}: error code {name} = {value} belongs in {ERROR_HEADER} ({seen[value]})")
             if MODE_NAMES.match(name):
                 findings.append(f"{rel}: machine mode {name} = {value} belongs in {MODE_HEADER}")
+            if MODAL_NAME.match(name) and rel != MODAL_HEADER:
+                findings.append(f"{rel}: modal group {name} = {value} belongs in {MODAL_HEADER}")
+        for m in MODAL_INDEX.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: modal group by number: {m.group(0)}")
         for m in MODE_LITERAL.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
             findings.append(f"{rel}:{line}: machine mode by number: {m.group(0)}")

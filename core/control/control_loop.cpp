@@ -65,8 +65,6 @@ void Control_SetScreenHooks(const ControlScreenHooks& hooks) {
 
 namespace {
 
-constexpr int G_GROUP_TOOL_LENGTH = 8;
-constexpr int G_GROUP_WORK_SET = 12;
 constexpr uint32_t STATUS_RUNNING = 1u << 0;
 constexpr uint32_t STATUS_END = 1u << 9;
 constexpr int GUIDED_MOVING_TICKS = 5;

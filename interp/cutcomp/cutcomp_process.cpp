@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int COMP_GROUP = 7;  // modal group of G40/G41/G42
-
 CompRingEntry& Entry(int32_t n) { return gCompRing[static_cast<size_t>(CutComp_RingIndex(n))]; }
 
 bool IsCompCode(int32_t g) { return g == 41 || g == 42; }
@@ -159,8 +157,8 @@ StepResult CutComp_Begin() {
   if (gCompRingCount < 1) return STEP_DONE;  // no motion block was pushed
   CompRingEntry& e = Entry(gCompRingCount);
   e.seg.state = gBlockState;
-  const int32_t cur = gModalG[COMP_GROUP];
-  const int32_t prev = gPrevModalG[COMP_GROUP];
+  const int32_t cur = gModalG[G_GROUP_CUTTER_COMP];
+  const int32_t prev = gPrevModalG[G_GROUP_CUTTER_COMP];
 
   if (!IsCompCode(cur) && !(cur == 40 && IsCompCode(prev))) {
     e.state = COMP_NONE;

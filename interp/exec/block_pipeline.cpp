@@ -177,10 +177,10 @@ StepResult SetWorkSet0() {
   if (w != STEP_DONE) return w;
   // A restored record can name anything here; outside G54..G59 the active
   // set stands in.
-  const int32_t prevSet = gPrevModalG[12] - 53;
+  const int32_t prevSet = gPrevModalG[G_GROUP_WORK_SET] - 53;
   const AxisTable prev = prevSet >= 1 && prevSet <= 6 ? gWorkOffsets[static_cast<size_t>(prevSet)] : gWorkOffset;
   // G92 reads its words before the units step scales them: G20 G92 X1 is 25.4 mm.
-  const double unit = gModalG[6] == 20 ? INCH : 1.0;
+  const double unit = gModalG[G_GROUP_UNITS] == 20 ? INCH : 1.0;
   for (int a = 0; a < AxisLimit(); ++a) {
     if (!Interp_AxisTakesPart(a)) continue;
     const double v = Given(a) ? gMachinePos[a] - gBlockWords[a] * unit - gToolOffset[a] : prev[a];
@@ -223,7 +223,7 @@ StepResult LocalShift() {
 }
 
 StepResult CycleCancel() {
-  if (gModalG[1] != 0 && gModalG[1] != 1) gModalG[1] = 1;
+  if (gModalG[G_GROUP_MOTION] != 0 && gModalG[G_GROUP_MOTION] != 1) gModalG[G_GROUP_MOTION] = 1;
   if (Param_Int(PARAM_SPINDLE_MODE) != 1 || gSpindleTapMode.load(std::memory_order_relaxed) != 1) return STEP_DONE;
   const StepResult w = Plan_SyncWait();
   if (w != STEP_DONE) return w;
@@ -287,7 +287,7 @@ void PackCannedCycle(MacroLocals& v) {
   v[10] = gCycleRLevel;
   if (Given(WORD_Z)) gCycleZLevel = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + gCycleRLevel;
   v[11] = gCycleZLevel;
-  v[12] = gModalG[10] == 99 ? gCycleRLevel : gProgramPos[2];
+  v[12] = gModalG[G_GROUP_RETURN_LEVEL] == 99 ? gCycleRLevel : gProgramPos[2];
   v[13] = Given(WORD_L) ? gBlockWords[WORD_L] : 1.0;
   const double dwell = BlockOrModal(WORD_P) * 1000.0;
   v[14] = dwell > 0 ? dwell : 1.0;
@@ -297,7 +297,7 @@ void PackCannedCycle(MacroLocals& v) {
 }
 
 StepResult PackMotionMacro(StepResult r) {
-  const int32_t g = gModalG[1];
+  const int32_t g = gModalG[G_GROUP_MOTION];
   if (g == 102 || g == 103) return r;
   if (g == 12 || g == 13) {
     // The macro takes its radius from elsewhere: nothing is written for it.
@@ -388,7 +388,7 @@ StepResult Interp_ApplyMCodes() {
 
 // Program-run thread; does not block, no allocation.
 StepResult Interp_ToolLength() {
-  const int32_t g = gModalG[8];
+  const int32_t g = gModalG[G_GROUP_TOOL_LENGTH];
   if (g == 49) {
     gHNumber = 0;
     for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
@@ -396,7 +396,7 @@ StepResult Interp_ToolLength() {
   }
   if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
   gHNumber = HWord();
-  const int axis = NormalAxis(gModalG[2]);
+  const int axis = NormalAxis(gModalG[G_GROUP_PLANE]);
   // The other axes keep their offsets, also after a plane change.
   if (axis < 0 || axis >= AxisLimit()) return STEP_DONE;
   const double sign = g == 43 ? 1.0 : -1.0;
@@ -407,14 +407,14 @@ StepResult Interp_ToolLength() {
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_WorkCoords() {
   StepResult result = STEP_DONE;
-  if (gModalG[12] == 92 && gPrevModalG[12] != 92) {
+  if (gModalG[G_GROUP_WORK_SET] == 92 && gPrevModalG[G_GROUP_WORK_SET] != 92) {
     const StepResult r = SetWorkSet0();
     if (r != STEP_DONE) return r;
     result = STEP_NOTHING;  // a G92 block sets the coordinate system and does not move
   }
   // A repeated G92 while G92 is in force only selects set 0; its words are
   // then a move target.
-  const int32_t k = WorkSetOfGroup12(gModalG[12]);
+  const int32_t k = WorkSetOfGroup12(gModalG[G_GROUP_WORK_SET]);
   if (k < 0) return StepError(ERR_NOT_SUPPORTED);
   for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
   return result;
@@ -422,8 +422,8 @@ StepResult Interp_WorkCoords() {
 
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_ToolLengthChange() {
-  const int32_t g = gModalG[8];
-  if (g != gPrevModalG[8]) {
+  const int32_t g = gModalG[G_GROUP_TOOL_LENGTH];
+  if (g != gPrevModalG[G_GROUP_TOOL_LENGTH]) {
     if (g == 43 || g == 44) {
       gHNumber = HWord();
       gBlockState.hNumber = ToolNumberValid(gHNumber) ? gHNumber : 0;
@@ -436,13 +436,14 @@ StepResult Interp_ToolLengthChange() {
   }
   // The execution side sees the new tool length or work set at this point
   // of the stream.
-  if (g != gPrevModalG[8] || gModalG[12] != gPrevModalG[12]) return Plan_QueueMarker();
+  const bool setChanged = gModalG[G_GROUP_WORK_SET] != gPrevModalG[G_GROUP_WORK_SET];
+  if (g != gPrevModalG[G_GROUP_TOOL_LENGTH] || setChanged) return Plan_QueueMarker();
   return STEP_DONE;
 }
 
 // Program-run thread; does not block, no allocation.
 StepResult Interp_DistanceMode() {
-  switch (gModalG[3]) {
+  switch (gModalG[G_GROUP_DISTANCE]) {
     case 90: gAbsoluteMode = 1; return STEP_DONE;
     case 91: gAbsoluteMode = 0; return STEP_DONE;
     default: return StepError(ERR_NOT_SUPPORTED);
@@ -451,7 +452,7 @@ StepResult Interp_DistanceMode() {
 
 // Program-run thread; does not block, no allocation.
 StepResult Interp_Units() {
-  switch (gModalG[6]) {
+  switch (gModalG[G_GROUP_UNITS]) {
     case 20:
       // Only this block's given words; modal words, offsets and feeds stay.
       for (int i = 0; i < UNIT_SCALED_WORDS; ++i) {
@@ -469,7 +470,7 @@ StepResult Interp_StepStubB() { return STEP_DONE; }
 
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_NonModalG() {
-  switch (gModalG[0]) {
+  switch (gModalG[G_GROUP_NONMODAL]) {
     case -1:
     case 31: return STEP_DONE;  // G31 moves in Interp_ProbeMove
     case 4: return Dwell();
@@ -481,7 +482,7 @@ StepResult Interp_NonModalG() {
 
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_ProbeMove() {
-  if (gModalG[0] != 31) return STEP_DONE;
+  if (gModalG[G_GROUP_NONMODAL] != 31) return STEP_DONE;
   const StepResult w = Plan_SyncWait();
   if (w != STEP_DONE) return w;
   const float feed = ToFloat(BlockOrModal(WORD_F));
@@ -507,7 +508,7 @@ StepResult Interp_ProbeMove() {
 
 // Program-run thread; does not block, no allocation.
 StepResult Interp_MotionDispatch() {
-  const int32_t g = gModalG[1];
+  const int32_t g = gModalG[G_GROUP_MOTION];
   const bool line = g == 0 || g == 1;
   const bool arc = g == 2 || g == 3;
   if (!line && !arc) return STEP_NOTHING;

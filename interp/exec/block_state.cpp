@@ -71,11 +71,11 @@ void Interp_CaptureBlockState() {
 
 // Program-run thread; does not block, no allocation.
 void Interp_ResetBlockWords() {
-  gModalG[0] = -1;  // group 0 holds only non-modal codes
+  gModalG[G_GROUP_NONMODAL] = -1;  // group 0 holds only non-modal codes
   std::copy(std::begin(gModalG), std::end(gModalG), std::begin(gPrevModalG));
   // Program control (M group 0) and the general M codes (group 1) never become modal.
-  gBlockM[0] = -1;
-  gBlockM[1] = -1;
+  gBlockM[M_GROUP_PROGRAM] = -1;
+  gBlockM[M_GROUP_MACRO] = -1;
   for (int g = 0; g < MODAL_M_GROUPS; ++g) {
     if (gBlockM[g] == -1) continue;
     gModalM[g] = gBlockM[g];

@@ -12,9 +12,7 @@
 #include <span>
 
 #include "core/machine/machine_state.h"
-
-inline constexpr int MODAL_G_GROUPS = 13;
-inline constexpr int MODAL_M_GROUPS = 5;
+#include "interp/exec/modal_table.h"
 inline constexpr int WORD_COUNT = 18;  // "XYZABCIJKRLHPQDFST"
 
 // Word indexes in "XYZABCIJKRLHPQDFST" order.

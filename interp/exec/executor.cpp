@@ -21,8 +21,8 @@
 #include "platform/convert.h"
 
 std::array<double, WORD_COUNT> gModalWords{};
-std::array<int32_t, MODAL_G_GROUPS> gPrevModalG = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-std::array<int32_t, MODAL_M_GROUPS> gModalM = {-1, -1, -1, -1, -1};
+ModalG gPrevModalG = Modal_None<MODAL_G_GROUPS>();
+ModalM gModalM = Modal_None<MODAL_M_GROUPS>();
 
 namespace {
 

@@ -23,16 +23,7 @@ extern std::array<int32_t, MODAL_M_GROUPS> gModalM;      // M per M group, -1 no
 // else the reported error).
 StepResult Interp_ExecStatement(StatementKind kind);
 
-// ---- modal groups (the tables and switches: interp/exec/modal_groups.h) ------------
-
-inline constexpr int G_CODE_COUNT = 200;    // G0..G199
-inline constexpr int M_CODE_COUNT = 10000;  // M0..M9999
-
-inline constexpr int G_GROUP_NONMODAL = 0;
-inline constexpr int G_GROUP_MOTION = 1;
-inline constexpr int M_GROUP_PROGRAM = 0;  // 2, 30, 47
-inline constexpr int M_GROUP_MACRO = 1;    // every code not in another group
-inline constexpr int M_GROUP_SPINDLE = 2;
-inline constexpr int M_GROUP_COOLANT = 3;
-inline constexpr int M_GROUP_CLAMP = 4;
+// The modal groups: named, with their codes, in interp/exec/modal_table.h; the
+// group tables the parser reads and the macro switches in
+// interp/exec/modal_groups.h.
 

@@ -8,6 +8,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "interp/exec/executor.h"
+#include "interp/exec/modal_table.h"
 #include "interp/parse/parser.h"
 
 std::array<int32_t, G_CODE_COUNT> gGGroupTable{};
@@ -15,29 +16,9 @@ std::array<int32_t, M_CODE_COUNT> gMGroupTable{};
 
 namespace {
 
-struct CodeRange {
-  int first;
-  int last;
-  int group;
-};
-
-constexpr CodeRange G_GROUPS[] = {
-    {4, 4, 0},     {31, 31, 0},   {52, 52, 0},   {80, 80, 0},                                   // non-modal
-    {0, 3, 1},     {12, 13, 1},   {28, 29, 1},   {53, 53, 1},   {73, 74, 1}, {76, 76, 1},
-    {81, 89, 1},   {100, 199, 1},                                                               // motion
-    {17, 19, 2},   {90, 91, 3},   {94, 95, 5},   {20, 21, 6},   {40, 42, 7},                    // plane .. cutter comp
-    {43, 44, 8},   {49, 49, 8},   {98, 99, 10},  {54, 59, 12},  {92, 92, 12},                   // tool length .. work sets
-};
-
-constexpr CodeRange M_GROUPS[] = {
-    {2, 2, 0},  {30, 30, 0}, {47, 47, 0},                           // program control
-    {3, 5, 2},  {19, 19, 2}, {29, 29, 2},                           // spindle
-    {8, 9, 3},  {10, 11, 4},                                        // coolant, clamp
-};
-
 template <size_t N, size_t M>
-void Fill(std::array<int32_t, N>& table, const CodeRange (&ranges)[M]) {
-  for (const CodeRange& r : ranges) {
+void Fill(std::array<int32_t, N>& table, const ModalCodes (&ranges)[M]) {
+  for (const ModalCodes& r : ranges) {
     for (int code = r.first; code <= r.last; ++code) table[static_cast<size_t>(code)] = r.group;
   }
 }
@@ -56,9 +37,9 @@ double FoldAngle(double v) {
 
 void Interp_InitModalGroupTables() {
   gGGroupTable.fill(-1);
-  Fill(gGGroupTable, G_GROUPS);
+  Fill(gGGroupTable, kGGroupCodes);
   gMGroupTable.fill(M_GROUP_MACRO);
-  Fill(gMGroupTable, M_GROUPS);
+  Fill(gMGroupTable, kMGroupCodes);
 }
 
 int Interp_GMacroEnabled() { return 1; }

@@ -27,7 +27,7 @@ bool Given(int word) { return gBlockWordSet[word] == 1; }
 
 // Group 2 as a plane number 0..2; anything else is returned unchanged and
 // fails Geo_PlaneValid.
-int32_t PlaneOfBlock() { return gModalG[2] - 17; }
+int32_t PlaneOfBlock() { return gModalG[G_GROUP_PLANE] - 17; }
 
 // The two centre-offset words of a plane: G17 I, J; G18 I, K; G19 J, K.
 struct CentreWords {
@@ -118,7 +118,7 @@ StepResult Interp_CheckArc() {
 StepResult Interp_LineEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
   seg.kind = COMP_KIND_LINE;
-  seg.motion = gModalG[1];
+  seg.motion = gModalG[G_GROUP_MOTION];
   seg.plane = PlaneOfBlock();
   if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
   FillStartEnd(seg);
@@ -130,7 +130,7 @@ StepResult Interp_ArcEntry(CompRingEntry& entry) {
   CompSegment& seg = entry.seg;
   seg.kind = COMP_KIND_ARC;
   seg.plane = PlaneOfBlock();
-  const int32_t g = gModalG[1];
+  const int32_t g = gModalG[G_GROUP_MOTION];
   if (g != 2 && g != 3) return StepError(ERR_NOT_SUPPORTED);
   if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
   // G2 is clockwise in the plane's own axes, except in G18, whose plane order

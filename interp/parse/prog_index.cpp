@@ -35,7 +35,6 @@ ProgList gProgSnapshot;
 
 namespace {
 
-constexpr int CUT_COMP_GROUP = 7;                   // keeps its current value on a return
 constexpr size_t DUMP_WORD_MAX = 79;
 
 // Library program numbers, published whole by GcProg_IndexLibraries. The GUI
@@ -392,7 +391,7 @@ int GcProg_RestoreModalG(int p, std::array<int32_t, MODAL_G_GROUPS>& modalG) {
   const ProgRecord* r = GcProg_Find(p);
   if (r == nullptr) return -1;
   for (size_t g = 1; g < modalG.size(); ++g) {
-    if (g != CUT_COMP_GROUP) modalG[g] = r->savedG[g];
+    if (g != G_GROUP_CUTTER_COMP) modalG[g] = r->savedG[g];
   }
   return 1;
 }

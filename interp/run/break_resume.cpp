@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int G_GROUP_PLANE = 2;
-
 size_t Ix(int a) { return static_cast<size_t>(a); }
 
 // Integer part of the T word of the last queued node, 0 with an empty queue.

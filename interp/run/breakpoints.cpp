@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr int G_GROUP_PLANE = 2;
-constexpr int G_GROUP_TOOL_LENGTH = 8;
-constexpr int G_GROUP_WORK_SET = 12;
 constexpr const char* BREAK_FILE_PREFIX = "/mnt/nand1-1/.break";
 
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }

@@ -33,10 +33,6 @@ namespace {
 
 constexpr int32_t REPEAT_LIMIT_START = 50000;
 
-// Modal G state of a fresh run, groups 0..12.
-constexpr std::array<int32_t, MODAL_G_GROUPS> RUN_START_G = {-1, 1, 17, 90, -1, 94, 21, 40, 49, -1, 99, -1, 54};
-constexpr int G_GROUP_TOOL_LENGTH = 8;
-constexpr int G_GROUP_WORK_SET = 12;
 constexpr int32_t TOOL_LENGTH_OFF = 49;
 constexpr int32_t TOOL_H_MAX = 16;
 
@@ -59,7 +55,7 @@ void ResetModalState(bool aux) {
   gModalWords.fill(0.0);
   gBlockWordSet.fill(0);
   gModalWords[WORD_F] = Param_Get(PARAM_FIXED_FEED);
-  gModalG = RUN_START_G;
+  gModalG = Modal_RunStartG();
   if (aux) {
     // An auxiliary run (homing, tool change, pause program) continues in the
     // work set and tool length of the block the machine executed last.

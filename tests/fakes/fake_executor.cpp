@@ -3,7 +3,7 @@
 
 std::array<double, WORD_COUNT> gModalWords{};
 std::array<int32_t, MODAL_G_GROUPS> gPrevModalG{};
-std::array<int32_t, MODAL_M_GROUPS> gModalM{-1, -1, -1, -1, -1};
+ModalM gModalM = Modal_None<MODAL_M_GROUPS>();
 
 // ---- recording Interp_ExecStatement ------------------------------------------
 // Records ("Interp_ExecStatement", {kind}) in the shared call log. The result

@@ -8,6 +8,6 @@ int32_t gSelectedProg = 0;
 std::array<double, WORD_COUNT> gBlockWords{};
 std::array<int32_t, WORD_COUNT> gBlockWordSet{};
 std::array<int32_t, MODAL_G_GROUPS> gModalG{};
-std::array<int32_t, MODAL_M_GROUPS> gBlockM{-1, -1, -1, -1, -1};
+ModalM gBlockM = Modal_None<MODAL_M_GROUPS>();
 int32_t gAssignVar = 0;
 double gAssignValue = 0;

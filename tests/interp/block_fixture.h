@@ -34,9 +34,9 @@ class BlockFixture : public SandboxTest {
     gBlockWordSet.fill(0);
     gModalWords.fill(0);
     gModalG.fill(-1);
-    gModalG[1] = 1;
-    gModalG[2] = 17;
-    gModalG[3] = 90;
+    gModalG[G_GROUP_MOTION] = 1;
+    gModalG[G_GROUP_PLANE] = 17;
+    gModalG[G_GROUP_DISTANCE] = 90;
     gPrevModalG = gModalG;
     gBlockM.fill(-1);
     gModalM.fill(-1);

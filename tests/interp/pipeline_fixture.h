@@ -19,7 +19,8 @@ class PipelineFixture : public BlockFixture {
     FakeCalls_Reset();
     gFakeIndexedPrograms.clear();
     gFakeLocals.clear();
-    gModalG = {-1, 1, 17, 90, -1, 94, 21, 40, 49, -1, 98, -1, 54};
+    gModalG = Modal_RunStartG();
+    gModalG[G_GROUP_RETURN_LEVEL] = 98;
     gPrevModalG = gModalG;
     gAuxRun = 0;
     gMachineMode = 8;

@@ -707,6 +707,24 @@ TEST_F(PipelineTest, UnsupportedModalValuesGive51) {
   EXPECT_EQ(FakeCalls_Count("Plan_SubmitMoves"), 0);
 }
 
+// Every code the modal table puts in a group is one that group's step takes:
+// a code added to the table without the step acting on it is refused (51).
+TEST_F(PipelineTest, EveryCodeOfTheModalTableIsTakenByItsStep) {
+  const ModalG start = gModalG;
+  int codes = 0;
+  for (const ModalCodes& c : kGGroupCodes) {
+    for (int32_t code = c.first; code <= c.last; ++code, ++codes) {
+      SCOPED_TRACE(testing::Message() << "G" << code << " in group " << c.group);
+      gModalG = start;
+      gPrevModalG = start;
+      gModalG[static_cast<size_t>(c.group)] = code;
+      const bool macro = c.group == G_GROUP_MOTION && code > 3;  // run as program 9000 + G
+      EXPECT_NE(macro ? PrepMacro() : RunBlock(), ERR_NOT_SUPPORTED);
+    }
+  }
+  EXPECT_GT(codes, 100);
+}
+
 TEST_F(PipelineTest, FeedOfTheMove) {
   P(63, 5000);
   P(61, 40);
