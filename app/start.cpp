@@ -38,6 +38,7 @@
 #include "core/periph/code_reader.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
+#include "interp/exec/macro_vars.h"
 #include "interp/exec/offsets.h"
 #include "interp/parse/lang_file.h"
 #include "interp/parse/lang_texts.h"
@@ -46,6 +47,7 @@
 #include "interp/parse/scanner.h"
 #include "interp/run/breakpoints.h"
 #include "interp/run/run_thread.h"
+#include "planner/seg_plan.h"
 #include "planner/seg_queue.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -249,6 +251,11 @@ void StartUp_Hooks() {
                           .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
                             return WorkList_Next(path, 1);
                           }});
+  // The operator message's box and a program's spindle mode, and the
+  // toolpath view of a run and of a preview.
+  MacroVar_SetScreenHooks({.messageBox = Popup_MessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
+  Interp_SetRunScreenHooks({.toolPathReset = SimView_Init});
+  Plan_SetScreenHooks({.drawSegment = SimView_DrawSegment});
 }
 
 void StartUp_CleanUp() {

@@ -24,7 +24,6 @@
 #include "planner/lookahead.h"
 #include "platform/convert.h"
 #include "platform/fmt.h"
-#include "ui/popup.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ constexpr int32_t BREAK_SLOT_PAUSE = 1;
 void RefuseToolMismatch(int32_t tool, int32_t current) {
   const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), tool, current);
   MacroVar_SetMsgText(text.c_str());
-  Popup_MessageBox(-1, 0);  // the program-run thread waits until it is closed
+  MacroVar_ShowMsgBox();  // the program-run thread waits until it is closed
   Run_ClearRequest();
   gRunResume.store(0, std::memory_order_release);
   gAuxRun.store(0, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include "planner/seg_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -20,9 +21,10 @@
 #include "planner/lookahead.h"
 #include "planner/seg_queue.h"
 #include "platform/convert.h"
-#include "ui/simview.h"
 
 namespace {
+
+std::atomic<void (*)(const SegmentNode*)> sDrawSegmentHook{nullptr};  // Plan_SetScreenHooks
 
 constexpr int SYSVAR_TAP_REVERSED = 1501;     // not 0: the spindle turns against Z while tapping
 constexpr double kDegToRad = std::numbers::pi / 180.0;
@@ -436,6 +438,8 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 
 }  // namespace
 
+void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
+
 bool Plan_PulsesFit(double units, double ppu) {
   if (units == 0) return true;
   if (!(ppu > 0)) return false;  // an axis without a pulse rate cannot move
@@ -507,7 +511,7 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   }
 
   if (IsPreview()) {
-    SimView_DrawSegment(node);
+    if (const auto draw = sDrawSegmentHook.load(); draw != nullptr) draw(node);
     SegQueue_Remove(node);
     return STEP_DONE;
   }

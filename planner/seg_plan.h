@@ -13,6 +13,16 @@
 #include "interp/exec/block_state.h"
 
 struct PlanPara;
+struct SegmentNode;
+
+// What the line planner asks of the operator interface: a preview run's node,
+// drawn into the toolpath view instead of being queued. Start-up registers it
+// before the run thread starts; none: the node is dropped undrawn. Called on
+// the program-run thread.
+struct PlanScreenHooks {
+  void (*drawSegment)(const SegmentNode* node) = nullptr;
+};
+void Plan_SetScreenHooks(const PlanScreenHooks& hooks);
 
 // Queues one line. start and delta are in machine order; delta holds whole
 // pulses in units (a tapping move writes the spindle axis's travel into it);

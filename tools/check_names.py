@@ -3,9 +3,9 @@
 language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu, compares a machine mode, raises or
-compares an alarm or picks a modal group's slot by a bare number, and that
-the layers include downwards only (core/ neither ui/ nor screens/, ui/ no
-screen), and that a screen and the pop-ups keep their words in their record
+compares an alarm or picks a modal group's slot by a bare number, that every
+folder includes its own layer and the layers below only (LAYERS), and that a
+screen and the pop-ups keep their words in their record
 (no mutable extern in their headers but the record's, which only their own
 files include). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
@@ -287,26 +287,73 @@ def check_program_path(findings):
             findings.append(f"{rel}:{line}: gProgramPath used outside Run_SetProgramPath/Run_CopyProgramPath")
 
 
-# Layers: platform, then core (and interp, planner), then ui/, then the
-# screens, then app/ (start-up), which alone knows them all. A layer includes
-# only headers of the layers below it. The files below would still reach
-# upwards, each a cut still to be made; none may join the list (an entry that
-# no longer reaches up is a finding too, so the list only shrinks). It is
-# empty: every upward include is refused.
-UPWARD = {"core": ("ui/", "screens/", "app/"), "ui": ("screens/", "app/")}
+# Layers, from the bottom: the window kit (platform/kit/), the rest of
+# platform/, the machine half (core/, interp/ and planner/, which call each
+# other both ways and so form one layer), ui/, the screens (both folders, one
+# layer), app/ (start-up, which alone knows them all), and on top the host
+# programs (tools/, bench/, fuzz/). A file includes headers of its own layer
+# and the layers below only. The restart guard (watchdog/) stands beside the
+# controller on platform/ alone, and only its process entries include it.
+LAYERS = [
+    ("platform/kit/",),
+    ("platform/",),
+    ("core/", "interp/", "planner/"),
+    ("ui/",),
+    ("screens/",),
+    ("app/",),
+    ("tools/", "bench/", "fuzz/"),
+]
+WATCHDOG = "watchdog/"
+# The process entries of parse and watchdog start their program: they sit
+# above every layer of it. The simulated card executes the card's records
+# with the very code (core/motion/card_segment.h) that encodes them.
+ENTRY = re.compile(r"^platform/(host|target)/\w+_main\.cpp$")
+SHARED_DOWN = {"platform/sim_records.h": ("core/motion/card_segment.h",)}
+# Files that still reach upwards, each a cut still to be made; none may join
+# the list (an entry that no longer reaches up is a finding too, so the list
+# only shrinks). It is empty: every upward include is refused.
 STILL_REACHING_UP: set[str] = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
+def layer_of(rel):
+    """The rank of a file or header in LAYERS (longest folder first), or
+    None outside them (the watchdog, tests, third-party headers)."""
+    best = None
+    for rank, folders in enumerate(LAYERS):
+        for folder in folders:
+            if rel.startswith(folder) and (best is None or len(folder) > best[1]):
+                best = (rank, len(folder))
+    return None if best is None else best[0]
+
+
+def upward_includes(rel, headers):
+    """The headers of rel that break the layer order."""
+    if ENTRY.match(rel):
+        return []
+    if rel.startswith(WATCHDOG):
+        return [h for h in headers if layer_of(h) is not None and not h.startswith("platform/")]
+    rank = layer_of(rel)
+    if rank is None:
+        return []
+
+    def above(h):
+        if h.startswith(WATCHDOG):
+            return True
+        r = layer_of(h)
+        return r is not None and r > rank
+
+    return [h for h in headers if above(h) and h not in SHARED_DOWN.get(rel, ())]
+
+
 def check_layers(findings):
-    for path in sources():
+    watchdog = [p for p in sorted((ROOT / WATCHDOG).rglob("*")) if p.suffix in (".cpp", ".h") and p.is_file()]
+    for path in list(sources()) + watchdog:
         rel = path.relative_to(ROOT).as_posix()
-        layer = rel.split("/", 1)[0]
-        if layer not in UPWARD:
-            continue
-        upward = [h for h in INCLUDE.findall(path.read_text(errors="replace")) if h.startswith(UPWARD[layer])]
+        upward = upward_includes(rel, INCLUDE.findall(path.read_text(errors="replace")))
+        layer = rel.split("/", 1)[0] + "/"
         if upward and rel not in STILL_REACHING_UP:
-            findings.append(f"{rel}: {layer}/ includes a layer above it: {', '.join(upward)}")
+            findings.append(f"{rel}: {layer} includes a layer above it: {', '.join(upward)}")
         elif not upward and rel in STILL_REACHING_UP:
             findings.append(f"{rel}: no longer includes a layer above it; take it off STILL_REACHING_UP")
 

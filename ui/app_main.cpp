@@ -30,8 +30,6 @@ void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
   Fmt_CopyTo(out, sizeof out, gClockText);
 }
 
-PostedKey gPostedKey;
-
 std::atomic<int> gScreenIndex{-1};
 std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow{};
 std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar{};

@@ -18,16 +18,6 @@ extern char gClockText[CLOCK_TEXT_SIZE];
 void App_SetClockText(const char* text);
 void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]);
 
-// A key that a program posts through #2037: the run thread writes code and
-// state, then flag := 1 (release); the main loop delivers the key when the
-// machine is idle and clears the flag.
-struct PostedKey {
-  std::atomic<int> flag{0};
-  std::atomic<int> code{0};
-  std::atomic<int> state{0};  // 0 release, 1 press
-};
-extern PostedKey gPostedKey;
-
 // The seven screens; gScreenIndex holds the one shown (GUI thread writes
 // it), -1 until start-up shows the production screen.
 enum ScreenId : int {

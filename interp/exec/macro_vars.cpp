@@ -5,6 +5,7 @@
 #include "interp/exec/macro_vars.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,15 +32,18 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
-#include "screens/production/main_screen.h"
-#include "ui/app_main.h"
-#include "ui/popup.h"
 
 std::array<double, COMMON_VAR_COUNT> gCommonVars{};
 char gMsgText[OPERATOR_MSG_SIZE] = {};
 char gLabelText[LABEL_TEXT_SIZE] = {};
+PostedKey gPostedKey;
 
 namespace {
+
+// The operator interface's hooks (MacroVar_SetScreenHooks), read on the
+// program-run thread.
+std::atomic<int (*)(int, int)> sMessageBoxHook{nullptr};
+std::atomic<void (*)(int)> sSpindleModeShownHook{nullptr};
 
 std::mutex sTextMutex;  // gMsgText and gLabelText
 
@@ -239,7 +243,7 @@ void ShowMessageBox(double value) {
   FormatMessage(out, int64_t{Conv_TruncI32(value)} + 5000, comment);
   MacroVar_SetMsgText(out.text);
   RunLog_Timer(0);
-  Popup_MessageBox(-1, 0);  // waits here until the operator closes it
+  MacroVar_ShowMsgBox();  // waits here until the operator closes it
 }
 
 void PrintLabel(double value) {
@@ -278,7 +282,7 @@ void SpindleMode(double v) {
   if (mode == Param_Int(PARAM_SPINDLE_MODE)) return;
   Card_SetAxisIndependent(gSpindleAxis.load(), mode == 1 ? 1 : 0);
   Param_Set(PARAM_SPINDLE_MODE, v);  // not saved: the stored mode returns at the next start
-  MainScr_ShowSpindleMode(Param_Int(PARAM_SPINDLE_MODE));
+  if (const auto shown = sSpindleModeShownHook.load(); shown != nullptr) shown(Param_Int(PARAM_SPINDLE_MODE));
   Jog_WaitControlTick();
   Offsets_LoadFromParams(0);
 }
@@ -410,6 +414,15 @@ StepResult ReadWaited(double* value, double (*get)(int), int index) {
 }  // namespace
 
 // ---- interfaces ------------------------------------------------------------------------
+
+void MacroVar_SetScreenHooks(const MacroVarScreenHooks& hooks) {
+  sMessageBoxHook = hooks.messageBox;
+  sSpindleModeShownHook = hooks.spindleModeShown;
+}
+
+void MacroVar_ShowMsgBox() {
+  if (const auto box = sMessageBoxHook.load(); box != nullptr) box(-1, 0);
+}
 
 void MacroVar_SetMsgText(const char* text) { SetSharedText(gMsgText, sizeof gMsgText, text ? text : ""); }
 

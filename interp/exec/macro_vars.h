@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "core/machine/error_codes.h"
@@ -28,6 +29,33 @@ extern char gLabelText[LABEL_TEXT_SIZE];
 void MacroVar_SetMsgText(const char* text);  // cut to 79 characters
 void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]);
 void MacroVar_CopyLabelText(char (&out)[LABEL_TEXT_SIZE]);
+
+// A key that a program posts through #2037: the run thread writes code and
+// state, then flag := 1 (release); the main loop delivers the key when the
+// machine is idle and clears the flag.
+struct PostedKey {
+  std::atomic<int> flag{0};
+  std::atomic<int> code{0};
+  std::atomic<int> state{0};  // 0 release, 1 press
+};
+extern PostedKey gPostedKey;
+
+// What the operator message and the system variables ask of the operator
+// interface: a message box (language text n, or the operator message for
+// -1; Cancel too when withCancel is 1; 0 for OK; the caller waits until the
+// operator closes it) and the production screen's spindle mode after a program switched it (its
+// parameter as #500+p). Start-up registers them before the machine threads
+// start; none: no box, no display. Called on the program-run thread and, for
+// a resume's box, the streaming thread.
+struct MacroVarScreenHooks {
+  int (*messageBox)(int text, int withCancel) = nullptr;
+  void (*spindleModeShown)(int mode) = nullptr;
+};
+void MacroVar_SetScreenHooks(const MacroVarScreenHooks& hooks);
+
+// Shows the operator message in a box with OK (#1505, and the tool mismatch
+// a resume or a run from a line finds) and waits until the operator closes it.
+void MacroVar_ShowMsgBox();
 
 // Reads #n (n >= 50) into *value: STEP_DONE read; STEP_NOTHING the wait was
 // skipped (before the start line, preview) and *value holds the stored value;

@@ -27,7 +27,6 @@
 #include "planner/seg_queue.h"
 #include "platform/convert.h"
 #include "platform/fmt.h"
-#include "ui/popup.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ int32_t Break_Resume(int32_t slot) {
   if (savedTool != currentTool && Param_Int(PARAM_TOOL_CHECK) > 0 && QueuedToolWord() != 0) {
     const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), savedTool, currentTool);
     MacroVar_SetMsgText(text.c_str());
-    Popup_MessageBox(-1, 0);
+    MacroVar_ShowMsgBox();
     return ERR_TOOL_MISMATCH;
   }
 

@@ -5,6 +5,7 @@
 #include "interp/run/run_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,7 +27,6 @@
 #include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/threads.h"
-#include "ui/simview.h"
 
 int32_t gIndexRun = 0;
 std::atomic<int32_t> gRunPendingStart{0};
@@ -37,6 +37,8 @@ std::atomic<uint32_t> gPosFileWord{0};
 std::atomic<int> gRunThreadQuit{0};
 
 namespace {
+
+std::atomic<void (*)()> sToolPathResetHook{nullptr};  // Interp_SetRunScreenHooks
 
 constexpr int64_t POLL_US = 50000;
 
@@ -81,7 +83,7 @@ void MainRun() {
   gIndexRun = pp.resumeMode;
   if (gPosFileWanted.load() != 0) {
     GcProg_ReadPosFile(path);
-    SimView_Init();
+    if (const auto reset = sToolPathResetHook.load(); reset != nullptr) reset();
   }
   if (gRunResume.load() == 0) {
     gProgOutputMask = 0;
@@ -148,6 +150,8 @@ std::array<double, 7> PosFileValues(const Extents& e) {
 }
 
 }  // namespace
+
+void Interp_SetRunScreenHooks(const RunScreenHooks& hooks) { sToolPathResetHook = hooks.toolPathReset; }
 
 // Program-run thread at a run's end; no heap beyond the line's text.
 void GcProg_LogCompDropped() {

@@ -43,6 +43,15 @@ extern std::atomic<uint32_t> gPosFileWord;
 
 // ---- thread and run entry ------------------------------------------------------
 
+// What a run asks of the operator interface: the toolpath view set up afresh
+// from the extents of the PosFile just read. Start-up registers it before the
+// run thread starts; none: the view is left as it is. Called on the
+// program-run thread.
+struct RunScreenHooks {
+  void (*toolPathReset)() = nullptr;
+};
+void Interp_SetRunScreenHooks(const RunScreenHooks& hooks);
+
 // Thread body (SCHED_RR 60, detached; the argument is ignored): one
 // Interp_RunThreadPoll every 50 ms until gRunThreadQuit is set (tests; the
 // controller never sets it).

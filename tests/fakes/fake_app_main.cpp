@@ -21,7 +21,6 @@ void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]) {
   Fmt_CopyTo(out, sizeof out, gClockText);
 }
 
-PostedKey gPostedKey;
 
 std::atomic<int> gScreenIndex{SCREEN_MAIN};
 

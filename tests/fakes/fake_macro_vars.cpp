@@ -10,6 +10,8 @@
 
 std::function<int32_t(int32_t, double*)> gFakeVarReadHook;
 
+PostedKey gPostedKey;
+
 StepResult MacroVar_Read(int32_t n, double* value) {
   FakeCalls_Record("MacroVar_Read", {static_cast<double>(n)});
   if (gFakeVarReadHook) return StepError(gFakeVarReadHook(n, value));
@@ -23,6 +25,10 @@ void MacroVar_SetMsgText(const char* text) {
   std::snprintf(gMsgText, sizeof gMsgText, "%s", text ? text : "");
 }
 void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) { std::snprintf(out, sizeof out, "%s", gMsgText); }
+
+// Logged as ("MacroVar_ShowMsgBox"); the box answers at once.
+void MacroVar_ShowMsgBox() { FakeCalls_Record("MacroVar_ShowMsgBox"); }
+void MacroVar_SetScreenHooks(const MacroVarScreenHooks&) {}
 
 // Logged as ("MacroVar_Write", {gAssignVar, gAssignValue}); answers its
 // scripted result (0 when none).

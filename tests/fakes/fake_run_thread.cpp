@@ -17,6 +17,8 @@ char gRunFilePath[PATH_TEXT_SIZE] = {};
 std::atomic<uint32_t> gPosFileWord{0};
 std::atomic<int> gRunThreadQuit{0};
 
+void Interp_SetRunScreenHooks(const RunScreenHooks&) {}
+
 void GcProg_CopyRunFilePath(char (&out)[PATH_TEXT_SIZE]) { std::memcpy(out, gRunFilePath, sizeof out); }
 
 std::string GcProg_PosFilePath(const char* programPath) {

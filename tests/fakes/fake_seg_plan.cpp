@@ -16,6 +16,8 @@ namespace {
 int gLineCallIndex = 0;
 }
 
+void Plan_SetScreenHooks(const PlanScreenHooks&) {}
+
 void FakeSegPlan_Reset() {
   gFakeLineCalls.clear();
   gFakeArcCalls.clear();

@@ -25,6 +25,7 @@
 #include "tests/fakes/virtual_clock.h"
 #include "tests/planner/plan_chain.h"
 #include "tests/planner/plan_programs.h"
+#include "tests/support/screen_hooks.h"
 
 extern char gMsgText[];  // fake_macro_vars.cpp
 
@@ -35,6 +36,7 @@ using Names = std::vector<std::string>;
 class LookAhead : public ::testing::Test {
  protected:
   void SetUp() override {
+    TestHooks_Plan();  // a preview's nodes reach the recording view
     FakeCalls_Reset();
     VirtualClock_Reset();
     gFakePlanPara = ChainPara();
@@ -362,8 +364,7 @@ TEST_F(RunFromLine, WrongToolEndsTheRun) {
   gRunResume = 1;
   SegmentNode* n = FirstNode(7);
   EXPECT_STREQ(gMsgText, "T7 requested, T3 loaded");
-  EXPECT_EQ(FakeCalls_Names(), (Names{"Popup_MessageBox", "Break_Save", "GcLex_Seek", "GcLex_Reset"}));
-  EXPECT_EQ(FakeCalls_LastArgs("Popup_MessageBox"), std::vector<double>{-1});
+  EXPECT_EQ(FakeCalls_Names(), (Names{"MacroVar_ShowMsgBox", "Break_Save", "GcLex_Seek", "GcLex_Reset"}));
   EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, 21}));
   EXPECT_EQ(FakeCalls_LastArgs("GcLex_Seek"), std::vector<double>{-1});
   EXPECT_EQ(gRunRequest.load(), 0);

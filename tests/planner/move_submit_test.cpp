@@ -28,6 +28,7 @@
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/screen_hooks.h"
 
 // Words of interpreter modules that are not linked here: the block
 // pipeline's tapping word and the captured block state (the compensation
@@ -158,6 +159,7 @@ class MoveSubmitTest : public ::testing::Test {
     gAxisCount = 5;
     gFakePlanPara = PlanPara{};
     gFakePlanPara.pulsesPerUnit = kPpu;
+    TestHooks_Plan();  // a preview's nodes reach the recording view
     gFakePlanPara.queueCapacity = 3000;
     gFakePlanPara.nodeAccel = 800;
     gFakePlanPara.minSpeed = PLAN_MIN_SPEED;

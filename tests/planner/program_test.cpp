@@ -23,6 +23,7 @@
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/screen_hooks.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ class ProgramRunTest : public SandboxTest {
     VirtualClock_Reset();
     FakeCalls_Reset();
     FakeSimView_Reset();
+    TestHooks_Run();   // the view's reset and a preview's nodes reach the recording view
+    TestHooks_Plan();
     for (auto& r : gParamTable) r.value = 0.0;
     for (int p : {PARAM_LIMIT_Z_UP, PARAM_LIMIT_Z_DOWN, PARAM_LIMIT_X, PARAM_LIMIT_Y, PARAM_LIMIT_AXIS4,
                   PARAM_LIMIT_AXIS5}) {

@@ -24,6 +24,7 @@
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/screen_hooks.h"
 
 // The block pipeline's tapping word, set directly here: the pipeline itself
 // is not linked.
@@ -55,6 +56,7 @@ class SegPlanTest : public ::testing::Test {
     gAxisCount = 5;
     gFakePlanPara = PlanPara{};
     gFakePlanPara.pulsesPerUnit = {kPpu, kPpu, kPpu, kPpu, kPpu};
+    TestHooks_Plan();  // a preview's nodes reach the recording view
     gFakePlanPara.queueCapacity = SEGMENT_QUEUE_CAPACITY;
     gFakePlanPara.nodeAccel = 800;
     gFakePlanPara.minSpeed = PLAN_MIN_SPEED;

@@ -28,6 +28,7 @@
 #include "platform/sim_records.h"
 #include "platform/sim_spindle.h"
 #include "platform/threads.h"
+#include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
 #ifndef CNC_SOURCE_DIR
@@ -127,6 +128,7 @@ std::string RunHarness::Start() {
   Jog_CoupleAxes();
   Card_ApplyParameters();
   Status_Poll();
+  TestHooks_ProgramRun();  // a program's boxes and the tool path view of a run and a preview
 
   // Normal priority: between runs the clock runs free and the control loop
   // polls without sleeping, which a real-time thread would do at the cost of

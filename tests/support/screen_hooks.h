@@ -1,5 +1,5 @@
-// The hooks through which the machine core reaches the screens and the
-// operator interface, registered as start-up registers them (app/start.cpp
+// The hooks through which the machine core, the interpreter and the planner
+// reach the screens and the operator interface, registered as start-up registers them (app/start.cpp
 // StartUp_Hooks), for tests that link the core with real or recording
 // screens but do not run start-up. Each registers one module's hooks.
 #pragma once
@@ -10,6 +10,9 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "interp/exec/macro_vars.h"
+#include "interp/run/run_thread.h"
+#include "planner/seg_plan.h"
 #include "platform/files.h"
 #include "screens/management/file_ops.h"
 #include "screens/production/main_screen.h"
@@ -45,4 +48,19 @@ inline void TestHooks_Control() {
                           .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
                             return WorkList_Next(path, 1);
                           }});
+}
+
+inline void TestHooks_MacroVar() {
+  MacroVar_SetScreenHooks({.messageBox = Popup_MessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
+}
+
+inline void TestHooks_Run() { Interp_SetRunScreenHooks({.toolPathReset = SimView_Init}); }
+
+inline void TestHooks_Plan() { Plan_SetScreenHooks({.drawSegment = SimView_DrawSegment}); }
+
+// Every hook of the program run, as start-up registers them.
+inline void TestHooks_ProgramRun() {
+  TestHooks_MacroVar();
+  TestHooks_Run();
+  TestHooks_Plan();
 }

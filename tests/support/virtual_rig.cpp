@@ -174,6 +174,7 @@ std::string VirtualRig::Start(const RigOptions& options) {
   Status_Poll();
 
   TestHooks_Control();  // the listing, the tool path view and the work list, as start-up wires them
+  TestHooks_ProgramRun();  // a program's boxes and the tool path view of a run and a preview
   LockstepClock_Begin(kParticipants + std::max(options.extraParticipants, 0));
   Thread_SetRealtimeAllowed(false);  // see RunHarness::Start
   if (std::string e = threads_.Start(ControlThread, this, LockstepClock_End); !e.empty()) return e;

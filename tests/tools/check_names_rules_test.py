@@ -24,12 +24,49 @@ HEADERS = [
 ]
 APPEND = "append"  # the case adds its line to an existing header
 
+# A file that includes a header of a layer above its own: (file, header).
+UPWARD_INCLUDES = [
+    ("platform/kit/planted.cpp", "platform/paths.h"),
+    ("platform/planted.cpp", "core/machine/param_table.h"),
+    ("platform/planted.h", "ui/popup.h"),
+    ("platform/host/planted.cpp", "ui/app_main.h"),
+    ("platform/sim_planted.h", "core/motion/card_segment.h"),
+    ("core/control/planted.cpp", "ui/popup.h"),
+    ("core/machine/planted.cpp", "screens/production/main_screen.h"),
+    ("core/motion/planted.h", "app/start.h"),
+    ("interp/exec/planted.cpp", "ui/popup.h"),
+    ("interp/run/planted.cpp", "screens/production/main_screen.h"),
+    ("planner/planted.cpp", "ui/simview.h"),
+    ("planner/planted.h", "screens/management/file_ops.h"),
+    ("ui/planted.cpp", "screens/production/main_screen.h"),
+    ("ui/planted.h", "app/start.h"),
+    ("screens/management/planted.cpp", "app/start.h"),
+    ("app/planted.cpp", "tools/nand_table.h"),
+    ("core/periph/planted.cpp", "watchdog/check_pid.h"),
+    ("ui/planted.cpp", "watchdog/check_pid.h"),
+    ("watchdog/planted.cpp", "core/machine/msg_ring.h"),
+]
+
+# Includes the layers allow, down or sideways, and the stated exceptions: the
+# process entries and the simulated card's records.
+ALLOWED_INCLUDES = [
+    ("core/machine/planted.cpp", "interp/parse/lang_texts.h"),
+    ("interp/exec/planted.cpp", "planner/seg_queue.h"),
+    ("planner/planted.cpp", "interp/run/run_thread.h"),
+    ("platform/planted.cpp", "platform/kit/GUI.h"),
+    ("screens/production/planted.cpp", "screens/management/file_ops.h"),
+    ("tools/planted.cpp", "app/start.h"),
+    ("bench/planted.cpp", "ui/simview.h"),
+    ("platform/host/parse_main.cpp", "ui/app_main.h"),
+    ("platform/target/watchdog_main.cpp", "watchdog/check_pid.h"),
+    ("platform/sim_records.h", "core/motion/card_segment.h"),
+    ("watchdog/planted.cpp", "platform/paths.h"),
+]
+
 # (what breaks the rule, file, text, how, the finding's words)
 CASES = [
-    ("core includes ui", "core/control/planted.cpp", '#include "ui/popup.h"\n', None,
-     "core/control/planted.cpp: core/ includes a layer above it: ui/popup.h"),
-    ("ui includes a screen", "ui/planted.cpp", '#include "screens/production/main_screen.h"\n', None,
-     "ui/planted.cpp: ui/ includes a layer above it"),
+    *((f"{rel.split('/')[0]}/ includes {header}", rel, f'#include "{header}"\n', None,
+       f"{rel}: {rel.split('/')[0]}/ includes a layer above it: {header}") for rel, header in UPWARD_INCLUDES),
     ("a screen's word as extern", "screens/production/planted.h", "extern int gPlanted;\n", None,
      "screens/production/planted.h:1: a module's mutable word declared extern"),
     ("a screen's record included from outside", "app/planted.cpp",
@@ -115,9 +152,14 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         clean = pathlib.Path(tmp) / "clean"
         make_tree(clean)
+        for rel, header in ALLOWED_INCLUDES:
+            path = clean / rel
+            path.parent.mkdir(parents=True, exist_ok=True)
+            with open(path, "a") as f:
+                f.write(f'#include "{header}"\n')
         code, out = check(clean)
         if code != 0:
-            failures.append(f"the tree without a planted violation fails:\n{out}")
+            failures.append(f"the tree without a planted violation (allowed includes only) fails:\n{out}")
         for n, (what, rel, text, how, finding) in enumerate(CASES):
             root = pathlib.Path(tmp) / f"case{n}"
             make_tree(root)

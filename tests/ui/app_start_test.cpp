@@ -25,6 +25,7 @@
 #include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "core/periph/serial.h"
+#include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/lcd.h"
 #include "platform/shell.h"

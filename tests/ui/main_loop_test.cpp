@@ -21,6 +21,7 @@
 #include "core/machine/param_table.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
+#include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"

@@ -201,7 +201,8 @@ cnc_test(NAME app_start_test
         fake_stream_thread fake_run_thread fake_manual_move fake_serial fake_input_start fake_key_map_words
         fake_status_poll fake_io_outputs fake_motion_device fake_encoder_count fake_param_push fake_param_exchange
         fake_axis_regs fake_jog fake_jog_moves fake_usb_disk fake_offsets fake_run_log fake_breakpoints fake_lang_file
-        fake_prog_index fake_parser fake_scanner fake_plan_para fake_alarm fake_code_reader
+        fake_prog_index fake_parser fake_scanner fake_plan_para fake_alarm fake_code_reader fake_macro_vars
+        fake_seg_plan
   LABELS threaded)
 
 # The whole controller in one process: start-up, the main loop's passes and

@@ -22,6 +22,7 @@
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/interp/pipeline_fixture.h"
 #include "ui/app_main.h"
+#include "tests/support/screen_hooks.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class MacroVarTest : public PipelineFixture {
  protected:
   void SetUp() override {
     PipelineFixture::SetUp();
+    TestHooks_MacroVar();  // its boxes and the spindle mode reach the recording screens
     gCommonVars.fill(0);
     gFakeTickInputWords.clear();
     gFakePrinterFrames.clear();

@@ -341,8 +341,7 @@ TEST_F(BreakTest, ToolMismatchWithAQueuedToolShowsBoxAndDoesNotMove) {
   Run_ClearRequest();
   if (SegmentNode* n = SegQueue_Append()) n->block.words[WORD_T] = 3;
   EXPECT_EQ(Break_Resume(1), ERR_TOOL_MISMATCH);
-  EXPECT_EQ(FakeCalls_Names({"Popup_MessageBox"}), Names{"Popup_MessageBox"});
-  EXPECT_EQ(FakeCalls_LastArgs("Popup_MessageBox")[0], -1);
+  EXPECT_EQ(FakeCalls_Names({"MacroVar_ShowMsgBox"}), Names{"MacroVar_ShowMsgBox"});
   char text[OPERATOR_MSG_SIZE];
   MacroVar_CopyMsgText(text);
   EXPECT_STREQ(text, "Tool T3 needed, T5 loaded");

@@ -32,6 +32,7 @@
 #include "planner/seg_queue.h"
 
 #include "interp/cutcomp/cutcomp.h"
+#include "tests/support/screen_hooks.h"
 
 inline constexpr const char* RUN_FILE = "/mnt/nand1-1/run.nc";
 inline constexpr const char* PREVIEW_TEXT = " extents saved";
@@ -41,6 +42,7 @@ class RunTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     VirtualClock_Reset();
+    TestHooks_Run();  // the tool path view's reset reaches the recording view
     FakeCalls_Reset();
     gFakePipelineRows.clear();
     gFakePipelineHook = nullptr;
