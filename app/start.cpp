@@ -216,7 +216,7 @@ void CreateScreens() {
 void SetFileMenuTexts() {
   const auto model = static_cast<uint16_t>(gBoardInfo[3].load());
   const bool laterBoard = model == BoardVariantD || model == BoardVariantE;
-  Softkey_SetTextBase(SOFTKEY_MENU_FILES, laterBoard ? TEXT_FILES_KEYS_LATER_BOARD_FIRST : TEXT_FILES_KEYS_FIRST);
+  Softkey_SetTextBase(SOFTKEY_MENU_FILES, laterBoard ? SOFTKEY_TEXT_FILES_LATER_BOARD : SOFTKEY_TEXT_FILES);
 }
 
 // One machine thread; true when the host refused its real-time policy (it
@@ -237,10 +237,6 @@ void StartUp_Hooks() {
   // Every outside file that is no regular file is named once, wherever it
   // was met (a run, the editor, an import, a start-up file).
   File_SetRefusalHook(FileOps_NameRefused);
-  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .failureBox = Popup_FailureBox, .committed = [] {
-                          MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
-                          MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
-                        }});
   RunLog_SetScreenHooks({.historyChanged = [] {
                            if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) MainScr_SetSubState(MAIN_SUB_HISTORY);
                          },

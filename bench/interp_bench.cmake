@@ -18,7 +18,7 @@ set(CNC_INTERP_PLANNER_MODULES planner_move_submit planner_seg_plan planner_look
     planner_rtcp_arms)
 set(CNC_INTERP_BENCH_FAKES virtual_clock fake_alarm fake_lang_file fake_breakpoints fake_io_outputs fake_jog
     fake_positioning fake_simview fake_usb_disk fake_stream_thread fake_control_loop fake_app_main fake_popup
-    fake_main_screen fake_run_log fake_printer fake_axis_regs fake_param_screen fake_eeprom fake_motion_device)
+    fake_main_screen fake_run_log fake_printer fake_axis_regs fake_eeprom fake_motion_device)
 cnc_object(benchobj_interp_bench ${CMAKE_CURRENT_LIST_DIR}/interp_bench.cpp)
 
 add_executable(interp_bench ${CMAKE_CURRENT_LIST_DIR}/interp_bench_sink.cpp)

@@ -2,9 +2,10 @@
 """Checks that every parameter number, error and alarm code, machine mode,
 language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
-parameter, shows a text, chooses a menu, compares a machine mode, raises or
-compares an alarm or picks a modal group's slot by a bare number, that every
-folder includes its own layer and the layers below only (LAYERS), and that a
+parameter, shows a text, chooses a menu or its label texts, compares a
+machine mode, raises or compares an alarm or picks a modal group's slot by
+a bare number, that every folder includes its own layer and the layers
+below only (LAYERS) and ui/ names no screen by its number, and that a
 screen and the pop-ups keep their words in their record
 (no mutable extern in their headers but the record's, which only their own
 files include). Run from anywhere with the
@@ -147,6 +148,12 @@ TEXT_CALL = re.compile(r"\b(?:Lang_Text|Popup_MessageBox|Popup_OpenTitledText)\(
 MENU_LIKE = re.compile(r"^k\w*Menu\w*$|^\w*_MENU_\w+$")
 NOT_A_MENU = re.compile(r"(X|Y|Width|Height|Item\w*|Bits|_COUNT|_ITEMS)$")
 MENU_CALL = re.compile(r"\bSoftkey_SetMenu\(\s*\d")
+# A menu's first label text: named in the menu header (SOFTKEY_TEXT_*), set
+# by name in the menu table and by Softkey_SetTextBase.
+MENU_BASE_DEF = re.compile(r"\b(SOFTKEY_TEXT_\w+)\s*=\s*(\d+)\b")
+MENU_TABLE = "ui/softkeys.cpp"
+MENU_TABLE_ROW = re.compile(r"\{\s*\d+\s*,\s*\{")
+MENU_BASE_CALL = re.compile(r"\bSoftkey_SetTextBase\(\s*[^,()]+,\s*\d")
 PALETTE_HEADER = "ui/palette.h"
 COLOUR_DEF = re.compile(r"constexpr\s+(?:GUI_COLOR|uint32_t|unsigned)\s+(\w+)\s*=\s*(0x[0-9A-Fa-f]{6})\s*;")
 ALIAS = re.compile(r"constexpr\s+int\s+(\w+)\s*=\s*([A-Za-z_]\w*)\s*;")
@@ -165,7 +172,18 @@ def check_texts(findings):
             findings.append(f"{TEXT_HEADER}: text {m.group(2)} named twice ({seen[m.group(2)]}, {m.group(1)})")
         seen[m.group(2)] = m.group(1)
     names = set(seen.values())
-    menus = set(re.findall(r"\b(SOFTKEY_MENU_\w+)\s*=", strip_comments((ROOT / MENU_HEADER).read_text())))
+    menu_header = strip_comments((ROOT / MENU_HEADER).read_text())
+    menus = set(re.findall(r"\b(SOFTKEY_MENU_\w+)\s*=", menu_header))
+    # A text base shared by two menus is one name used twice, never two
+    # names of one number, nor a number the text header names already.
+    bases = {}
+    for m in MENU_BASE_DEF.finditer(menu_header):
+        name, value = m.group(1), m.group(2)
+        if value in bases:
+            findings.append(f"{MENU_HEADER}: softkey text base {value} named twice ({bases[value]}, {name})")
+        elif value in seen:
+            findings.append(f"{MENU_HEADER}: softkey text base {name} = {value} is text {seen[value]}")
+        bases[value] = name
     for path in sources():
         rel = path.relative_to(ROOT).as_posix()
         if rel in (TEXT_HEADER, MENU_HEADER) or not rel.startswith(TEXT_DIRS):
@@ -190,6 +208,12 @@ def check_texts(findings):
         for m in MENU_CALL.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
             findings.append(f"{rel}:{line}: softkey menu by number: {m.group(0)}")
+        base_uses = list(MENU_BASE_CALL.finditer(text))
+        if rel == MENU_TABLE:
+            base_uses += list(MENU_TABLE_ROW.finditer(text))
+        for m in base_uses:
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: softkey text base by number: {m.group(0)}")
         if rel.startswith(("screens/", "ui/")) and rel != PALETTE_HEADER:
             for m in COLOUR_DEF.finditer(text):
                 findings.append(f"{rel}: colour {m.group(1)} = {m.group(2)} belongs in {PALETTE_HEADER}")
@@ -358,6 +382,44 @@ def check_layers(findings):
             findings.append(f"{rel}: no longer includes a layer above it; take it off STILL_REACHING_UP")
 
 
+# ui/ names no screen: what differs between screens (menus, titles, menu
+# owners, the next-screen order) is each screen's place in the screen table,
+# which ui/ handles alike for all. A screen named by its number's constant
+# (ScreenId in ui/app_main.h, the table's own header) anywhere else in ui/
+# is a finding. The files below still name screens, each a cut still to be
+# made; the list only shrinks (an entry that names none is a finding too).
+SCREEN_IDS_HEADER = "ui/app_main.h"
+STILL_NAMING_SCREENS = {
+    "ui/key_commands.cpp",    # Escape without a request: the production screen
+    "ui/key_maps.cpp",        # the production screen's key map
+    "ui/machine_keys.cpp",    # cycle start on the production screen
+    "ui/main_loop.cpp",       # the scanned line's hand-off
+    "ui/softkey_actions.cpp",  # menu 0, the screen choice
+}
+
+
+def check_screen_names(findings):
+    header = strip_comments((ROOT / SCREEN_IDS_HEADER).read_text())
+    enum = re.search(r"enum\s+ScreenId\b[^{]*\{([^}]*)\}", header)
+    ids = re.findall(r"\b(SCREEN_\w+)\b", enum.group(1)) if enum else []
+    if not ids:
+        findings.append(f"{SCREEN_IDS_HEADER}: no ScreenId enum with the screens' numbers")
+        return
+    named = re.compile(r"\b(" + "|".join(ids) + r")\b")
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if not rel.startswith("ui/") or rel == SCREEN_IDS_HEADER:
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        uses = list(named.finditer(text))
+        if uses and rel not in STILL_NAMING_SCREENS:
+            line = text.count("\n", 0, uses[0].start()) + 1
+            findings.append(f"{rel}:{line}: ui/ names a screen: {uses[0].group(1)}; "
+                            "give the screen's place in the screen table what differs")
+        elif not uses and rel in STILL_NAMING_SCREENS:
+            findings.append(f"{rel}: names no screen any more; take it off STILL_NAMING_SCREENS")
+
+
 # Screen and pop-up state: a screen's words (and the pop-ups' words) are one
 # record its module owns, reached by other modules (and the tests) through
 # functions. Under the prefixes listed (a folder, or "ui/popup" for the pop-up
@@ -389,6 +451,7 @@ def check_screen_state(findings):
 def main():
     findings = []
     check_layers(findings)
+    check_screen_names(findings)
     check_screen_state(findings)
     check_params(findings)
     check_codes(findings)

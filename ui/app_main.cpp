@@ -46,6 +46,20 @@ bool ShowIf(int k, int n) {
   return false;
 }
 
+// Screen k, just shown by a switch from screen was. Entered from another
+// screen it is named the shown one before its menu is selected (whose
+// owner lays out its panel for it).
+void Enter(int k, int was) {
+  const ScreenCalls& calls = Screen_Calls(k);
+  const ScreenPlace& place = calls.place;
+  if (was != k) {
+    if (calls.entered != nullptr) calls.entered();
+    gScreenIndex = k;
+    if (place.wheelFromZero) Io_SetEncoderCount(0);
+  }
+  if (place.menu >= 0 && (!place.onEntry || was != k)) Softkey_SetMenu(place.menu, place.menuKey);
+}
+
 }  // namespace
 
 void App_ShowScreen(int n) {
@@ -57,18 +71,9 @@ void App_ShowScreen(int n) {
     return;
   }
   const int was = gScreenIndex.load();
-  if (ShowIf(SCREEN_MAIN, n) && was != SCREEN_MAIN) {
-    if (const auto entered = Screen_Calls(SCREEN_MAIN).entered) entered();
-    gScreenIndex = SCREEN_MAIN;
-    Io_SetEncoderCount(0);
-    Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);
+  for (int k = 0; k < SCREEN_COUNT; ++k) {
+    if (ShowIf(k, n)) Enter(k, was);
   }
-  if (ShowIf(SCREEN_FILES, n)) Softkey_SetMenu(SOFTKEY_MENU_FILES, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_PARAMS, n)) Softkey_SetMenu(SOFTKEY_MENU_PARAMS, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_PORTS, n)) Softkey_SetMenu(SOFTKEY_MENU_PORTS, SOFTKEY_KEY_NONE);
-  if (ShowIf(SCREEN_TRAIL, n) && was != SCREEN_TRAIL) Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 4);
-  if (ShowIf(SCREEN_MESSAGES, n) && was != SCREEN_MESSAGES) Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 4);
-  if (ShowIf(SCREEN_SYSTEM, n)) Softkey_SetMenu(SOFTKEY_MENU_SYSTEM, SOFTKEY_KEY_NONE);
   gScreenIndex = n;
 }
 

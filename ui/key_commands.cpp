@@ -5,9 +5,7 @@
 
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
-#include "core/machine/param_exchange.h"
 #include "core/machine/text_numbers.h"
-#include "core/motion/param_push.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/key_maps.h"
@@ -23,8 +21,6 @@ namespace {
 constexpr int STATUS_FLAG_SHIFT = 90;  // the shift lamp
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 600;
-
-constexpr int KEY_LIT_MESSAGES = 4; // the Messages key of menu 0
 
 int Popup() { return Popup_Kind(); }
 int Screen() { return gScreenIndex.load(); }
@@ -95,26 +91,22 @@ void Shift(int state) {
   if (const auto show = Screen_Editor().showShift; show && Popup() == POPUP_EDITOR) show(on);
 }
 
-// The three forward steps choose the next screen.
+// The next-screen key leads on from the shown screen to the next in its
+// place. The next one is named the shown one before the shown one leaves
+// (the parameter screen commits its edits) and then chosen, or shown at
+// once when it has no show request of its own (the production screen).
 void NextScreen() {
-  switch (Screen()) {
-    case SCREEN_MAIN: Screen_Choose(SCREEN_FILES); break;
-    case SCREEN_FILES: Screen_Choose(SCREEN_PARAMS); break;
-    case SCREEN_PARAMS:
-      gScreenIndex = SCREEN_MESSAGES;
-      Param_CommitEdits();
-      Card_ApplyParameters();
-      Screen_Choose(SCREEN_MESSAGES);
-      // The message screen's entry shows it only after gScreenIndex already
-      // names it, and the switch then keeps the softkey menu: choose menu 0
-      // here, as its Messages softkey does, or the Parameters keys stay.
-      Softkey_SetMenu(SOFTKEY_MENU_SCREENS, KEY_LIT_MESSAGES);
-      break;
-    case SCREEN_PORTS:
-    case SCREEN_TRAIL:
-    case SCREEN_MESSAGES: App_ShowScreen(SCREEN_MAIN); break;
-    default: break;  // the system screen stays
+  const ScreenCalls& shown = Screen_Calls(Screen());
+  const int next = shown.place.nextScreen;
+  if (next < 0) return;
+  if (shown.leaving != nullptr) {
+    gScreenIndex = next;
+    shown.leaving();
   }
+  if (Screen_Calls(next).showRequest >= 0)
+    Screen_Choose(next);
+  else
+    App_ShowScreen(next);
 }
 
 // Screen keys act on every state, the menu-0 softkey actions keep their

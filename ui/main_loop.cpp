@@ -108,14 +108,14 @@ void StatusColours(StatusField f, GUI_COLOR text, GUI_COLOR bk) {
   EDIT_SetBkColor(gStatusBar[f], EDIT_CI_DISABLED, bk);
 }
 
-// 1. The title follows the shown screen; the trail screen keeps the one
-// before.
+// 1. The title follows the shown screen: the label of its key in the screen
+// choice; a screen without one (the trail screen) keeps the one before.
 void ShowTitle() {
   const int s = gScreenIndex.load();
   if (s == gLoop.title) return;
   gLoop.title = s;
-  if (s < SCREEN_MAIN || s > SCREEN_SYSTEM || s == SCREEN_TRAIL) return;
-  const int k = s == SCREEN_MESSAGES ? 4 : s == SCREEN_SYSTEM ? 5 : s;
+  const int k = Screen_Calls(s).place.choiceKey;
+  if (k < 0) return;
   Status(STATUS_TITLE, Lang_Text(TEXT_SCREEN_TITLE_FIRST + k));
 }
 

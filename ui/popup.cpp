@@ -23,15 +23,15 @@
 #include "platform/kit/TEXT.h"
 #include "ui/app_main.h"
 #include "ui/popup_state.h"
+#include "ui/screen_table.h"
 #include "ui/screenshot.h"
 
 PopupState gPopup;
 
 namespace {
 
-// Key codes of the panel's screenshot key and second softkey.
+// Key code of the panel's screenshot key.
 constexpr int kKeyScreenshot = 0x169;
-constexpr int kKeySoft2 = 0x103C;
 
 constexpr int kTextLeftVCenter = GUI_TA_LEFT | GUI_TA_VCENTER;
 constexpr int kTextRightVCenter = GUI_TA_RIGHT | GUI_TA_VCENTER;
@@ -126,18 +126,20 @@ void InitMessageBox(WM_HWIN box) {
   }
 }
 
-// Presses only: Enter 0, Escape 1, the screenshot key, the second softkey
-// on the parameter screen. Every key is swallowed.
+// Presses only: Enter 0, Escape 1, the screenshot key, the shown screen's
+// accepting key 0. Every key is swallowed.
 void MessageBoxKey(WM_HWIN box, const WM_KEY_INFO& k) {
   if (k.PressedCnt != 1) return;
   switch (k.Key) {
     case GUI_KEY_ENTER: GUI_EndDialog(box, 0); break;
     case GUI_KEY_ESCAPE: GUI_EndDialog(box, 1); break;
     case kKeyScreenshot: Bmp_SaveScreenshot(0, 0, LCD_XSIZE, LCD_YSIZE); break;
-    case kKeySoft2:
-      if (gScreenIndex.load() == SCREEN_PARAMS) GUI_EndDialog(box, 0);
+    default:
+      // The shown screen's own accepting key (the parameter screen's
+      // import and export softkey).
+      if (const int accept = Screen_Calls(gScreenIndex.load()).place.boxAcceptKey; accept != 0 && k.Key == accept)
+        GUI_EndDialog(box, 0);
       break;
-    default: break;
   }
 }
 

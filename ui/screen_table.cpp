@@ -25,6 +25,14 @@ const ScreenCalls& Screen_Calls(int n) {
   return gScreenCalls[static_cast<size_t>(n)];
 }
 
+int Screen_MenuOwner(int m) {
+  if (m < 0 || m >= SOFTKEY_MENU_COUNT) return -1;
+  for (int n = 0; n < SCREEN_COUNT; ++n) {
+    if ((Screen_Calls(n).place.ownMenus & ScreenMenuBit(m)) != 0) return n;
+  }
+  return -1;
+}
+
 void Screen_RegisterEditor(const EditorCalls& calls) { gEditorCalls = calls; }
 
 const EditorCalls& Screen_Editor() { return gEditorCalls; }

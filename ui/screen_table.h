@@ -6,12 +6,50 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/kit/GUI.h"  // GUI_COLOR
 #include "ui/app_main.h"       // gScreenIndex
+#include "ui/softkeys.h"
+
+// A screen's place among the others, fixed for the program's life: each
+// screen's header holds its own, which its registration and the tests'
+// fakes of it both use.
+struct ScreenPlace {
+  // The softkey menu the switch selects for it, with that key lit (-1
+  // none); with onEntry only a switch from another screen selects it, a
+  // switch while shown keeps the bar as it stands.
+  int menu = -1;
+  int menuKey = SOFTKEY_KEY_NONE;
+  bool onEntry = false;
+  // A switch from another screen starts the handwheel count from 0 (its
+  // focus from its first field).
+  bool wheelFromZero = false;
+  // Its key in the screen choice (menu 0), whose label is also its title
+  // in the status bar; -1 none, and the title before stays.
+  int choiceKey = -1;
+  // The softkey menus whose selection it is told of (menuShown), a bit per
+  // menu.
+  uint32_t ownMenus = 0;
+  // The screen the next-screen key leads to from it; -1: it stays.
+  int nextScreen = -1;
+  // A key code that accepts an open message box as Enter does while it is
+  // shown; 0 none.
+  int boxAcceptKey = 0;
+};
+static_assert(SOFTKEY_MENU_COUNT <= 32, "ScreenPlace::ownMenus holds a bit per menu");
+
+// The bit of softkey menu m in ScreenPlace::ownMenus; menus first..last.
+constexpr uint32_t ScreenMenuBit(int m) { return uint32_t{1} << m; }
+constexpr uint32_t ScreenMenuBits(int first, int last) {
+  uint32_t bits = 0;
+  for (int m = first; m <= last; ++m) bits |= ScreenMenuBit(m);
+  return bits;
+}
 
 struct ScreenCalls {
-  void (*entered)() = nullptr;           // the production screen shown again from another one
+  ScreenPlace place{};
+  void (*entered)() = nullptr;           // shown from another screen: before it is named the shown one
   void (*setSubState)(int s) = nullptr;  // a request for its next update (the arrows: 1 to 4)
   void (*update)() = nullptr;            // once per pass while shown and no pop-up is open
   void (*everyPass)() = nullptr;         // once per pass while shown, pop-up or not
@@ -49,6 +87,9 @@ struct ScreenCalls {
   int escapeRequest = -1;                // the request Escape makes; -1: back to the production screen
   int showRequest = -1;                  // the request that shows it when chosen from a key or softkey
   int startRequest = -1;                 // the request a cycle start makes while shown and starting nothing
+  // The next-screen key leaves it for place.nextScreen, which is named the
+  // shown one already: the parameter screen commits its edits.
+  void (*leaving)() = nullptr;
 };
 
 inline constexpr int SCREEN_START_NONE = -1;
@@ -65,12 +106,17 @@ const ScreenCalls& Screen_Calls(int n);
 
 // Screen n named the shown one and asked for its show request (the request
 // the screen keys, the softkeys and the next-screen key make): it shows
-// itself when that request runs. GUI thread.
+// itself when that request runs. That switch finds it shown already, so a
+// menu it selects on entry only is selected here. GUI thread.
 inline void Screen_Choose(int n) {
   gScreenIndex = n;
   const ScreenCalls& calls = Screen_Calls(n);
-  if (calls.setSubState != nullptr && calls.showRequest >= 0) calls.setSubState(calls.showRequest);
+  if (calls.setSubState == nullptr || calls.showRequest < 0) return;
+  calls.setSubState(calls.showRequest);
+  if (calls.place.onEntry && calls.place.menu >= 0) Softkey_SetMenu(calls.place.menu, calls.place.menuKey);
 }
+// The screen that owns softkey menu m (its place's ownMenus), -1 none.
+int Screen_MenuOwner(int m);
 
 // The program editor, which opens in the editor pop-up over the file
 // manager's window: its status row as the key dispatcher and the main loop

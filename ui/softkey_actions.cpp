@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int KEY_LIT_MESSAGES = 4;  // the Messages key of menu 0
-
 bool Busy() { return Machine_IsBusy() != 0; }
 
 }  // namespace
@@ -38,10 +36,7 @@ void Softkey_GoParams(int) {
 
 void Softkey_GoPorts(int) { Screen_Choose(SCREEN_PORTS); }
 
-void Softkey_GoMessages(int) {
-  Screen_Choose(SCREEN_MESSAGES);
-  Softkey_SetMenu(SOFTKEY_MENU_SCREENS, KEY_LIT_MESSAGES);
-}
+void Softkey_GoMessages(int) { Screen_Choose(SCREEN_MESSAGES); }
 
 void Softkey_GoSystem(int) {
   if (!Busy()) Screen_Choose(SCREEN_SYSTEM);

@@ -19,11 +19,35 @@ std::atomic<int> gSoftkeySelected{SOFTKEY_KEY_NONE};
 // Constant-initialised, so cells registered while the program loads (the
 // tests' screen fakes) find it ready.
 constinit std::array<SoftkeyMenu, SOFTKEY_MENU_COUNT> gSoftkeyMenus{{
-    {300, {Softkey_GoMain, Softkey_GoFiles, Softkey_GoParams, Softkey_GoPorts, Softkey_GoMessages,
-           Softkey_GoSystem}},
-    {312, {}}, {324, {}}, {336, {}}, {348, {}}, {360, {}}, {372, {}}, {384, {}}, {396, {}}, {408, {}},
-    {348, {}}, {468, {}}, {432, {}}, {420, {}}, {444, {}}, {456, {}}, {480, {}}, {500, {}}, {512, {}},
-    {524, {}}, {372, {}}, {536, {}}, {548, {}}, {560, {}}, {584, {}}, {596, {}}, {628, {}}, {640, {}},
+    {SOFTKEY_TEXT_SCREENS, {Softkey_GoMain, Softkey_GoFiles, Softkey_GoParams, Softkey_GoPorts, Softkey_GoMessages,
+                            Softkey_GoSystem}},
+    {SOFTKEY_TEXT_MAIN, {}},
+    {SOFTKEY_TEXT_FILES, {}},
+    {SOFTKEY_TEXT_EDITOR, {}},
+    {SOFTKEY_TEXT_SPARE, {}},
+    {SOFTKEY_TEXT_SPARE2, {}},
+    {SOFTKEY_TEXT_MDI, {}},
+    {SOFTKEY_TEXT_PARAMS, {}},
+    {SOFTKEY_TEXT_PORTS, {}},
+    {SOFTKEY_TEXT_TEACH_IN, {}},
+    {SOFTKEY_TEXT_SPARE, {}},
+    {SOFTKEY_TEXT_PROBE, {}},
+    {SOFTKEY_TEXT_GO_ZERO, {}},
+    {SOFTKEY_TEXT_HOMING, {}},
+    {SOFTKEY_TEXT_SET_ZERO, {}},
+    {SOFTKEY_TEXT_START_LINE, {}},
+    {SOFTKEY_TEXT_IO, {}},
+    {SOFTKEY_TEXT_WCS, {}},
+    {SOFTKEY_TEXT_CENTRE2, {}},
+    {SOFTKEY_TEXT_CENTRE3, {}},
+    {SOFTKEY_TEXT_MDI, {}},
+    {SOFTKEY_TEXT_SYSTEM, {}},
+    {SOFTKEY_TEXT_HISTORY, {}},
+    {SOFTKEY_TEXT_WORKLIST, {}},
+    {SOFTKEY_TEXT_TEACH_FILES, {}},
+    {SOFTKEY_TEXT_TEACH_STEPS, {}},
+    {SOFTKEY_TEXT_TEACH_PARAMS, {}},
+    {SOFTKEY_TEXT_TEACH_PARAMS2, {}},
 }};
 
 std::array<WM_HWIN, SOFTKEY_KEYS> gSoftkeyButtons{};
@@ -36,16 +60,6 @@ constexpr const char* kPrevGlyph = "\xC9\xD1";
 constexpr const char* kNextGlyph = "\xD3\xD3";
 
 bool ValidMenu(int m) { return m >= 0 && m < SOFTKEY_MENU_COUNT; }
-
-// The screen told when menu m is selected (its menuShown call): the
-// production screen's panels follow the screen choice, its pages and its
-// sub-menus, the file manager's storage key its two menus; -1 none.
-int MenuOwner(int m) {
-  if (m == SOFTKEY_MENU_FILES || m == SOFTKEY_MENU_EDITOR) return SCREEN_FILES;
-  if (m <= SOFTKEY_MENU_MAIN || (m >= SOFTKEY_MENU_PROBE && m <= SOFTKEY_MENU_MDI) || m >= SOFTKEY_MENU_HISTORY)
-    return SCREEN_MAIN;
-  return -1;
-}
 
 bool HasSecondPage(int m) { return Lang_Text(gSoftkeyMenus[static_cast<size_t>(m)].textBase + SOFTKEY_KEYS)[0] != 0; }
 
@@ -90,7 +104,10 @@ void Softkey_SetMenu(int m, int k) {
   if (k >= SOFTKEY_KEYS || HasSecondPage(m)) BUTTON_SetText(gSoftkeyNext, kNextGlyph);
   gSoftkeySelected = k;
   gSoftkeyMenu = m;
-  if (const auto shown = Screen_Calls(MenuOwner(m)).menuShown) shown(m);
+  // The owner lays out its panel: the production screen's follows the screen
+  // choice, its pages and their sub-menus, the file manager's storage key
+  // its two menus.
+  if (const auto shown = Screen_Calls(Screen_MenuOwner(m)).menuShown) shown(m);
 }
 
 void Softkey_Dispatch(int n, int state) {

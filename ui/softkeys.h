@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/control/jog.h"  // Machine_IsBusy
+#include "core/machine/text_numbers.h"
 #include "platform/kit/WM.h"
 
 // The softkey menus, each named once: the index into gSoftkeyMenus.
@@ -34,6 +35,41 @@ enum SoftkeyMenuNumber : int {
   SOFTKEY_MENU_TEACH_STEPS = 25,
   SOFTKEY_MENU_TEACH_PARAMS = 26,  // an instruction's values
   SOFTKEY_MENU_TEACH_PARAMS2 = 27, // the teach panel's values
+};
+
+// Each menu's first label text: cell i of a menu is labelled by language
+// text base + i. Each base is named once, here, and two menus name one base
+// only where they show the same labels: menus 4 and 10, never selected,
+// share one, and menu 6, never selected either, shows the MDI lines'. The
+// screen choice's labels are the screens' titles too.
+enum SoftkeyTextBase : int {
+  SOFTKEY_TEXT_SCREENS = TEXT_SCREEN_TITLE_FIRST,
+  SOFTKEY_TEXT_MAIN = 312,
+  SOFTKEY_TEXT_FILES = 324,               // until start-up chooses by the board variant
+  SOFTKEY_TEXT_FILES_LATER_BOARD = 572,   // the file manager's on the D and E boards
+  SOFTKEY_TEXT_EDITOR = 336,
+  SOFTKEY_TEXT_SPARE = 348,               // menus 4 and 10
+  SOFTKEY_TEXT_SPARE2 = 360,              // menu 5
+  SOFTKEY_TEXT_PARAMS = 384,
+  SOFTKEY_TEXT_PORTS = 396,
+  SOFTKEY_TEXT_TEACH_IN = 408,
+  SOFTKEY_TEXT_PROBE = 468,
+  SOFTKEY_TEXT_GO_ZERO = 432,
+  SOFTKEY_TEXT_HOMING = 420,
+  SOFTKEY_TEXT_SET_ZERO = 444,
+  SOFTKEY_TEXT_START_LINE = 456,
+  SOFTKEY_TEXT_IO = 480,
+  SOFTKEY_TEXT_WCS = 500,
+  SOFTKEY_TEXT_CENTRE2 = 512,
+  SOFTKEY_TEXT_CENTRE3 = 524,
+  SOFTKEY_TEXT_MDI = 372,                 // menus 20 and 6
+  SOFTKEY_TEXT_SYSTEM = 536,
+  SOFTKEY_TEXT_HISTORY = 548,
+  SOFTKEY_TEXT_WORKLIST = 560,
+  SOFTKEY_TEXT_TEACH_FILES = 584,
+  SOFTKEY_TEXT_TEACH_STEPS = 596,
+  SOFTKEY_TEXT_TEACH_PARAMS = 628,
+  SOFTKEY_TEXT_TEACH_PARAMS2 = 640,
 };
 
 // Number of the softkey menu shown. Any thread (a plain read).

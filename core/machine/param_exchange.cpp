@@ -1,7 +1,7 @@
 // Parameter exchange with the parameter screen and a USB disk: the commit of
-// edited rows, the import of a setting file into the rows, and the export to
-// the first USB disk. Kept apart from param_table.cpp so that the start-up
-// load does not pull in the screens.
+// edited values, the import of a setting file, and the export to the first
+// USB disk. Kept apart from param_table.cpp so that the start-up load does
+// not pull in the screens.
 #include "core/machine/param_exchange.h"
 
 #include <algorithm>
@@ -81,31 +81,8 @@ std::vector<uint8_t> PackSetting() {
   return out;
 }
 
-ParamRowsHook gRowsHook;
-ParamScreenHooks gScreenHooks;
-
-void MessageBox(int text) {
-  if (gScreenHooks.messageBox != nullptr) gScreenHooks.messageBox(text, 0);
-}
-
-void FailureBox(int text, const std::string& name) {
-  if (gScreenHooks.failureBox != nullptr) gScreenHooks.failureBox(text, name);
-}
-
-// The screen's rows; empty while it lends none.
-std::span<ParamListRow> ScreenRows() {
-  int count = 0;
-  ParamListRow* rows = gRowsHook.rows != nullptr ? gRowsHook.rows(&count) : nullptr;
-  if (rows == nullptr || count <= 0) return {};
-  return {rows, static_cast<size_t>(count)};
-}
-
-bool IsParamRow(const ParamListRow& row) { return row.isParam != 0 && row.param >= 0 && row.param < PARAM_COUNT; }
-
 }  // namespace
 
-void Param_SetRowsHook(const ParamRowsHook& hook) { gRowsHook = hook; }
-void Param_SetScreenHooks(const ParamScreenHooks& hooks) { gScreenHooks = hooks; }
 
 void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) {
   if (n == PARAM_SERVICE_CODE) {
@@ -127,21 +104,18 @@ void Param_FormatValueText(int n, double v, char (&out)[PARAM_VALUE_TEXT_SIZE]) 
   if (len < 0 || len >= static_cast<int>(sizeof out)) std::snprintf(out, sizeof out, "%g", v);
 }
 
-void Param_ExportSettingFile() {
-  if (gUsbCount.load() < 1) {
-    MessageBox(TEXT_NO_USB_DISK);
-    return;
-  }
+int Param_ExportSettingFile(std::string& failed) {
+  if (gUsbCount.load() < 1) return PARAM_EXPORT_NO_USB;
   std::string mount(gUsbMounts[0], strnlen(gUsbMounts[0], USB_MOUNT_TEXT_SIZE));
-  if (mount.empty()) return;
+  if (mount.empty()) return PARAM_EXPORT_NO_MOUNT;
   std::string path = mount + "/setting";
   std::vector<uint8_t> bytes = PackSetting();
   if (!File_WriteWhole(path, bytes.data(), bytes.size())) {
-    FailureBox(TEXT_NOT_WRITTEN, File_WithReason(path, errno));
-    return;
+    failed = File_WithReason(path, errno);
+    return PARAM_EXPORT_NOT_WRITTEN;
   }
   Io_SetDriverSwitch(0);
-  MessageBox(TEXT_EXPORTED);
+  return PARAM_EXPORTED;
 }
 
 void Param_CheckLimits() {
@@ -202,32 +176,17 @@ int Param_ImportSettingFile(const char* path) {
     if (n != PARAM_SERVICE_CODE) Param_Set(n, values[static_cast<size_t>(n)]);
   if (count < PARAM_STORED_COUNT)
     Msg_Append(1, Fmt_Checked(Lang_Text(TEXT_IMPORT_PARTIAL), path, count, PARAM_STORED_COUNT).substr(0, MSG_TEXT_MAX).c_str());
-  const std::span<ParamListRow> rows = ScreenRows();
-  for (size_t r = 0; r < rows.size(); ++r) {
-    ParamListRow& row = rows[r];
-    if (!IsParamRow(row)) continue;
-    row.edit = Param_Get(row.param);
-    row.changed = 0;
-    char text[PARAM_VALUE_TEXT_SIZE];
-    Param_FormatValueText(row.param, row.edit, text);
-    Fmt_CopyTo(row.value, sizeof row.value, text);
-    if (gRowsHook.showValue != nullptr) gRowsHook.showValue(static_cast<int>(r), row.value);
-  }
   Card_ApplyParameters();
   return 0;
 }
 
-void Param_CommitEdits() {
-  // Only rows the operator changed: the others may be stale copies of values
-  // that runs and other screens changed since the screen was entered.
-  for (ParamListRow& row : ScreenRows()) {
-    if (IsParamRow(row) && row.changed != 0 && std::isfinite(row.edit)) Param_Set(row.param, row.edit);
-    row.changed = 0;
+void Param_CommitEdits(std::span<const ParamEdit> edits) {
+  for (const ParamEdit& e : edits) {
+    if (e.param >= 0 && e.param < PARAM_COUNT && std::isfinite(e.value)) Param_Set(e.param, e.value);
   }
   if (Param_Int(PARAM_TOOL_CHECK) == 0) Param_Set(PARAM_TOOL, 1.0);  // no tool management: tool 1
   Param_SaveSettingFile();
   Param_PostLoadFixups();
   Param_BuildPlanPara();
   Offsets_SelectToolOffsets();
-  if (gScreenHooks.committed != nullptr) gScreenHooks.committed();
 }

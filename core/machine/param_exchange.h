@@ -1,60 +1,37 @@
 // Parameter exchange with the parameter screen and a USB disk: the commit of
-// edited rows, the import of a setting file into the rows, and the export to
-// the first USB disk. Kept apart from param_table.cpp so that the start-up
-// load does not pull in the screens.
+// edited values, the import of a setting file, and the export to the first
+// USB disk. Kept apart from param_table.cpp so that the start-up load does
+// not pull in the screens.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <span>
+#include <string>
 
 #include "core/machine/param_table.h"
 
-// A row of the parameter screen's list, as the commit and the import read
-// and write it.
-inline constexpr int PARAM_ROW_VALUE_SIZE = 20;
-
-struct ParamListRow {
-  char number[10];  // "%04d" of the parameter; "---" on a group header
-  char name[80];
-  char value[PARAM_ROW_VALUE_SIZE];  // the value text shown in column 2
-  char unit[20];
-  int32_t isParam;       // 1 parameter row, 0 group header
-  int32_t prevGroupRow;  // row selected by Left
-  int32_t nextGroupRow;  // row selected by Right
-  int32_t param;         // parameter number (parameter rows)
-  int32_t changed;       // 1 once the operator set edit; the commit takes and clears it
-  double edit;           // the value the commit takes into the table
+// One edited value the commit takes into the table.
+struct ParamEdit {
+  int param;
+  double value;
 };
 
-// The parameter screen's list as it lends it to the commit and the import:
-// its rows (null and 0 before the list is built) and the call that shows a
-// row's new value text. The screen registers it when its window is made;
-// with none the commit and the import touch no rows. GUI thread.
-struct ParamRowsHook {
-  ParamListRow* (*rows)(int* count) = nullptr;
-  void (*showValue)(int row, const char* text) = nullptr;
+// Writes "<first USB mount>/setting": PARAM_EXPORTED, PARAM_EXPORT_NO_USB
+// without a USB disk, PARAM_EXPORT_NOT_WRITTEN with failed naming the file
+// and the reason ("<path> (<reason>)") when the write fails, and
+// PARAM_EXPORT_NO_MOUNT (nothing written) while the disk's mount is not
+// named yet. The parameter screen shows the outcome. GUI thread.
+enum ParamExportResult : int {
+  PARAM_EXPORTED = 0,
+  PARAM_EXPORT_NO_USB,
+  PARAM_EXPORT_NOT_WRITTEN,
+  PARAM_EXPORT_NO_MOUNT,
 };
-void Param_SetRowsHook(const ParamRowsHook& hook);
-
-// What the export and the commit ask of the operator interface: a message
-// box (language text, with Cancel; 0 for OK) and the production screen's
-// refresh after a commit (the programmed feed's font, the coordinate display
-// for parameter 79). Start-up registers them; none: no box, no refresh. GUI
-// thread.
-struct ParamScreenHooks {
-  int (*messageBox)(int text, int withCancel) = nullptr;
-  int (*failureBox)(int text, std::string_view name) = nullptr;  // a failure naming its file
-  void (*committed)() = nullptr;
-};
-void Param_SetScreenHooks(const ParamScreenHooks& hooks);
-
-// Writes "<first USB mount>/setting". No USB disk: message box 956; a
-// failed write: box 678 naming the file and the reason.
-void Param_ExportSettingFile();
+int Param_ExportSettingFile(std::string& failed);
 
 // Reads the values of path into 0..999 but the service code 270 (which no
-// file holds), refreshes the parameter screen's rows and pushes the
-// parameters to the card: 0. A file shorter than 8000 bytes (an older
+// file holds) and pushes the parameters to the card: 0 (the parameter
+// screen then shows its rows' new values). A file shorter than 8000 bytes (an older
 // export) sets the parameters it has whole values for and leaves the rest;
 // a ring line names how many. A file longer than 8000 bytes or without one
 // whole value, or one with a non-finite entry or a value outside its
@@ -66,9 +43,10 @@ void Param_ExportSettingFile();
 inline constexpr int SETTING_IMPORT_NOT_REGULAR = 3;
 int Param_ImportSettingFile(const char* path);
 
-// Takes the parameter screen's changed rows (and clears their marks), saves the setting file and
+// Takes the edited values into the table (an edit of a number outside the
+// table or of a non-finite value is left out), saves the setting file and
 // recomputes everything derived from the table.
-void Param_CommitEdits();
+void Param_CommitEdits(std::span<const ParamEdit> edits);
 
 // The list's value text of parameter n showing v: "%d" of the truncated value
 // for integers, the option label for options (values outside 0..7 show "%d"),

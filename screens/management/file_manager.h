@@ -6,6 +6,7 @@
 
 #include "core/machine/machine_state.h"
 #include "platform/kit/WM.h"
+#include "ui/screen_table.h"
 
 // Storage kinds, numbered like the storage of a program path
 // (GcProg_PathStorage: 0 "/local", 1 USB disk, 2 "/share").
@@ -82,3 +83,13 @@ const FileEntry* FileMgr_Entry(int row);
 int FileMgr_RowCount();
 // Frees the rows (opening a program; entering the screen again refreshes).
 void FileMgr_ClearRows();
+
+// Its place among the screens: its own menu on every switch, the file list's
+// and the editor's menus its own (the storage key follows them), the
+// parameter screen next.
+inline constexpr ScreenPlace FILES_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_FILES,
+    .choiceKey = 1,
+    .ownMenus = ScreenMenuBits(SOFTKEY_MENU_FILES, SOFTKEY_MENU_EDITOR),
+    .nextScreen = SCREEN_PARAMS,
+};

@@ -182,7 +182,7 @@ void LeaveUsbView() {
 
 WM_HWIN FileMgr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_FILES, {.setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .chosen = FileMgr_ChooseProgramDir, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER, .startRequest = FILES_SUB_OPEN_PREPARE});
+  Screen_Register(SCREEN_FILES, {.place = FILES_SCREEN_PLACE, .setSubState = FileMgr_SetSubState, .update = FileMgr_Update, .key = FileMgr_Key, .chosen = FileMgr_ChooseProgramDir, .menuShown = FileMgr_LabelStorageKey, .passValues = FileMgr_PassValues, .scanRequest = FileMgr_ScanRequest, .enterRequest = FILES_SUB_OPEN, .showRequest = FILES_SUB_ENTER, .startRequest = FILES_SUB_OPEN_PREPARE});
   FileMgr_RegisterSoftkeys();  // its menus on the softkey bar
   // The program editor opens in the editor pop-up over this window.
   Screen_RegisterEditor({Editor_ShowLineCol, Editor_ShowShift, Editor_ShowInsertMode, FileMgr_EditorFollowsRun});

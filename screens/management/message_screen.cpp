@@ -124,7 +124,7 @@ void MsgScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN MsgScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_MESSAGES, {.setSubState = MsgScr_SetSubState, .update = MsgScr_Update, .showRequest = MESSAGES_SUB_ENTER});
+  Screen_Register(SCREEN_MESSAGES, {.place = MESSAGES_SCREEN_PLACE, .setSubState = MsgScr_SetSubState, .update = MsgScr_Update, .showRequest = MESSAGES_SUB_ENTER});
   gMessages.window = GUI_CreateDialogBox(gMsgScrDialogRes.data(), static_cast<int>(gMsgScrDialogRes.size()),
                                       MsgScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gMessages.window);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit/WM.h"
+#include "ui/screen_table.h"
 
 inline constexpr int MESSAGES_SUB_IDLE = 0;   // the selection follows the encoder count
 inline constexpr int MESSAGES_SUB_UP = 3;
@@ -33,3 +34,13 @@ void MsgScr_SetSubState(int s);
 void MsgScr_Update();
 // Rebuilds the rows from a copy of the ring, in slot order.
 void MsgScr_Refill();
+
+// Its place among the screens: the screen choice with its key lit once it is
+// entered, the production screen next.
+inline constexpr ScreenPlace MESSAGES_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_SCREENS,
+    .menuKey = 4,
+    .onEntry = true,
+    .choiceKey = 4,
+    .nextScreen = SCREEN_MAIN,
+};

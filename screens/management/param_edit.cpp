@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_table.h"
@@ -23,6 +24,7 @@
 #include "screens/management/access_levels.h"
 #include "screens/management/param_screen.h"
 #include "screens/management/params_state.h"
+#include "screens/production/main_screen.h"
 #include "ui/popup.h"
 #include "ui/softkeys.h"
 
@@ -60,9 +62,11 @@ void BackToList() {
 }
 
 void Commit(bool push) {
-  Param_CommitEdits();
+  ParamScr_CommitEdits();
   if (push) Card_ApplyParameters();
 }
+
+bool IsParamRow(const ParamListRow& row) { return row.isParam != 0 && row.param >= 0 && row.param < PARAM_COUNT; }
 
 void ShowRowValue(int r) { ParamScr_SetValueText(r, gParams.rows[r].value); }
 
@@ -87,11 +91,41 @@ void Import(const char* path, int unreadable, int imported) {
     Popup_MessageBox(rc == 1 ? unreadable : TEXT_IMPORT_REFUSED, 0);
     return;
   }
+  ParamScr_ShowTableValues();
   Commit(false);  // the import pushed already
   Popup_MessageBox(imported, 0);
 }
 
 }  // namespace
+
+void ParamScr_CommitEdits() {
+  // Only rows the operator changed: the others may be stale copies of values
+  // that runs and other screens changed since the screen was entered.
+  std::vector<ParamEdit> edits;
+  for (int r = 0; r < gParams.rowCount; ++r) {
+    ParamListRow& row = gParams.rows[r];
+    if (IsParamRow(row) && row.changed != 0) edits.push_back({row.param, row.edit});
+    row.changed = 0;
+  }
+  Param_CommitEdits(edits);
+  // The production screen shows the programmed feed's font and the
+  // coordinate display of parameter 79 as the table now has them.
+  MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
+  MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
+}
+
+void ParamScr_Leave() { Commit(true); }
+
+void ParamScr_ShowTableValues() {
+  for (int r = 0; r < gParams.rowCount; ++r) {
+    ParamListRow& row = gParams.rows[r];
+    if (!IsParamRow(row)) continue;
+    row.edit = Param_Get(row.param);
+    row.changed = 0;
+    Param_FormatValueText(row.param, row.edit, row.value);
+    ShowRowValue(r);
+  }
+}
 
 bool ParamScr_ReadNumber(const char* text, double& v) {
   if (text == nullptr || text[0] == '\0') return false;

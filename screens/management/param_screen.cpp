@@ -250,15 +250,8 @@ void ParamScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN ParamScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_PARAMS, {.setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT, .showRequest = PARAMS_SUB_ENTER});
+  Screen_Register(SCREEN_PARAMS, {.place = PARAMS_SCREEN_PLACE, .setSubState = ParamScr_SetSubState, .update = ParamScr_Update, .enterRequest = PARAMS_SUB_EDIT, .showRequest = PARAMS_SUB_ENTER, .leaving = ParamScr_Leave});
   ParamScr_RegisterSoftkeys();  // its menu on the softkey bar
-  // The commit and the import of the parameter exchange work on the rows.
-  Param_SetRowsHook({.rows =
-                         [](int* count) {
-                           *count = gParams.rowCount;
-                           return gParams.rows;
-                         },
-                     .showValue = ParamScr_SetValueText});
   gParams.window = GUI_CreateDialogBox(kDialog.data(), PARAMSCR_DIALOG_ROWS, ParamScr_DialogProc,
                                         WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gParams.window);

@@ -1,14 +1,32 @@
 // The parameter screen (screen 2): the stored parameters as one list grouped
 // under header rows, a detail panel and group buttons; moving by handwheel,
 // arrows, group list and go-to prompt; changing a value under its access
-// level and importing setting files. The commit and import of the parameter
-// exchange read and write its rows. GUI thread only.
+// level and importing setting files: its changed rows go to the parameter
+// exchange's commit, and its rows show the table again after an import.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "core/machine/param_exchange.h"
 #include "platform/kit/WM.h"
+#include "ui/KeyCodes.h"
+#include "ui/screen_table.h"
+
+// One row of the list.
+inline constexpr int PARAM_ROW_VALUE_SIZE = PARAM_VALUE_TEXT_SIZE;
+struct ParamListRow {
+  char number[10];  // "%04d" of the parameter; "---" on a group header
+  char name[80];
+  char value[PARAM_ROW_VALUE_SIZE];  // the value text shown in column 2
+  char unit[20];
+  int32_t isParam;       // 1 parameter row, 0 group header
+  int32_t prevGroupRow;  // row selected by Left
+  int32_t nextGroupRow;  // row selected by Right
+  int32_t param;         // parameter number (parameter rows)
+  int32_t changed;       // 1 once the operator set edit; the commit takes and clears it
+  double edit;           // the value the commit takes into the table
+};
 
 // The rows, built once, the first time the screen is entered (0 and null
 // before that).
@@ -90,7 +108,26 @@ void ParamScr_ChoiceCb(int ok, int item, int = 0);
 void ParamScr_ValueCb(int ok, const char* text, int = 0);
 void ParamScr_PasswordCb(int ok, const char* text, int = 0);
 void ParamScr_ImportCb(int ok, int item, int = 0);
+// The rows the operator changed into the table (every row's mark cleared),
+// which the parameter exchange saves and derives from.
+void ParamScr_CommitEdits();
+// The next-screen key leaves the screen: its edits committed and the
+// parameters pushed to the card.
+void ParamScr_Leave();
+// Every parameter row edits and shows its parameter's value in the table
+// again, unmarked (after an import).
+void ParamScr_ShowTableValues();
 // The screen y of list row r (for placing a pop-up beside it).
 int ParamScr_RowY(int row);
 // Texts read as a parameter value: the whole text a finite decimal number.
 bool ParamScr_ReadNumber(const char* text, double& v);
+
+// Its place among the screens: its own menu on every switch, the message
+// screen next (its edits committed on the way), and its second softkey
+// accepts an open message box as Enter does.
+inline constexpr ScreenPlace PARAMS_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_PARAMS,
+    .choiceKey = 2,
+    .nextScreen = SCREEN_MESSAGES,
+    .boxAcceptKey = KEY_SOFT2,
+};

@@ -3,11 +3,26 @@
 // input, the export the parameter exchange's.
 #include "screens/management/param_softkeys.h"
 
+#include <string>
+
 #include "core/machine/param_exchange.h"
+#include "core/machine/text_numbers.h"
 #include "screens/management/param_screen.h"
+#include "ui/popup.h"
 #include "ui/softkeys.h"
 
 namespace {
+
+// The export to the first USB disk and its outcome.
+void Export() {
+  std::string failed;
+  switch (Param_ExportSettingFile(failed)) {
+    case PARAM_EXPORTED: Popup_MessageBox(TEXT_EXPORTED, 0); break;
+    case PARAM_EXPORT_NO_USB: Popup_MessageBox(TEXT_NO_USB_DISK, 0); break;
+    case PARAM_EXPORT_NOT_WRITTEN: Popup_FailureBox(TEXT_NOT_WRITTEN, failed); break;
+    default: break;  // the disk's mount is not named yet
+  }
+}
 
 void ParamKey(int index) {
   switch (index) {
@@ -20,7 +35,7 @@ void ParamKey(int index) {
       ParamScr_AskGotoNumber();
       break;
     case 2:
-      Param_ExportSettingFile();
+      Export();
       break;
     case 3:
       Softkey_SetMenu(SOFTKEY_MENU_PARAMS, 3);

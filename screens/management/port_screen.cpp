@@ -203,7 +203,7 @@ void PortScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN PortScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_PORTS, {.setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION, .showRequest = PORTS_SUB_ENTER});
+  Screen_Register(SCREEN_PORTS, {.place = PORTS_SCREEN_PLACE, .setSubState = PortScr_SetSubState, .update = PortScr_Update, .everyPass = PortScr_PollLamps, .enterRequest = PORTS_SUB_ACTION, .showRequest = PORTS_SUB_ENTER});
   PortScr_RegisterSoftkeys();  // its menu on the softkey bar
   gPorts.window = GUI_CreateDialogBox(kDialog.data(), static_cast<int>(kDialog.size()), PortScr_DialogProc,
                                        WM_GetDesktopWindow(), 0, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit/WM.h"
+#include "ui/screen_table.h"
 
 struct PortRow {
   char kindGlyph[10];  // 0xD1BD input function, 0xC5B6 output function
@@ -82,3 +83,11 @@ void PortScr_PortChoiceCb(int ok, int index, int = 0);
 void PortScr_PasswordCb(int ok, const char* text, int = 0);
 // The next PortScr_PollLamps redraws every row colour and lamp.
 void PortScr_RequestFullRedraw();
+
+// Its place among the screens: its own menu on every switch, the production
+// screen next.
+inline constexpr ScreenPlace PORTS_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_PORTS,
+    .choiceKey = 3,
+    .nextScreen = SCREEN_MAIN,
+};

@@ -237,7 +237,7 @@ void SysScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN SysScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_SYSTEM, {.setSubState = SysScr_SetSubState, .update = SysScr_Update, .serialLine = SysScr_ShowSerialLine, .enterRequest = SYSTEM_SUB_ACTION, .showRequest = SYSTEM_SUB_ENTER});
+  Screen_Register(SCREEN_SYSTEM, {.place = SYSTEM_SCREEN_PLACE, .setSubState = SysScr_SetSubState, .update = SysScr_Update, .serialLine = SysScr_ShowSerialLine, .enterRequest = SYSTEM_SUB_ACTION, .showRequest = SYSTEM_SUB_ENTER});
   SysScr_RegisterSoftkeys();  // its menu on the softkey bar
   gSystem.window = GUI_CreateDialogBox(gSysScrDialogRes.data(), static_cast<int>(gSysScrDialogRes.size()),
                                       SysScr_DialogProc, WM_GetDesktopWindow(), 0, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit/WM.h"
+#include "ui/screen_table.h"
 
 inline constexpr int SYSTEM_SUB_IDLE = 0;
 inline constexpr int SYSTEM_SUB_ENTER = 5;
@@ -59,3 +60,10 @@ void SysScr_OpenMenu(int menu, int y);
 void SysScr_SystemMenuCb(int ok, int item, int = 0);
 // Sets a value row's text (the share-host input rewrites its row).
 void SysScr_SetRow(int id, const char* text);
+
+// Its place among the screens: its own menu on every switch; the
+// next-screen key leaves it shown.
+inline constexpr ScreenPlace SYSTEM_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_SYSTEM,
+    .choiceKey = 5,
+};

@@ -123,7 +123,7 @@ void TrailScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN TrailScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_TRAIL, {.setSubState = TrailScr_SetSubState, .update = TrailScr_Update});
+  Screen_Register(SCREEN_TRAIL, {.place = TRAIL_SCREEN_PLACE, .setSubState = TrailScr_SetSubState, .update = TrailScr_Update});
   gTrail.window = GUI_CreateDialogBox(gTrailScrDialogRes.data(), static_cast<int>(gTrailScrDialogRes.size()),
                                         TrailScr_DialogProc, WM_GetDesktopWindow(), 0, 0);
   WM_HideWindow(gTrail.window);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/kit/WM.h"
+#include "screens/management/message_screen.h"
+#include "ui/screen_table.h"
 
 inline constexpr int TRAIL_SUB_ENTER = 5;  // the only request with an action
 inline constexpr int TRAIL_KIND_LIST_ID = 2112;
@@ -28,3 +30,13 @@ void TrailScr_DialogProc(WM_MESSAGE* msg);
 void TrailScr_SetSubState(int s);
 // Sub-state 5 shows screen 4 and focuses its window; nothing else acts.
 void TrailScr_Update();
+
+// Its place among the screens: no key of the screen choice and no title of
+// its own (the one before stays); the screen choice with the message
+// screen's key lit once it is entered, the production screen next.
+inline constexpr ScreenPlace TRAIL_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_SCREENS,
+    .menuKey = MESSAGES_SCREEN_PLACE.choiceKey,
+    .onEntry = true,
+    .nextScreen = SCREEN_MAIN,
+};

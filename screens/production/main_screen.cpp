@@ -400,7 +400,7 @@ void MainScr_DialogProc(WM_MESSAGE* msg) {
 
 WM_HWIN MainScr_Create() {
   // The calls the screen switch, the main loop and the key dispatcher make.
-  Screen_Register(SCREEN_MAIN, {.entered = MainScr_Reset, .setSubState = MainScr_SetSubState, .update = MainScr_Update, .key = MainScr_Key, .menuShown = MainScr_SwitchPanel, .passValues = MainScr_PassValues, .passReset = MainScr_PassReset, .message = MainScr_RunMessage, .jogModeChanged = MainScr_JogOverrideText, .scanRequest = MainScr_ScanRequest, .startProgram = MainScr_StartProgram, .enterRequest = MAIN_SUB_ACTIVATE, .escapeRequest = MAIN_SUB_LEAVE});
+  Screen_Register(SCREEN_MAIN, {.place = MAIN_SCREEN_PLACE, .entered = MainScr_Reset, .setSubState = MainScr_SetSubState, .update = MainScr_Update, .key = MainScr_Key, .menuShown = MainScr_SwitchPanel, .passValues = MainScr_PassValues, .passReset = MainScr_PassReset, .message = MainScr_RunMessage, .jogModeChanged = MainScr_JogOverrideText, .scanRequest = MainScr_ScanRequest, .startProgram = MainScr_StartProgram, .enterRequest = MAIN_SUB_ACTIVATE, .escapeRequest = MAIN_SUB_LEAVE});
   MainScr_RegisterSoftkeys();  // its menus on the softkey bar
   gMainScr.window = GUI_CreateDialogBox(gMainScrDialogRes.data(), MAIN_DIALOG_ROWS, MainScr_DialogProc,
                                     WM_GetDesktopWindow(), 0, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/kit/DIALOG.h"
+#include "ui/screen_table.h"
 
 // ---- Window and widgets.
 inline constexpr int MAIN_DIALOG_ROWS = 204;
@@ -271,3 +272,21 @@ void MainScr_ClearMessage();
 // Clears the program fields (listing and its row) when another program
 // becomes current. Any thread: off the GUI thread posted to it.
 void MainScr_ClearFields();
+
+// Its place among the screens: the screen choice lit on its first key once
+// it is entered (and the handwheel counting from its first field), its title
+// that key's label; the screen choice, its pages
+// and their sub-menus are its own (all but the file manager's, the
+// parameter, port and system screens' menus), and the next-screen key leads
+// on to the file manager.
+inline constexpr ScreenPlace MAIN_SCREEN_PLACE{
+    .menu = SOFTKEY_MENU_SCREENS,
+    .menuKey = 0,
+    .onEntry = true,
+    .wheelFromZero = true,
+    .choiceKey = 0,
+    .ownMenus = ScreenMenuBits(SOFTKEY_MENU_SCREENS, SOFTKEY_MENU_MAIN) |
+                ScreenMenuBits(SOFTKEY_MENU_PROBE, SOFTKEY_MENU_MDI) |
+                ScreenMenuBits(SOFTKEY_MENU_HISTORY, SOFTKEY_MENU_TEACH_PARAMS2),
+    .nextScreen = SCREEN_FILES,
+};

@@ -53,6 +53,7 @@ WM_HWIN MainScr_Create() {
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::place, MAIN_SCREEN_PLACE) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::setSubState, MainScr_SetSubState) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::enterRequest, MAIN_SUB_ACTIVATE) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::escapeRequest, MAIN_SUB_LEAVE);

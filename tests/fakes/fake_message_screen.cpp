@@ -10,6 +10,7 @@ void MsgScr_Update() { FakeCalls_Record("MsgScr_Update"); }
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::place, MESSAGES_SCREEN_PLACE) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::setSubState, MsgScr_SetSubState) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::update, MsgScr_Update) &&
     FakeScreen_Set(SCREEN_MESSAGES, &ScreenCalls::showRequest, MESSAGES_SUB_ENTER);

@@ -22,6 +22,7 @@
 #include "screens/production/work_list.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_screen_table.h"
+#include "tests/support/screen_places.h"
 #include "ui/app_main.h"
 
 namespace {
@@ -34,6 +35,7 @@ std::array<WM_HWIN, STATUS_FIELD_COUNT> gStatusBar{};
 void FileMgr_Update() { Rec("FileMgr_Update"); }
 void ParamScr_SetSubState(int s) { Rec("ParamScr_SetSubState", s); }
 void ParamScr_Update() { Rec("ParamScr_Update"); }
+void ParamScr_Leave() { Rec("ParamScr_Leave"); }
 void PortScr_SetSubState(int s) { Rec("PortScr_SetSubState", s); }
 void PortScr_Update() { Rec("PortScr_Update"); }
 void PortScr_PollLamps() { Rec("PortScr_PollLamps"); }
@@ -79,6 +81,8 @@ void Editor_SetSidePanel(int panel) { FakeCalls_Record("Editor_SetSidePanel", {s
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    (TestScreens_RegisterPlaces(), true) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::leaving, ParamScr_Leave) &&
     FakeScreen_Set(SCREEN_FILES, &ScreenCalls::update, FileMgr_Update) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::setSubState, ParamScr_SetSubState) &&
     FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::update, ParamScr_Update) &&

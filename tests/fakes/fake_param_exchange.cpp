@@ -2,8 +2,10 @@
 #include "core/machine/param_exchange.h"
 #include "tests/fakes/call_log.h"
 
-void Param_CommitEdits() { FakeCalls_Record("Param_CommitEdits"); }
-void Param_ExportSettingFile() { FakeCalls_Record("Param_ExportSettingFile"); }
+void Param_CommitEdits(std::span<const ParamEdit>) { FakeCalls_Record("Param_CommitEdits"); }
+int Param_ExportSettingFile(std::string&) {
+  FakeCalls_Record("Param_ExportSettingFile");
+  return PARAM_EXPORTED;
+}
 
 void Param_CheckLimits() { FakeCalls_Record("Param_CheckLimits"); }
-void Param_SetScreenHooks(const ParamScreenHooks&) {}

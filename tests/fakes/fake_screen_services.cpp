@@ -19,6 +19,7 @@
 #include "screens/production/work_list.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_screen_table.h"
+#include "tests/support/screen_places.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
 
@@ -52,6 +53,7 @@ void FileMgr_LabelStorageKey(int m) { Rec("FileMgr_LabelStorageKey", m); }
 
 void ParamScr_SetSubState(int s) { Rec("ParamScr_SetSubState", s); }
 void ParamScr_Update() { Rec("ParamScr_Update"); }
+void ParamScr_Leave() { Rec("ParamScr_Leave"); }
 void ParamScr_AskGotoNumber() { Rec("ParamScr_AskGotoNumber"); }
 void PortScr_SetSubState(int s) { Rec("PortScr_SetSubState", s); }
 void PortScr_Update() { Rec("PortScr_Update"); }
@@ -98,6 +100,8 @@ void Popup_OpenNumber(int font, int isFloat, double value, double min, double ma
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    (TestScreens_RegisterPlaces(), true) &&
+    FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::leaving, ParamScr_Leave) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::entered, MainScr_Reset) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::update, MainScr_Update) &&
     FakeScreen_Set(SCREEN_MAIN, &ScreenCalls::menuShown, MainScr_SwitchPanel) &&

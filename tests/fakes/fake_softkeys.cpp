@@ -32,5 +32,8 @@ void Softkey_SetTextBase(int menu, int base) {
 
 std::atomic<int> gSoftkeyMenu{-1};
 
-// The screens' cells are not kept: the fake bar runs no action.
-void Softkey_SetCells(int, const SoftkeyCells&) {}
+// The screens' cells are kept for the tests; the fake bar runs no action.
+constinit std::array<SoftkeyCells, SOFTKEY_MENU_COUNT> gFakeSoftkeyCells{};
+void Softkey_SetCells(int menu, const SoftkeyCells& cells) {
+  if (menu >= 0 && menu < SOFTKEY_MENU_COUNT) gFakeSoftkeyCells[static_cast<size_t>(menu)] = cells;
+}

@@ -10,6 +10,7 @@ void SysScr_Update() { FakeCalls_Record("SysScr_Update"); }
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::place, SYSTEM_SCREEN_PLACE) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::setSubState, SysScr_SetSubState) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::update, SysScr_Update) &&
     FakeScreen_Set(SCREEN_SYSTEM, &ScreenCalls::enterRequest, SYSTEM_SUB_ACTION) &&

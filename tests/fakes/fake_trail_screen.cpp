@@ -10,6 +10,7 @@ void TrailScr_Update() { FakeCalls_Record("TrailScr_Update"); }
 namespace {
 // The fakes above, in the screen table.
 [[maybe_unused]] const bool kScreenCalls =
+    FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::place, TRAIL_SCREEN_PLACE) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::setSubState, TrailScr_SetSubState) &&
     FakeScreen_Set(SCREEN_TRAIL, &ScreenCalls::update, TrailScr_Update);
 }  // namespace

@@ -1,5 +1,5 @@
 // Recording fakes of the screen services the machine core calls (pop-ups,
-// main loop words, production and parameter screens). Each fake_<module>.cpp
+// main loop words, production screen). Each fake_<module>.cpp
 // links in place of the module it names; tests read and reset these.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "screens/management/param_screen.h"
 #include "ui/popup.h"
 
 // fake_popup.cpp
@@ -67,8 +66,3 @@ extern std::vector<int> gFakeSpindleModes;  // MainScr_ShowSpindleMode arguments
 extern std::atomic<int> gFakeFieldTextCalls;        // MainScr_ApplyFieldTexts calls
 extern std::atomic<int> gFakeJogOverrideTextCalls;  // MainScr_JogOverrideText calls
 extern std::atomic<int> gFakeMainPageKind;          // MainScr_GetPageKind answers, MainScr_SetPageKind sets
-
-// fake_param_screen.cpp: tests point gFakeParamScreenRows at their own rows.
-extern ParamListRow* gFakeParamScreenRows;
-extern int gFakeParamScreenRowCount;
-extern std::vector<std::pair<int, std::string>> gFakeValueTexts;  // (row, text)

@@ -6,7 +6,6 @@
 
 #include "core/control/control_loop.h"
 #include "core/machine/msg_ring.h"
-#include "core/machine/param_exchange.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
@@ -26,13 +25,6 @@ inline void TestHooks_Clock() { Msg_SetClockHook(App_CopyClockText); }
 
 // Refused outside files named in the message list.
 inline void TestHooks_Files() { File_SetRefusalHook(FileOps_NameRefused); }
-
-inline void TestHooks_Param() {
-  Param_SetScreenHooks({.messageBox = Popup_MessageBox, .failureBox = Popup_FailureBox, .committed = [] {
-                          MainScr_ReapplyItemFont(MAIN_ITEM_PROG_FEED);
-                          MainScr_SetCoordMode(Param_Int(PARAM_SPINDLE_MODE));
-                        }});
-}
 
 inline void TestHooks_RunLog() {
   RunLog_SetScreenHooks({.historyChanged = [] {

@@ -311,15 +311,15 @@ TEST_F(KeyCmdTest, NextScreenFromParametersCommitsAndEscapeDoesNot) {
   gScreenIndex = SCREEN_PARAMS;
   Key(GUI_KEY_ESCAPE, 1);
   EXPECT_EQ(gFakeApplyParamsCalls.load(), 0);
-  EXPECT_EQ(FakeCalls_Count("Param_CommitEdits"), 0);
+  EXPECT_EQ(FakeCalls_Count("ParamScr_Leave"), 0);
   FakeCalls_Reset();
   gScreenIndex = SCREEN_PARAMS;
   Key(KEY_NEXT_SCREEN, 1);
   EXPECT_EQ(gScreenIndex.load(), SCREEN_MESSAGES);
-  // Menu 0 with Messages lit, as that softkey shows it: the entry's switch
-  // to a screen gScreenIndex already names keeps the menu shown.
-  EXPECT_EQ(Calls(), (Log{"Param_CommitEdits()", "MsgScr_SetSubState(5)", "Softkey_SetMenu(0,4)"}));
-  EXPECT_EQ(gFakeApplyParamsCalls.load(), 1);
+  // The parameter screen commits and pushes on its way out; menu 0 with
+  // Messages lit, as that softkey shows it: the entry's switch to a screen
+  // gScreenIndex already names keeps the menu shown.
+  EXPECT_EQ(Calls(), (Log{"ParamScr_Leave()", "MsgScr_SetSubState(5)", "Softkey_SetMenu(0,4)"}));
 
   FakeCalls_Reset();
   gScreenIndex = SCREEN_MAIN;

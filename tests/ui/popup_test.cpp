@@ -12,6 +12,8 @@
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/KitTest.h"
 #include "platform/kit/WINDOW.h"
+#include "screens/management/param_screen.h"
+#include "tests/fakes/fake_screen_table.h"
 #include "tests/ui/popup_fixture.h"
 
 namespace {
@@ -19,6 +21,10 @@ namespace {
 constexpr int kKeyScreenshot = 0x169;
 constexpr int kKeySoft2 = 0x103C;
 constexpr int kBoxId = 2064;
+
+// The parameter screen's place in the screen table: its second softkey
+// accepts a box.
+[[maybe_unused]] const bool kParamsPlace = FakeScreen_Set(SCREEN_PARAMS, &ScreenCalls::place, PARAMS_SCREEN_PLACE);
 
 // ---- Encoder count and callbacks of every kind.
 

@@ -77,7 +77,6 @@ class ScreensTest : public KitSession {
     gFakeEditorWidget = 0;
     gFakeMessageBoxAnswer = 0;
     gFakeExitCalls = 0;
-    TestHooks_Param();
     Param_Set(242, 0.0);
     Param_Set(800, 1.0);
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/a.nc");

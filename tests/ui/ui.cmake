@@ -59,7 +59,7 @@ cnc_test(NAME screens_test
           planner_rtcp_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_softkey_cells fake_screen_passes fake_fb_port fake_screen_services fake_key_commands fake_main_screen fake_file_manager fake_popup
-        fake_param_screen fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
+        fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
         fake_app_exit fake_input_start virtual_clock fake_io_outputs fake_control_loop fake_status_poll fake_alarm
         fake_run_log fake_macro_vars fake_block_state fake_parser fake_scanner fake_program_editor fake_listing
         fake_serial
@@ -167,7 +167,7 @@ cnc_test(NAME key_road_test
           scrmgmt_share_mount machine_msg_ring interp_lang_texts platform_lcd platform_files platform_fmt
           platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
   FAKES fake_softkey_cells fake_screen_passes fake_screen_keys ${CNC_PANEL_TEST_FAKES} fake_fb_port fake_popup fake_screen_services fake_main_screen fake_file_manager
-        fake_param_screen fake_key_map_words fake_screenshot fake_program_editor fake_keypad fake_station_program
+        fake_key_map_words fake_screenshot fake_program_editor fake_keypad fake_station_program
         fake_mdi_slots fake_work_list fake_jog_moves fake_manual_move fake_run_log fake_stream_thread fake_usb_disk
         fake_breakpoints fake_param_push fake_param_exchange fake_net_status fake_macro_vars fake_block_state
         fake_parser fake_scanner fake_listing fake_serial
@@ -181,7 +181,7 @@ cnc_test(NAME main_loop_test
           planner_rtcp_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_screen_passes fake_fb_port fake_screen_services fake_key_commands fake_main_screen fake_file_manager fake_popup
-        fake_param_screen fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
+        fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
         fake_app_exit fake_input_start virtual_clock fake_io_outputs fake_control_loop fake_status_poll fake_alarm
         fake_run_log fake_macro_vars fake_block_state fake_parser fake_scanner fake_program_editor fake_listing
         fake_serial

@@ -1,7 +1,7 @@
 set(CNC_PARAM_MODULES machine_param_table machine_param_exchange machine_plan_para machine_machine_state machine_msg_ring
     planner_rtcp_state interp_lang_texts platform_files platform_paths platform_shell platform_fmt)
 set(CNC_PARAM_FAKES fake_motion_device fake_offsets fake_param_push fake_usb_disk fake_popup
-    fake_main_screen fake_param_screen fake_app_main)
+    fake_main_screen fake_app_main)
 
 cnc_test(NAME param_table_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_table_test.cpp

@@ -26,7 +26,6 @@
 #include "tests/fakes/fake_param_push.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
 namespace {
@@ -66,45 +65,11 @@ class ParamTest : public SandboxTest {
     gFakeDriverSwitch.clear();
     gFakeApplyParamsCalls = 0;
     gFakeSelectToolOffsetsCalls = 0;
-    gFakeMessageBoxes.clear();
-    gFakeMessageBoxNames.clear();
-    TestHooks_Param();
-    gFakeCoordModes.clear();
-    gFakeFontItems.clear();
-    gFakeValueTexts.clear();
-    gFakeParamScreenRows = nullptr;
-    gFakeParamScreenRowCount = 0;
-    // The test's rows stand for the parameter screen's, lent as it lends them.
-    Param_SetRowsHook({.rows =
-                           [](int* count) {
-                             *count = gFakeParamScreenRowCount;
-                             return gFakeParamScreenRows;
-                           },
-                       .showValue = ParamScr_SetValueText});
     gUsbCount = 0;
     std::memset(gUsbMounts, 0, sizeof gUsbMounts);
   }
 
-  void TearDown() override {
-    Param_SetRowsHook({});
-    gFakeParamScreenRows = nullptr;
-    gFakeParamScreenRowCount = 0;
-    SandboxTest::TearDown();
-  }
-
-  static ParamListRow Row(int param, double edit, int isParam = 1) {
-    ParamListRow r{};
-    r.isParam = isParam;
-    r.param = param;
-    r.edit = edit;
-    r.changed = isParam;  // as the screen marks a row the operator changed
-    return r;
-  }
-
-  void UseRows(std::vector<ParamListRow>& rows) {
-    gFakeParamScreenRows = rows.data();
-    gFakeParamScreenRowCount = static_cast<int>(rows.size());
-  }
+  static void Commit(const std::vector<ParamEdit>& edits) { Param_CommitEdits(edits); }
 };
 
 TEST_F(ParamTest, WholeSavesWriteValueNAtByte8N) {
@@ -278,63 +243,39 @@ TEST_P(FixupTest, AfterCommit) {
   const FixupCase& c = GetParam();
   gFakeBoardAxisCount = c.axes;
   gAxisCount = c.axes;
-  std::vector<ParamListRow> rows;
-  for (const auto& [n, v] : c.given) rows.push_back(Row(n, v));
-  UseRows(rows);
-  Param_CommitEdits();
+  std::vector<ParamEdit> edits;
+  for (const auto& [n, v] : c.given) edits.push_back({n, v});
+  Param_CommitEdits(edits);
   Check(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixupTest, ::testing::ValuesIn(kFixups));
 
-TEST_F(ParamTest, CommitTakesRowsSavesAndRefreshesMainScreen) {
-  std::vector<ParamListRow> rows = {
-      Row(0, 0, 0),                                             // group header
-      Row(10, 12.5),                                            // parameter row
-      Row(11, std::numeric_limits<double>::quiet_NaN()),        // never taken
-      Row(5000, 1.0),                                           // out of the table
-      Row(79, 2.0),
-  };
+TEST_F(ParamTest, CommitTakesEditsAndSaves) {
   Param_Set(0, 3.0);
   Param_Set(11, 4.0);
   Param_Set(800, 5.0);
-  UseRows(rows);
 
-  Param_CommitEdits();
+  Commit({{10, 12.5},
+          {11, std::numeric_limits<double>::quiet_NaN()},  // never taken
+          {5000, 1.0},                                      // out of the table
+          {-1, 1.0},
+          {79, 2.0}});
 
   EXPECT_EQ(Param_Get(0), 3.0);
   EXPECT_EQ(Param_Get(10), 12.5);
   EXPECT_EQ(Param_Get(11), 4.0);
+  EXPECT_EQ(Param_Get(79), 2.0);
   EXPECT_EQ(Param_Get(800), 1.0);  // 802 = 0: no tool management
   std::vector<uint8_t> setting = ReadBytes(SETTING_FILE_PATH);
   ASSERT_EQ(setting.size(), 8000u);
   EXPECT_EQ(DoubleAt(setting, 10), 12.5);
   EXPECT_EQ(gFakeSelectToolOffsetsCalls, 1);
-  EXPECT_EQ(gFakeFontItems, std::vector<int>{2063});
-  EXPECT_EQ(gFakeCoordModes, std::vector<int>{2});
 
   Param_Set(802, 1);
   Param_Set(800, 5.0);
-  Param_CommitEdits();
+  Commit({});
   EXPECT_EQ(Param_Get(800), 5.0);
-}
-
-// A row the operator did not change is a stale copy: values changed since
-// the screen was entered (a piece count, a work offset) survive the commit.
-TEST_F(ParamTest, CommitTakesOnlyChangedRowsAndClearsTheirMarks) {
-  std::vector<ParamListRow> rows = {Row(202, 1.0), Row(305, 2.0), Row(10, 7.0)};
-  rows[0].changed = rows[1].changed = 0;
-  UseRows(rows);
-  Param_Set(202, 40.0);  // changed elsewhere after the screen's entry
-  Param_Set(305, 3.5);
-  Param_CommitEdits();
-  EXPECT_EQ(Param_Get(202), 40.0);
-  EXPECT_EQ(Param_Get(305), 3.5);
-  EXPECT_EQ(Param_Get(10), 7.0);
-  EXPECT_EQ(rows[2].changed, 0);
-  Param_Set(10, 8.0);
-  Param_CommitEdits();  // the mark is gone: the row is not taken again
-  EXPECT_EQ(Param_Get(10), 8.0);
 }
 
 // The service code is set at every start and lives in no file: every writer
@@ -351,64 +292,61 @@ TEST_F(ParamTest, ServiceCodeNeverReachesAFile) {
   WriteBytes(SETTING_FILE_PATH, Doubles(std::vector<double>(1000, 9.0)));
   ASSERT_EQ(Param_SaveOne(PARAM_SERVICE_CODE), 0);
   EXPECT_EQ(DoubleAt(ReadBytes(SETTING_FILE_PATH), PARAM_SERVICE_CODE), 0.0);
-  Param_ExportSettingFile();
+  std::string failed;
+  EXPECT_EQ(Param_ExportSettingFile(failed), PARAM_EXPORTED);
   EXPECT_EQ(DoubleAt(ReadBytes("/udisk-sda1/setting"), PARAM_SERVICE_CODE), 0.0);
   EXPECT_EQ(Param_Get(PARAM_SERVICE_CODE), 123456.0);
 
   std::vector<double> file(1000, 0.0);
   file[PARAM_SERVICE_CODE] = 42.0;
   WriteBytes(FACTORY_SETTING_PATH, Doubles(file));
-  std::vector<ParamListRow> rows = {Row(PARAM_SERVICE_CODE, 0.0)};
-  UseRows(rows);
   ASSERT_EQ(Param_ImportSettingFile(FACTORY_SETTING_PATH), 0);
   EXPECT_EQ(Param_Get(PARAM_SERVICE_CODE), 123456.0);
-  EXPECT_EQ(rows[0].edit, 123456.0);
-  EXPECT_EQ(rows[0].changed, 0);
-  EXPECT_STREQ(rows[0].value, "******");
+  char text[PARAM_VALUE_TEXT_SIZE];
+  Param_FormatValueText(PARAM_SERVICE_CODE, 123456.0, text);
+  EXPECT_STREQ(text, "******");
 }
 
 TEST_F(ParamTest, ExportNeedsUsbDisk) {
   for (int n = 0; n < 1000; ++n) Param_Set(n, n + 0.5);
-  Param_ExportSettingFile();
-  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{956});
+  std::string failed;
+  EXPECT_EQ(Param_ExportSettingFile(failed), PARAM_EXPORT_NO_USB);
   EXPECT_TRUE(gFakeDriverSwitch.empty());
 
-  gFakeMessageBoxes.clear();
   WriteFile("/udisk-sda1/keep", "");
   gUsbCount = 1;
   std::strcpy(gUsbMounts[0], "/udisk-sda1");
-  Param_ExportSettingFile();
+  EXPECT_EQ(Param_ExportSettingFile(failed), PARAM_EXPORTED);
   std::vector<uint8_t> file = ReadBytes("/udisk-sda1/setting");
   ASSERT_EQ(file.size(), 8000u);
   EXPECT_EQ(DoubleAt(file, 999), 999.5);
   EXPECT_EQ(gFakeDriverSwitch, std::vector<int>{0});
-  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{144});
+  EXPECT_TRUE(failed.empty());
 }
 
 TEST_F(ParamTest, AFailedExportNamesTheFileAndWhy) {
   gUsbCount = 1;
   std::strcpy(gUsbMounts[0], "/udisk-gone");
-  Param_ExportSettingFile();
-  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NOT_WRITTEN});
-  EXPECT_EQ(gFakeMessageBoxNames, std::vector<std::string>{"/udisk-gone/setting (No such file or directory)"});
+  std::string failed;
+  EXPECT_EQ(Param_ExportSettingFile(failed), PARAM_EXPORT_NOT_WRITTEN);
+  EXPECT_EQ(failed, "/udisk-gone/setting (No such file or directory)");
   EXPECT_TRUE(gFakeDriverSwitch.empty());
 }
 
 TEST_F(ParamTest, ImportOfMissingFileChangesNothing) {
   Param_Set(3, 8.0);
-  std::vector<ParamListRow> rows = {Row(3, 8.0)};
-  UseRows(rows);
   EXPECT_EQ(Param_ImportSettingFile("/mnt/nand1-1/.setting"), 1);
   EXPECT_EQ(Param_ImportSettingFile(nullptr), 1);
   // A FIFO is refused before anything waits for a writer.
   ASSERT_EQ(::mkfifo(Host("/mnt/nand1-1/.setting").c_str(), 0600), 0);
   EXPECT_EQ(Param_ImportSettingFile("/mnt/nand1-1/.setting"), SETTING_IMPORT_NOT_REGULAR);
   EXPECT_EQ(Param_Get(3), 8.0);
-  EXPECT_TRUE(gFakeValueTexts.empty());
   EXPECT_EQ(gFakeApplyParamsCalls, 0);
 }
 
-TEST_F(ParamTest, ImportRefreshesRows) {
+// The values an import takes, and the texts the parameter screen's rows then
+// show for them.
+TEST_F(ParamTest, ImportTakesValuesAndTheirTextsFollowTheKind) {
   std::vector<double> file(1000, 1.0);
   file[1] = 800.25;                                           // kind 1: "%.3f"
   file[2] = 2.5;
@@ -425,22 +363,19 @@ TEST_F(ParamTest, ImportRefreshesRows) {
   gParamTable[22].kind = PARAM_KIND_OPTION;
   gParamTable[23].kind = PARAM_KIND_REAL;
   std::strcpy(gParamTable[21].options[1], "Metric");
-  std::vector<ParamListRow> rows = {Row(0, 0, 0), Row(1, 0), Row(2, 0), Row(20, 0),
-                                    Row(21, 0), Row(22, 0), Row(23, 0), Row(700, 0)};
-  UseRows(rows);
-
   EXPECT_EQ(Param_ImportSettingFile(FACTORY_SETTING_PATH), 0);
 
   EXPECT_EQ(Param_Get(1), 800.25);
   EXPECT_EQ(Param_Get(2), 2.5);
   EXPECT_EQ(Param_Get(3), 3.5);
   EXPECT_EQ(Param_Get(700), 7.0);
-  EXPECT_EQ(rows[2].edit, 2.5);
-  EXPECT_EQ(rows[7].edit, 7.0);
   const std::vector<std::pair<int, std::string>> expected = {
-      {1, "800.250"}, {2, "2.500"}, {3, "42"}, {4, "Metric"}, {5, "9"}, {6, "1e+20"}, {7, "7"}};
-  EXPECT_EQ(gFakeValueTexts, expected);
-  EXPECT_STREQ(rows[4].value, "Metric");
+      {1, "800.250"}, {2, "2.500"}, {20, "42"}, {21, "Metric"}, {22, "9"}, {23, "1e+20"}, {700, "7"}};
+  for (const auto& [n, shown] : expected) {
+    char text[PARAM_VALUE_TEXT_SIZE];
+    Param_FormatValueText(n, Param_Get(n), text);
+    EXPECT_EQ(text, shown) << n;
+  }
   EXPECT_EQ(gFakeApplyParamsCalls, 1);
 }
 

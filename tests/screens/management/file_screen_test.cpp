@@ -53,6 +53,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
 #include "tests/support/screen_hooks.h"
+#include "tests/support/screen_places.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -113,6 +114,7 @@ class FileScreenTest : public KitSession {
     Popup_CreateTextFrame();
     Keypad_Create();
     Popup_CreateWidgets();
+    TestScreens_RegisterPlaces();  // the plain windows as their screens
     gScreenIndex = -1;
     gSoftkeyMenu = -1;
     App_ShowScreen(SCREEN_MAIN);

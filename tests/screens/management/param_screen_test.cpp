@@ -22,10 +22,12 @@
 #include "platform/kit/kit_font.h"
 #include "screens/management/access_levels.h"
 #include "screens/management/param_screen.h"
+#include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_factory_passwords.h"
 #include "tests/fakes/fake_param_push.h"
 #include "tests/fakes/fake_prog_index.h"
+#include "tests/fakes/fake_softkeys.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/kit_session.h"
 
@@ -391,6 +393,59 @@ TEST_F(ParamScreenTest, RefusedStartProgramAndStaleRowsAreNotCommitted) {
   EXPECT_EQ(Param_Get(12), 9.0);
   EXPECT_EQ(Param_Get(202), 42.0);
   EXPECT_EQ(Param_Get(305), -3.25);
+
+  // A committed row's mark is gone: the next commit does not take it again.
+  EXPECT_EQ(ParamScr_Row(6)->changed, 0);
+  Param_Set(12, 8.0);
+  Select(5);
+  Request(PARAMS_SUB_EDIT);
+  gFakeChoices.back().cb(1, 2);
+  EXPECT_EQ(Param_Get(11), 2.0);
+  EXPECT_EQ(Param_Get(12), 8.0);
+}
+
+// Every commit shows the production screen the programmed feed's font and
+// the coordinate display of parameter 79 as the table has them.
+TEST_F(ParamScreenTest, ACommitRefreshesTheProductionScreen) {
+  Enter();
+  gAccessLevel = 2;
+  gFakeFontItems.clear();
+  gFakeCoordModes.clear();
+  Param_Set(PARAM_SPINDLE_MODE, 2.0);
+  Select(6);
+  Request(PARAMS_SUB_EDIT);
+  gFakeTitledTexts.back().cb(1, "9");
+  EXPECT_EQ(gFakeFontItems, std::vector<int>{MAIN_ITEM_PROG_FEED});
+  EXPECT_EQ(gFakeCoordModes, std::vector<int>{2});
+
+  // The next-screen key's way out commits and pushes to the card.
+  gFakeApplyParamsCalls = 0;
+  ParamScr_Leave();
+  EXPECT_EQ(gFakeCoordModes, (std::vector<int>{2, 2}));
+  EXPECT_EQ(gFakeApplyParamsCalls.load(), 1);
+}
+
+// The export's softkey: each outcome in its box, the failure naming the file
+// and why.
+TEST_F(ParamScreenTest, ExportShowsEachOutcome) {
+  const SoftkeyAction exportKey = gFakeSoftkeyCells[SOFTKEY_MENU_PARAMS][2];
+  ASSERT_NE(exportKey, nullptr);
+  exportKey(2);
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NO_USB_DISK});
+
+  gFakeMessageBoxes.clear();
+  gUsbCount = 1;
+  std::strcpy(gUsbMounts[0], "/udisk-gone");
+  exportKey(2);
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_NOT_WRITTEN});
+  EXPECT_EQ(gFakeMessageBoxNames.back(), "/udisk-gone/setting (No such file or directory)");
+
+  gFakeMessageBoxes.clear();
+  WriteFile("/udisk-sda1/keep", "");
+  std::strcpy(gUsbMounts[0], "/udisk-sda1");
+  exportKey(2);
+  EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{TEXT_EXPORTED});
+  EXPECT_EQ(ReadBytes("/udisk-sda1/setting").size(), 8000u);
 }
 
 TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
@@ -430,6 +485,10 @@ TEST_F(ParamScreenTest, ImportNeedsLevelOneAndReportsEachOutcome) {
   EXPECT_EQ(gFakeMessageBoxes, std::vector<int>{933});
   EXPECT_EQ(Param_Get(12), 33.0);
   EXPECT_EQ(Cell(6, 2), "33");
+  EXPECT_EQ(ParamScr_Row(6)->edit, 33.0);
+  EXPECT_EQ(Cell(1, 2), "0.000");
+  EXPECT_EQ(Cell(5, 2), "Mode 0");
+  EXPECT_EQ(Cell(11, 2), "******");
   EXPECT_EQ(SettingAt(12), 33.0);
   EXPECT_EQ(gFakeApplyParamsCalls.load(), 1);
   EXPECT_EQ(Param_Int(PARAM_SERVICE_CODE), FAKE_SERVICE_CODE);  // kept
