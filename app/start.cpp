@@ -78,6 +78,7 @@
 #include "ui/keypad.h"
 #include "ui/kitport.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/screenshot.h"
 #include "ui/simview.h"
 #include "ui/softkeys.h"
@@ -234,6 +235,7 @@ bool StartMachineThread(const char* name, ThreadFn fn, int policy, int priority)
 
 void StartUp_Hooks() {
   Msg_SetClockHook(App_CopyClockText);
+  MachineState_OnManualMode(Screen_ManualModeChosen);  // the jog mode key, the selector, a guided run's end
   // Every outside file that is no regular file is named once, wherever it
   // was met (a run, the editor, an import, a start-up file).
   File_SetRefusalHook(FileOps_NameRefused);
@@ -242,7 +244,6 @@ void StartUp_Hooks() {
                          },
                          .programChanged = MainScr_ClearFields});
   Control_SetScreenHooks({.listingChanged = MainScr_ApplyFieldTexts,
-                          .jogOverrideChanged = MainScr_JogOverrideText,
                           .drawSegment = SimView_DrawSegment,
                           .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
                             return WorkList_Next(path, 1);

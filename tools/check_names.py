@@ -4,9 +4,10 @@ language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu or its label texts, compares a
 machine mode, raises or compares an alarm or picks a modal group's slot by
-a bare number, that every folder includes its own layer and the layers
-below only (LAYERS) and ui/ names no screen by its number, and that a
-screen and the pop-ups keep their words in their record
+a bare number, that the machine mode words have one writer, that every
+folder includes its own layer and the layers below only (LAYERS) and ui/
+names no screen by its number, and that a screen and the pop-ups keep their
+words in their record
 (no mutable extern in their headers but the record's, which only their own
 files include). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
@@ -95,7 +96,7 @@ MODAL_NAME = re.compile(r"^(?:[GM]_GROUP_\w+|\w*COMP_GROUP|MODAL_[GM]_GROUPS)$")
 MODAL_INDEX = re.compile(r"\b(?:gModalG|gPrevModalG|gModalM|gBlockM|modalG|prevG|modalM|savedG)\s*\[\s*\d+\s*\]")
 ERROR_LIKE = re.compile(r"^(\w*_)?(ERR|ALARM)_\w+$|^k?Err\w+$|^\w*STOP(PED)?$")
 NOT_AN_ERROR = re.compile(r"_(COUNT|SIZE|FIRST|LAST|MS|US|BIT|MASK|OFFSET)$|^MODBUS_|^ALARM_TEXT_SIZE$")
-MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|RUN|PREVIEW|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
+MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|HALF_SHIFT|RUN|PREVIEW|GUIDED_RUN|RUN_KEPT|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
 MODE_LITERAL = re.compile(r"gMachineMode(?:AfterRun)?(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*-?\d")
 # An alarm raised, looked up or compared by a literal code (-1, "none", is
 # not a code).
@@ -293,6 +294,27 @@ def check_run_requests(findings):
             findings.append(f"{rel}:{line}: gRunRequest written outside Run_Request/Run_ClearRequest")
 
 
+MODE_OWNER = "core/machine/machine_state.cpp"
+MODE_WRITE = re.compile(r"(?:\+\+|--)\s*gMachineMode(?:AfterRun)?\b|\bgMachineMode(?:AfterRun)?\s*"
+                        r"(?:=(?!=)|[-+*/%&|^]=|\+\+|--|\.store\(|\.exchange\(|\.compare_exchange|\.fetch_)")
+
+
+def check_mode_owner(findings):
+    """gMachineMode and gMachineModeAfterRun have one writer, their owner
+    (MachineState_SetMode, MachineState_ReturnToModeAfterRun,
+    MachineState_ChooseManualMode and Run_Request in core/machine/
+    machine_state.cpp); everything else reads them. Tests set them up
+    directly before their threads run."""
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel == MODE_OWNER:
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in MODE_WRITE.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: machine mode written outside its owner ({MODE_OWNER})")
+
+
 PROGRAM_PATH = re.compile(r"\bgProgramPath\b")
 
 
@@ -459,6 +481,7 @@ def main():
     check_dialog_items(findings)
     check_run_requests(findings)
     check_program_path(findings)
+    check_mode_owner(findings)
     for f in findings:
         print(f)
     print(f"check_names: {len(findings)} finding(s)")

@@ -45,8 +45,6 @@ constexpr const char* M3_PATH = "/mnt/nand1-1/M3.nc";
 constexpr const char* M4_PATH = "/mnt/nand1-1/M4.nc";
 constexpr const char* M5_PATH = "/mnt/nand1-1/M5.nc";
 
-constexpr int MODE_HALF_SHIFT = 7;
-constexpr int MODE_RUN_KEPT = 10;  // a run mode a start keeps
 constexpr int STATUS_FLAG_USER_KEY = 91;  // + n: lamp of user key n
 constexpr int USER_KEY_POSTS = 1000;      // parameter values from here post value - 1000
 constexpr int CODE_READER_SETTLE = 10;  // 100 us units: let the text input show empty
@@ -112,7 +110,7 @@ bool StartRun() {
   const char* slash = std::strrchr(chosen, '/');
   const char* name = slash ? slash + 1 : chosen;
   if (*name == '\0') return false;
-  const int mode = Mode() == MODE_RUN_KEPT ? MODE_RUN_KEPT : MODE_RUN;
+  const int mode = Mode() == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN;  // a start keeps the guided run
   KeyCmd_RequestRun({.path = chosen,
                      .resetRunState = true,
                      .resume = 0,
@@ -128,7 +126,7 @@ bool StartRun() {
 void Resume() {
   gPosFileWanted = 0;
   Run_SetPauseRequest(0.0);
-  if (Mode() != MODE_RUN_KEPT) gMachineMode = MODE_RUN;
+  if (Mode() != MODE_GUIDED_RUN) MachineState_SetMode(MODE_RUN);
 }
 
 // ---- pause, stop and reset ---------------------------------------------------
@@ -175,7 +173,7 @@ void JogKey(int code, int state) {
   if (mode != MODE_HALF_SHIFT || !Pressed(state) || Busy()) return;
   if (axis == gSpindleAxis.load() && ParamAsInt(PARAM_SPINDLE_MODE) == 1) return;
   Jog_ShiftWorkZeroHalf(axis);
-  gMachineMode = gMachineModeAfterRun.load();
+  MachineState_ReturnToModeAfterRun();
   LogLine(AxisLetter(axis) + std::string(Lang_Text(TEXT_HALF_SHIFTED)));
 }
 
@@ -184,15 +182,10 @@ void JogKey(int code, int state) {
 void JogModeKey() {
   const int mode = Mode();
   if (mode >= 3) {
-    gMachineMode = gMachineModeAfterRun.load();
+    MachineState_ReturnToModeAfterRun();
     return;
   }
-  const int next = mode == MODE_HANDWHEEL ? MODE_JOG : mode + 1;
-  gMachineMode = next;
-  gMachineModeAfterRun = next;
-  for (int n = 0; n < SCREEN_COUNT; ++n) {
-    if (const auto changed = Screen_Calls(n).jogModeChanged) changed();
-  }
+  MachineState_ChooseManualMode(mode == MODE_HANDWHEEL ? MODE_JOG : mode + 1);  // the screens hear it
 }
 
 bool ModeKey(int code, int state) {
@@ -201,7 +194,12 @@ bool ModeKey(int code, int state) {
       if (Pressed(state) && !Busy()) JogModeKey();
       return true;
     case KEY_HALF_SHIFT_MODE:
-      if (Pressed(state) && !Busy()) gMachineMode = Mode() != MODE_HALF_SHIFT ? MODE_HALF_SHIFT : gMachineModeAfterRun.load();
+      if (!Pressed(state) || Busy()) return true;
+      if (Mode() != MODE_HALF_SHIFT) {
+        MachineState_SetMode(MODE_HALF_SHIFT);
+      } else {
+        MachineState_ReturnToModeAfterRun();
+      }
       return true;
     case KEY_JOG_SPEED:
       if (!Pressed(state) || Busy() || !(OnMain() || gEditorSidePanel.load() == 1)) return true;
@@ -305,9 +303,9 @@ int KeyCmd_MacroStart(const char* path) {
   // starts leaves it again; a request that is not made (no readable regular
   // file: a folder named M3.nc passes an existence test) gives the mode back.
   const int mode = gMachineMode.load();
-  gMachineMode = MODE_AUX_RUN;
+  MachineState_SetMode(MODE_AUX_RUN);
   if (KeyCmd_RequestAuxRun(path) == 1) return 1;
-  gMachineMode = mode;
+  MachineState_SetMode(mode);
   return 0;
 }
 

@@ -270,13 +270,8 @@ void IdleWork() {
   if (Machine_IsBusy() != 0) return;
   const int shown = gHandwheelAxisShown.load();
   if (shown != gLoop.handwheelPrev) {
-    if (Mode() != MODE_HANDWHEEL && gLoop.handwheelPrev == -1) {
-      gMachineMode = MODE_HANDWHEEL;
-      gMachineModeAfterRun = MODE_HANDWHEEL;
-      EachScreen([](const ScreenCalls& c) {
-        if (c.jogModeChanged) c.jogModeChanged();
-      });
-    }
+    // The screens hear the choice through the mode's owner.
+    if (Mode() != MODE_HANDWHEEL && gLoop.handwheelPrev == -1) MachineState_ChooseManualMode(MODE_HANDWHEEL);
     gLoop.handwheelPrev = shown;
   }
   if (gPostedKey.flag.load(std::memory_order_acquire) == 1) {

@@ -33,6 +33,12 @@ int Screen_MenuOwner(int m) {
   return -1;
 }
 
+void Screen_ManualModeChosen(int) {
+  for (const ScreenCalls& calls : gScreenCalls) {
+    if (calls.jogModeChanged != nullptr) calls.jogModeChanged();
+  }
+}
+
 void Screen_RegisterEditor(const EditorCalls& calls) { gEditorCalls = calls; }
 
 const EditorCalls& Screen_Editor() { return gEditorCalls; }

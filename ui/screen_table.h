@@ -71,7 +71,10 @@ struct ScreenCalls {
   // The run display's message line, on a screen that has one: its colours,
   // and its text unless null.
   void (*message)(const char* text, GUI_COLOR textColour, GUI_COLOR bk) = nullptr;
-  // The selector put the machine into handwheel mode.
+  // A manual mode was chosen (the jog mode key, the handwheel selector, the
+  // end of a handwheel-guided run), heard through Screen_ManualModeChosen on
+  // the choosing thread, the GUI's or the control loop's: it posts any
+  // window work to the GUI thread.
   void (*jogModeChanged)() = nullptr;
   // The request that takes a line the code reader sent over the serial
   // port (parameter 283 = 1), -1 none.
@@ -103,6 +106,11 @@ inline constexpr size_t SCREEN_START_PATH_SIZE = 256;
 void Screen_Register(int n, const ScreenCalls& calls);
 // Screen n's calls; all none for a number outside or a screen not made.
 const ScreenCalls& Screen_Calls(int n);
+// Every made screen's jogModeChanged: the observer of the machine mode's
+// owner (MachineState_OnManualMode) that start-up registers. Any thread
+// that chooses a manual mode; the table is complete before the machine
+// threads start.
+void Screen_ManualModeChosen(int mode);
 
 // Screen n named the shown one and asked for its show request (the request
 // the screen keys, the softkeys and the next-screen key make): it shows

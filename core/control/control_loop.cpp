@@ -46,7 +46,6 @@ namespace {
 
 // The operator interface's hooks (Control_SetScreenHooks).
 std::atomic<void (*)()> gListingChangedHook{nullptr};
-std::atomic<void (*)()> gJogOverrideChangedHook{nullptr};
 std::atomic<void (*)(const SegmentNode*)> gDrawSegmentHook{nullptr};
 std::atomic<int (*)(char (&)[WORKLIST_PATH_BUFFER_SIZE])> gNextWorkListHook{nullptr};
 
@@ -58,7 +57,6 @@ void Notify(const std::atomic<void (*)()>& hook) {
 
 void Control_SetScreenHooks(const ControlScreenHooks& hooks) {
   gListingChangedHook = hooks.listingChanged;
-  gJogOverrideChangedHook = hooks.jogOverrideChanged;
   gDrawSegmentHook = hooks.drawSegment;
   gNextWorkListHook = hooks.nextWorkListProgram;
 }
@@ -270,11 +268,9 @@ void FollowExecution(ControlLoopState& st) {
 // hold without its pause program).
 void ReturnToModeAfterRun() {
   if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
-    gMachineMode = MODE_JOG;
-    gMachineModeAfterRun = MODE_JOG;
-    Notify(gJogOverrideChangedHook);
+    MachineState_ChooseManualMode(MODE_JOG);  // the screens hear it through the mode's owner
   } else {
-    gMachineMode = gMachineModeAfterRun.load();
+    MachineState_ReturnToModeAfterRun();
   }
 }
 

@@ -46,7 +46,6 @@ inline constexpr size_t WORKLIST_PATH_BUFFER_SIZE = 256;
 // none may block on the kit or allocate.
 struct ControlScreenHooks {
   void (*listingChanged)() = nullptr;      // the executing block's listing was rebuilt
-  void (*jogOverrideChanged)() = nullptr;  // a handwheel run went back to jog mode
   void (*drawSegment)(const SegmentNode* node) = nullptr;  // an executed node, for the tool path view
   // The work list's program to run next into path (terminated): 1, or 0 when
   // the list is finished; counts the finished run.

@@ -307,7 +307,7 @@ void IdleReset() {
     Card_SetAxisIndependent(a, 1);
     Card_WriteAxisSpeeds(a);
   }
-  if (static_cast<unsigned>(gMachineMode.load()) >= static_cast<unsigned>(MODE_RUN)) gMachineMode = gMachineModeAfterRun.load();
+  if (static_cast<unsigned>(gMachineMode.load()) >= static_cast<unsigned>(MODE_RUN)) MachineState_ReturnToModeAfterRun();
   Run_SetState(-1.0);
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be

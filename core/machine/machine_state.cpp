@@ -27,6 +27,34 @@ std::atomic<int> gMachineMode{0};
 std::atomic<int> gMachineModeAfterRun{0};
 std::atomic<int> gRunAbort{0};
 
+namespace {
+// Constant-initialised, so an observer registered while a test program
+// loads finds the list ready.
+std::array<std::atomic<ManualModeObserver>, MANUAL_MODE_OBSERVER_MAX> gManualModeObservers{};
+}  // namespace
+
+void MachineState_SetMode(int mode) { gMachineMode = mode; }
+
+void MachineState_ReturnToModeAfterRun() { gMachineMode = gMachineModeAfterRun.load(); }
+
+void MachineState_ChooseManualMode(int mode) {
+  gMachineMode = mode;
+  gMachineModeAfterRun = mode;
+  for (const auto& slot : gManualModeObservers) {
+    if (const ManualModeObserver observer = slot.load(std::memory_order_acquire); observer != nullptr) observer(mode);
+  }
+}
+
+void MachineState_OnManualMode(ManualModeObserver observer) {
+  if (observer == nullptr) return;
+  for (auto& slot : gManualModeObservers) {
+    ManualModeObserver expected = nullptr;
+    if (slot.load() == observer) return;
+    if (slot.compare_exchange_strong(expected, observer, std::memory_order_acq_rel)) return;
+    if (expected == observer) return;
+  }
+}
+
 char gProgramPath[PATH_TEXT_SIZE] = {};
 char gAuxProgramPath[PATH_TEXT_SIZE] = {};
 

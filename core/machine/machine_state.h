@@ -42,8 +42,8 @@ extern std::atomic<int> gAuxRun;          // 1 = the requested run is an auxilia
 extern std::atomic<int> gStopRequest;     // class of the last alarm; 1 ends every wait
 extern std::atomic<int> gStreamGo;        // first node of a run queued
 extern std::atomic<int> gProgramRunning;  // 1 while the streaming thread runs a program
-extern std::atomic<int> gMachineMode;     // a MachineMode
-extern std::atomic<int> gMachineModeAfterRun;
+extern std::atomic<int> gMachineMode;     // a MachineMode; written by its owner alone (below)
+extern std::atomic<int> gMachineModeAfterRun;  // the manual mode a run returns to; the same
 extern std::atomic<int> gRunAbort;
 
 // The machine modes of gMachineMode and gMachineModeAfterRun. The key
@@ -52,11 +52,38 @@ enum MachineMode : int {
   MODE_JOG = 0,        // continuous jog
   MODE_STEP = 1,       // step jog
   MODE_HANDWHEEL = 2,
+  MODE_HALF_SHIFT = 7,  // a jog key halves the axis's work offset, then the manual mode returns
   MODE_RUN = 8,        // program run
   MODE_PREVIEW = 9,    // preview run: the program's extent file is written after it
   MODE_GUIDED_RUN = 10,  // special run (handwheel-guided); a start keeps it
   MODE_AUX_RUN = 11,   // auxiliary macro run
 };
+
+// ---- the machine mode's owner -------------------------------------------------
+// gMachineMode and gMachineModeAfterRun are written by these calls and by
+// Run_Request (which starts a run in its mode) alone; tools/check_names.py
+// finds any other write in the controller. Readers load the words as they
+// are. Any thread; lock-free; no allocation.
+
+// gMachineMode := mode (a run's mode, the half-shift mode, or the mode put
+// back when a requested run did not start).
+void MachineState_SetMode(int mode);
+// gMachineMode := gMachineModeAfterRun: a run, a move or a one-shot mode
+// ends in the manual mode it was started from.
+void MachineState_ReturnToModeAfterRun();
+// The operator's manual mode (jog, step, handwheel) chosen by the jog mode
+// key, the handwheel selector or the end of a handwheel-guided run: both
+// words := mode, then every observer hears it once, on the calling thread.
+void MachineState_ChooseManualMode(int mode);
+
+// An observer of manual-mode choices: called on the thread that chose (the
+// GUI or the control loop), so it must not block or touch a window itself.
+using ManualModeObserver = void (*)(int mode);
+inline constexpr int MANUAL_MODE_OBSERVER_MAX = 4;
+// Adds an observer (once: a second registration of the same one is
+// ignored, as is one past MANUAL_MODE_OBSERVER_MAX). Start-up, before the
+// machine threads start; tests in their set-up.
+void MachineState_OnManualMode(ManualModeObserver observer);
 
 // Program paths, target paths, terminated. gAuxProgramPath: written by the
 // requester before gRunRequest (release), read by the run thread after it

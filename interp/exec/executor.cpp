@@ -93,7 +93,7 @@ StepResult PauseAtBlockEnd() {
   // like STEP_DONE; a pause that the wait itself met ends quietly too.
   if (wait == STEP_DONE || wait == STEP_NOTHING || wait == STEP_QUIET_END) {
     gBreakSlot = BREAK_SLOT_PAUSE;
-    gMachineMode = gMachineModeAfterRun.load();
+    MachineState_ReturnToModeAfterRun();
     return STEP_QUIET_END;
   }
   return wait;

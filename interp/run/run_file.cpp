@@ -106,14 +106,14 @@ void EndRunWithoutMotion(bool aux) {
     Run_SetState(-1.0);
     Eeprom_EndRun();
   }
-  gMachineMode = gMachineModeAfterRun.load();
+  MachineState_ReturnToModeAfterRun();
 }
 
 void EndPreview() {
   GcProg_WritePosFile(gRunFilePath);
   const std::string line = Run_ProgramPath() + Lang_Text(TEXT_PREVIEW_DONE);
   Msg_Append(1, line.c_str());
-  gMachineMode = gMachineModeAfterRun.load();
+  MachineState_ReturnToModeAfterRun();
   Run_SetState(-1.0);
   Eeprom_EndRun();
 }

@@ -150,8 +150,8 @@ void MainScr_SpindleChoiceCb(int ok, int item, int) {
         // mode back, or the machine would stay in it with nothing running.
         if (Machine_IsReady()) {
           const int mode = gMachineMode.load();
-          gMachineMode = MODE_AUX_RUN;
-          if (RunLog_RunAuxFile(kOrientFile) != 1) gMachineMode = mode;
+          MachineState_SetMode(MODE_AUX_RUN);
+          if (RunLog_RunAuxFile(kOrientFile) != 1) MachineState_SetMode(mode);
         }
         break;
       case 1: {
@@ -185,7 +185,7 @@ void MainScr_StartLineChoiceCb(int ok, int item, int) {
   gPosFileWanted = 1;
   Run_SetState(1.0);
   Run_SetPauseRequest(0.0);
-  gMachineMode = MODE_RUN;  // no module sets a mode 10 that this would keep
+  MachineState_SetMode(MODE_RUN);  // no module sets a mode 10 that this would keep
   MainScr_Refresh();
   Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
 }

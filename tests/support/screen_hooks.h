@@ -33,9 +33,11 @@ inline void TestHooks_RunLog() {
                          .programChanged = MainScr_ClearFields});
 }
 
+// The control loop's end of a handwheel-guided run reaches the production
+// screen's jog text through the mode's owner, as start-up wires it.
 inline void TestHooks_Control() {
+  MachineState_OnManualMode([](int) { MainScr_JogOverrideText(); });
   Control_SetScreenHooks({.listingChanged = MainScr_ApplyFieldTexts,
-                          .jogOverrideChanged = MainScr_JogOverrideText,
                           .drawSegment = SimView_DrawSegment,
                           .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {
                             return WorkList_Next(path, 1);

@@ -145,6 +145,11 @@ CASES = [
     ("the program path without its lock", "interp/run/planted.cpp",
      "char F() { return gProgramPath[0]; }\n", None,
      "interp/run/planted.cpp:1: gProgramPath used outside Run_SetProgramPath/Run_CopyProgramPath"),
+    ("the machine mode set outside its owner", "ui/planted.cpp", "void F() { gMachineMode = MODE_JOG; }\n", None,
+     "ui/planted.cpp:1: machine mode written outside its owner"),
+    ("the after-run mode stored outside its owner", "core/control/planted.cpp",
+     "void F() { gMachineModeAfterRun.store(MODE_STEP); }\n", None,
+     "core/control/planted.cpp:1: machine mode written outside its owner"),
 ]
 
 

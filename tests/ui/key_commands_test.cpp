@@ -14,6 +14,7 @@
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
+#include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -41,6 +42,7 @@
 #include "ui/key_maps.h"
 #include "ui/machine_keys.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -127,6 +129,7 @@ class KeyCmdTest : public SandboxTest {
     gFakeMessageBoxes.clear();
     gFakeApplyParamsCalls = 0;
     gFakeJogOverrideTextCalls = 0;
+    MachineState_OnManualMode(Screen_ManualModeChosen);  // as start-up registers it
     FakeKitKeys_Reset();
     FakeWorkList_Reset();
     FakeStation_Set("", 1);

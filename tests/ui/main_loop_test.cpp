@@ -34,11 +34,13 @@
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
+#include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
 #include "ui/app_main.h"
 #include "ui/kitport.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 #include "ui/softkeys.h"
 
 namespace {
@@ -79,6 +81,8 @@ class MainLoopTest : public KitSession {
     gLastAlarm = -1;
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
+    MachineState_OnManualMode(Screen_ManualModeChosen);  // as start-up registers it
+    gFakeJogOverrideTextCalls = 0;
     gHandwheelSelect = 0xFFFF;
     gSerialLineReady = 0;
     gPostedKey.flag = 0;
@@ -239,12 +243,14 @@ TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   MainLoop_Reset();
   gAxisCount = 3;
   gMachineMode = MODE_JOG;
+  gFakeJogOverrideTextCalls = 0;
   gHandwheelSelect = 0xFFFF;
   Passes(3);
   gHandwheelSelect = 0xFFEF;
   Passes(10);
   EXPECT_EQ(gMachineMode.load(), MODE_HANDWHEEL);
   EXPECT_EQ(gMachineModeAfterRun.load(), MODE_HANDWHEEL);
+  EXPECT_EQ(gFakeJogOverrideTextCalls.load(), 1) << "the production screen's jog text hears the choice once";
   // Y to Z is no new departure from rest; busy, nothing changes at all.
   gMachineMode = MODE_JOG;
   gHandwheelSelect = 0xFFDF;
@@ -267,6 +273,7 @@ TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   gMachineMode = MODE_JOG;
   Passes(20);
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  EXPECT_EQ(gFakeJogOverrideTextCalls.load(), 1);
 }
 
 TEST_F(MainLoopTest, SerialLineGoesToTheScreenParameter283Names) {
