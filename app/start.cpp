@@ -527,8 +527,8 @@ void StartUp_MachineReady() {
   Card_ApplyParameters();
   gPassFlag = 1;
   gStartLine = 0;
-  Run_SetPauseRequest(0.0);
-  Run_SetState(-1.0);
+  Run_SetPauseRequest(PauseRequest::None);
+  Run_SetState(RunState::Idle);
   Eeprom_LoadAtStart();
   Status_Poll();
   Card_WrapRotaryAxes();

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   Card_ReadBoardInfo();
   for (auto& e : gAxisEnabled) e = 1;
   gParamTable[82].value = 24000;
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
 
   Print("status poll", n, Measure(n, [](int) { Status_Poll(); }));
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   SegQueue_MarkHead();
   gExecNodeCount = 0;
   gProgramRunning = 1;
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   Cost follow;
   double total = 0;
   for (int i = 0; i < nodes; ++i) {

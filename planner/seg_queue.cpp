@@ -211,7 +211,7 @@ StepResult SegQueue_WaitForRoom() {
   for (;;) {
     if (HasRoom()) return STEP_DONE;
     if (gStopRequest.load(std::memory_order_acquire) == 1) return StepError(ALARM_STOPPED);
-    if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return STEP_QUIET_END;
+    if (Run_StateIs(RunState::Paused) && gAuxRun.load(std::memory_order_acquire) == 0) return STEP_QUIET_END;
     // 10 ms, so that a stop is seen well before the status poll's forced exit.
     Clock_SleepMs(10);
   }

@@ -123,7 +123,7 @@ StepResult Plan_SyncWait() {
   // executed everything up to the dwell.
   while (HasPredecessor(dwell)) {
     if (gStopRequest.load(std::memory_order_acquire) == 1) return StepError(ALARM_STOPPED);
-    if (Run_State() == 1 && gAuxRun.load(std::memory_order_acquire) == 0) return RESULT_HALT;
+    if (Run_StateIs(RunState::Paused) && gAuxRun.load(std::memory_order_acquire) == 0) return RESULT_HALT;
     Clock_SleepMs(SYNC_POLL_MS);
   }
   Stream_ResetHistory();

@@ -4,10 +4,11 @@ language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu or its label texts, compares a
 machine mode, raises or compares an alarm or picks a modal group's slot by
-a bare number, that the machine mode words have one writer, that every
-folder includes its own layer and the layers below only (LAYERS) and ui/
-names no screen by its number, and that a screen and the pop-ups keep their
-words in their record
+a bare number, that the machine mode words have one writer, that the run
+state and the pause request are compared by name, that every folder
+includes its own layer and the layers below only (LAYERS) and ui/ names no
+screen by its number, and that a screen and the pop-ups keep their words in
+their record
 (no mutable extern in their headers but the record's, which only their own
 files include). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
@@ -299,20 +300,36 @@ MODE_WRITE = re.compile(r"(?:\+\+|--)\s*gMachineMode(?:AfterRun)?\b|\bgMachineMo
                         r"(?:=(?!=)|[-+*/%&|^]=|\+\+|--|\.store\(|\.exchange\(|\.compare_exchange|\.fetch_)")
 
 
+def find_outside(findings, pattern, owner, what):
+    """Every match of pattern in the controller, benchmarks and tools,
+    outside the owner file, is a finding: what, with the matched text."""
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel == owner:
+            continue
+        text = strip_comments(path.read_text(errors="replace"))
+        for m in pattern.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            findings.append(f"{rel}:{line}: {what}: {m.group(0).strip()}")
+
+
 def check_mode_owner(findings):
     """gMachineMode and gMachineModeAfterRun have one writer, their owner
     (MachineState_SetMode, MachineState_ReturnToModeAfterRun,
     MachineState_ChooseManualMode and Run_Request in core/machine/
     machine_state.cpp); everything else reads them. Tests set them up
     directly before their threads run."""
-    for path in sources():
-        rel = path.relative_to(ROOT).as_posix()
-        if rel == MODE_OWNER:
-            continue
-        text = strip_comments(path.read_text(errors="replace"))
-        for m in MODE_WRITE.finditer(text):
-            line = text.count("\n", 0, m.start()) + 1
-            findings.append(f"{rel}:{line}: machine mode written outside its owner ({MODE_OWNER})")
+    find_outside(findings, MODE_WRITE, MODE_OWNER, f"machine mode written outside its owner ({MODE_OWNER})")
+
+
+RUN_WORD_BY_NUMBER = re.compile(r"\bRun_(?:State|PauseRequest|StateInt|PauseInt)\([^()]*\)\s*(?:[=!<>]=|<|>)\s*-?\d")
+
+
+def check_run_words(findings):
+    """The run state (#1630) and the pause request (#1620) are compared by
+    their names (RunState, PauseRequest in core/machine/machine_state.h),
+    never with a bare number, in the controller, benchmarks and tools."""
+    find_outside(findings, RUN_WORD_BY_NUMBER, MODE_HEADER, "run state or pause request by number")
 
 
 PROGRAM_PATH = re.compile(r"\bgProgramPath\b")
@@ -482,6 +499,7 @@ def main():
     check_run_requests(findings)
     check_program_path(findings)
     check_mode_owner(findings)
+    check_run_words(findings)
     for f in findings:
         print(f)
     print(f"check_names: {len(findings)} finding(s)")

@@ -289,7 +289,7 @@ void UpdateClockText() {
 }
 
 bool RunEnded() {
-  return gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gAuxRun.load() == 0 && Run_State() < 0 &&
+  return gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gAuxRun.load() == 0 && Run_State() < Run_Value(RunState::Running) &&
          gStreamGo.load() == 0;
 }
 

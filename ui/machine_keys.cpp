@@ -125,7 +125,7 @@ bool StartRun() {
 // A paused program goes on: the control loop ramps the feed back.
 void Resume() {
   gPosFileWanted = 0;
-  Run_SetPauseRequest(0.0);
+  Run_SetPauseRequest(PauseRequest::None);
   if (Mode() != MODE_GUIDED_RUN) MachineState_SetMode(MODE_RUN);
 }
 
@@ -135,7 +135,7 @@ void Pause(int state) {
   if (!Pressed(state) || Stopping() || !OnMain() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
   if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
   gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
 }
 
 void Stop(int state) {
@@ -323,7 +323,7 @@ void KeyCmd_CycleStart(int state) {
   }
   if (UsbProgramMissing()) return;
   const bool busy = Busy();
-  if (Run_State() == -1.0 && !busy) {
+  if (Run_StateIs(RunState::Idle) && !busy) {
     if (!StartRun()) return;
   } else if (!busy) {
     Resume();

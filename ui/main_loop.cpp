@@ -89,7 +89,6 @@ LoopState gLoop;
 bool Every(int n) { return gMainLoopPass % n == 0; }
 bool PopupOpen() { return Popup_Kind() != POPUP_NONE; }
 int Mode() { return gMachineMode.load(); }
-int RunStateInt() { return Conv_TruncI32(Run_State()); }
 
 // Every made screen's call, in screen order.
 template <class F>
@@ -138,7 +137,7 @@ void ShowRunMessage() {
   char msg[OPERATOR_MSG_SIZE];
   MacroVar_CopyMsgText(msg);
   std::string line = msg;
-  if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && RunStateInt() == 0)) {
+  if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && Run_StateInt() == Run_Value(RunState::Running))) {
     const bool execute = gPassFlag.load() == 1;
     line = Fmt_Checked("%s%d...", Lang_Text(execute ? TEXT_LINE_EXECUTED : TEXT_LINE_INDEXED),
                        execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine.load()));
@@ -158,15 +157,16 @@ void ShowIdleOrRun() {
   gLoop.alarmSeen = 0;
   StatusColours(STATUS_RUN, GUI_BLACK, PALETTE_GREY);
   const int m = Mode();
-  const int rs = RunStateInt();
-  if (m == MODE_GUIDED_RUN && rs == 0) {
+  const int running = Run_Value(RunState::Running);
+  const int rs = Run_StateInt();
+  if (m == MODE_GUIDED_RUN && rs == running) {
     // The guided run shows whether the wheel drives the feed.
     const int text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
     Status(STATUS_RUN, Lang_Text(text));
     Status_SetBit(kBitBusy, 1);
     Io_SetFuncOutput(kOutBusy, 1);
     Io_SetFuncOutput(kOutIdle, 0);
-  } else if ((m == MODE_PREVIEW || rs != 0) && Machine_IsBusy() == 0) {
+  } else if ((m == MODE_PREVIEW || rs != running) && Machine_IsBusy() == 0) {
     MacroVar_SetMsgText("");  // the operator message ends with the run
     Status(STATUS_RUN, Lang_Text(TEXT_RUN_STATE_FIRST));
     Status_SetBit(kBitBusy, 0);
@@ -178,8 +178,8 @@ void ShowIdleOrRun() {
     Io_SetFuncOutput(kOutIdle, 0);
     Io_SetFuncOutput(kOutBusy, 1);
   }
-  Status_SetBit(kBitPaused, rs >= 1 ? 1 : 0);
-  Status_SetBit(kBitRunning, rs == 0 ? 1 : 0);
+  Status_SetBit(kBitPaused, rs >= Run_Value(RunState::Paused) ? 1 : 0);
+  Status_SetBit(kBitRunning, rs == running ? 1 : 0);
 }
 
 // 6.2 A stop (class 1) or warning (above 1) pending: colours, the

@@ -309,11 +309,11 @@ void TakeHold(ControlLoopState& st) {
 }
 
 void Pause(ControlLoopState& st) {
-  if (Conv_TruncI32(Run_PauseRequest()) <= 0 || AuxRun()) return;
-  if (Run_State() == 0.0) {
+  if (Run_PauseInt() <= Run_Value(PauseRequest::None) || AuxRun()) return;
+  if (Run_StateIs(RunState::Running)) {
     st.pauseDecel = Jog_HandwheelRunActive() != 0 ? 0 : gFeedOverride.load() * 10;
     Card_SetReg54();
-    Run_SetState(1.0);
+    Run_SetState(RunState::Paused);
     gRunAbort = 1;  // no further records of this run
   }
   if (st.pauseDecel < 0) return;
@@ -360,7 +360,7 @@ void EndOfRun(ControlLoopState& st) {
   Card_ClearControl();
   EveryEnabledAxisIndependent();
   if (!AuxRun()) {
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Eeprom_EndRun();  // a finished run leaves nothing to resume
     if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) {
       char path[PATH_TEXT_SIZE];
@@ -370,7 +370,7 @@ void EndOfRun(ControlLoopState& st) {
   }
   gAuxRun = 0;
   ReturnToModeAfterRun();
-  if (gWorkListRunning.load() == 1 && Run_State() == -1.0) StartNextWorkListProgram();
+  if (gWorkListRunning.load() == 1 && Run_StateIs(RunState::Idle)) StartNextWorkListProgram();
   st.pauseDecel = -1;
   gProgramRunning = 0;
 }

@@ -124,7 +124,7 @@ int32_t StopSpindleAxisAndWait(int code, int waitPause) {
       gLastSpindleCode = code;
       return ALARM_STOPPED;
     }
-    if (Run_State() == 1.0 && gAuxRun.load() == 0 && waitPause != 0) {
+    if (Run_StateIs(RunState::Paused) && gAuxRun.load() == 0 && waitPause != 0) {
       Card_PulseClear();
       return STEP_QUIET_END;
     }

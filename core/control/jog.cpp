@@ -86,7 +86,7 @@ int Jog_HandwheelRunActive() { return gHandwheelRun.load(); }
 
 int Machine_IsBusy() {
   const int mode = gMachineMode.load();
-  if (mode == MODE_RUN || mode == MODE_PREVIEW || gProgramRunning.load() != 0 || Conv_TruncI32(Run_State(), -1) == 0) return 1;
+  if (mode == MODE_RUN || mode == MODE_PREVIEW || gProgramRunning.load() != 0 || Run_StateInt(-1) == Run_Value(RunState::Running)) return 1;
   uint32_t bits = gCardStatus.load() & STATUS_BUSY_MASK;
   if (Param_Int(PARAM_SPINDLE_MODE) == 1) {
     const int s = gSpindleAxis.load();

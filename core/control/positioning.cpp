@@ -210,6 +210,6 @@ int32_t Jog_InputStopMove(const std::array<double, AXIS_MAX>& distances, float s
     }
     if (gControlTick.load() == 0) continue;
     if (AxesIdle(enabled)) return FinishEnded(moved);
-    if (Run_State() == 1.0 && gAuxRun.load() == 0) return FinishPaused(moved);
+    if (Run_StateIs(RunState::Paused) && gAuxRun.load() == 0) return FinishPaused(moved);
   }
 }

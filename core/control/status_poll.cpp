@@ -240,7 +240,7 @@ std::string AxisList(Word word, uint16_t plus, uint16_t minus) {
 // set with nothing to reset it.
 bool StopAwaitsIdleReset() {
   if (gStopRequest.load() != 1) return false;
-  return Run_State() != -1.0 || gRunRequest.load() != 0 || gProgramRunning.load() != 0 || gStreamGo.load() != 0;
+  return !Run_StateIs(RunState::Idle) || gRunRequest.load() != 0 || gProgramRunning.load() != 0 || gStreamGo.load() != 0;
 }
 
 void RaiseWithPrefix(const std::string& prefix, int code) {
@@ -308,7 +308,7 @@ void IdleReset() {
     Card_WriteAxisSpeeds(a);
   }
   if (static_cast<unsigned>(gMachineMode.load()) >= static_cast<unsigned>(MODE_RUN)) MachineState_ReturnToModeAfterRun();
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be
   // set back to idle by the rest of it).

@@ -92,8 +92,8 @@ void Run_Request(const RunRequest& r) {
       Run_SetProgramPath(r.path);
     }
   }
-  if (r.resetRunState) Run_SetState(0.0);
-  if (r.clearPause) Run_SetPauseRequest(0.0);
+  if (r.resetRunState) Run_SetState(RunState::Running);
+  if (r.clearPause) Run_SetPauseRequest(PauseRequest::None);
   if (r.resume) gRunResume = *r.resume;
   if (r.startLine) gStartLine = *r.startLine;
   if (r.posFileUpdate) gPosFileUpdate = *r.posFileUpdate;

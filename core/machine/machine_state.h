@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/convert.h"
+
 inline constexpr int AXIS_MAX = 5;          // X, Y, Z, A, B
 inline constexpr int PATH_TEXT_SIZE = 80;   // program path buffers
 
@@ -24,17 +26,42 @@ double SysVar_Get(int n);
 void SysVar_Set(int n, double v);
 
 inline constexpr int SYSVAR_MESSAGE = 1503;
-inline constexpr int SYSVAR_PAUSE_REQUEST = 1620;  // gPauseRequest
+inline constexpr int SYSVAR_PAUSE_REQUEST = 1620;  // gPauseRequest: a PauseRequest
 inline constexpr int SYSVAR_AXIS_REFERENCED = 1515;  // + axis: not 0 once homing referenced it
-inline constexpr int SYSVAR_RUN_STATE = 1630;      // gRunState: -1 idle, 0 running, 1 paused
+inline constexpr int SYSVAR_RUN_STATE = 1630;      // gRunState: a RunState
 inline constexpr int SYSVAR_AUX_INPUTS = 1711;     // #1711..#1718: auxiliary (external key) inputs 1..8
 inline constexpr int SYSVAR_AXIS_ENABLE = 1800;    // #1800 + axis
 inline constexpr int SYSVAR_RTCP_MODE = 1994;
 
+// The run state (#1630) and the pause request (#1620) by name. The
+// controller writes these values alone, through the setters below; the
+// words stay doubles in the system variables, where a program reads them
+// and may store a value of its own (#1620 = 2 in M0, or any number), so a
+// reader compares the double exactly (Run_StateIs) or its integer part
+// (Run_StateInt), each as it always has.
+enum class RunState : int {
+  Idle = -1,
+  Running = 0,
+  Paused = 1,
+};
+enum class PauseRequest : int {
+  None = 0,
+  Pause = 1,       // hold now (pause key, external input 8, a lost USB disk)
+  AtBlockEnd = 2,  // hold once the running block's motion has ended (M0, M1, G4 with P below 0)
+};
+constexpr int Run_Value(RunState s) { return static_cast<int>(s); }
+constexpr int Run_Value(PauseRequest p) { return static_cast<int>(p); }
+
 inline double Run_State() { return SysVar_Get(SYSVAR_RUN_STATE); }
-inline void Run_SetState(double v) { SysVar_Set(SYSVAR_RUN_STATE, v); }
+inline bool Run_StateIs(RunState s) { return Run_State() == Run_Value(s); }
+// The integer part of #1630, nanValue for NaN.
+inline int32_t Run_StateInt(int32_t nanValue = 0) { return Conv_TruncI32(Run_State(), nanValue); }
+inline void Run_SetState(RunState s) { SysVar_Set(SYSVAR_RUN_STATE, Run_Value(s)); }
 inline double Run_PauseRequest() { return SysVar_Get(SYSVAR_PAUSE_REQUEST); }
-inline void Run_SetPauseRequest(double v) { SysVar_Set(SYSVAR_PAUSE_REQUEST, v); }
+inline bool Run_PauseIs(PauseRequest p) { return Run_PauseRequest() == Run_Value(p); }
+// The integer part of #1620 (0 for NaN).
+inline int32_t Run_PauseInt() { return Conv_TruncI32(Run_PauseRequest()); }
+inline void Run_SetPauseRequest(PauseRequest p) { SysVar_Set(SYSVAR_PAUSE_REQUEST, Run_Value(p)); }
 
 // ---- run control ------------------------------------------------------------
 extern std::atomic<int> gRunRequest;      // 1 = a run is requested (written last)
@@ -124,8 +151,8 @@ extern std::atomic<int> gPosFileUpdate;
 struct RunRequest {
   bool aux = false;                   // an auxiliary program: gAuxProgramPath, then gAuxRun := 1
   const char* path = nullptr;         // the program's target path; nullptr keeps the current one
-  bool resetRunState = false;         // gRunState := 0 (running)
-  bool clearPause = false;            // gPauseRequest := 0
+  bool resetRunState = false;         // gRunState := RunState::Running
+  bool clearPause = false;            // gPauseRequest := PauseRequest::None
   std::optional<int> resume{};          // gRunResume
   std::optional<int32_t> startLine{};   // gStartLine
   std::optional<int> posFileUpdate{};   // gPosFileUpdate
@@ -168,11 +195,12 @@ extern std::atomic<int> gAccessLevel;                    // -1 none, else 0..2
 inline constexpr uint32_t CARD_STATUS_INTERPOLATING = 1u;  // bit 0 of card register 0
 
 // Ready for a macro run request (probing, homing, macro buttons): no program
-// runs (#1630 as an integer is not 0) and the interpolator is idle. Any
-// thread; lock-free.
+// runs (#1630 as an integer is not 0; NaN is not ready) and the
+// interpolator is idle. Any thread; lock-free.
 inline bool Machine_IsReady() {
   const double s = Run_State();
-  return (s <= -1.0 || s >= 1.0) && (gCardStatus.load() & CARD_STATUS_INTERPOLATING) == 0;
+  return (s <= Run_Value(RunState::Idle) || s >= Run_Value(RunState::Paused)) &&
+         (gCardStatus.load() & CARD_STATUS_INTERPOLATING) == 0;
 }
 
 // Axis index check used by every axis operation.

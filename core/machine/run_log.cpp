@@ -108,14 +108,13 @@ void RunLog_Timer(int mode) {
 }
 
 int RunLog_MainLoopUpdate() {
-  const double state = Run_State();
-  if (state == 0.0 && gRunTimerActive.load() == 1) {
+  if (Run_StateIs(RunState::Running) && gRunTimerActive.load() == 1) {
     const uint32_t last = RunLog_TickSeconds(gRunTimerStart.load(), NowTick());
     gLastRunSeconds = last;
     gRunSeconds = gRunTimerBase.load() + last;
     return 1;
   }
-  if (state == -1.0) RunLog_Timer(TIMER_START);
+  if (Run_StateIs(RunState::Idle)) RunLog_Timer(TIMER_START);
   return 0;
 }
 
@@ -210,8 +209,8 @@ int RunLog_SelectProgram(const char* path) {
   }
   Run_SetProgramPath(path);
   gUsbProgramDisk = Usb_ProgramDiskOf(path);
-  Run_SetState(-1.0);
-  Run_SetPauseRequest(0.0);
+  Run_SetState(RunState::Idle);
+  Run_SetPauseRequest(PauseRequest::None);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, not in the setting file
   char line[256];
   std::snprintf(line, sizeof line, "%s%s", Lang_Text(TEXT_PROGRAM_SELECTED), path);

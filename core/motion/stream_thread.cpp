@@ -92,7 +92,7 @@ bool SyncWait() {
     Clock_SleepMs(kSyncPollMs);
     if (Stopped()) return false;
     if (gControlTick.load() != 0 && AxesIdle()) break;
-    if (Run_State() == 1.0 && gAuxRun.load() == 0) {
+    if (Run_StateIs(RunState::Paused) && gAuxRun.load() == 0) {
       paused = true;
       break;
     }
@@ -113,7 +113,7 @@ bool SyncWait() {
     }
     Card_PulseClear();
   }
-  if (Run_State() == 0.0 || gAuxRun.load() != 0) {
+  if (Run_StateIs(RunState::Running) || gAuxRun.load() != 0) {
     for (int a = 0; a < axes && a < AXIS_MAX; ++a) {
       if (FollowsRecords(a)) Card_SetAxisIndependent(a, 0);
     }
@@ -228,7 +228,7 @@ void LogResume() {
 }
 
 void Resume() {
-  Run_SetState(0);
+  Run_SetState(RunState::Running);
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetReg54(0);
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
@@ -253,10 +253,10 @@ void IdleStep() {
     Eeprom_EndRun();  // a stopped run leaves nothing to resume
     gProgramRunning.store(0);
     gRunAbort.store(0);
-    Run_SetPauseRequest(0);
-    Run_SetState(-1);
+    Run_SetPauseRequest(PauseRequest::None);
+    Run_SetState(RunState::Idle);
   }
-  if (Run_State() == 1.0 && Run_PauseRequest() == 0.0 && gAuxRun.load() == 0) Resume();
+  if (Run_StateIs(RunState::Paused) && Run_PauseIs(PauseRequest::None) && gAuxRun.load() == 0) Resume();
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ void IdleStep() {
 void Stream_SetFirstBatchFlag(int32_t value) { gStreamFirstBatch.store(value); }
 
 int Stream_ProgramActive() {
-  return Run_State() == 0.0 && gProgramRunning.load() != 0 && gAuxRun.load() == 0 ? 1 : 0;
+  return Run_StateIs(RunState::Running) && gProgramRunning.load() != 0 && gAuxRun.load() == 0 ? 1 : 0;
 }
 
 int32_t Stream_SendStaged() {
@@ -300,8 +300,8 @@ void Stream_ThreadPass() {
   if (Stopped()) {
     Eeprom_EndRun();
     gProgramRunning.store(0);
-    Run_SetPauseRequest(0);
-    Run_SetState(-1);
+    Run_SetPauseRequest(PauseRequest::None);
+    Run_SetState(RunState::Idle);
   }
   gRunAbort.store(0);
   gStreamGo.store(0);

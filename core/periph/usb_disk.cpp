@@ -158,11 +158,11 @@ void ProgramDiskChanged(const MountList& mounts) {
     return;
   }
   if (GcProg_PathStorage() != 1) return;
-  if (gMachineMode.load() == MODE_RUN && Run_State() == 0.0) {
+  if (gMachineMode.load() == MODE_RUN && Run_StateIs(RunState::Running)) {
     Alarm_Raise(ERR_USB_PROGRAM_GONE, -1, 0, "");
     // The slot first: the control loop saves the pause into it once it sees #1620.
     gBreakSlot = BREAK_SLOT_PAUSE;
-    Run_SetPauseRequest(1.0);
+    Run_SetPauseRequest(PauseRequest::Pause);
     gUsbProgramDisk = -1;
     return;
   }

@@ -204,7 +204,7 @@ StepResult Dwell() {
   if (gAuxRun.load(std::memory_order_relaxed) != 0) return StepError(ERR_DWELL_IN_AUX_RUN);
   const StepResult w = Plan_SyncWait();
   if (w != STEP_DONE) return w;
-  if (p < 0) Run_SetPauseRequest(2.0);  // pause at the end of this block
+  if (p < 0) Run_SetPauseRequest(PauseRequest::AtBlockEnd);  // pause at the end of this block
   Io_PulseReg58();
   return STEP_NOTHING;
 }

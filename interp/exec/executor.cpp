@@ -27,9 +27,6 @@ ModalM gModalM = Modal_None<MODAL_M_GROUPS>();
 namespace {
 
 constexpr int32_t YIELD_LINE_COUNT = 10000;
-constexpr int PAUSE_AT_BLOCK_END = 2;
-constexpr int RUN_STATE_RUNNING = 0;
-constexpr int RUN_STATE_PAUSED = 1;
 constexpr int BREAK_SLOT_PAUSE = 1;
 
 void EndParse() {
@@ -82,8 +79,7 @@ void PointBreakIntoRunFile() {
 // executed. STEP_QUIET_END when the pause holds; STEP_DONE when it does not
 // apply; else the wait's failure (ERR_NO_ROOM, ALARM_STOPPED), which is reported.
 StepResult PauseAtBlockEnd() {
-  if (Conv_TruncI32(Run_PauseRequest()) != PAUSE_AT_BLOCK_END ||
-      Conv_TruncI32(Run_State()) != RUN_STATE_RUNNING) {
+  if (Run_PauseInt() != Run_Value(PauseRequest::AtBlockEnd) || Run_StateInt() != Run_Value(RunState::Running)) {
     return STEP_DONE;
   }
   if (gBlockState.fromCalledFile == 1) PointBreakIntoRunFile();
@@ -140,7 +136,7 @@ StepResult Interp_ExecStatement(StatementKind kind) {
   if (pause == STEP_QUIET_END) return QuietEnd();
   if (pause != STEP_DONE) return ReportAndEnd(pause);
 
-  if (Conv_TruncI32(Run_State()) == RUN_STATE_PAUSED && gAuxRun.load(std::memory_order_relaxed) == 0) {
+  if (Run_StateInt() == Run_Value(RunState::Paused) && gAuxRun.load(std::memory_order_relaxed) == 0) {
     return QuietEnd();
   }
 

@@ -380,7 +380,7 @@ void WriteSystem(int32_t n, double v) {
     case VAR_ROTARY: SetRotaryFlags(v); break;
     case VAR_LABEL: PrintLabel(v); break;
     case SYSVAR_PAUSE_REQUEST:
-      if (Conv_TruncI32(v) == 1) gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
+      if (Conv_TruncI32(v) == Run_Value(PauseRequest::Pause)) gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
       break;
     case SYSVAR_RTCP_MODE: Rtcp_SwitchMode(v); break;
     case VAR_POSTED_KEY: PostKey(v); break;

@@ -103,7 +103,7 @@ void EndRunWithoutMotion(bool aux) {
   if (aux) {
     gAuxRun = 0;
   } else {
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Eeprom_EndRun();
   }
   MachineState_ReturnToModeAfterRun();
@@ -114,7 +114,7 @@ void EndPreview() {
   const std::string line = Run_ProgramPath() + Lang_Text(TEXT_PREVIEW_DONE);
   Msg_Append(1, line.c_str());
   MachineState_ReturnToModeAfterRun();
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   Eeprom_EndRun();
 }
 

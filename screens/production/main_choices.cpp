@@ -183,8 +183,8 @@ void MainScr_StartLineChoiceCb(int ok, int item, int) {
   if (item < 1 || item > 10) return;
   gBreakSlot = item - 1;
   gPosFileWanted = 1;
-  Run_SetState(1.0);
-  Run_SetPauseRequest(0.0);
+  Run_SetState(RunState::Paused);
+  Run_SetPauseRequest(PauseRequest::None);
   MachineState_SetMode(MODE_RUN);  // no module sets a mode 10 that this would keep
   MainScr_Refresh();
   Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);

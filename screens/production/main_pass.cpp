@@ -56,7 +56,6 @@ PassCache gPass;
 
 bool Every(int n) { return gMainLoopPass % n == 0; }
 int Mode() { return gMachineMode.load(); }
-int RunStateInt() { return Conv_TruncI32(Run_State()); }
 
 WM_HWIN Item(int id) { return WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], id); }
 void MainText(int id, const char* text) { TEXT_SetText(Item(id), text); }
@@ -136,9 +135,10 @@ void RebuildListing() {
 }
 
 void ProgramListing() {
-  const int rs = RunStateInt();
-  if (rs == -1) {
-    if (gPass.runState != -1) RebuildListing();
+  const int idle = Run_Value(RunState::Idle);
+  const int rs = Run_StateInt();
+  if (rs == idle) {
+    if (gPass.runState != idle) RebuildListing();
     const int s = gScreenIndex.load();
     if (std::string path = Run_ProgramPath(); gPass.programPath != path || (s == SCREEN_MAIN && gPass.away != 0)) {
       gPass.programPath = std::move(path);

@@ -124,7 +124,7 @@ class BreakResumeRunTest : public SandboxTest {
       return ExecutingLine() == 3 && p[0] > 4000 && p[0] < 20000;
     }));
     runningOutputs_ = SimIo_OutputWord();  // the spindle turns in block 3
-    Run_SetPauseRequest(1.0);
+    Run_SetPauseRequest(PauseRequest::Pause);
     ASSERT_TRUE(RunHarness::WaitUntil([] { return Logged("part.nc paused"); }));
     ASSERT_TRUE(RunHarness::WaitUntil(
         [] { return gAuxRun.load() == 0 && gRunRequest.load() == 0 && gProgramRunning.load() == 0; }));
@@ -156,7 +156,7 @@ TEST_F(BreakResumeRunTest, PausedRunContinuesAtTheInterruptedBlock) {
   const uint32_t spindleBits = runningOutputs_ & ~SimIo_OutputWord();
   ASSERT_NE(spindleBits, 0u) << "pause.nc stopped the spindle";
   SimMoves_ClearLog();
-  Run_SetPauseRequest(0.0);  // release: the streaming thread resumes
+  Run_SetPauseRequest(PauseRequest::None);  // release: the streaming thread resumes
   // When the return move starts on the card, the spindle already turns.
   uint32_t outputsAtReturn = 0;
   ASSERT_TRUE(RunHarness::WaitUntil([&] {
@@ -177,7 +177,7 @@ TEST_F(BreakResumeRunTest, PausedRunRerunsFromItsLineWithParameter76) {
   std::array<int32_t, 3> held{};
   PauseInsideBlock3(held);
 
-  Run_SetPauseRequest(0.0);
+  Run_SetPauseRequest(PauseRequest::None);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gRunRequest.load() != 0 || Run_State() == 0.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
@@ -243,7 +243,7 @@ TEST_F(BreakResumeRunTest, PowerFailureMidRunResumesFromTheEepromRecordAfterTheR
   Param_BuildPlanPara();
   gBreakSlot = BREAK_SLOT_POWER_FAIL;
   gMachineMode = 8;
-  Run_SetState(1.0);
+  Run_SetState(RunState::Paused);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return Run_State() == 0.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);

@@ -33,8 +33,8 @@ class IoCardTest : public CardTest {
     Run_ClearRequest();
     gAuxRun = gProgramRunning = gRunAbort = 0;
     gMachineMode = gMachineModeAfterRun = 0;
-    Run_SetState(-1.0);
-    Run_SetPauseRequest(0.0);
+    Run_SetState(RunState::Idle);
+    Run_SetPauseRequest(PauseRequest::None);
     gSpindleSpeed = 0;
     gSpindleSpeedShown = 0;
     gLastSpindleCode = -1;

@@ -242,7 +242,7 @@ class PowerFailSweepTest : public SandboxTest {
   RigRun ResumePowerFailBreak() {
     gBreakSlot = BREAK_SLOT_POWER_FAIL;
     gMachineMode = 8;
-    Run_SetState(1.0);
+    Run_SetState(RunState::Paused);
     return rig_.WaitRunEnd();
   }
 

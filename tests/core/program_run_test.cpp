@@ -176,7 +176,7 @@ TEST_F(ProgramRunTest, PauseHoldsTheFeedAndRunsThePauseProgramOnceTheParseEnded)
   RunHarness::StartMainRun(kProgram);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gCardExecCount.load() >= 2; }));
   SimCard_ClearLog();
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return Run_State() == 1.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gStreamGo.load() == 0; })) << "the streaming walk ends";
 

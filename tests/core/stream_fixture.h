@@ -47,8 +47,8 @@ class StreamTest : public CardTest {
     gProgramRunning = 0;
     gAuxRun = 0;
     gAuxProgramPath[0] = '\0';
-    Run_SetState(-1);
-    Run_SetPauseRequest(0);
+    Run_SetState(RunState::Idle);
+    Run_SetPauseRequest(PauseRequest::None);
     gFeedOverride = 100;
     gRapidOverride = 100;
     gSpindleOverride = 100;

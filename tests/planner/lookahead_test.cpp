@@ -48,7 +48,7 @@ class LookAhead : public ::testing::Test {
     gRunResume = 0;
     gStreamGo = 0;
     gMachineMode = 8;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     gStartLine = 0;
     gIndexRun = 0;
     gDisplayLine = 0;
@@ -62,7 +62,7 @@ class LookAhead : public ::testing::Test {
     SegQueue_Clear();
     Plan_ResetLookAhead();
     gRunPendingStart = 0;
-    Run_SetState(-1);
+    Run_SetState(RunState::Idle);
   }
 
   // What the run entry does before parsing.

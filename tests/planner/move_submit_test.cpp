@@ -175,7 +175,7 @@ class MoveSubmitTest : public ::testing::Test {
     gMachineMode = 8;
     gAuxRun = 0;
     gStopRequest = 0;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     gStartLine = 0;
     gIndexRun = 0;
     gDisplayLine = 0;

@@ -72,8 +72,8 @@ class ProgramRunTest : public SandboxTest {
     gPosFileWanted = 0;
     gStartLine = 0;
     gStreamGo = 0;
-    Run_SetPauseRequest(0);
-    Run_SetState(0);
+    Run_SetPauseRequest(PauseRequest::None);
+    Run_SetState(RunState::Running);
     gMachineModeAfterRun = 0;
     gAxisCount = 3;
     for (auto& d : gLastAxisDir) d = 1;

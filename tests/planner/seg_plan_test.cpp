@@ -71,7 +71,7 @@ class SegPlanTest : public ::testing::Test {
     gMachineMode = 8;
     gAuxRun = 0;
     gStopRequest = 0;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     gIndexRun = 0;
     gStartLine = 0;
     gDisplayLine = 0;
@@ -314,7 +314,7 @@ TEST_F(SegPlanTest, FullQueueWaitPassesStopAndPauseOn) {
   EXPECT_EQ(Line(1, {}, {1, 0, 0, 0, 0}, 1000), 101);
   gStopRequest = 0;
   VirtualClock_SetSleepHook(nullptr);
-  Run_SetState(1);
+  Run_SetState(RunState::Paused);
   EXPECT_EQ(Arc({}, 10, 0, 0, 10, ARC_CCW), -2);
   EXPECT_EQ(SegQueue_Count(), 2);
 }

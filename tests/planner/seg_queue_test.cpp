@@ -22,14 +22,14 @@ class SegQueueTest : public ::testing::Test {
     VirtualClock_Reset();
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(-1);
+    Run_SetState(RunState::Idle);
     SegQueue_Clear();
   }
   void TearDown() override {
     VirtualClock_Reset();
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(-1);
+    Run_SetState(RunState::Idle);
     for (int id : consumers_) SegQueue_UnregisterConsumer(id);
     SegQueue_Clear();
   }
@@ -246,7 +246,7 @@ TEST_F(SegQueueTest, FullQueueWaitOnVirtualClock) {
 
   // A paused main run gives up at once.
   VirtualClock_SetSleepHook(nullptr);
-  Run_SetState(1);
+  Run_SetState(RunState::Paused);
   EXPECT_EQ(SegQueue_WaitForRoom(), -2);
 
   // A paused auxiliary run keeps waiting until the control loop frees a node.

@@ -26,12 +26,12 @@ class SegQueueThreaded : public ::testing::Test {
     VirtualClock_SetSleepHook([](int64_t) { std::this_thread::yield(); });
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     SegQueue_Clear();
   }
   void TearDown() override {
     VirtualClock_Reset();
-    Run_SetState(-1);
+    Run_SetState(RunState::Idle);
     SegQueue_Clear();
   }
 };

@@ -37,7 +37,7 @@ class KeysSession : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(-1.0);  // idle: the idle-only keys act
+    Run_SetState(RunState::Idle);  // idle: the idle-only keys act
     Popup_ResetState();
     gKeyShift = 0;
     gDriverEncoderCount = 0;

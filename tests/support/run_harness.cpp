@@ -78,8 +78,8 @@ void ResetRunWords() {
   gExecNodeCount = 0;
   gFeedOverride = gRapidOverride = gSpindleOverride = 100;
   gBreakSlot = 1;
-  Run_SetState(-1.0);
-  Run_SetPauseRequest(0.0);
+  Run_SetState(RunState::Idle);
+  Run_SetPauseRequest(PauseRequest::None);
   for (auto& e : gAxisEnabled) e = 1;
 }
 

@@ -104,7 +104,7 @@ void ResetWords() {
   gProgOutputMask = 0;
   gProgOutputBits = 0;
   for (auto& v : gSystemVars) v = 0.0;
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   for (auto& e : gAxisEnabled) e = 1;
   gCommonVars.fill(0.0);
   gLastAlarm = -1;

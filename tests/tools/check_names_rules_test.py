@@ -150,6 +150,11 @@ CASES = [
     ("the after-run mode stored outside its owner", "core/control/planted.cpp",
      "void F() { gMachineModeAfterRun.store(MODE_STEP); }\n", None,
      "core/control/planted.cpp:1: machine mode written outside its owner"),
+    ("a run state compared by number", "core/motion/planted.cpp", "bool F() { return Run_State() == 1.0; }\n", None,
+     "core/motion/planted.cpp:1: run state or pause request by number: Run_State() == 1"),
+    ("a pause request's integer part compared by number", "interp/exec/planted.cpp",
+     "bool F() { return Run_PauseInt() != 2; }\n", None,
+     "interp/exec/planted.cpp:1: run state or pause request by number: Run_PauseInt() != 2"),
 ]
 
 

@@ -53,7 +53,7 @@ class KeyCmdKitTest : public KitSession {
     gScreenIndex = SCREEN_MAIN;
     gFakeMachineBusy = 0;
     gMachineMode = MODE_JOG;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Run_ClearRequest();
     gStopRequest = 0;
     gUsbCount = 0;

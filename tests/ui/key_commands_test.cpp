@@ -96,8 +96,8 @@ class KeyCmdTest : public SandboxTest {
     gFakeProgramActive = 0;
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
-    Run_SetState(-1.0);
-    Run_SetPauseRequest(0.0);
+    Run_SetState(RunState::Idle);
+    Run_SetPauseRequest(PauseRequest::None);
     Run_ClearRequest();
     gAuxRun = 0;
     gStopRequest = 0;
@@ -537,8 +537,8 @@ TEST_F(KeyCmdTest, CycleStartRefusesAProgramPathThatDoesNotFit) {
 }
 
 TEST_F(KeyCmdTest, CycleStartResumesAPauseAndOnlyTimesABusyMachine) {
-  Run_SetState(1.0);  // paused
-  Run_SetPauseRequest(1.0);
+  Run_SetState(RunState::Paused);  // paused
+  Run_SetPauseRequest(PauseRequest::Pause);
   gPosFileWanted = 1;
   gMachineMode = 7;
   Key(KEY_CYCLE_START, 1);
@@ -549,7 +549,7 @@ TEST_F(KeyCmdTest, CycleStartResumesAPauseAndOnlyTimesABusyMachine) {
   EXPECT_EQ(gRunRequest.load(), 0);
 
   Again();
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   gFakeMachineBusy = 1;
   gMachineMode = MODE_RUN;
   Key(KEY_CYCLE_START, 1);
@@ -575,7 +575,7 @@ TEST_F(KeyCmdTest, PauseNeedsAllSixConditions) {
     for (int code : {KEY_PAUSE, Key_Ext(8)}) {
       Again();
       gMachineMode = MODE_RUN;
-      Run_SetState(0.0);
+      Run_SetState(RunState::Running);
       gFakeProgramActive = 1;
       gFakeMachineBusy = 1;
       breakIt(*this);
@@ -810,7 +810,7 @@ TEST_F(KeyCmdTest, ExternalKeyMacroPerStateEachGuardedOnItsOwn) {
     Again();
     for (int k : {0, 1, 2}) WriteFile("/mnt/nand1-1/extnc" + std::to_string(k) + "-2.nc", "M30\n");
     if (n == 0) gFakeMachineBusy = 1;
-    if (n == 1) Run_SetState(0.0);
+    if (n == 1) Run_SetState(RunState::Running);
     if (n == 2) gCardStatus = 1;
     for (int state : {1, 2, 0}) Key(Key_Ext(2), state);
     EXPECT_EQ(Calls(), Log{}) << n;
@@ -893,7 +893,7 @@ TEST_F(KeyCmdTest, SlotKeyPostedByAUserKey) {
   EXPECT_EQ(Calls(), Log{});
   gFakeMachineBusy = 0;
   Run_ClearRequest();
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   Key(KEY_SLOT1, 0);
   EXPECT_EQ(Calls(), (Log{"RunLog_SelectProgram(\"/local/a.nc\")"}));
   EXPECT_EQ(gRunRequest.load(), 0);

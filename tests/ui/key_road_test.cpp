@@ -59,7 +59,7 @@ class KeyRoadTest : public KitSession {
     gInputMode = INPUT_MODE_PANEL;
     Popup_ResetState();
     gMachineMode = MODE_JOG;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
 
     gTextStore.clear();
     for (int n = 0; n < 1000; ++n) {

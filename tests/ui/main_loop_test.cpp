@@ -86,7 +86,7 @@ class MainLoopTest : public KitSession {
     gHandwheelSelect = 0xFFFF;
     gSerialLineReady = 0;
     gPostedKey.flag = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     for (int p : {PARAM_SPINDLE_MODE, PARAM_WORK_SET, PARAM_SERIAL_LINES, PARAM_TOOLPATH_VIEW}) Param_Set(p, 0.0);
     Param_Set(PARAM_SPINDLE_RANGES, 4.0);
     Param_Set(PARAM_SPINDLE_MAX, 1000.0);
@@ -330,9 +330,9 @@ TEST_F(MainLoopTest, ListingRebuildsWhenIdleComesThePathChangesOrTheScreenReturn
   EXPECT_EQ(rebuilds(), 2) << "first pass: idle and a new path";
   Passes(5);
   EXPECT_EQ(rebuilds(), 2);
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   Passes(3);
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   MainLoop_Pass();
   EXPECT_EQ(rebuilds(), 3) << "the machine became idle";
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/b.nc");

@@ -647,7 +647,7 @@ TEST_F(ScreensTest, DesktopHandsKeysOnAndSwitchesTheDriversOnAtAPress) {
 
 TEST_F(ScreensTest, GoldenBars) {
   VirtualClock_SetWall(1'700'000'000);
-  Run_SetState(-1.0);  // idle: the run field reads text 20
+  Run_SetState(RunState::Idle);  // idle: the run field reads text 20
   App_ShowScreen(SCREEN_MAIN);
   MainLoop_Pass();
   const std::string fonts = KitTest_FontFingerprint({&FontGb24, &GUI_Font24_ASCII});

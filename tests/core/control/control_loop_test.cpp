@@ -100,7 +100,7 @@ class ControlLoopTest : public IoCardTest {
     gExecNodeCount = 0;
     gMachineMode = 8;
     gMachineModeAfterRun = 0;
-    Run_SetState(0.0);
+    Run_SetState(RunState::Running);
   }
 
   static std::string LastMessage() {
@@ -244,7 +244,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   Status_ControlTick(st_);
   ASSERT_EQ(gExecNodeCount.load(), 1);
 
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
   Run_Request({});  // the parse still runs
   for (int tick = 1; tick <= 19; ++tick) {
     SimCard_ClearLog();
@@ -290,7 +290,7 @@ TEST_F(ControlLoopTest, HoldWithoutItsPauseProgramStaysHeldAndNamesTheFile) {
   gMachineModeAfterRun = MODE_JOG;
   Card(1, 1);
   Status_ControlTick(st_);
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
   for (int tick = 1; tick <= 25 && gProgramRunning.load() != 0; ++tick) Status_ControlTick(st_);
   EXPECT_EQ(gProgramRunning.load(), 0);
   EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, 7}));
@@ -311,7 +311,7 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
     Queue(100, 1);
     StartRun();
     gParamTable[226].value = step;
-    Run_SetPauseRequest(1.0);
+    Run_SetPauseRequest(PauseRequest::Pause);
     Run_ClearRequest();
     for (int tick = 0; tick < 100; ++tick) Status_ControlTick(st_);
     EXPECT_FALSE(Holding()) << step;
@@ -319,7 +319,7 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
   }
 
   SetUp();
-  Run_SetPauseRequest(1.0);  // left over on an idle machine
+  Run_SetPauseRequest(PauseRequest::Pause);  // left over on an idle machine
   Status_ControlTick(st_);
   EXPECT_EQ(Run_State(), -1.0);
   EXPECT_EQ(gRunAbort.load(), 0);
@@ -330,13 +330,13 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
 TEST_F(ControlLoopTest, PauseDecelerationStartsFreshAfterAStop) {
   Queue(100, 1);
   StartRun();
-  Run_SetState(1.0);  // already paused: no deceleration was started in this loop
-  Run_SetPauseRequest(1.0);
+  Run_SetState(RunState::Paused);  // already paused: no deceleration was started in this loop
+  Run_SetPauseRequest(PauseRequest::Pause);
   Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, -1);
   EXPECT_FALSE(Holding());
 
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   for (int tick = 0; tick < 3; ++tick) Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, 850);
   gStopRequest = 1;

@@ -224,7 +224,7 @@ TEST_F(SpindleAxisTest, PauseOrStopWhileWaitingForTheStop) {
   Card_SetAxisAccel(3, 1);  // 4 pulses/s^2: the stop takes 25 s
   int ticks = 0;
   PumpTicks([&ticks] {
-    if (++ticks == 10) Run_SetState(1.0);  // a main run's pause takes hold meanwhile
+    if (++ticks == 10) Run_SetState(RunState::Paused);  // a main run's pause takes hold meanwhile
   });
   EXPECT_EQ(Io_SpindleAxisCommand(4, 1, 600, 1), -2);
   EXPECT_EQ(SimSpindle_State(3).starts, 1) << "gave up: not started the other way";

@@ -16,7 +16,7 @@ class JogCouplingTest : public CardTest {
     for (auto& e : gAxisEnabled) e = 1;
     gMachineMode = 0;
     gProgramRunning = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     gPanelType = 0;
     gHandwheelRun = 0;
   }
@@ -41,7 +41,7 @@ TEST_F(JogCouplingTest, BusyWhileARunIsActiveElseByTheCardBits) {
   for (const Case& c : cases) {
     gMachineMode = c.mode;
     gProgramRunning = c.running;
-    Run_SetState(c.state);
+    SysVar_Set(SYSVAR_RUN_STATE, c.state);
     gCardStatus = c.status;
     gParamTable[79].value = c.spindleMode;
     EXPECT_EQ(Machine_IsBusy(), c.expected) << c.mode << " " << c.running << " " << c.state << " " << c.status;

@@ -29,7 +29,7 @@ class ParamPushTest : public CardTest {
     gProgramRunning = 0;
     Run_ClearRequest();
     gCardStatus = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     gParamPushPending = 0;
     gHandwheelReset = 0;
     Set({{0, 1000},   {45, 3000},  {46, 500},   {47, 2000},  {35, 3000},  {36, 0},    {37, 1500},
@@ -112,7 +112,7 @@ TEST_F(ParamPushTest, RegisterOf128AndTheParameter95Word) {
 TEST_F(ParamPushTest, PushDuringARunWaitsUntilTheMachineIsIdle) {
   gProgramRunning = 1;
   gMachineMode = 8;
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   Card_ApplyParameters();
   EXPECT_TRUE(SimCard_Log().empty()) << "nothing written during a run";
   EXPECT_EQ(gProgramRunning.load(), 1);
@@ -122,7 +122,7 @@ TEST_F(ParamPushTest, PushDuringARunWaitsUntilTheMachineIsIdle) {
 
   gProgramRunning = 0;
   gMachineMode = 0;
-  Run_SetState(-1.0);
+  Run_SetState(RunState::Idle);
   Card_ApplyPendingParameters();
   EXPECT_EQ(gParamPushPending.load(), 0);
   EXPECT_EQ(SimCard_WrittenReg(-1, 208), 8333u);

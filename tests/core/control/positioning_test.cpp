@@ -56,7 +56,7 @@ class PositioningTest : public MotionTest {
     gStopRequest = 0;
     Run_ClearRequest();
     gAuxRun = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     MotionTest::TearDown();
   }
 
@@ -253,7 +253,7 @@ TEST_F(InputStopTest, AStopRequestEndsTheMoveWithTheConfigurationRestored) {
 TEST_F(InputStopTest, APauseDecelStopsAndReturnsMinusTwo) {
   int ticks = 0;
   TickWhileSleeping([&ticks](int64_t) {
-    if (++ticks == 5) Run_SetState(1.0);
+    if (++ticks == 5) Run_SetState(RunState::Paused);
   });
   Card_SetAxisAccel(Z, Card_AccelWord(Z, 100));  // the decelerating stop ramps
   EXPECT_EQ(Jog_InputStopMove(Distances{0, 0, -20, 0, 0}, 300.0f, 3, 0, 0, 1), -2);

@@ -94,7 +94,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   Run_Request({});
   gMachineMode = 8;
   gMachineModeAfterRun = 1;
-  Run_SetState(1.0);
+  Run_SetState(RunState::Paused);
   for (auto& e : gAxisEnabled) e = 0;
   for (int i = 0; i < 21; ++i) Status_Poll();
   EXPECT_EQ(gFakeExitCalls.load(), 0);
@@ -196,7 +196,7 @@ TEST_F(StatusPollTest, ALimitAlarmThatStoppedARunStandsUntilTheReset) {
     gStopRequest = 0;
     gMachineMode = state == -1.0 ? 1 : 8;
     gMachineModeAfterRun = 1;
-    Run_SetState(state);
+    SysVar_Set(SYSVAR_RUN_STATE, state);
     SimIo_LatchStatus(0, SimStatusWord::A, 1u << 7);  // X- soft limit event, cleared by the poll's strobe
     Status_Poll();
     ASSERT_EQ(Codes(), std::vector<int>{203});

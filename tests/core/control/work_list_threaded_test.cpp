@@ -75,7 +75,7 @@ TEST_F(WorkListThreaded, NextProgramWhileTheGuiShowsThePath) {
     gProgramRunning = 1;
     gExecNodeCount = 0;
     gMachineMode = MODE_RUN;
-    Run_SetState(0.0);
+    Run_SetState(RunState::Running);
     Run_ClearRequest();
     gWorkListRunning = 1;
     FakeWorkList_Queue(runs % 2 == 0 ? a : b);

@@ -106,7 +106,7 @@ class RunLogTest : public SandboxTest {
 TEST_F(RunLogTest, PausesMoveTheStartOnByTheirLengthCountedFromTheFirst) {
   At(50);
   RunLog_Timer(2);
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   At(100);
   RunLog_Timer(0);
   At(110);
@@ -129,13 +129,13 @@ TEST_F(RunLogTest, RunAcrossTheCardClockWrapKeepsCounting) {
   gRunSeconds = 100;  // earlier runs of the same job
   gCardTick = 0xFFFFFFFFu - 5 * kSecond + 1;
   RunLog_Timer(2);
-  Run_SetState(0.0);
+  Run_SetState(RunState::Running);
   gCardTick = 5 * kSecond;
   ASSERT_EQ(RunLog_MainLoopUpdate(), 1);
   EXPECT_EQ(gLastRunSeconds.load(), 10u);
   EXPECT_EQ(gRunSeconds.load(), 110u);
 
-  Run_SetState(-1.0);  // idle: the timer restarts every pass
+  Run_SetState(RunState::Idle);  // idle: the timer restarts every pass
   At(77);
   EXPECT_EQ(RunLog_MainLoopUpdate(), 0);
   EXPECT_EQ(gRunTimerStart.load(), 77 * kSecond);
@@ -257,8 +257,8 @@ TEST_F(RunLogTest, SelectionIsRefusedWhenBusyUnreadableOrTooLong) {
 TEST_F(RunLogTest, SelectionClosesTheJobOnlyForAnotherProgram) {
   WriteFile("/local/b.nc", "G0\n");
   Param_Set(202, 3);
-  Run_SetState(1.0);
-  Run_SetPauseRequest(1.0);
+  Run_SetState(RunState::Paused);
+  Run_SetPauseRequest(PauseRequest::Pause);
   ASSERT_EQ(RunLog_SelectProgram("/local/b.nc"), 1);
   EXPECT_EQ(gFakeEepromStoredPath, "/local/b.nc");
   EXPECT_EQ(FakeCalls_Count("MainScr_ClearFields"), 1);
@@ -274,7 +274,7 @@ TEST_F(RunLogTest, SelectionClosesTheJobOnlyForAnotherProgram) {
   gFakeEepromStoredPath.clear();
   std::filesystem::remove(Host("/mnt/nand1-1/processing1"));
   Param_Set(202, 2);
-  Run_SetState(1.0);
+  Run_SetState(RunState::Paused);
   const int before = gMsgCount.load();
   ASSERT_EQ(RunLog_SelectProgram("/local/b.nc"), 1);
   EXPECT_TRUE(gFakeEepromStoredPath.empty());

@@ -27,7 +27,7 @@ class StreamConservation : public StreamTest {
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     Plan_ResetLookAhead();
     gRunPendingStart = 1;
   }

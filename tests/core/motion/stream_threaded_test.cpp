@@ -62,7 +62,7 @@ class StreamThreaded : public ::testing::Test {
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     gStreamThreadExit = 0;
     Stream_SetFirstBatchFlag(1);
     gRunPendingStart = 1;

@@ -354,7 +354,7 @@ TEST_F(PipelineTest, NegativeDwellWaitsThenPausesAtTheBlockEnd) {
   EXPECT_EQ(Run_PauseRequest(), 2.0);
 
   gModalG[0] = 4;  // P0 waits but does not pause
-  Run_SetPauseRequest(0);
+  Run_SetPauseRequest(PauseRequest::None);
   Words({{WORD_P, 0}});
   ASSERT_EQ(RunBlock(), -1);
   EXPECT_EQ(Run_PauseRequest(), 0.0);

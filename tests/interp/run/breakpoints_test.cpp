@@ -352,8 +352,8 @@ TEST_F(BreakTest, ToolMismatchWithAQueuedToolShowsBoxAndDoesNotMove) {
 
 TEST_F(BreakTest, ResumeModeOneRerunsFromTheSavedLine) {
   gFakePlanPara.resumeMode = 1;
-  Run_SetState(1.0);
-  Run_SetPauseRequest(1.0);
+  Run_SetState(RunState::Paused);
+  Run_SetPauseRequest(PauseRequest::Pause);
   Break_Save(Block(), 1);
   ASSERT_EQ(Break_Resume(1), 0);
   EXPECT_EQ(gStartLine.load(), 15) << "lineCount + 1";

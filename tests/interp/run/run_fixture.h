@@ -58,8 +58,8 @@ class RunTest : public SandboxTest {
     gPosFileWanted = 0;
     gStartLine = 0;
     gStreamGo = 0;
-    Run_SetPauseRequest(0);
-    Run_SetState(0);
+    Run_SetPauseRequest(PauseRequest::None);
+    Run_SetState(RunState::Running);
     gMachineMode = 8;
     gMachineModeAfterRun = 0;
     gBreakSlot = 0;

@@ -240,7 +240,7 @@ TEST_F(RunThreadTest, MissingProgramIsError16AndRestoresEverything) {
     gRaisedAlarms.clear();
     gMachineMode = mode;
     gMachineModeAfterRun = 1;
-    Run_SetState(0);
+    Run_SetState(RunState::Running);
     gRunResume = 0;
     SetPath(gProgramPath, "/mnt/nand1-1/missing.nc");
     Run_Request({});

@@ -220,7 +220,7 @@ TEST_F(RunTraceTest, StopIsReportedOnceAndNothingFollows) {
 TEST_F(RunTraceTest, PauseWithAnEmptyQueueEndsQuietly) {
   gMachineModeAfterRun = 2;
   gFakePipelineHook = [](const PipelineRow&) {
-    Run_SetPauseRequest(2);
+    Run_SetPauseRequest(PauseRequest::AtBlockEnd);
     return 0;
   };
   RunMain("G1 X1\nG1 X2\n");
@@ -238,11 +238,11 @@ TEST_F(RunTraceTest, PauseWaitsForQueuedMotionFirst) {
     gRaisedAlarms.clear();
     gFakePipelineRows.clear();
     gBreakSlot = 0;
-    Run_SetPauseRequest(0);
+    Run_SetPauseRequest(PauseRequest::None);
     gFakePipelineHook = [](const PipelineRow&) {
       SegQueue_Append();
       gRunPendingStart = 0;  // the planner took the first node
-      Run_SetPauseRequest(2);
+      Run_SetPauseRequest(PauseRequest::AtBlockEnd);
       return 0;
     };
     RunMain("G1 X1\nG1 X2\n");
@@ -258,7 +258,7 @@ TEST_F(RunTraceTest, PauseWaitsForQueuedMotionFirst) {
 TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
   Library("_t.nc", "O9100\nM98 P9101\nM99\nO9101\nG1 Z1\nG1 Z2\nM99\n");
   gFakePipelineHook = [](const PipelineRow& row) {
-    if (row.prog == 9101) Run_SetPauseRequest(2);
+    if (row.prog == 9101) Run_SetPauseRequest(PauseRequest::AtBlockEnd);
     return 0;
   };
   const char* text = "G1 X1\nM98 P9100\nG1 X2\n";
@@ -274,7 +274,7 @@ TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
 
 TEST_F(RunTraceTest, PausedRunStateEndsMainRunsOnly) {
   gFakePipelineHook = [](const PipelineRow&) {
-    Run_SetState(1);
+    Run_SetState(RunState::Paused);
     return 0;
   };
   RunMain("G1 X1\nG1 X2\n");

@@ -69,7 +69,7 @@ class InfoKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(-1.0);  // idle
+    Run_SetState(RunState::Idle);  // idle
     Popup_ResetState();
     gKeypadPresent = 0;
     gMsgCount = 0;

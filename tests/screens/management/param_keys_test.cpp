@@ -83,7 +83,7 @@ class ParamKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(-1.0);  // idle: the screen keys act
+    Run_SetState(RunState::Idle);  // idle: the screen keys act
     Popup_ResetState();
     gKeypadPresent = 0;
     ParamScr_ResetState();

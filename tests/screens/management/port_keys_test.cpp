@@ -80,7 +80,7 @@ class PortKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Popup_ResetState();
     gKeypadPresent = 0;
     PortScr_ResetState();

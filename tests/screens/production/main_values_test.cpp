@@ -371,7 +371,7 @@ TEST_F(ValueTest, SpindleChoiceItems) {
   for (const Row& r : {Row{-1.0, 0, true}, Row{0.0, 0, false}, Row{1.0, 1, false}, Row{1.0, 0, true}}) {
     FakeCalls_Reset();
     gMachineMode = MODE_JOG;
-    Run_SetState(r.runState);
+    SysVar_Set(SYSVAR_RUN_STATE, r.runState);
     gCardStatus = r.card;
     MainScr_SpindleChoiceCb(1, 0);
     EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), r.runs ? 1u : 0u) << r.runState << " " << r.card;
@@ -399,7 +399,7 @@ TEST_F(ValueTest, SpindleChoiceItems) {
 
 // Item 3 prepares a resume from slot 2; the run starts with cycle start.
 TEST_F(ValueTest, StartLineItemPreparesAResume) {
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
   MainScr_StartLineChoiceCb(1, 3);
   EXPECT_EQ(gBreakSlot.load(), 2);
   EXPECT_EQ(Run_State(), 1.0);

@@ -28,7 +28,7 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   std::strcpy(gProgramPath, "/local/p.nc");
   gPosFileUpdate = 1;
   gRunResume = 1;
-  Run_SetPauseRequest(1.0);
+  Run_SetPauseRequest(PauseRequest::Pause);
   MainScr_SetFocus(4);
   gFakeCallSnapshot = [] { return std::to_string(gRunRequest.load()); };
   MainScr_StartLineCb(1, "120.9");

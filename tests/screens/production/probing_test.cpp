@@ -276,7 +276,7 @@ TEST_F(HomingTest, HomingRefusals) {
   for (const Case& c : cases) {
     Param_Set(PARAM_AXIS_RUN_LOCK, c.lock);
     gFakeMachineBusy = c.busy;
-    Run_SetState(c.runState);
+    SysVar_Set(SYSVAR_RUN_STATE, c.runState);
     gCardStatus = static_cast<uint32_t>(c.card);
     Homing_RunAxis(c.n);
     EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 0) << c.what;

@@ -59,7 +59,7 @@ class ProdFixture : public KitSession {
     gDriverEncoderCount = 0;
     gScreenIndex = SCREEN_MAIN;
     Run_ClearRequest();
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Popup_ResetState();
     gKeypadPresent = 0;
     gKeyShift = 0;

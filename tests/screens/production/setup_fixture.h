@@ -47,7 +47,7 @@ class SetupFixture : public KitSession {
     gFakeMessageBoxAnswer = 0;
     gFakeTitledTexts.clear();
     gCardStatus = 0;
-    Run_SetState(-1.0);
+    Run_SetState(RunState::Idle);
     Run_ClearRequest();
     gAuxRun = 0;
     gMachineMode = 0;
