@@ -22,6 +22,7 @@
 #include "core/control/status_poll.h"
 #include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -63,10 +64,6 @@ constexpr int kBitBusy = 21;
 constexpr int kBitAlarm = 23;
 constexpr int kBitGuidedRun = 27;
 constexpr int kBitJogSpeed = 100;
-constexpr int kOutAlarm = TRIPLE_ALARM;
-constexpr int kOutBusy = TRIPLE_BUSY;
-constexpr int kOutReady = TRIPLE_READY;
-constexpr int kOutIdle = TRIPLE_IDLE;
 
 
 // Loop-local state and the caches of values last drawn.
@@ -151,8 +148,8 @@ void ShowIdleOrRun() {
   if (!Every(5)) return;
   if (!PopupOpen()) ShowRunMessage();
   Status_SetBit(kBitAlarm, 0);
-  Io_SetFuncOutput(kOutAlarm, 0);
-  Io_SetFuncOutput(kOutReady, 1);
+  Io_SetFuncOutput(TRIPLE_ALARM, 0);
+  Io_SetFuncOutput(TRIPLE_READY, 1);
   gLoop.blink = 0;
   gLoop.alarmSeen = 0;
   StatusColours(STATUS_RUN, GUI_BLACK, PALETTE_GREY);
@@ -164,19 +161,19 @@ void ShowIdleOrRun() {
     const int text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
     Status(STATUS_RUN, Lang_Text(text));
     Status_SetBit(kBitBusy, 1);
-    Io_SetFuncOutput(kOutBusy, 1);
-    Io_SetFuncOutput(kOutIdle, 0);
+    Io_SetFuncOutput(TRIPLE_BUSY, 1);
+    Io_SetFuncOutput(TRIPLE_IDLE, 0);
   } else if ((m == MODE_PREVIEW || rs != running) && Machine_IsBusy() == 0) {
     MacroVar_SetMsgText("");  // the operator message ends with the run
     Status(STATUS_RUN, Lang_Text(TEXT_RUN_STATE_FIRST));
     Status_SetBit(kBitBusy, 0);
-    Io_SetFuncOutput(kOutIdle, 1);
-    Io_SetFuncOutput(kOutBusy, 0);
+    Io_SetFuncOutput(TRIPLE_IDLE, 1);
+    Io_SetFuncOutput(TRIPLE_BUSY, 0);
   } else {
     Status(STATUS_RUN, Lang_Text(TEXT_RUN_BUSY));
     Status_SetBit(kBitBusy, 1);
-    Io_SetFuncOutput(kOutIdle, 0);
-    Io_SetFuncOutput(kOutBusy, 1);
+    Io_SetFuncOutput(TRIPLE_IDLE, 0);
+    Io_SetFuncOutput(TRIPLE_BUSY, 1);
   }
   Status_SetBit(kBitPaused, rs >= Run_Value(RunState::Paused) ? 1 : 0);
   Status_SetBit(kBitRunning, rs == running ? 1 : 0);
@@ -191,9 +188,9 @@ void ShowAlarm(int stop) {
   if (stop == 1) {
     Status_SetBit(kBitPaused, 0);
     Status_SetBit(kBitBusy, 0);
-    Io_SetFuncOutput(kOutBusy, 0);
-    Io_SetFuncOutput(kOutIdle, 0);
-    const bool soft = alarm == 101;
+    Io_SetFuncOutput(TRIPLE_BUSY, 0);
+    Io_SetFuncOutput(TRIPLE_IDLE, 0);
+    const bool soft = alarm == ALARM_STOPPED;
     messageText = soft ? GUI_BLACK : GUI_WHITE;
     messageBk = soft ? GUI_GREEN : GUI_RED;
     StatusColours(STATUS_RUN, soft ? GUI_BLACK : GUI_WHITE, soft ? PALETTE_GREY : GUI_RED);
@@ -202,7 +199,7 @@ void ShowAlarm(int stop) {
     messageBk = GUI_YELLOW;
     StatusColours(STATUS_RUN, GUI_BLACK, GUI_YELLOW);
     if (alarm == gLoop.alarmSeen) {
-      if (alarm != 203 && alarm != 204 && gLoop.blink > 59) {
+      if (alarm != ALARM_SOFT_LIMIT && alarm != ALARM_HARD_LIMIT && gLoop.blink > 59) {
         gStopRequest = 0;
         gLastAlarm = -1;
         Alarm_SetPrefix("");
@@ -219,23 +216,23 @@ void ShowAlarm(int stop) {
     char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
     Alarm_CopyTexts(text, prefix);
     const std::string line = std::string(text) + prefix;
-    Message(alarm != 101 ? line.c_str() : nullptr, messageText, messageBk);
+    Message(alarm != ALARM_STOPPED ? line.c_str() : nullptr, messageText, messageBk);
   }
   if ((gLoop.blink / 5) % 2 == 0) {
-    if (alarm == 101) {
+    if (alarm == ALARM_STOPPED) {
       Status(STATUS_RUN, Lang_Text(TEXT_RUN_CODE101));
     } else {
       if (stop == 1) Io_SetDriverSwitch(1);
       Status(STATUS_RUN, Lang_Text(stop == 1 ? TEXT_RUN_HALTED : TEXT_RUN_WARNING));
       Status_SetBit(kBitAlarm, 1);
-      Io_SetFuncOutput(kOutAlarm, 1);
-      const bool dropsReady = alarm == 100 || alarm == 102 || alarm == 202 || alarm == 205;
-      Io_SetFuncOutput(kOutReady, dropsReady ? 0 : 1);
+      Io_SetFuncOutput(TRIPLE_ALARM, 1);
+      const bool dropsReady = alarm == ALARM_CARD || alarm == ALARM_CARD_FAULT || alarm == ALARM_DRIVE || alarm == ALARM_INPUT_FIRST;
+      Io_SetFuncOutput(TRIPLE_READY, dropsReady ? 0 : 1);
     }
   } else {
     if (stop == 1) Io_SetDriverSwitch(0);
     Status_SetBit(kBitAlarm, 0);
-    Io_SetFuncOutput(kOutAlarm, 0);
+    Io_SetFuncOutput(TRIPLE_ALARM, 0);
     Status(STATUS_RUN, "");
   }
   ++gLoop.blink;
