@@ -145,6 +145,7 @@ inline constexpr uint32_t EEPROM_SAVER_PASSES_PER_SAVE = 60;  // every 6 s of a 
 struct EepromSaverState {
   uint32_t pass = 0;  // pass counter c
   int toggle = 0;     // slot the next save writes: 0 A, 1 B
+  bool due = false;   // a save fell due before the run had a block on the card
 };
 
 // ---- power failure --------------------------------------------------------------------

@@ -202,10 +202,11 @@ void ValidateSlot(const EepromLayout& layout, int slot, uint32_t run) {
   }
 }
 
-void SaveSlot(EepromSaverState& st) {
+// False when there was no block of the run under way to save.
+bool SaveSlot(EepromSaverState& st) {
   BlockState block;
   uint32_t run = 0;
-  if (!CopyExecutingBlock(block, run)) return;
+  if (!CopyExecutingBlock(block, run)) return false;
   BreakRecord record;
   Break_BuildRecord(block, record);
   const EepromLayout layout = Eeprom_Layout(gAxisCount.load());
@@ -218,6 +219,7 @@ void SaveSlot(EepromSaverState& st) {
   Eeprom_WriteBytes(&record, slot == 0 ? layout.slotA : layout.slotB, EEPROM_RECORD_SIZE);
   ValidateSlot(layout, slot, run);
   st.toggle = slot == 0 ? 1 : 0;
+  return true;
 }
 
 }  // namespace
@@ -250,8 +252,19 @@ int Eeprom_LoadAtStart() {
 // Saver thread (SCHED_FIFO 20); takes gSnapshotMutex briefly; blocks for
 // the EEPROM writes; no allocation.
 void Eeprom_SaverPass(EepromSaverState& st) {
-  const int running = gProgramRunning.load();
-  if (st.pass % EEPROM_SAVER_PASSES_PER_SAVE == 0 && running != 0 && gAuxRun.load() == 0) SaveSlot(st);
+  const bool mainRun = gProgramRunning.load() != 0 && gAuxRun.load() == 0;
+  if (!mainRun) {
+    st.due = false;
+  } else if (st.pass % EEPROM_SAVER_PASSES_PER_SAVE == 0) {
+    st.due = !SaveSlot(st);
+  } else if (st.due && SaveSlot(st)) {
+    // A save that fell due while the run had no block on the card yet is
+    // made at the first pass that sees one (not a whole period later, when
+    // a run cut off meanwhile would have kept nothing); the period counts
+    // on from it.
+    st.due = false;
+    st.pass = 0;
+  }
   for (int a = 0; a < AXIS_MAX; ++a) {
     if ((gAxisStatusA[static_cast<size_t>(a)].load() & AXIS_ERROR_NEEDS_CLEAR) != 0) {
       Card_PulseClear();
@@ -261,11 +274,21 @@ void Eeprom_SaverPass(EepromSaverState& st) {
   ++st.pass;
 }
 
+// The passes keep to a 100 ms grid on the monotonic clock, so sixty of them
+// are six seconds however late each wake-up comes; a thread held up for more
+// than a whole save period (a stopped process) starts a new grid instead of
+// running the passes it missed back to back.
 void* Eeprom_SaverThread(void*) {
+  constexpr int64_t kPeriodUs = int64_t{EEPROM_SAVER_PERIOD_MS} * 1000;
+  constexpr int64_t kMaxLagUs = kPeriodUs * EEPROM_SAVER_PASSES_PER_SAVE;
   EepromSaverState state;
+  int64_t next = Clock_MonoUs();
   while (gEepromSaverQuit.load() == 0) {
     Eeprom_SaverPass(state);
-    Clock_SleepMs(EEPROM_SAVER_PERIOD_MS);
+    next += kPeriodUs;
+    const int64_t now = Clock_MonoUs();
+    if (now - next > kMaxLagUs) next = now;
+    Clock_SleepUs(next - now);
   }
   return nullptr;
 }

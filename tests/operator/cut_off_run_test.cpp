@@ -10,7 +10,7 @@
 namespace {
 
 // Line 3 runs 40 mm at 300 mm/min: eight seconds, so the breakpoint saver
-// (every six seconds) keeps it while it runs.
+// (every six seconds) keeps it while it runs; the cut waits for that.
 constexpr const char* kLong =
     "G90 G54 G0 X0 Y0 Z5\n"
     "G1 Z-1 F3000\n"
@@ -53,22 +53,24 @@ class CutOffRun : public OperatorScenario {
   // Escape twice reaches menu 0 from any production menu.
   static bool StartLineMenu() { return S().Keys({pckey::kEsc, pckey::kEsc, kProduction, kStartMenu}); }
 
-  // Starts long.nc (selected) and cuts it off seven seconds into line 3 (Z
-  // down at -1, X past 34 mm, so a save has seen the line): with a supply
-  // failure first (the power-fail handler saves the positions, the card
-  // loses them), then the controller killed; waits for its restart. The
-  // ring mark before the start.
+  // Starts long.nc (selected) and cuts it off in line 3 (Z down at -1, X
+  // short of its end) once the breakpoint saver has kept that line (read
+  // from the EEPROM's valid slot): with a supply failure first (the
+  // power-fail handler saves the positions, the card loses them), then the
+  // controller killed; waits for its restart. The ring mark before the
+  // start.
   static size_t RunAndCutOff(bool supplyFails) {
     const size_t mark = S().RingMark();
     EXPECT_TRUE(S().Key(pckey::kCycleStart));
     EXPECT_TRUE(S().WaitRing("long.nc started", 10s, mark)) << S().OutputTail();
+    EXPECT_TRUE(opscreen::Until([] { return opscreen::ValidBreakSlotLine(S()) == 3; }, 30s))
+        << "the saver kept line " << opscreen::ValidBreakSlotLine(S()) << ", not 3\n" << S().OutputTail();
     EXPECT_TRUE(S().WaitCard(
         [](const CardState& c) {
-          return c.pos[2] == kG54[2] - kPulsesPerMm && c.pos[0] >= kG54[0] + 34 * kPulsesPerMm &&
-                 c.pos[0] < kLongEnd[0];
+          return c.pos[2] == kG54[2] - kPulsesPerMm && c.pos[0] > kG54[0] && c.pos[0] < kLongEnd[0];
         },
-        30s))
-        << S().OutputTail();
+        1s))
+        << "the cut comes after line 3\n" << S().OutputTail();
     if (supplyFails) {
       EXPECT_TRUE(S().SupplyFails());
       EXPECT_TRUE(opscreen::Until([] { return opscreen::PowerFailPositionsSaved(S()); }, 5s))

@@ -53,6 +53,25 @@ inline bool PowerFailPositionsSaved(const OperatorSession& s) {
   return in.read(reinterpret_cast<char*>(&marker), sizeof marker) && marker == 0x5A5A;
 }
 
+// The line of the block in the EEPROM's valid breakpoint slot of a 3-axis
+// card, as the breakpoint saver last kept it (slot B where both are valid, as
+// the start-up load takes it); -1 while neither is valid. Slot A's marker
+// is at byte 4(N+12) and its record at 4(N+14); slot B's marker and record
+// follow the 360-byte record; a block's line is at byte 232 of its record.
+inline int32_t ValidBreakSlotLine(const OperatorSession& s) {
+  constexpr std::streamoff kMarkerA = 4 * (3 + 12), kRecordA = 4 * (3 + 14);
+  constexpr std::streamoff kMarkerB = kRecordA + 368, kRecordB = kMarkerB + 4, kLineAt = 232;
+  std::ifstream in(s.Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
+  const auto word = [&in](std::streamoff at) {
+    int32_t w = -1;
+    in.seekg(at);
+    return in.read(reinterpret_cast<char*>(&w), sizeof w) ? w : -1;
+  };
+  if (word(kMarkerB) == 0x5A5A) return word(kRecordB + kLineAt);
+  if (word(kMarkerA) == 0x5A5A) return word(kRecordA + kLineAt);
+  return -1;
+}
+
 inline bool WaitInputOpen(const OperatorSession& s) { return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue); }
 inline bool WaitInputClosed(const OperatorSession& s) {
   return WaitPixel(s, kInputTitleX, kInputTitleY, kInputTitleBlue, false);

@@ -281,6 +281,31 @@ TEST_F(EepromImageTest, RunStartClearsTheSlotsAndTheSaverAlternatesNeverMarkingT
   }
 }
 
+// A save that falls due while the card still runs the earlier run's block
+// is made as soon as the run's own block is there, not a period later (a run
+// cut off meanwhile would keep nothing); the next one comes a period after it.
+TEST_F(EepromImageTest, SaveDueBeforeTheRunsFirstBlockIsMadeWhenTheBlockComes) {
+  FakeEeprom_Reset(0);
+  Eeprom_BeginRun();
+  Snapshot(5, 40);  // the earlier run's last block
+  gProgramRunning = 1;
+  Eeprom_BeginRun();
+  EepromSaverState st;
+  Passes(st, 3);  // pass 0 falls due and finds no block of this run
+  EXPECT_EQ(Get32(60), 0u);
+  Snapshot(21, 61);
+  Passes(st, 1);
+  EXPECT_EQ(LineInSlot(68), 21);
+  EXPECT_EQ(Get32(60), EEPROM_MARKER);
+  Snapshot(22, 62);
+  Passes(st, 59);
+  EXPECT_EQ(Get32(436), 0u) << "the next save comes a whole period after the first";
+  Passes(st, 1);
+  EXPECT_EQ(LineInSlot(440), 22);
+  EXPECT_EQ(Get32(436), EEPROM_MARKER);
+  gProgramRunning = 0;
+}
+
 TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsIdleTimeAndBlocksOfNoRun) {
   FakeEeprom_Reset(0);
   Eeprom_BeginRun();
