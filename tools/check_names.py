@@ -422,19 +422,12 @@ def check_layers(findings):
 
 
 # ui/ names no screen: what differs between screens (menus, titles, menu
-# owners, the next-screen order) is each screen's place in the screen table,
-# which ui/ handles alike for all. A screen named by its number's constant
-# (ScreenId in ui/app_main.h, the table's own header) anywhere else in ui/
-# is a finding. The files below still name screens, each a cut still to be
-# made; the list only shrinks (an entry that names none is a finding too).
+# owners, the next-screen order, the home screen, the screen choice's busy
+# rule and panel keys, the scanned line's taker) is each screen's place in
+# the screen table, which ui/ handles alike for all. A screen named by its
+# number's constant (ScreenId in ui/app_main.h, the table's own header)
+# anywhere else in ui/ is a finding.
 SCREEN_IDS_HEADER = "ui/app_main.h"
-STILL_NAMING_SCREENS = {
-    "ui/key_commands.cpp",    # Escape without a request: the production screen
-    "ui/key_maps.cpp",        # the production screen's key map
-    "ui/machine_keys.cpp",    # cycle start on the production screen
-    "ui/main_loop.cpp",       # the scanned line's hand-off
-    "ui/softkey_actions.cpp",  # menu 0, the screen choice
-}
 
 
 def check_screen_names(findings):
@@ -451,12 +444,10 @@ def check_screen_names(findings):
             continue
         text = strip_comments(path.read_text(errors="replace"))
         uses = list(named.finditer(text))
-        if uses and rel not in STILL_NAMING_SCREENS:
+        if uses:
             line = text.count("\n", 0, uses[0].start()) + 1
             findings.append(f"{rel}:{line}: ui/ names a screen: {uses[0].group(1)}; "
                             "give the screen's place in the screen table what differs")
-        elif not uses and rel in STILL_NAMING_SCREENS:
-            findings.append(f"{rel}: names no screen any more; take it off STILL_NAMING_SCREENS")
 
 
 # Screen and pop-up state: a screen's words (and the pop-ups' words) are one

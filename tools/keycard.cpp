@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/production/main_screen.h"
 #include "tools/fbview/keys.h"
 #include "tools/fbview/panel.h"
 #include "ui/KeyCodes.h"
@@ -331,6 +332,9 @@ int PrintCard() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The maps read the home screen from the screen table, as the
+  // controller's do once its screens are made.
+  Screen_Register(SCREEN_MAIN, {.place = MAIN_SCREEN_PLACE});
   const std::string_view mode = argc == 2 ? argv[1] : "";
   if (mode == "--card") return PrintCard();
   if (mode == "--table") return PrintTable();

@@ -74,8 +74,8 @@ void Escape() {
   if (screen < 0 || screen >= SCREEN_COUNT) return;
   if (const int request = Screen_Calls(screen).escapeRequest; request >= 0)
     SetScreenSubState(request);
-  else if (screen != SCREEN_MAIN)
-    App_ShowScreen(SCREEN_MAIN);  // the parameter screen's edits stay uncommitted
+  else if (const int home = Screen_Home(); home >= 0 && screen != home)
+    App_ShowScreen(home);  // the parameter screen's edits stay uncommitted
 }
 
 void Enter() {
@@ -109,17 +109,19 @@ void NextScreen() {
     App_ShowScreen(next);
 }
 
-// Screen keys act on every state, the menu-0 softkey actions keep their
-// own busy rules; the production screen's key is its own.
+// A panel screen key chooses the screen whose place names it as its menu-0
+// cell does, on every state (the choice keeps the screen's busy rule); a
+// screen key that does more is the screen's own (its key call).
 bool ScreenKey(int code) {
-  switch (code) {
-    case KEY_SCREEN_FILES: Softkey_GoFiles(0); return true;
-    case KEY_SCREEN_PARAMS: Softkey_GoParams(0); return true;
-    case KEY_SCREEN_PORTS: Softkey_GoPorts(0); return true;
-    case KEY_SCREEN_MESSAGES: Softkey_GoMessages(0); return true;
-    case KEY_SCREEN_SYSTEM: Softkey_GoSystem(0); return true;
-    default: return false;
+  if (code == 0) return false;
+  for (int n = 0; n < SCREEN_COUNT; ++n) {
+    const ScreenPlace& place = Screen_Calls(n).place;
+    if (place.screenKey == code) {
+      Softkey_ChooseScreen(place.choiceKey);
+      return true;
+    }
   }
+  return false;
 }
 
 // The screens' own keys (their page, menu and storage keys), offered to

@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "ui/KeyCodes.h"
-#include "ui/app_main.h"
 #include "ui/popup.h"
+#include "ui/screen_table.h"
 
 namespace {
 
@@ -293,8 +293,10 @@ KeyMapId ChooseMap(const KeyMapContext& ctx) {
     case POPUP_TEXT: return MAP_TEXT;
     default: break;
   }
-  if (ctx.screenIndex == SCREEN_MAIN) return MAP_PRODUCTION;
-  return ctx.screenIndex > SCREEN_MAIN ? MAP_SCREENS : MAP_NONE;
+  // Before the first screen is shown no map takes a key. The screen table
+  // is complete by then (its screens are made first).
+  if (ctx.screenIndex < 0) return MAP_NONE;
+  return ctx.screenIndex == Screen_Home() ? MAP_PRODUCTION : MAP_SCREENS;
 }
 
 bool IsEditing(KeyMapId map) { return map == MAP_EDITOR || map == MAP_TEXT; }

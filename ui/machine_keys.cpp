@@ -55,7 +55,11 @@ int ParamAsInt(int n) { return Conv_TruncI32(Param_Get(n), INT_MIN); }
 
 bool Pressed(int state) { return state == KEY_STATE_PRESS; }
 bool Busy() { return Machine_IsBusy() != 0; }
-bool OnMain() { return gScreenIndex.load() == SCREEN_MAIN; }
+// The home screen (the production screen) is the shown one.
+bool OnHome() {
+  const int home = Screen_Home();
+  return home >= 0 && gScreenIndex.load() == home;
+}
 bool Stopping() { return gStopRequest.load() == 1; }
 int Mode() { return gMachineMode.load(); }
 // Axes beyond gAxisCount do not exist: keys for them do nothing.
@@ -87,7 +91,7 @@ bool HomingMissing() {
 // start stops here.
 bool ChooseProgram(char (&chosen)[SCREEN_START_PATH_SIZE]) {
   Fmt_CopyTo(chosen, sizeof chosen, Run_ProgramPath());
-  if (const auto page = Screen_Calls(SCREEN_MAIN).startProgram) {
+  if (const auto page = Screen_Calls(Screen_Home()).startProgram) {
     if (const int r = page(chosen, sizeof chosen); r != SCREEN_START_NONE) return r == SCREEN_START_CHOSEN;
   }
   gWorkListRunning = 0;
@@ -132,7 +136,7 @@ void Resume() {
 // ---- pause, stop and reset ---------------------------------------------------
 
 void Pause(int state) {
-  if (!Pressed(state) || Stopping() || !OnMain() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
+  if (!Pressed(state) || Stopping() || !OnHome() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
   if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
   gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
   Run_SetPauseRequest(PauseRequest::Pause);
@@ -202,7 +206,7 @@ bool ModeKey(int code, int state) {
       }
       return true;
     case KEY_JOG_SPEED:
-      if (!Pressed(state) || Busy() || !(OnMain() || gEditorSidePanel.load() == 1)) return true;
+      if (!Pressed(state) || Busy() || !(OnHome() || gEditorSidePanel.load() == 1)) return true;
       gJogSpeedSelect = 1 - gJogSpeedSelect.load();
       Card_ApplyJogSpeeds(gJogSpeedSelect.load());
       return true;
@@ -316,7 +320,7 @@ void KeyCmd_CycleStart(int state) {
     Popup_MessageBox(TEXT_HOME_FIRST, 0);
     return;
   }
-  if ((!OnMain() && Popup_Kind() != POPUP_EDITOR) || gAuxRun.load() != 0) {
+  if ((!OnHome() && Popup_Kind() != POPUP_EDITOR) || gAuxRun.load() != 0) {
     const ScreenCalls& shown = Screen_Calls(gScreenIndex.load());
     if (shown.setSubState != nullptr && shown.startRequest >= 0) shown.setSubState(shown.startRequest);
     return;

@@ -334,6 +334,19 @@ void ScreenWork() {
   if (screen.everyPass != nullptr) screen.everyPass();
 }
 
+// The screen that takes a scanned line: the one whose place names the
+// selected softkey menu, else the shown one when its place names none; -1
+// none.
+int ScanScreen() {
+  if (const int menu = Softkey_GetMenu(); menu >= 0) {
+    for (int n = 0; n < SCREEN_COUNT; ++n) {
+      if (Screen_Calls(n).place.scanMenu == menu) return n;
+    }
+  }
+  const int shown = gScreenIndex.load();
+  return Screen_Calls(shown).place.scanMenu < 0 ? shown : -1;
+}
+
 // Screen n's request for a scanned line, if it makes one.
 void ScanRequest(int n) {
   const ScreenCalls& calls = Screen_Calls(n);
@@ -343,9 +356,10 @@ void ScanRequest(int n) {
 
 // 15. A line received on the first serial port, to the screen parameter
 // 283 names: shown on the shown screen that shows lines (the system
-// screen's), or the file manager's menu's or the shown production screen's
-// scan request, which reads it. The receiver sets the flag (release) after
-// the line is whole.
+// screen's), or to the scan request (which reads it) of the screen whose
+// place names the selected menu (the file manager's list) or else of the
+// shown one, if its place names no menu (the production screen). The
+// receiver sets the flag (release) after the line is whole.
 void SerialHandOff() {
   const bool ready = gSerialLineReady.load(std::memory_order_acquire) == 1;
   switch (Param_Int(PARAM_SERIAL_LINES)) {
@@ -358,11 +372,7 @@ void SerialHandOff() {
       }
       break;
     case 1:
-      if (!ready) break;
-      if (Softkey_GetMenu() == SOFTKEY_MENU_FILES)
-        ScanRequest(SCREEN_FILES);
-      else if (gScreenIndex.load() == SCREEN_MAIN)
-        ScanRequest(SCREEN_MAIN);
+      if (ready) ScanRequest(ScanScreen());
       break;
     default:
       break;

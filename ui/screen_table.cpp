@@ -13,6 +13,15 @@ std::array<ScreenCalls, SCREEN_COUNT> gScreenCalls{};
 const ScreenCalls kNoCalls{};
 EditorCalls gEditorCalls{};
 
+// The first made screen whose place matches, -1 none.
+template <class Match>
+int FirstScreen(Match match) {
+  for (int n = 0; n < SCREEN_COUNT; ++n) {
+    if (match(gScreenCalls[static_cast<size_t>(n)].place)) return n;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void Screen_Register(int n, const ScreenCalls& calls) {
@@ -27,10 +36,16 @@ const ScreenCalls& Screen_Calls(int n) {
 
 int Screen_MenuOwner(int m) {
   if (m < 0 || m >= SOFTKEY_MENU_COUNT) return -1;
-  for (int n = 0; n < SCREEN_COUNT; ++n) {
-    if ((Screen_Calls(n).place.ownMenus & ScreenMenuBit(m)) != 0) return n;
-  }
-  return -1;
+  return FirstScreen([m](const ScreenPlace& place) { return (place.ownMenus & ScreenMenuBit(m)) != 0; });
+}
+
+int Screen_Home() {
+  return FirstScreen([](const ScreenPlace& place) { return place.home; });
+}
+
+int Screen_ForChoiceKey(int key) {
+  if (key < 0) return -1;
+  return FirstScreen([key](const ScreenPlace& place) { return place.choiceKey == key; });
 }
 
 void Screen_ManualModeChosen(int) {

@@ -36,6 +36,24 @@ struct ScreenPlace {
   // A key code that accepts an open message box as Enter does while it is
   // shown; 0 none.
   int boxAcceptKey = 0;
+  // The home screen, where the machine is run (one screen's place says so):
+  // Escape without a request of its own leads back to it, its keys are read
+  // through the production panel's map, the pause and jog-speed keys act
+  // while it is shown, and a cycle start there or in the program editor runs
+  // the program its page chooses (startProgram).
+  bool home = false;
+  // The screen choice (its menu-0 cell or its panel key) does nothing,
+  // silently, while the machine is busy.
+  bool idleOnly = false;
+  // The softkey menu the screen choice selects, no key lit, while it is
+  // shown already; -1: the choice shows it again.
+  int shownMenu = -1;
+  // The panel's screen key that chooses it as its menu-0 cell does; 0 none
+  // (a screen's key that does more is its own, taken by its key call).
+  int screenKey = 0;
+  // While this softkey menu is selected, shown or not, it takes a line the
+  // code reader sent (scanRequest); -1: while it is shown.
+  int scanMenu = -1;
 };
 static_assert(SOFTKEY_MENU_COUNT <= 32, "ScreenPlace::ownMenus holds a bit per menu");
 
@@ -125,6 +143,11 @@ inline void Screen_Choose(int n) {
 }
 // The screen that owns softkey menu m (its place's ownMenus), -1 none.
 int Screen_MenuOwner(int m);
+// The home screen (its place's home), -1 none made.
+int Screen_Home();
+// The screen whose key in the screen choice is key (its place's
+// choiceKey), -1 none.
+int Screen_ForChoiceKey(int key);
 
 // The program editor, which opens in the editor pop-up over the file
 // manager's window: its status row as the key dispatcher and the main loop

@@ -1,12 +1,11 @@
 // The softkey actions ui owns: menu 0, the screen choice, which the screen
-// keys of the panel also ask for. Each takes its cell index and switches to
-// its screen under the screen's own busy rule. The screens' own menus are
-// theirs (Softkey_SetCells). GUI thread.
+// keys of the panel also ask for. GUI thread.
 #pragma once
 
-void Softkey_GoMain(int unused);
-void Softkey_GoFiles(int unused);
-void Softkey_GoParams(int unused);
-void Softkey_GoPorts(int unused);
-void Softkey_GoMessages(int unused);
-void Softkey_GoSystem(int unused);
+// Cell key of menu 0: the screen whose place has that choice key, under the
+// place's busy rule (idle only: nothing, silently, while busy). While shown
+// already a screen with its own shown menu selects that menu; otherwise its
+// chosen call runs and its show request shows it (Screen_Choose), or it is
+// shown at once with its menu when it has none. A key no screen has does
+// nothing.
+void Softkey_ChooseScreen(int key);

@@ -19,8 +19,8 @@ std::atomic<int> gSoftkeySelected{SOFTKEY_KEY_NONE};
 // Constant-initialised, so cells registered while the program loads (the
 // tests' screen fakes) find it ready.
 constinit std::array<SoftkeyMenu, SOFTKEY_MENU_COUNT> gSoftkeyMenus{{
-    {SOFTKEY_TEXT_SCREENS, {Softkey_GoMain, Softkey_GoFiles, Softkey_GoParams, Softkey_GoPorts, Softkey_GoMessages,
-                            Softkey_GoSystem}},
+    {SOFTKEY_TEXT_SCREENS, {Softkey_ChooseScreen, Softkey_ChooseScreen, Softkey_ChooseScreen, Softkey_ChooseScreen,
+                            Softkey_ChooseScreen, Softkey_ChooseScreen}},
     {SOFTKEY_TEXT_MAIN, {}},
     {SOFTKEY_TEXT_FILES, {}},
     {SOFTKEY_TEXT_EDITOR, {}},

@@ -28,7 +28,7 @@ bool StorageKey(int code, int state) {
   if (Shown()) {
     FileMgr_SetSubState(request);
   } else if (code == KEY_FILES_USB) {
-    Softkey_GoFiles(0);
+    Softkey_ChooseScreen(FILES_SCREEN_PLACE.choiceKey);
     FileMgr_SetSubState(FILES_SUB_USB);
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "core/machine/machine_state.h"
 #include "platform/kit/WM.h"
+#include "ui/KeyCodes.h"
 #include "ui/screen_table.h"
 
 // Storage kinds, numbered like the storage of a program path
@@ -86,10 +87,14 @@ void FileMgr_ClearRows();
 
 // Its place among the screens: its own menu on every switch, the file list's
 // and the editor's menus its own (the storage key follows them), the
-// parameter screen next.
+// parameter screen next; chosen only while idle, also by its panel key; a
+// scanned code line goes to it while the file list's menu is selected.
 inline constexpr ScreenPlace FILES_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_FILES,
     .choiceKey = 1,
     .ownMenus = ScreenMenuBits(SOFTKEY_MENU_FILES, SOFTKEY_MENU_EDITOR),
     .nextScreen = SCREEN_PARAMS,
+    .idleOnly = true,
+    .screenKey = KEY_SCREEN_FILES,
+    .scanMenu = SOFTKEY_MENU_FILES,
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit/WM.h"
+#include "ui/KeyCodes.h"
 #include "ui/screen_table.h"
 
 inline constexpr int MESSAGES_SUB_IDLE = 0;   // the selection follows the encoder count
@@ -36,11 +37,12 @@ void MsgScr_Update();
 void MsgScr_Refill();
 
 // Its place among the screens: the screen choice with its key lit once it is
-// entered, the production screen next.
+// entered, the production screen next; chosen by its panel key too.
 inline constexpr ScreenPlace MESSAGES_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_SCREENS,
     .menuKey = 4,
     .onEntry = true,
     .choiceKey = 4,
     .nextScreen = SCREEN_MAIN,
+    .screenKey = KEY_SCREEN_MESSAGES,
 };

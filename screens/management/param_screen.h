@@ -124,10 +124,13 @@ bool ParamScr_ReadNumber(const char* text, double& v);
 
 // Its place among the screens: its own menu on every switch, the message
 // screen next (its edits committed on the way), and its second softkey
-// accepts an open message box as Enter does.
+// accepts an open message box as Enter does; chosen only while idle, also by
+// its panel key.
 inline constexpr ScreenPlace PARAMS_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_PARAMS,
     .choiceKey = 2,
     .nextScreen = SCREEN_MESSAGES,
     .boxAcceptKey = KEY_SOFT2,
+    .idleOnly = true,
+    .screenKey = KEY_SCREEN_PARAMS,
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit/WM.h"
+#include "ui/KeyCodes.h"
 #include "ui/screen_table.h"
 
 struct PortRow {
@@ -85,9 +86,10 @@ void PortScr_PasswordCb(int ok, const char* text, int = 0);
 void PortScr_RequestFullRedraw();
 
 // Its place among the screens: its own menu on every switch, the production
-// screen next.
+// screen next; chosen by its panel key too.
 inline constexpr ScreenPlace PORTS_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_PORTS,
     .choiceKey = 3,
     .nextScreen = SCREEN_MAIN,
+    .screenKey = KEY_SCREEN_PORTS,
 };

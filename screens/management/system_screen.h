@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit/WM.h"
+#include "ui/KeyCodes.h"
 #include "ui/screen_table.h"
 
 inline constexpr int SYSTEM_SUB_IDLE = 0;
@@ -62,8 +63,11 @@ void SysScr_SystemMenuCb(int ok, int item, int = 0);
 void SysScr_SetRow(int id, const char* text);
 
 // Its place among the screens: its own menu on every switch; the
-// next-screen key leaves it shown.
+// next-screen key leaves it shown; chosen only while idle, also by its panel
+// key.
 inline constexpr ScreenPlace SYSTEM_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_SYSTEM,
     .choiceKey = 5,
+    .idleOnly = true,
+    .screenKey = KEY_SCREEN_SYSTEM,
 };

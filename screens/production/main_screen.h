@@ -278,7 +278,9 @@ void MainScr_ClearFields();
 // that key's label; the screen choice, its pages
 // and their sub-menus are its own (all but the file manager's, the
 // parameter, port and system screens' menus), and the next-screen key leads
-// on to the file manager.
+// on to the file manager. It is the home screen (Escape's way back, the
+// production key map, the run keys, the program a cycle start runs); chosen
+// again while shown it selects its own menu.
 inline constexpr ScreenPlace MAIN_SCREEN_PLACE{
     .menu = SOFTKEY_MENU_SCREENS,
     .menuKey = 0,
@@ -289,4 +291,6 @@ inline constexpr ScreenPlace MAIN_SCREEN_PLACE{
                 ScreenMenuBits(SOFTKEY_MENU_PROBE, SOFTKEY_MENU_MDI) |
                 ScreenMenuBits(SOFTKEY_MENU_HISTORY, SOFTKEY_MENU_TEACH_PARAMS2),
     .nextScreen = SCREEN_FILES,
+    .home = true,
+    .shownMenu = SOFTKEY_MENU_MAIN,
 };

@@ -244,12 +244,12 @@ TEST_F(KeyCmdTest, NavigationTable) {
       {kNone, SCREEN_MAIN, KEY_NEXT_SCREEN, 0, 0, {}},
       // screen keys act on every state
       {kNone, SCREEN_PARAMS, KEY_SCREEN_MAIN, 0, 0, {"App_ShowScreen(0)", "MainScr_AxisRows()", "Softkey_SetMenu(1,-1)"}},
-      {kNone, SCREEN_MAIN, KEY_SCREEN_PARAMS, 1, 1, {"Softkey_GoParams(0)"}},
-      {kNone, SCREEN_MAIN, KEY_SCREEN_PORTS, 1, 0, {"Softkey_GoPorts(0)"}},
-      {kNone, SCREEN_MAIN, KEY_SCREEN_MESSAGES, 2, 0, {"Softkey_GoMessages(0)"}},
-      {kNone, SCREEN_MAIN, KEY_SCREEN_SYSTEM, 1, 0, {"Softkey_GoSystem(0)"}},
+      {kNone, SCREEN_MAIN, KEY_SCREEN_PARAMS, 1, 1, {"Softkey_ChooseScreen(2)"}},
+      {kNone, SCREEN_MAIN, KEY_SCREEN_PORTS, 1, 0, {"Softkey_ChooseScreen(3)"}},
+      {kNone, SCREEN_MAIN, KEY_SCREEN_MESSAGES, 2, 0, {"Softkey_ChooseScreen(4)"}},
+      {kNone, SCREEN_MAIN, KEY_SCREEN_SYSTEM, 1, 0, {"Softkey_ChooseScreen(5)"}},
       // storage keys
-      {kNone, SCREEN_MAIN, KEY_FILES_USB, 1, 0, {"Softkey_GoFiles(0)", "FileMgr_SetSubState(10)"}},
+      {kNone, SCREEN_MAIN, KEY_FILES_USB, 1, 0, {"Softkey_ChooseScreen(1)", "FileMgr_SetSubState(10)"}},
       {kNone, SCREEN_FILES, KEY_FILES_USB, 1, 0, {"FileMgr_SetSubState(10)"}},
       {kNone, SCREEN_FILES, KEY_FILES_LOCAL, 1, 0, {"FileMgr_SetSubState(9)"}},
       {kNone, SCREEN_FILES, KEY_FILES_SHARE, 1, 0, {"FileMgr_SetSubState(11)"}},
@@ -334,7 +334,7 @@ TEST_F(KeyCmdTest, NextScreenFromParametersCommitsAndEscapeDoesNot) {
 TEST_F(KeyCmdTest, ScreenFilesKeyActsOnPressAndRelease) {
   Key(KEY_SCREEN_FILES, 1);
   Key(KEY_SCREEN_FILES, 0);
-  EXPECT_EQ(Calls(), (Log{"Softkey_GoFiles(0)", "Softkey_GoFiles(0)"}));
+  EXPECT_EQ(Calls(), (Log{"Softkey_ChooseScreen(1)", "Softkey_ChooseScreen(1)"}));
 }
 
 TEST_F(KeyCmdTest, ShiftTogglesBetweenZeroAndOneAndTheLampFollowsEveryState) {

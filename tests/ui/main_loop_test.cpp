@@ -289,6 +289,7 @@ TEST_F(MainLoopTest, SerialLineGoesToTheScreenParameter283Names) {
   const Case cases[] = {
       {0, SCREEN_MAIN, 0, -1, "", 0, false},
       {1, SCREEN_FILES, 2, -1, "FileMgr_SetSubState", FILES_SUB_SCAN_OPEN, false},
+      {1, SCREEN_FILES, 3, -1, "", 0, false},  // the editor's menu: the file list's scan is not up
       {1, SCREEN_MAIN, 0, -1, "MainScr_SetSubState", MAIN_SUB_SCAN_OPEN, false},
       {1, SCREEN_MAIN, 16, 2, "MainScr_SetSubState", MAIN_SUB_SCAN_QUEUE, false},
       {1, SCREEN_MAIN, 16, 1, "", 0, false},

@@ -67,14 +67,15 @@ cnc_test(NAME screens_test
 
 cnc_test(NAME key_maps_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_maps_test.cpp
-  MODULES ui_key_maps)
+  MODULES ui_key_maps
+  FAKES fake_screen_places)
 
 # The key thread's periods against the simulated card and sandbox FIFOs.
 cnc_test(NAME key_input_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_input_test.cpp
   MODULES ui_key_input ui_key_maps ui_event_device periph_code_reader platform_paths platform_shell platform_threads
           ${CNC_PANEL_TEST_MODULES}
-  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words)
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_kit_keys fake_key_map_words fake_screen_places)
 
 cnc_test(NAME mouse_input_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mouse_input_test.cpp
@@ -86,7 +87,7 @@ cnc_test(NAME key_queue_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_queue_test.cpp
   MODULES ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport
           platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
-  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_key_map_words fake_fb_port
+  FAKES ${CNC_PANEL_TEST_FAKES} fake_popup fake_app_main fake_key_map_words fake_screen_places fake_fb_port
   LIBS kittest)
 
 # The viewer types into the real key thread (label `viewer`; skipped without
@@ -94,7 +95,7 @@ cnc_test(NAME key_queue_test
 if(TARGET fbview)
   add_executable(key_probe ${CMAKE_CURRENT_LIST_DIR}/key_probe.cpp)
   cnc_link_objects(key_probe FAKES fake_eeprom fake_param_table fake_plan_para fake_jog fake_alarm fake_app_exit
-                   fake_control_loop fake_popup fake_app_main fake_key_map_words)
+                   fake_control_loop fake_popup fake_app_main fake_key_map_words fake_screen_places)
   cnc_link_modules(key_probe ui_kitport ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader
                    platform_threads platform_clock platform_lcd platform_fb_port_host platform_host_devices
                    platform_files platform_paths platform_shell ${CNC_FBVIEW_KIT_MODULES} control_panel_scan

@@ -39,6 +39,7 @@
 #include "screens/management/system_screen.h"
 #include "screens/management/trail_screen.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/screen_places.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -101,6 +102,7 @@ class InfoKeysTest : public KitSession {
     Popup_CreateTextFrame();
     Keypad_Create();
     Popup_CreateWidgets();
+    TestScreens_RegisterPlaces();  // the plain windows as their screens
     gScreenIndex = -1;
     gSoftkeyMenu = -1;
     App_ShowScreen(SCREEN_MAIN);
