@@ -1,10 +1,13 @@
 // The main of every GoogleTest program that has none of its own: a run with
-// a skipped test and no failure exits 77 (tests/support/test_exit.h).
+// a skipped test and no failure exits 77 (tests/support/test_exit.h); nothing
+// runs at real-time priority (tests/support/no_realtime.h).
 #include <gtest/gtest.h>
 
+#include "tests/support/no_realtime.h"
 #include "tests/support/test_exit.h"
 
 int main(int argc, char** argv) {
+  Test_RefuseRealtime();
   ::testing::InitGoogleTest(&argc, argv);
   return Test_ExitCode(RUN_ALL_TESTS());
 }
