@@ -25,6 +25,7 @@
 #include "core/machine/eeprom_image.h"
 #include "core/machine/factory_passwords.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_exchange.h"
 #include "core/machine/param_numbers.h"
@@ -49,6 +50,7 @@
 #include "interp/run/run_thread.h"
 #include "planner/seg_plan.h"
 #include "planner/seg_queue.h"
+#include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -599,8 +601,9 @@ void App_StartUp() {
   StartUp_Positions();        // 39
   StartUp_RunStartProgram();  // 40
   MainLoop_Reset();           // 41: the loop starts at pass 0
-  // From here a box on the GUI thread keeps the machine side of the pass up.
-  KitPort_SetModalStep(MainLoop_ModalStep);
+  // The status outputs start with it, on the control loop: a box on the GUI
+  // thread leaves them going.
+  MachineState_StartStatus(Clock_MonoUs());
 }
 
 void App_Main() {

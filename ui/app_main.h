@@ -56,10 +56,6 @@ void StatusBar_Create();
 // counter back to their start values. GUI thread.
 void MainLoop_Pass();
 void MainLoop_Reset();
-// The run-state and alarm step of the pass (status outputs, run field and
-// its blink, the self-clearing warning) alone, at most once per pass time;
-// the kit's modal loop runs it while a box waits (KitPort_SetModalStep).
-void MainLoop_ModalStep();
 // Passes done; cadences count from it. 64 bits: it never wraps.
 extern int64_t gMainLoopPass;
 // The handwheel selector's axis as the main loop decoded it every 10th

@@ -4,7 +4,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -20,8 +19,6 @@ namespace {
 
 constexpr int64_t kDelayUnitUs = 100;
 constexpr int64_t kIdleUs = 2000;
-
-std::atomic<void (*)()> gModalStep{nullptr};
 
 const GUI_OS_PORT kKitPort = {
     GUI_X_GetTime, GUI_X_Delay, GUI_X_ExecIdle, GUI_X_Lock, GUI_X_Unlock, GUI_X_GetTaskId, GUI_X_Init, GUI_X_InitOS,
@@ -47,14 +44,7 @@ void GUI_X_Delay(int n) {
   if (n > 0) Clock_SleepUs(int64_t{n} * kDelayUnitUs);
 }
 
-void KitPort_SetModalStep(void (*step)()) { gModalStep.store(step); }
-
-void GUI_X_ExecIdle() {
-  // Only the GUI thread's own boxes stop its main loop; a box another thread
-  // waits on leaves that loop running.
-  if (void (*step)() = gModalStep.load(); step != nullptr && GUI_IsGuiThread()) step();
-  Clock_SleepUs(kIdleUs);
-}
+void GUI_X_ExecIdle() { Clock_SleepUs(kIdleUs); }
 
 void GUI_X_Lock() { gKitMutex.lock(); }
 

@@ -14,14 +14,9 @@ extern std::mutex gKitMutex;
 // widgets' encoder hook at Io_SetEncoderCount; before GUI_Init.
 void KitPort_Register();
 
-// The step the kit's modal loop runs in each idle wait on the GUI thread
-// while a box waits there (null: none), so what the main loop keeps up for
-// the machine does not stop behind the box. Set once the main loop starts.
-void KitPort_SetModalStep(void (*step)());
-
 uint32_t GUI_X_GetTime();  // wall seconds x 1024 + microseconds / 1024, wrapping
 void GUI_X_Delay(int n);   // GUI_Exec, then n x 100 us
-void GUI_X_ExecIdle();     // the modal step on the GUI thread, then 2 ms
+void GUI_X_ExecIdle();     // 2 ms (the kit waits for a modal box)
 void GUI_X_Lock();
 void GUI_X_Unlock();
 uintptr_t GUI_X_GetTaskId();

@@ -1,12 +1,12 @@
 // The GUI main loop's pass: status bar, the screens' always-visible values
-// (each screen's passValues call in the screen table), the status LEDs and
-// the signal outputs of the run state with the run message line, one
+// (each screen's passValues call in the screen table), the status LEDs, the
+// run field and the run message line as the machine's status step last saw
+// them (core/machine/machine_status, on the control loop: the outputs, the
+// blink and a warning's clearing go on whatever this thread does), one
 // screen's update (or the open pop-up's poll), the serial hand-off, the USB
-// check, then one run of the window kit and the pause that paces the loop. While a modal box waits on the GUI thread, the kit's modal loop runs
-// only the run-state and alarm step (outputs, run field, blink) at the same
-// pace, so the machine's outputs do not freeze behind the box. Values are
-// drawn on change, from caches that start empty or at impossible values so
-// that the first pass draws everything.
+// check, then one run of the window kit and the pause that paces the loop.
+// Values are drawn on change, from caches that start empty or at impossible
+// values so that the first pass draws everything.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -24,10 +24,10 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/text_numbers.h"
-#include "core/motion/motion_device.h"
 #include "core/motion/param_push.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
@@ -55,21 +55,13 @@ std::atomic<int> gHandwheelAxisShown{-1};
 namespace {
 
 constexpr int kPassDelay = 400;  // one kit run, then 40 ms
-constexpr int64_t kPassUs = 40'000;  // the modal step's pace: one per pass time
 
-// Status flags and output functions of the run display.
-constexpr int kBitPaused = 14;
-constexpr int kBitRunning = 15;
-constexpr int kBitBusy = 21;
-constexpr int kBitAlarm = 23;
+// Status flags of the LEDs the pass drives.
 constexpr int kBitGuidedRun = 27;
 constexpr int kBitJogSpeed = 100;
 
-
 // Loop-local state and the caches of values last drawn.
 struct LoopState {
-  int blink = 0;          // passes while a stop or warning is pending
-  int alarmSeen = 0;      // gLastAlarm at the last alarm pass
   int title = -1;
   int handwheelPrev = -1;
   int jogSpeed = -1;
@@ -79,7 +71,6 @@ struct LoopState {
   std::optional<std::string> spindleText;  // none: not drawn yet
   int spindleOverride = -1;
   int access = 85;
-  int64_t lastStepUs = INT64_MIN / 2;  // last pass or modal step, monotonic
 };
 LoopState gLoop;
 
@@ -143,73 +134,37 @@ void ShowRunMessage() {
   Message(line.c_str(), GUI_BLACK, GUI_GREEN);
 }
 
+// Every 5th pass: the message line (no pop-up open) and the run field in
+// grey, with the guided run's wheel, idle or busy.
 void ShowIdleOrRun() {
-  Io_SetDriverSwitch(0);
   if (!Every(5)) return;
   if (!PopupOpen()) ShowRunMessage();
-  Status_SetBit(kBitAlarm, 0);
-  Io_SetFuncOutput(TRIPLE_ALARM, 0);
-  Io_SetFuncOutput(TRIPLE_READY, 1);
-  gLoop.blink = 0;
-  gLoop.alarmSeen = 0;
   StatusColours(STATUS_RUN, GUI_BLACK, PALETTE_GREY);
-  const int m = Mode();
-  const int running = Run_Value(RunState::Running);
-  const int rs = Run_StateInt();
-  if (m == MODE_GUIDED_RUN && rs == running) {
-    // The guided run shows whether the wheel drives the feed.
-    const int text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
-    Status(STATUS_RUN, Lang_Text(text));
-    Status_SetBit(kBitBusy, 1);
-    Io_SetFuncOutput(TRIPLE_BUSY, 1);
-    Io_SetFuncOutput(TRIPLE_IDLE, 0);
-  } else if ((m == MODE_PREVIEW || rs != running) && Machine_IsBusy() == 0) {
-    MacroVar_SetMsgText("");  // the operator message ends with the run
-    Status(STATUS_RUN, Lang_Text(TEXT_RUN_STATE_FIRST));
-    Status_SetBit(kBitBusy, 0);
-    Io_SetFuncOutput(TRIPLE_IDLE, 1);
-    Io_SetFuncOutput(TRIPLE_BUSY, 0);
-  } else {
-    Status(STATUS_RUN, Lang_Text(TEXT_RUN_BUSY));
-    Status_SetBit(kBitBusy, 1);
-    Io_SetFuncOutput(TRIPLE_IDLE, 0);
-    Io_SetFuncOutput(TRIPLE_BUSY, 1);
+  int text = TEXT_RUN_BUSY;
+  switch (MachineState_RunShown()) {
+    case RunShown::GuidedRun:  // whether the wheel drives the feed
+      text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
+      break;
+    case RunShown::Idle: text = TEXT_RUN_STATE_FIRST; break;
+    case RunShown::Busy: break;
   }
-  Status_SetBit(kBitPaused, rs >= Run_Value(RunState::Paused) ? 1 : 0);
-  Status_SetBit(kBitRunning, rs == running ? 1 : 0);
+  Status(STATUS_RUN, Lang_Text(text));
 }
 
-// 6.2 A stop (class 1) or warning (above 1) pending: colours, the
-// self-clearing warning, the alarm text and the blink.
-void ShowAlarm(int stop) {
-  const int alarm = gLastAlarm.load();
+// 6.2 A stop (class 1) or warning (above 1) as the status step saw it: the
+// colours, the alarm text, and the run field blinking with the alarm output.
+void ShowAlarm(const StatusShown& shown) {
+  const int stop = shown.stop;
+  const int alarm = shown.alarm;
   GUI_COLOR messageText = GUI_BLACK;
-  GUI_COLOR messageBk = GUI_GREEN;
+  GUI_COLOR messageBk = GUI_YELLOW;
   if (stop == 1) {
-    Status_SetBit(kBitPaused, 0);
-    Status_SetBit(kBitBusy, 0);
-    Io_SetFuncOutput(TRIPLE_BUSY, 0);
-    Io_SetFuncOutput(TRIPLE_IDLE, 0);
     const bool soft = alarm == ALARM_STOPPED;
     messageText = soft ? GUI_BLACK : GUI_WHITE;
     messageBk = soft ? GUI_GREEN : GUI_RED;
     StatusColours(STATUS_RUN, soft ? GUI_BLACK : GUI_WHITE, soft ? PALETTE_GREY : GUI_RED);
   } else {
-    messageText = GUI_BLACK;
-    messageBk = GUI_YELLOW;
     StatusColours(STATUS_RUN, GUI_BLACK, GUI_YELLOW);
-    if (alarm == gLoop.alarmSeen) {
-      if (alarm != ALARM_SOFT_LIMIT && alarm != ALARM_HARD_LIMIT && gLoop.blink > 59) {
-        gStopRequest = 0;
-        gLastAlarm = -1;
-        Alarm_SetPrefix("");
-        gLoop.blink = 0;
-      }
-    } else {
-      gLoop.alarmSeen = alarm;
-      gLoop.blink = 0;
-    }
-    Io_SetDriverSwitch(0);
   }
   if (!PopupOpen()) {
     // The line's colours, and the alarm text unless the code is 101.
@@ -218,32 +173,21 @@ void ShowAlarm(int stop) {
     const std::string line = std::string(text) + prefix;
     Message(alarm != ALARM_STOPPED ? line.c_str() : nullptr, messageText, messageBk);
   }
-  if ((gLoop.blink / 5) % 2 == 0) {
-    if (alarm == ALARM_STOPPED) {
-      Status(STATUS_RUN, Lang_Text(TEXT_RUN_CODE101));
-    } else {
-      if (stop == 1) Io_SetDriverSwitch(1);
-      Status(STATUS_RUN, Lang_Text(stop == 1 ? TEXT_RUN_HALTED : TEXT_RUN_WARNING));
-      Status_SetBit(kBitAlarm, 1);
-      Io_SetFuncOutput(TRIPLE_ALARM, 1);
-      const bool dropsReady = alarm == ALARM_CARD || alarm == ALARM_CARD_FAULT || alarm == ALARM_DRIVE || alarm == ALARM_INPUT_FIRST;
-      Io_SetFuncOutput(TRIPLE_READY, dropsReady ? 0 : 1);
-    }
-  } else {
-    if (stop == 1) Io_SetDriverSwitch(0);
-    Status_SetBit(kBitAlarm, 0);
-    Io_SetFuncOutput(TRIPLE_ALARM, 0);
+  if (!shown.alarmLit) {
     Status(STATUS_RUN, "");
+  } else if (alarm == ALARM_STOPPED) {
+    Status(STATUS_RUN, Lang_Text(TEXT_RUN_CODE101));
+  } else {
+    Status(STATUS_RUN, Lang_Text(stop == 1 ? TEXT_RUN_HALTED : TEXT_RUN_WARNING));
   }
-  ++gLoop.blink;
 }
 
 void ShowRunAndAlarm() {
-  const int stop = gStopRequest.load();
-  if (stop < 1)
+  const StatusShown shown = MachineState_StatusShown();
+  if (shown.stop < 1)
     ShowIdleOrRun();
   else
-    ShowAlarm(stop);
+    ShowAlarm(shown);
 }
 
 // 7. The handwheel selector (register 28, active low) as an axis, -1 at rest.
@@ -421,14 +365,6 @@ void MainLoop_Reset() {
   });
 }
 
-void MainLoop_ModalStep() {
-  const int64_t now = Clock_MonoUs();
-  if (now - gLoop.lastStepUs < kPassUs) return;
-  gLoop.lastStepUs = now;
-  ShowRunAndAlarm();
-  ++gMainLoopPass;  // the blink and the run display's cadence count on
-}
-
 void MainLoop_Pass() {
   ShowTitle();
   ScreenValues();
@@ -447,6 +383,5 @@ void MainLoop_Pass() {
   // Parameters held back while the machine looked busy reach the card.
   Card_ApplyPendingParameters();
   GUI_X_Delay(kPassDelay);
-  gLoop.lastStepUs = Clock_MonoUs();
   ++gMainLoopPass;
 }

@@ -16,6 +16,7 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
@@ -431,6 +432,7 @@ void* Status_ControlLoop(void*) {
   ControlLoopState st;
   for (;;) {
     Status_ControlTick(st);
+    MachineState_StatusPass(Clock_MonoUs());  // the status outputs, once start-up has started them
     Clock_SleepMs(CONTROL_TICK_MS);
   }
   return nullptr;

@@ -91,8 +91,9 @@ struct ControlLoopState {
 // and the listing rebuild; allocates only in the messages it logs.
 void Status_ControlTick(ControlLoopState& st);
 
-// Thread bodies (argument ignored, never return): the ticks every 10 ms, and
-// a loop that only sleeps 10 ms.
+// Thread bodies (argument ignored, never return): the ticks every 10 ms, each
+// followed by the status outputs' due steps (MachineState_StatusPass), and a
+// loop that only sleeps 10 ms.
 void* Status_ControlLoop(void* arg);
 void* Status_IdleLoop(void* arg);
 

@@ -2,7 +2,7 @@
 # (the lockstep clock) with the real breakpoints, EEPROM, run bookkeeping and
 # positioning moves; screens, USB and the work list stay recording fakes.
 set(CNC_BREAK_RUN_MODULES
-    machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog control_jog_follow
+    machine_alarm motion_axis_regs motion_card_segment control_control_loop machine_machine_status control_io_outputs control_jog control_jog_follow
     control_jog_moves control_axis_moves control_positioning control_manual_move machine_machine_state motion_motion_device
     machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para motion_seg_batch
     motion_seg_generate motion_seg_history control_status_poll motion_stream_thread machine_eeprom machine_eeprom_image

@@ -3,7 +3,7 @@
 # control loop and simulated card are real; breakpoints, positioning moves,
 # the handwheel follow, the EEPROM and the screens are recording fakes.
 set(CNC_RUN_HARNESS_MODULES
-    machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog machine_machine_state
+    machine_alarm motion_axis_regs motion_card_segment control_control_loop machine_machine_status control_io_outputs control_jog machine_machine_state
     motion_motion_device machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para
     motion_seg_batch motion_seg_generate motion_seg_history control_status_poll motion_stream_thread
     interp_block_pipeline interp_block_state interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process

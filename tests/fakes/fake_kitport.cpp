@@ -5,5 +5,3 @@
 void GUI_X_Delay(int n) { FakeCalls_Record("GUI_X_Delay", {static_cast<double>(n)}); }
 
 void KitPort_Register() { FakeCalls_Record("KitPort_Register"); }
-
-void KitPort_SetModalStep(void (*)()) { FakeCalls_Record("KitPort_SetModalStep"); }

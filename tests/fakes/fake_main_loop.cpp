@@ -15,5 +15,3 @@ void MainLoop_Reset() {
   FakeCalls_Record("MainLoop_Reset");
   gMainLoopPass = 0;
 }
-
-void MainLoop_ModalStep() { FakeCalls_Record("MainLoop_ModalStep"); }

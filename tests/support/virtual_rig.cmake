@@ -6,7 +6,7 @@
 # fakes. The rig itself is the object library testobj_virtual_rig. Only sets variables: included by the conformance test and the
 # pipeline bench.
 set(CNC_VIRTUAL_RIG_MODULES
-    machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog machine_machine_state
+    machine_alarm motion_axis_regs motion_card_segment control_control_loop machine_machine_status control_io_outputs control_jog machine_machine_state
     motion_motion_device machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para
     periph_printer periph_serial motion_seg_batch motion_seg_generate motion_seg_history control_status_poll
     motion_stream_thread

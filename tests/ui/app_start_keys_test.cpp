@@ -23,8 +23,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/control/control_loop.h"
+#include "core/machine/alarm.h"
+#include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "platform/clock.h"
@@ -246,6 +252,41 @@ TEST_F(AppStartKeysTest, StartsToTheProductionScreenAndRunsAProgramChosenByKeybo
     return true;
   })) << ItemText(SCREEN_MAIN, kItemWorkPosition) << " " << ItemText(SCREEN_MAIN, kItemWorkPosition + 1) << " "
       << ItemText(SCREEN_MAIN, kItemWorkPosition + 2);
+
+  // The status outputs keep their times without the main loop: with the
+  // alarm function on output 10, a warning raised while no pass runs (as
+  // behind a box on the GUI thread) blinks that output on the card, 200 ms
+  // lit and 200 ms dark, and clears itself 2.4 s after it came.
+  constexpr int kAlarmPort = 9;  // output 10, free on the default machine
+  constexpr uint32_t kAlarmBit = 1u << kAlarmPort;
+  Param_Set(TRIPLE_ALARM, kAlarmPort);
+  Param_Set(TRIPLE_ALARM + 1, 1.0);
+  Param_Set(TRIPLE_ALARM + 2, 1.0);
+  const size_t logged = SimIo_OutputLog().size();
+  const int64_t raised = Clock_MonoUs();
+  Alarm_Raise(ERR_CARD_STARVED, -1, -1, nullptr);
+  ASSERT_EQ(gStopRequest.load(), ALARM_CLASS_LOGGED);
+  while (gStopRequest.load() != 0 && Clock_MonoUs() - raised < 5'000'000) Clock_SleepMs(10);
+  const int64_t clearedUs = Clock_MonoUs() - raised;
+  constexpr int64_t kWarningUs = STATUS_WARNING_STEPS * STATUS_STEP_US;
+  EXPECT_GE(clearedUs, kWarningUs);
+  EXPECT_LE(clearedUs, kWarningUs + STATUS_STEP_US + 2 * CONTROL_TICK_MS * 1000) << "one step and a tick late at most";
+  Clock_SleepMs(STATUS_IDLE_STEPS * STATUS_STEP_US / 1000 + 2 * CONTROL_TICK_MS);
+  std::vector<int64_t> edges;  // card times at which the alarm output changed
+  uint32_t last = 0;
+  const std::vector<SimOutputEvent> log = SimIo_OutputLog();
+  for (size_t i = logged; i < log.size(); ++i) {
+    if ((log[i].word & kAlarmBit) != last) edges.push_back(log[i].timeUs);
+    last = log[i].word & kAlarmBit;
+  }
+  EXPECT_EQ(last, 0u) << "dark once the warning cleared";
+  // Lit at the warning's steps 0, 10, .. 60 (its clearing step shows it) and
+  // dark at 5, .. 55 and at the first idle step after: 14 changes, 200 ms
+  // apart but the last.
+  constexpr size_t kEdges = 2 * (STATUS_WARNING_STEPS / (2 * STATUS_BLINK_HALF_STEPS)) + 2;
+  ASSERT_EQ(edges.size(), kEdges);
+  for (size_t i = 1; i + 1 < edges.size(); ++i)
+    EXPECT_NEAR(edges[i] - edges[i - 1], STATUS_BLINK_HALF_STEPS * STATUS_STEP_US, CONTROL_TICK_MS * 1000) << i;
 }
 
 }  // namespace

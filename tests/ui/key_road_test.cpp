@@ -12,9 +12,11 @@
 
 #include "core/control/panel_scan.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
 #include "core/machine/param_table.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/clock.h"
 #include "platform/kit/BUTTON.h"
 #include "platform/sim_card.h"
 #include "platform/sim_io.h"
@@ -76,25 +78,29 @@ class KeyRoadTest : public KitSession {
     gSoftkeyPage = 0;
     gSoftkeySelected = -1;
     MainLoop_Reset();
+    MachineState_StartStatus(Clock_MonoUs());
     App_ShowScreen(SCREEN_MAIN);
     MainLoop_Pass();
     FakeCalls_Reset();
     SimCard_ClearLog();
   }
   void TearDown() override {
+    MachineState_StopStatus();
     for (auto& t : gLangTexts) t.text = nullptr;
     SimCard_Reset();
     KitSession::TearDown();
   }
 
   // Press and release of a raw panel key, each held for a few key periods,
-  // then the kit's run and one main-loop pass, as the GUI thread would.
+  // then the kit's run and one main-loop pass, as the GUI thread would, and
+  // the status steps due by then, as the control loop would.
   static void Tap(int panelKey) {
     SimPanel_SetKey(panelKey, true);
     Periods();
     SimPanel_SetKey(panelKey, false);
     Periods();
     MainLoop_Pass();
+    MachineState_StatusPass(Clock_MonoUs());
   }
   static void Periods() {
     for (int i = 0; i < 3; ++i) KeyThread_Period();
@@ -144,8 +150,8 @@ TEST_F(KeyRoadTest, PanelKeysWalkTheBarsAndScreens) {
 
   Tap(kPanelSoftkey1);
   EXPECT_EQ(DriverSwitchRequests(), 1);
-  // The press switched the drivers on; the main loop's pass switches them
-  // off again while no stop is pending.
+  // The press switched the drivers on; the status step switches them off
+  // again while no stop is pending.
   EXPECT_EQ(gDriverSwitchState.load(), 0);
   EXPECT_EQ(gSoftkeyMenu.load(), 1);
   EXPECT_EQ(gSoftkeyPage.load(), 0);

@@ -1,11 +1,11 @@
 // The main loop's pass on the window kit: the status bar, the production
 // and file-manager items (text widgets on plain windows), the run and alarm
-// display with its blink and self-clearing warnings, the handwheel selector,
-// the serial hand-off, the listing triggers and the cadences. Neighbours are
-// recording fakes.
+// display as the status step (the real one, run before each pass as the
+// control loop would) saw it, the handwheel selector, the serial hand-off,
+// the listing triggers and the cadences. Other neighbours are recording
+// fakes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -17,18 +17,19 @@
 #include "core/control/status_poll.h"
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/machine_status.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
 #include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/clock.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
 #include "tests/support/sandbox.h"
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"
-#include "platform/kit/FRAMEWIN.h"
 #include "platform/kit/TEXT.h"
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
@@ -38,7 +39,6 @@
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
 #include "ui/app_main.h"
-#include "ui/kitport.h"
 #include "ui/popup.h"
 #include "ui/screen_table.h"
 #include "ui/softkeys.h"
@@ -92,9 +92,11 @@ class MainLoopTest : public KitSession {
     Param_Set(PARAM_SPINDLE_MAX, 1000.0);
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/a.nc");
     MainLoop_Reset();
+    MachineState_StartStatus(Clock_MonoUs());
     FakeCalls_Reset();
   }
   void TearDown() override {
+    MachineState_StopStatus();
     for (auto& t : gLangTexts) t.text = nullptr;
     KitSession::TearDown();
     Test_RemoveTree(root_);
@@ -108,8 +110,20 @@ class MainLoopTest : public KitSession {
     return KitTest_Window(WM_GetDialogItem(gScreenWindow[static_cast<size_t>(screen)], id)).text;
   }
   static std::string Main(int id) { return Item(SCREEN_MAIN, id); }
+  // Passes, each after the status steps due by its time (each pass's kit
+  // run sleeps 40 ms of virtual time: one step per pass).
   static void Passes(int n) {
-    for (int i = 0; i < n; ++i) MainLoop_Pass();
+    for (int i = 0; i < n; ++i) {
+      MachineState_StatusPass(Clock_MonoUs());
+      MainLoop_Pass();
+    }
+  }
+  // The alarm output's last state the status step wrote, -1 none.
+  static int AlarmOutput() {
+    int state = -1;
+    for (const auto& c : gFakeCalls)
+      if (c.name == "Io_SetFuncOutput" && c.args[0] == TRIPLE_ALARM) state = static_cast<int>(c.args[1]);
+    return state;
   }
 };
 
@@ -119,14 +133,14 @@ TEST_F(MainLoopTest, AWarningBlinksAndClearsItselfOnItsSixtyFirstPass) {
   Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, "overheat");
   std::vector<std::string> run;
   for (int i = 0; i < 60; ++i) {
-    MainLoop_Pass();
+    Passes(1);
     run.push_back(Status(STATUS_RUN));
   }
   EXPECT_EQ(gStopRequest.load(), 2) << "still pending after 60 passes";
   for (int i = 0; i < 60; ++i) EXPECT_EQ(run[static_cast<size_t>(i)], (i / 5) % 2 == 0 ? "T24" : "") << i;
   EXPECT_EQ(StatusBk(STATUS_RUN), 0x00FFFFu);
   EXPECT_EQ(Main(2066), "overheat");
-  MainLoop_Pass();
+  Passes(1);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);
 
@@ -174,54 +188,22 @@ TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
   EXPECT_EQ(Main(2066), "limit");
 }
 
-// A box waiting in the kit's modal loop on the GUI thread: the controller's
-// idle wait runs the run-state and alarm step, so a stop raised meanwhile
-// lights the alarm output and the run field blinks at the pass's pace; the
-// rest of the pass (here the USB poll, every tenth pass) does not run.
-TEST_F(MainLoopTest, AStopRaisedWhileAModalBoxWaitsLightsTheAlarmOutputAndBlinks) {
-  KitPort_SetModalStep(MainLoop_ModalStep);  // as the end of start-up does
-  SetIdleHook(GUI_X_ExecIdle);               // the controller's idle wait in the test port
+// The run field shows the half of the blink the status step is in, however
+// late the GUI's passes come: lit with the alarm output, blank without it.
+TEST_F(MainLoopTest, TheRunFieldBlinksWithTheAlarmOutputHoweverLateThePassesCome) {
   Passes(5);
-  FakeCalls_Reset();
-  static WM_HWIN box = 0;
-  static const GUI_WIDGET_CREATE_INFO kBox[] = {{FRAMEWIN_CreateIndirect, "BOX", 1, 100, 100, 200, 80, 0, 0}};
-  std::vector<std::string> runField;
-  int64_t opened = -1;
-  VirtualClock_SetSleepHook([&](int64_t now) {
-    if (opened < 0) opened = now;
-    if (now - opened == 100'000) {
-      gStopRequest = 1;
-      gLastAlarm = 16;
-    }
-    const std::string text = Status(STATUS_RUN);
-    if (now - opened > 100'000 && (runField.empty() || runField.back() != text)) runField.push_back(text);
-    if (now - opened >= 1'000'000) GUI_EndDialog(box, 0);
-  });
-  const int r = GUI_ExecDialogBox(
-      kBox, 1,
-      [](WM_MESSAGE* m) {
-        if (m->MsgId == WM_INIT_DIALOG) box = m->hWin;
-        WM_DefaultProc(m);
-      },
-      0, 0, 0);
-  VirtualClock_SetSleepHook(nullptr);
-  KitPort_SetModalStep(nullptr);
-  ASSERT_EQ(r, 0);
-  // The alarm output's states in order: on, off, on again (the blink).
-  std::vector<int> alarmOutput;
-  for (const auto& c : gFakeCalls)
-    if (c.name == "Io_SetFuncOutput" && c.args[0] == 736) alarmOutput.push_back(static_cast<int>(c.args[1]));
-  const auto lit = std::find(alarmOutput.begin(), alarmOutput.end(), 1);
-  ASSERT_NE(lit, alarmOutput.end()) << "the alarm output stays dark behind the box";
-  const auto dark = std::find(lit, alarmOutput.end(), 0);
-  ASSERT_NE(dark, alarmOutput.end());
-  EXPECT_NE(std::find(dark, alarmOutput.end(), 1), alarmOutput.end());
-  // The run field: halted, blank, halted again.
-  const auto halted = std::find(runField.begin(), runField.end(), "T23");
-  ASSERT_GE(runField.end() - halted, 3) << testing::PrintToString(runField);
-  EXPECT_EQ(*(halted + 1), "");
-  EXPECT_EQ(*(halted + 2), "T23");
-  EXPECT_EQ(FakeCalls_Count("Usb_Poll"), 0);
+  gStopRequest = 1;
+  gLastAlarm = ERR_OPEN_PROGRAM;
+  std::vector<int> shown;
+  for (int i = 0; i < 40; ++i) {
+    VirtualClock_Advance(int64_t{i % 4} * 35'000);  // a pass of 40 to 145 ms
+    Passes(1);
+    const int output = AlarmOutput();
+    ASSERT_NE(output, -1) << i;
+    EXPECT_EQ(Status(STATUS_RUN), output == 1 ? "T23" : "") << i;
+    if (shown.empty() || shown.back() != output) shown.push_back(output);
+  }
+  EXPECT_GE(shown.size(), 4u) << "the output blinked on and off";
 }
 
 TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {

@@ -54,7 +54,7 @@ cnc_test(NAME popup_test
 # and the network status are real.
 cnc_test(NAME screens_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp
-  MODULES ui_app_main ui_desktop ui_softkeys ui_softkey_actions scrprod_main_softkeys scrmgmt_file_softkeys scrmgmt_param_softkeys scrmgmt_port_softkeys scrmgmt_system_softkeys ui_main_loop scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass ui_kitport scrmgmt_share_mount
+  MODULES ui_app_main ui_desktop ui_softkeys ui_softkey_actions scrprod_main_softkeys scrmgmt_file_softkeys scrmgmt_param_softkeys scrmgmt_port_softkeys scrmgmt_system_softkeys ui_main_loop machine_machine_status scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass ui_kitport scrmgmt_share_mount
           machine_param_table machine_param_exchange machine_plan_para machine_machine_state machine_msg_ring
           planner_rtcp_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
@@ -164,7 +164,7 @@ cnc_test(NAME key_panel_test
 cnc_test(NAME key_road_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_road_test.cpp
   MODULES scrprod_main_state ui_key_input ui_mouse_input ui_key_maps ui_event_device periph_code_reader platform_threads ui_kitport ui_desktop
-          ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_app_main ui_softkeys ui_softkey_actions scrprod_main_softkeys scrmgmt_file_softkeys scrmgmt_param_softkeys scrmgmt_port_softkeys scrmgmt_system_softkeys ui_main_loop scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass
+          ui_key_commands ui_machine_keys scrprod_main_page_keys scrmgmt_file_keys ui_app_main ui_softkeys ui_softkey_actions scrprod_main_softkeys scrmgmt_file_softkeys scrmgmt_param_softkeys scrmgmt_port_softkeys scrmgmt_system_softkeys ui_main_loop machine_machine_status scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass
           scrmgmt_share_mount machine_msg_ring interp_lang_texts platform_lcd platform_files platform_fmt
           platform_paths platform_shell ${CNC_KIT_MODULES} ${CNC_PANEL_TEST_MODULES}
   FAKES fake_softkey_cells fake_screen_passes fake_screen_keys ${CNC_PANEL_TEST_FAKES} fake_fb_port fake_popup fake_screen_services fake_main_screen fake_file_manager
@@ -177,7 +177,7 @@ cnc_test(NAME key_road_test
 # The main loop's pass on the kit, neighbours faked.
 cnc_test(NAME main_loop_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_loop_test.cpp
-  MODULES ui_app_main ui_desktop ui_softkeys ui_softkey_actions ui_main_loop scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass ui_kitport scrmgmt_share_mount
+  MODULES ui_app_main ui_desktop ui_softkeys ui_softkey_actions ui_main_loop machine_machine_status scrprod_main_pass scrmgmt_file_pass scrmgmt_system_pass ui_kitport scrmgmt_share_mount
           machine_param_table machine_param_exchange machine_plan_para machine_machine_state machine_msg_ring
           planner_rtcp_state interp_lang_texts periph_net_status platform_host_devices platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
@@ -194,7 +194,7 @@ cnc_test(NAME main_loop_test
 cnc_test(NAME app_start_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_start_test.cpp
   MODULES scrprod_main_state app_start control_panel_keys machine_factory_passwords machine_param_table planner_seg_queue
-          machine_machine_state machine_msg_ring interp_lang_texts platform_threads platform_files platform_fmt
+          machine_machine_state machine_machine_status machine_msg_ring interp_lang_texts platform_threads platform_files platform_fmt
           platform_paths platform_shell platform_lcd ${CNC_KIT_MODULES}
   FAKES fake_fb_port virtual_clock fake_kitport fake_app_main fake_desktop fake_main_loop fake_softkeys fake_popup
         fake_keypad fake_screenshot fake_simview fake_main_screen fake_mdi_slots fake_work_list fake_screen_windows

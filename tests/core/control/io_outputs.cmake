@@ -35,17 +35,17 @@ cnc_test(NAME param_push_test
 
 cnc_test(NAME control_loop_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/control_loop_test.cpp
-  MODULES platform_files control_control_loop control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
+  MODULES platform_files control_control_loop machine_machine_status control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
           interp_listing platform_fmt platform_paths ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES} fake_alarm fake_app_exit fake_breakpoints fake_main_screen fake_work_list fake_simview
-        fake_run_thread fake_usb_disk fake_app_main)
+        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser)
 
 # The work list's next program (control loop) against the GUI reading the
 # program path.
 cnc_test(NAME work_list_threaded_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/work_list_threaded_test.cpp
-  MODULES platform_files control_control_loop control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
+  MODULES platform_files control_control_loop machine_machine_status control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
           interp_listing platform_fmt platform_paths ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES} fake_alarm fake_app_exit fake_breakpoints fake_main_screen fake_work_list fake_simview
-        fake_run_thread fake_usb_disk fake_app_main
+        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser
   LABELS threaded)

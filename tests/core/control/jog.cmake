@@ -2,12 +2,13 @@
 # worker, the key matrix scan and the lamp test, against the simulated card
 # with its distance-move and panel models; control ticks are the real ones.
 set(CNC_MOTION_TEST_MODULES control_jog control_jog_follow control_jog_moves control_axis_moves control_positioning
-    control_manual_move control_panel_scan control_control_loop control_status_poll control_panel_keys machine_msg_ring
+    control_manual_move control_panel_scan control_control_loop machine_machine_status control_status_poll control_panel_keys machine_msg_ring
     machine_param_table planner_seg_queue interp_lang_texts interp_listing platform_fmt platform_paths
     platform_files control_io_outputs motion_motion_device motion_axis_regs machine_machine_state platform_sim_card
     platform_motion_port_sim platform_sim_io platform_sim_spindle platform_sim_moves platform_sim_panel)
 set(CNC_MOTION_TEST_FAKES virtual_clock fake_eeprom fake_plan_para fake_offsets fake_alarm fake_app_exit
-    fake_breakpoints fake_main_screen fake_work_list fake_simview fake_run_thread fake_usb_disk fake_app_main)
+    fake_breakpoints fake_main_screen fake_work_list fake_simview fake_run_thread fake_usb_disk fake_app_main
+    fake_macro_vars fake_parser)
 
 cnc_test(NAME jog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jog_test.cpp
@@ -42,7 +43,7 @@ cnc_test(NAME panel_scan_threaded_test
 # real-time run of the whole pipeline); breakpoints, the EEPROM and the
 # screens are recording fakes.
 set(CNC_MOTION_RUN_MODULES
-    machine_alarm motion_axis_regs motion_card_segment control_control_loop control_io_outputs control_jog control_jog_follow
+    machine_alarm motion_axis_regs motion_card_segment control_control_loop machine_machine_status control_io_outputs control_jog control_jog_follow
     control_jog_moves control_axis_moves control_positioning control_manual_move machine_machine_state motion_motion_device
     machine_msg_ring control_panel_keys motion_param_push machine_param_table machine_plan_para motion_seg_batch
     motion_seg_generate motion_seg_history control_status_poll motion_stream_thread

@@ -26,7 +26,7 @@ cnc_test(NAME main_focus_test
   MODULES scrprod_main_state scrprod_main_dialog scrprod_main_screen scrprod_main_page_keys scrprod_main_pass scrprod_main_display scrprod_main_update scrprod_main_overrides
           scrprod_main_focus scrprod_main_activate scrprod_main_values scrprod_main_choices
           ui_popup ui_popup_choice ui_popup_input ui_popup_editor ui_keypad ui_key_commands ui_machine_keys
-          ui_main_loop ui_kitport ui_simview planner_geometry machine_machine_state machine_msg_ring
+          ui_main_loop ui_kitport ui_simview planner_geometry machine_machine_state machine_machine_status machine_msg_ring
           machine_param_table interp_lang_texts interp_listing platform_lcd platform_paths platform_shell
           platform_files platform_fmt platform_clock scrmgmt_file_ops scrmgmt_file_manager scrmgmt_file_rows scrmgmt_file_listing
           scrmgmt_share_mount ${CNC_KIT_MODULES}
