@@ -167,7 +167,8 @@ struct RunRequest {
 void Run_Request(const RunRequest& r);
 
 // Ends a run request: gRunRequest := 0 (release). Called where runs end (the
-// run thread, the execute pass, a refused resume) and by test set-ups.
+// run thread, the execute pass, a run from a line refused for its tool) and
+// by test set-ups.
 void Run_ClearRequest();
 
 // ---- machine state ----------------------------------------------------------
