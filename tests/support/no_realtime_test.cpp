@@ -1,6 +1,7 @@
 // Real-time scheduling is refused to a test program (its main gives it up)
 // and to every program it starts, even when the tests run as root.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kSysNice = 23;  // CAP_SYS_NICE
 
 bool RealtimeGranted() {
   sched_param sp{};
@@ -55,7 +54,7 @@ TEST(NoRealtime, AProgramItStartsHasNoSysNice) {
   const std::string line = ChildCapEff();
   if (line.empty()) GTEST_SKIP() << "grep cannot be run here";
   const unsigned long long caps = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
-  EXPECT_EQ(caps & (1ull << kSysNice), 0u) << line;
+  EXPECT_EQ(caps & (1ull << CAP_SYS_NICE), 0u) << line;
 }
 
 }  // namespace
