@@ -91,7 +91,9 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 
 // Decides whether the alarm counts, keeps its texts and logs its line.
 // Returns the class to act on, or -1 when the alarm changes nothing.
-int RecordAlarm(int code, int line, long offset, const char* path) {
+// detail, when given, fills the coded text's one "%s" (the two codes of one
+// modal group); a text without it is shown as it stands.
+int RecordAlarm(int code, const char* detail, int line, long offset, const char* path) {
   int stop = gStopRequest.load();
   if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
   const int row = Alarm_FindRow(code);
@@ -101,6 +103,7 @@ int RecordAlarm(int code, int line, long offset, const char* path) {
 
   std::string alarmText = row >= 0 ? Lang_Text(row) : "";
   if (alarmText.empty()) alarmText = Fmt_Checked("Alarm %d", code);  // the message file gave no text
+  if (detail != nullptr) alarmText = Fmt_Checked(alarmText, detail);
   std::string lineText = line >= 0 ? ReadProgramLine(path, offset) : std::string();
   std::string message;
   {
@@ -175,8 +178,10 @@ int Alarm_CodesWithoutText() {
 
 int Alarm_KnownCodeCount() { return static_cast<int>(std::size(kAlarmTable)); }
 
-void Alarm_Raise(int code, int line, long offset, const char* path) {
-  int cls = RecordAlarm(code, line, offset, path);
+void Alarm_Raise(int code, int line, long offset, const char* path) { Alarm_RaiseDetail(code, nullptr, line, offset, path); }
+
+void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
+  int cls = RecordAlarm(code, detail, line, offset, path);
   if (cls < 0) return;
   gStopRequest = cls;
   if (cls != ALARM_CLASS_STOP) return;

@@ -50,3 +50,6 @@ int Alarm_KnownCodeCount();
 // writes the EEPROM and the card registers on a class-1 alarm. Allocates only
 // the log line's text.
 void Alarm_Raise(int code, int line, long offset, const char* path);
+// As Alarm_Raise, with detail filling the coded text's "%s" (a text without
+// one is shown as it stands).
+void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path);

@@ -32,6 +32,19 @@ inline constexpr int32_t ERR_DWELL_IN_AUX_RUN = 22;    // G4 with P not above 0 
 inline constexpr int32_t ERR_PROBE_WITHOUT_P = 23;     // G31 without P
 inline constexpr int32_t ERR_PROBE_INPUT = 24;         // G31 input outside 1..gInputCount
 inline constexpr int32_t ERR_TOOL_MISMATCH = 25;       // the tool differs from the breakpoint's
+inline constexpr int32_t ERR_MODAL_GROUP_TWICE = 26;   // two codes of one modal group in a block (text names them)
+// A canned cycle refused before its hole's first move: a word it needs was
+// not given since its series of holes began (R level, bottom, dwell, a Q
+// above 0), its R level and bottom the wrong way round, or its repeat count
+// not a whole number of at least 0.
+inline constexpr int32_t ERR_CYCLE_NO_R = 27;
+inline constexpr int32_t ERR_CYCLE_NO_Z = 28;
+inline constexpr int32_t ERR_CYCLE_NO_P = 29;
+inline constexpr int32_t ERR_CYCLE_NO_Q = 30;
+inline constexpr int32_t ERR_CYCLE_LEVELS = 31;
+inline constexpr int32_t ERR_CYCLE_REPEAT = 32;
+inline constexpr int32_t ERR_FEED_NOT_POSITIVE = 33;   // a move at F0 or a negative F
+inline constexpr int32_t ERR_NO_BLOCK_TO_RUN = 34;     // the program file holds no block the run could start in
 inline constexpr int32_t ERR_NOT_SUPPORTED = 51;       // G code or modal value not supported or not restorable
 inline constexpr int32_t ERR_COMP_D_WORD = 52;         // compensation needs D1 to D16
 inline constexpr int32_t ERR_BAD_ARC = 53;             // no arc through the given points
@@ -134,6 +147,15 @@ inline constexpr AlarmRow kAlarmTable[] = {
     {ALARM_INPUT_FIRST + 3, ALARM_CLASS_STOP, 1051},
     {ALARM_INPUT_FIRST + 4, ALARM_CLASS_STOP, 1052},
     {ALARM_INPUT_FIRST + 5, ALARM_CLASS_STOP, 1053},
+    {ERR_MODAL_GROUP_TWICE, ALARM_CLASS_STOP, 1054},
+    {ERR_CYCLE_NO_R, ALARM_CLASS_STOP, 1055},
+    {ERR_CYCLE_NO_Z, ALARM_CLASS_STOP, 1056},
+    {ERR_CYCLE_NO_P, ALARM_CLASS_STOP, 1057},
+    {ERR_CYCLE_NO_Q, ALARM_CLASS_STOP, 1058},
+    {ERR_CYCLE_LEVELS, ALARM_CLASS_STOP, 1059},
+    {ERR_CYCLE_REPEAT, ALARM_CLASS_STOP, 1060},
+    {ERR_FEED_NOT_POSITIVE, ALARM_CLASS_STOP, 1061},
+    {ERR_NO_BLOCK_TO_RUN, ALARM_CLASS_STOP, 1062},
 };
 
 // Each code and each text number once, the texts within the coded messages.

@@ -29,6 +29,7 @@ inline constexpr int TEXT_PREVIEW_DONE = 125;
 inline constexpr int TEXT_RESUMED_POWER_FAIL = 127;
 inline constexpr int TEXT_RESUMED_BREAK = 128;
 inline constexpr int TEXT_MDI_STARTED = 129;
+inline constexpr int TEXT_RUN_FIRST_PROGRAM = 277;  // (program run, start program): the start program held no block
 
 // ---- stored files and disks ------------------------------------------------------
 inline constexpr int TEXT_FILE_WRONG_SIZE = 263;       // (file)

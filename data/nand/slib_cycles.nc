@@ -2,15 +2,20 @@
 (calls O9000 + G with the block's words in its locals: #0 and #1 the X and)
 (Y move to the hole from where the tool stands, #10 the R level and #11)
 (the bottom Z, both absolute Z of the program [an incremental Z counts)
-(from R], #12 the return level [the Z at the call for G98, R for G99],)
-(#13 the repeat count L [1 when not given], #14 the dwell P in ms [P is)
-(given in seconds; 1 when none], #15 Q and #16 K. The cycle stays in)
-(force until G80 or another motion code: a block with only X or Y drills)
-(the next hole. Each of the L repeats moves #0/#1 further, so L makes a)
-(row of holes under G91. Every move names G0 or G1: a block without a)
+(from R], #12 the return level [the Z where the series of holes began,)
+(never below R, for G98; R for G99], #13 how many times the hole is)
+(worked [L, 1 when not given], #14 the dwell P in ms [P is given in)
+(seconds; 1 when none], #15 Q, #16 K, #17 and #18 the X and Y move to)
+(each further hole [0 under G90: the same hole again; the same step under)
+(G91] and #19 the Z where the tool stands. A tool below R rises to R)
+(before it moves in X or Y. The controller refuses a cycle before it)
+(calls here when a word it needs is missing [R, Z, P of G82, G88, G89, Q)
+(of G73, G83, G87], when R and Z are the wrong way round, or at F0. The)
+(cycle stays in force until G80 or another motion code: a block with only)
+(X or Y works the next hole. Every move names G0 or G1: a block without a)
 (motion code would call the cycle again. Spindle codes stay built in.)
-(The peck cycles stop at their first line with alarm 9 when Q is not)
-(above 0; the comment of that line says why.)
+(The peck cycles, called without a Q above 0 by M98 or G65, stop at their)
+(first line with alarm 9; the comment of that line says why.)
 
 O9073
 (G73 high-speed peck: feed Q deeper each time, back by the retract K)
@@ -25,6 +30,10 @@ IF [#21 GT 0] GOTO 8
 N8
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 #22 = #10
@@ -41,6 +50,8 @@ N2
 END2
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -50,6 +61,10 @@ O9074
 (counter-clockwise again; then the return level at rapid.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -59,6 +74,8 @@ G1 Z#10
 M4
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -68,6 +85,10 @@ O9076
 (back and start the spindle clockwise.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -78,6 +99,8 @@ G90 G0 Z#12
 G91 G0 X-#15
 M3
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -85,11 +108,17 @@ O9081
 (G81 drilling: feed from R to Z, out to the return level at rapid.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -97,12 +126,18 @@ O9082
 (G82 spot drilling: as G81 with a dwell P at Z.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
 G4 P#14
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -120,6 +155,10 @@ IF [#21 GT 0] GOTO 8
 N8
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 #22 = #10
@@ -141,6 +180,8 @@ G0 Z#10
 END2
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -150,6 +191,10 @@ O9084
 (then the return level at rapid.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -159,6 +204,8 @@ G1 Z#10
 M3
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -166,12 +213,18 @@ O9085
 (G85 boring: feed to Z and feed back to R; then the return level.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
 G1 Z#10
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -180,6 +233,10 @@ O9086
 (rapid and start the spindle clockwise.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -187,6 +244,8 @@ M5
 G0 Z#12
 M3
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -200,6 +259,10 @@ IF [#12 NE #10] GOTO 9
 N9
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 M19
 G91 G0 X#15
@@ -214,6 +277,8 @@ G90 G0 Z#12
 G91 G0 X-#15
 M3
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -223,6 +288,10 @@ O9088
 (at rapid to the return level and the spindle starts clockwise.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -231,6 +300,8 @@ M5
 G0 Z#12
 M3
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99
 
@@ -238,6 +309,10 @@ O9089
 (G89 boring: as G85 with a dwell P at Z.)
 #20 = 0
 WHILE [#20 LT #13] DO1
+IF [#19 GE #10] GOTO 7
+G90 G0 Z#10
+N7
+#19 = #12
 G91 G0 X#0 Y#1
 G90 G0 Z#10
 G1 Z#11
@@ -245,5 +320,7 @@ G4 P#14
 G1 Z#10
 G0 Z#12
 #20 = #20 + 1
+#0 = #17
+#1 = #18
 END1
 M99

@@ -27,9 +27,9 @@ M99
 
 O9053
 (G53: a move in machine coordinates. #0 to #2 are the distances to go,)
-(#10 the block's F, else the rapid feed [parameter 63]: at rapid as G0,)
-(Z alone first when it rises, else at that feed.)
-IF [#10 NE #563] GOTO 1
+(#10 the feed and #12 1 for a move at that feed: G53 G1, or G53 with an F)
+(of its own; else at rapid as G0, Z alone first when it rises.)
+IF [#12 EQ 1] GOTO 1
 G91 G0 X#0 Y#1 Z#2
 GOTO 2
 N1

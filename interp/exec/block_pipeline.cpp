@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/control/io_outputs.h"
 #include "core/control/positioning.h"
@@ -29,8 +30,6 @@
 #include "planner/special_segments.h"
 #include "platform/convert.h"
 
-double gCycleRLevel = 0;
-double gCycleZLevel = 0;
 std::atomic<int32_t> gSpindleTapMode{0};
 int32_t gHNumber = 0;
 
@@ -56,6 +55,12 @@ float ToFloat(double v) {
 // A word whose value is truncated to an integer: NaN counts as not given.
 bool GivenNumber(int w) { return Given(w) && !std::isnan(gBlockWords[w]); }
 double BlockOrModal(int w) { return Given(w) ? gBlockWords[w] : gModalWords[w]; }
+
+// The feed of a feed move (G1, arcs, a cycle's work, G53 G1): the block's F,
+// else the modal F; parameter 61 instead when parameter 60 fixes the feed.
+double ProgramFeed() {
+  return Param_Int(PARAM_FIXED_FEED_ON) == 0 ? BlockOrModal(WORD_F) : Param_Get(PARAM_FIXED_FEED);
+}
 
 // ---- M and S codes ------------------------------------------------------------
 
@@ -265,35 +270,124 @@ bool BeforeStartLineOrPreview() {
 }
 
 // G53: #0.. distances to go in machine coordinates, #10 the feed, #11 the
-// modal feed; the block's F must not become the modal feed.
-void PackMachineMove(MacroLocals& v) {
+// modal feed, #12 1 for a move at that feed (0 at rapid). G53 alone moves at
+// the block's F when it has one, which must not become the modal feed, else
+// at rapid; G53 G0 moves at rapid and G53 G1 at the feed, and the G0 or G1
+// is the motion code after the block, as it reads.
+StepResult PackMachineMove(MacroLocals& v) {
   for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
-  v[10] = Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED);
+  const int32_t with = gBlockMachineMove;
+  bool atFeed = false;
+  double feed = Param_Get(PARAM_RAPID_FEED);
+  if (with == 1) {
+    atFeed = true;
+    feed = ProgramFeed();
+  } else if (with == -1 && Given(WORD_F)) {
+    atFeed = true;
+    feed = gBlockWords[WORD_F];
+  }
+  if (atFeed && !(feed > 0)) return StepError(ERR_FEED_NOT_POSITIVE);
+  v[10] = feed;
   v[11] = gModalWords[WORD_F];
-  gBlockWordSet[WORD_F] = 0;
+  v[12] = atFeed ? 1.0 : 0.0;
+  if (with == -1) gBlockWordSet[WORD_F] = 0;
   MoveRotaryValues(v);
+  if (with != -1) gModalG[G_GROUP_MOTION] = with;
+  return STEP_DONE;
 }
 
-// Canned cycles: #0.. distances from the current position (Z excluded), #10
-// R level, #11 bottom, #12 return level, #13 repeats, #14 dwell in ms, #15 Q,
-// #16 K. An incremental Z counts from the R level.
-void PackCannedCycle(MacroLocals& v) {
+// ---- canned cycles ------------------------------------------------------------------
+
+// What one series of holes keeps: the R level and the bottom (absolute
+// program Z), the cycles' modal P, Q and K, and the Z where the series
+// began. A series begins at a cycle block that follows a block in no cycle
+// (a run's start, G80, any other motion code) and knows none of the words
+// yet: a level is never carried over from an earlier series or run (the R
+// of an earlier run once sent the tool below the hole's bottom before it
+// fed upwards), and a G4's P never becomes a cycle's dwell.
+struct CycleSeries {
+  double startZ = 0;
+  std::optional<double> r, bottom, p, q, k;
+};
+// [0] the main runs', [1] the auxiliary runs' (MDI lines, macro keys, the
+// pause program): a main run's series outlives its pause.
+std::array<CycleSeries, 2> sCycleSeries;
+
+CycleSeries& Series() { return sCycleSeries[gAuxRun.load(std::memory_order_relaxed) != 0 ? 1 : 0]; }
+
+// The spot drill and the boring cycles that dwell at the bottom are nothing
+// without their dwell; the peck cycles without a peck depth, the back boring
+// without its shift past the bore.
+bool CycleNeedsDwell(int32_t g) { return g == 82 || g == 88 || g == 89; }
+bool CycleNeedsQ(int32_t g) { return g == 73 || g == 83 || g == 87; }
+// G87 bores from below: its R level lies under the bottom it feeds up to.
+bool CycleFromBelow(int32_t g) { return g == 87; }
+
+// L: how many times the hole is worked, a whole number of at least 0 (L-5
+// drilled nothing and L2.5 three holes, silently).
+StepResult CycleHoles(double& holes) {
+  holes = 1.0;
+  if (!Given(WORD_L)) return STEP_DONE;
+  holes = gBlockWords[WORD_L];
+  int32_t whole = 0;
+  if (!Conv_TryTrunc(holes, whole) || whole < 0 || holes != whole) return StepError(ERR_CYCLE_REPEAT);
+  return STEP_DONE;
+}
+
+// Takes the block's cycle words into the series and refuses a hole that
+// lacks one or whose levels cannot be drilled, before the hole's first move.
+StepResult TakeCycleWords(CycleSeries& s, int32_t g, double zNow) {
+  const bool absolute = gAbsoluteMode == 1;
+  if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + zNow;
+  if (!s.r) return StepError(ERR_CYCLE_NO_R);
+  if (Given(WORD_Z)) s.bottom = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + *s.r;  // G91: from R
+  if (!s.bottom) return StepError(ERR_CYCLE_NO_Z);
+  if (Given(WORD_P)) s.p = gBlockWords[WORD_P];
+  if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q];
+  if (Given(WORD_K)) s.k = gBlockWords[WORD_K];
+  if (CycleNeedsDwell(g) && !s.p) return StepError(ERR_CYCLE_NO_P);
+  if (CycleNeedsQ(g) && !(s.q.value_or(0) > 0)) return StepError(ERR_CYCLE_NO_Q);
+  if (CycleFromBelow(g) ? *s.r > *s.bottom : *s.bottom > *s.r) return StepError(ERR_CYCLE_LEVELS);
+  if (!(ProgramFeed() > 0)) return StepError(ERR_FEED_NOT_POSITIVE);
+  return STEP_DONE;
+}
+
+// Canned cycles: #0.. the move to the hole from the current position (Z
+// excluded), #10 R level, #11 bottom, #12 return level, #13 how many times,
+// #14 dwell in ms, #15 Q, #16 K, #17/#18 the move to each further hole (the
+// same hole again under G90, the same step again under G91), #19 the Z
+// where the tool stands (below R it rises to R before it moves in X/Y).
+StepResult PackCannedCycle(MacroLocals& v, int32_t g) {
+  CycleSeries& s = Series();
+  const double zNow = gProgramPos[2];
+  if (!Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
+    s = CycleSeries{};
+    s.startZ = zNow;
+  }
+  double holes = 1.0;
+  if (const StepResult r = CycleHoles(holes); r != STEP_DONE) return r;
+  if (const StepResult r = TakeCycleWords(s, g, zNow); r != STEP_DONE) return r;
+
   const bool absolute = gAbsoluteMode == 1;
   for (int a = 0; a < AxisLimit(); ++a) {
     if (a == 2) continue;
     v[static_cast<size_t>(a)] = Given(a) ? (absolute ? gBlockWords[a] - gProgramPos[a] : gBlockWords[a]) : 0;
   }
-  if (Given(WORD_R)) gCycleRLevel = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + gProgramPos[2];
-  v[10] = gCycleRLevel;
-  if (Given(WORD_Z)) gCycleZLevel = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + gCycleRLevel;
-  v[11] = gCycleZLevel;
-  v[12] = gModalG[G_GROUP_RETURN_LEVEL] == 99 ? gCycleRLevel : gProgramPos[2];
-  v[13] = Given(WORD_L) ? gBlockWords[WORD_L] : 1.0;
-  const double dwell = BlockOrModal(WORD_P) * 1000.0;
+  v[10] = *s.r;
+  v[11] = *s.bottom;
+  // G98: the Z where the series began, never below R (a switch from G99
+  // within the series goes back there too).
+  v[12] = gModalG[G_GROUP_RETURN_LEVEL] == 99 ? *s.r : std::max(s.startZ, *s.r);
+  v[13] = holes;
+  const double dwell = s.p.value_or(0) * 1000.0;
   v[14] = dwell > 0 ? dwell : 1.0;
-  v[15] = BlockOrModal(WORD_Q);
-  v[16] = BlockOrModal(WORD_K);
+  v[15] = s.q.value_or(0);
+  v[16] = s.k.value_or(0);
+  v[17] = absolute ? 0 : v[0];
+  v[18] = absolute ? 0 : v[1];
+  v[19] = zNow;
   MoveRotaryValues(v);
+  return STEP_DONE;
 }
 
 StepResult PackMotionMacro(StepResult r) {
@@ -307,9 +401,9 @@ StepResult PackMotionMacro(StepResult r) {
   MacroLocals v{};
   const int32_t program = MACRO_MOTION_BASE + g;
   if (g == 53) {
-    PackMachineMove(v);
-  } else if (g == 73 || g == 74 || g == 76 || (g >= 81 && g <= 89)) {
-    PackCannedCycle(v);
+    if (const StepResult e = PackMachineMove(v); e != STEP_DONE) return e;
+  } else if (Modal_IsCannedCycle(g)) {
+    if (const StepResult e = PackCannedCycle(v, g); e != STEP_DONE) return e;
   } else {
     // The absolute target in program coordinates, one local per axis.
     for (int a = 0; a < AxisLimit(); ++a) {
@@ -487,6 +581,7 @@ StepResult Interp_ProbeMove() {
   if (w != STEP_DONE) return w;
   const float feed = ToFloat(BlockOrModal(WORD_F));
   if (!GivenNumber(WORD_P)) return StepError(ERR_PROBE_WITHOUT_P);
+  if (!(feed > 0)) return StepError(ERR_FEED_NOT_POSITIVE);
   const int32_t input = Conv_TruncI32(gBlockWords[WORD_P]);
   if (input < 1 || input > gInputCount.load(std::memory_order_relaxed)) return StepError(ERR_PROBE_INPUT);
   const int32_t level = GivenNumber(WORD_L) && Conv_TruncI32(gBlockWords[WORD_L]) != 0 ? 1 : 0;
@@ -516,13 +611,12 @@ StepResult Interp_MotionDispatch() {
   if (check != STEP_DONE) return check;
 
   CompRingEntry entry{};
-  if (g == 0) {
-    entry.seg.feed = Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED);
-  } else {
-    entry.seg.feed = Param_Int(PARAM_FIXED_FEED_ON) == 0 ? BlockOrModal(WORD_F) : Param_Get(PARAM_FIXED_FEED);
-  }
+  entry.seg.feed = g == 0 ? (Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED)) : ProgramFeed();
   const StepResult r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
   if (r != STEP_DONE) return r;
+  // At F0 the axes crawled at the planner's least speed and looked hung; a
+  // block that only sets F (no travel) is no move.
+  if (!(entry.seg.feed > 0) && (arc || entry.seg.start != entry.seg.end)) return StepError(ERR_FEED_NOT_POSITIVE);
   return Interp_PushCompEntry(entry);
 }
 
@@ -543,6 +637,8 @@ StepResult Interp_RunBlock() {
   }
   return Plan_SubmitMoves();
 }
+
+void Interp_ResetCycleSeries(bool aux) { sCycleSeries[aux ? 1 : 0] = CycleSeries{}; }
 
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_PrepMacroBlock() {

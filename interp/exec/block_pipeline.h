@@ -17,10 +17,10 @@ inline constexpr int32_t MACRO_TOOL_CHANGE = 20000;  // T word; #1 = T
 inline constexpr int32_t MACRO_MOTION_BASE = 9000;   // + motion G code above 3
 inline constexpr int32_t MACRO_LOCAL_COUNT = 50;     // locals #0..#49
 
-// Canned-cycle R level and bottom, program coordinates. Kept across blocks
-// and runs. Program-run thread only.
-extern double gCycleRLevel;
-extern double gCycleZLevel;
+// A fresh run's canned cycles know no R level, bottom, P, Q or K yet: the
+// run (main or auxiliary) forgets its own kind's series of holes. A main
+// run's series outlives the auxiliary runs of its pause. Program-run thread.
+void Interp_ResetCycleSeries(bool aux);
 // 1 while the spindle axis follows the interpolation after M29; set and
 // cleared by Io_SpindleAxisCommand.
 extern std::atomic<int32_t> gSpindleTapMode;

@@ -8,3 +8,7 @@
 void Interp_ReportError(int code, int line, long offset, const char* file) {
   Alarm_Raise(code, line, offset, file);
 }
+
+void Interp_ReportErrorDetail(int code, const char* detail, int line, long offset, const char* file) {
+  Alarm_RaiseDetail(code, detail, line, offset, file);
+}

@@ -9,3 +9,6 @@
 // Program-run thread (and the streaming thread for error 17); may block on
 // the file read and the stop actions of a class-1 alarm.
 void Interp_ReportError(int code, int line, long offset, const char* file);
+// As Interp_ReportError, with detail filling the coded text's "%s" (the two
+// codes of one modal group). Program-run thread.
+void Interp_ReportErrorDetail(int code, const char* detail, int line, long offset, const char* file);

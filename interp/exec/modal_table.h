@@ -96,6 +96,10 @@ constexpr int32_t Modal_GroupOfG(int32_t code) {
   return -1;
 }
 
+// The canned cycles of the motion group (each a library program 9000 + G):
+// G73, G74, G76 and G81..G89.
+constexpr bool Modal_IsCannedCycle(int32_t g) { return g == 73 || g == 74 || g == 76 || (g >= 81 && g <= 89); }
+
 // The rows agree: every code in one group only and within G0..G199 or
 // M0..M9999, every group within the block state's slots, every fresh-run
 // code one of its group's own.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 #include "core/machine/machine_state.h"
 #include "core/machine/plan_para.h"
@@ -32,6 +33,8 @@ std::array<double, WORD_COUNT> gBlockWords{};
 std::array<int32_t, WORD_COUNT> gBlockWordSet{};
 ModalG gModalG = Modal_None<MODAL_G_GROUPS>();
 ModalM gBlockM = Modal_None<MODAL_M_GROUPS>();
+int32_t gBlockMachineMove = -1;
+int32_t gRunStartProg = 0;
 std::array<int32_t, WORD_COUNT> gG65ArgSet{};
 std::array<double, WORD_COUNT> gG65Args{};
 int32_t gAssignVar = 0;
@@ -58,6 +61,21 @@ int sDepth = 0;
 // Execute pass inside the selected program: expressions are evaluated and
 // their values used. Elsewhere they are only parsed.
 bool sEvaluate = false;
+
+// The index pass's findings for the run's start (GcParse_IndexedStartBlocks)
+// and the execute pass's count of statements run.
+int64_t sStartProgBlocks = 0;
+int32_t sFirstProgWithBlock = -1;
+int64_t sRunStatements = 0;
+
+// The G codes this block gave, by group (-1 none), and the first two codes
+// of one group given in it ("G0 G1"; empty while none clash). A block is
+// refused whole when two codes of one group meet, before it runs: the later
+// code would silently replace the earlier (G53 G0 Z-10 moved to program
+// Z-10). G53 beside G0 or G1 is no clash: the move in machine coordinates
+// at rapid or at the feed (gBlockMachineMove).
+ModalG sGivenG = Modal_None<MODAL_G_GROUPS>();
+std::string sClash;
 
 struct Line {
   bool hasLabel = false;
@@ -466,6 +484,11 @@ bool ParseValue(double& out) {
 // Every statement lands in the current program: as label n, or by making
 // sure the program has a record (text before any header).
 void RegisterBlock(const Line& line) {
+  if (gCurrentProg == PlanPara_Current().startProg) {
+    ++sStartProgBlocks;
+  } else if (sFirstProgWithBlock == -1) {
+    sFirstProgWithBlock = gCurrentProg;
+  }
   if (line.hasLabel) {
     GcProg_AddLabel(gCurrentProg, line.label, gBlockOffset, gBlockLine, gLexFilePath);
   } else {
@@ -516,6 +539,16 @@ void IndexReturn() {
 
 // ---- execute pass -------------------------------------------------------------
 
+constexpr int32_t G_MACHINE_COORDS = 53;
+
+bool IsMachineMovePair(int32_t a, int32_t b) {
+  return (a == G_MACHINE_COORDS && (b == 0 || b == 1)) || (b == G_MACHINE_COORDS && (a == 0 || a == 1));
+}
+
+void NoteClash(char letter, int32_t first, int32_t second) {
+  if (sClash.empty()) sClash = letter + std::to_string(first) + " " + letter + std::to_string(second);
+}
+
 // G e: the code's modal group takes it; out of the table (below 0, above
 // 199) is error 13, no group error 51; the word is then ignored.
 void StoreG(double v) {
@@ -529,6 +562,19 @@ void StoreG(double v) {
     ReportInBlock(ERR_NOT_SUPPORTED);
     return;
   }
+  int32_t& given = sGivenG[static_cast<size_t>(group)];
+  if (given != -1) {
+    if (group == G_GROUP_MOTION && gBlockMachineMove == -1 && IsMachineMovePair(given, g)) {
+      gBlockMachineMove = given == G_MACHINE_COORDS ? g : given;
+      given = G_MACHINE_COORDS;
+      gModalG[static_cast<size_t>(group)] = G_MACHINE_COORDS;
+      return;
+    }
+    const int32_t first = group == G_GROUP_MOTION && gBlockMachineMove != -1 && g <= 1 ? gBlockMachineMove : given;
+    NoteClash('G', first, g);
+    return;
+  }
+  given = g;
   gModalG[static_cast<size_t>(group)] = group == G_GROUP_MOTION ? Interp_MotionGroupMap(g) : g;
 }
 
@@ -540,7 +586,13 @@ void StoreM(double v) {
     return;
   }
   int32_t group = gMGroupTable[static_cast<size_t>(m)];
-  if (group >= 0 && group < MODAL_M_GROUPS) gBlockM[static_cast<size_t>(group)] = m;
+  if (group < 0 || group >= MODAL_M_GROUPS) return;
+  int32_t& given = gBlockM[static_cast<size_t>(group)];
+  if (given != -1) {
+    NoteClash('M', given, m);
+    return;
+  }
+  given = m;
 }
 
 void StoreWord(int token, int32_t index, double v) {
@@ -631,6 +683,7 @@ bool PrepareRun(const Line& line, bool stopCheck) {
     Interp_ExecStatement(STMT_SKIPPED);
     return false;
   }
+  ++sRunStatements;
   return true;
 }
 
@@ -638,7 +691,15 @@ bool IsWordToken(int token) {
   return token == TOK_WORD || token == TOK_P || token == TOK_L || token == TOK_G || token == TOK_M;
 }
 
+// Before a block's words: no code given yet.
+void BeginWords() {
+  sGivenG.fill(-1);
+  gBlockMachineMove = -1;
+  sClash.clear();
+}
+
 bool ParseWords(Line& line) {
+  if (sEvaluate) BeginWords();
   while (IsWordToken(sToken)) {
     int token = sToken;
     int32_t index = sValue.integer;
@@ -648,7 +709,14 @@ bool ParseWords(Line& line) {
     if (sEvaluate) StoreWord(token, index, v);
   }
   if (!ExpectTerminator(line)) return false;
-  if (PrepareRun(line, true)) DispatchBlock();
+  if (!PrepareRun(line, true)) return true;
+  if (!sClash.empty()) {
+    Interp_ReportErrorDetail(ERR_MODAL_GROUP_TWICE, sClash.c_str(), GcLex_BlockStartLine(), GcLex_BlockStartOffset(),
+                             gLexFilePath);
+    EndParse();
+    return Fail(Outcome::Ended);
+  }
+  DispatchBlock();
   return true;
 }
 
@@ -791,9 +859,11 @@ bool ParseM99(Line& line) {
     IndexReturn();
   } else if (!sEvaluate) {
     Interp_ExecStatement(STMT_SKIPPED);
-  } else if (gCurrentProg == PlanPara_Current().startProg) {
+  } else if (gCurrentProg == gRunStartProg) {
+    ++sRunStatements;
     EndParse();
   } else {
+    ++sRunStatements;
     GcProg_Return();
   }
   return true;
@@ -860,6 +930,12 @@ int Finish(Outcome outcome) {
 int GcParse_Parse() {
   sOutcome = Outcome::Ok;
   sDepth = 0;
+  if (gPassFlag == 0) {
+    sStartProgBlocks = 0;
+    sFirstProgWithBlock = -1;
+  } else {
+    sRunStatements = 0;
+  }
   Next();
   if (sToken == TOK_EOF) return Finish(Outcome::Syntax);  // a program has at least one line
   for (;;) {
@@ -874,6 +950,10 @@ int GcParse_Parse() {
     if (sToken == TOK_EOF) return 0;
   }
 }
+
+int64_t GcParse_IndexedStartBlocks() { return sStartProgBlocks; }
+int32_t GcParse_FirstProgramWithBlock() { return sFirstProgWithBlock; }
+int64_t GcParse_RunStatements() { return sRunStatements; }
 
 void GcParse_SetCompiledExpressions(bool on) { sCompiling = on; }
 int64_t GcParse_CompiledExpressionRuns() { return sCompiledRuns; }

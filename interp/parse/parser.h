@@ -19,6 +19,13 @@ extern std::array<double, WORD_COUNT> gBlockWords;     // slot keeps its last gi
 extern std::array<int32_t, WORD_COUNT> gBlockWordSet;  // 1 = given in this block
 extern std::array<int32_t, MODAL_G_GROUPS> gModalG;    // including this block's codes
 extern std::array<int32_t, MODAL_M_GROUPS> gBlockM;    // this block's M per M group, -1 none
+// G0 or G1 given beside G53 in this block (the move in machine coordinates
+// at rapid or at the feed, the motion code after the block), -1 none.
+extern int32_t gBlockMachineMove;
+// The program this run started in: its M99 ends the run. Parameter 77's
+// program, or the file's first program when that one holds no block
+// (interp/run/run_file.cpp).
+extern int32_t gRunStartProg;
 
 // ---- parser (interp/parse/parser.cpp) --------------------------------------
 
@@ -59,6 +66,15 @@ inline constexpr int PARSE_NESTING_LIMIT = 1000;
 // Program-run thread (start-up: GUI thread); blocks as long as the statements
 // it runs do; allocates nothing of its own.
 int GcParse_Parse();
+
+// What the last index pass found in its file, for the run to choose where it
+// starts: the blocks it registered in parameter 77's program, and the first
+// other program that holds a block (-1 none).
+int64_t GcParse_IndexedStartBlocks();
+int32_t GcParse_FirstProgramWithBlock();
+// Statements the execute pass ran (or handed on) in the selected program
+// since the last GcParse_Parse began: 0 when the file held none to run.
+int64_t GcParse_RunStatements();
 
 // A loop's expressions run from a recording from their second replay on
 // (parser.cpp). Tests turn that off to compare, and count the runs.

@@ -13,6 +13,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/text_numbers.h"
+#include "interp/exec/block_pipeline.h"
 #include "interp/exec/block_state.h"
 #include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
@@ -86,6 +87,7 @@ void ResetRunState(bool aux) {
   gCountDisplayLines = 1;
   Interp_InitModalGroupTables();
   ResetModalState(aux);
+  Interp_ResetCycleSeries(aux);
   Offsets_LoadFromParams(1);
   gRepeatLimit = REPEAT_LIMIT_START;
   gRepeatCount = 1;
@@ -107,6 +109,28 @@ void EndRunWithoutMotion(bool aux) {
     Eeprom_EndRun();
   }
   MachineState_ReturnToModeAfterRun();
+}
+
+// Where a fresh run starts, from what its index pass found. Parameter 77's
+// program (0: the text before the first header) when it holds a block; else
+// the file's first program that holds one, named in a ring line: a file that
+// opens with "%" and "O1001", as nearly every post writes it, ran nothing
+// and reported no fault. False when the file holds no block at all.
+bool ChooseStartProgram() {
+  if (gIndexRun == 0 || GcParse_IndexedStartBlocks() > 0) return true;
+  const int32_t first = GcParse_FirstProgramWithBlock();
+  if (first < 0) return false;
+  const std::string line = Fmt_Checked(Lang_Text(TEXT_RUN_FIRST_PROGRAM), first, gSelectedProg);
+  Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
+  gSelectedProg = first;  // the text before its header stays parameter 77's, which holds nothing
+  return true;
+}
+
+// A main run that found no block to run is an alarm, never a run that
+// "started" and did nothing.
+void RefuseEmptyFile(bool aux) {
+  Interp_ReportError(ERR_NO_BLOCK_TO_RUN, -1, -1, nullptr);
+  EndRunWithoutMotion(aux);
 }
 
 void EndPreview() {
@@ -132,18 +156,25 @@ void GcProg_RunFile(const char* path) {
   gRunPendingStart = 1;
   const bool resume = gRunResume.load() != 0;
   const bool aux = gAuxRun.load() != 0;
+  bool blocks = true;
   if (!resume) {
     ResetRunState(aux);
     // The index pass left the text of its last program current; the execute
     // pass starts in the program the run starts in.
     gCurrentProg = gSelectedProg;
+    blocks = aux || ChooseStartProgram();
+    gRunStartProg = gSelectedProg;
+  } else {
+    gRunStartProg = PlanPara_Current().startProg;
   }
   gPassFlag = 1;
   SegQueue_Clear();
   Plan_ResetLookAhead();
-  GcProg_ResetCalls(gSelectedProg);
+  GcProg_ResetCalls(gRunStartProg);
 
-  if (GcLex_Open(gRunFilePath) == 0) {
+  if (!blocks) {
+    RefuseEmptyFile(aux);
+  } else if (GcLex_Open(gRunFilePath) == 0) {
     Interp_ReportError(ERR_OPEN_PROGRAM, -1, -1, nullptr);
     EndRunWithoutMotion(aux);
   } else {
@@ -154,6 +185,11 @@ void GcProg_RunFile(const char* path) {
     // scanner holds now, once.
     GcLex_Close();
     GcProg_LogCompDropped();
+    // Without an index pass the file's content shows only now. An auxiliary
+    // program may hold nothing (the shipped pause program is comments only).
+    if (!aux && !resume && GcParse_RunStatements() == 0 && gStopRequest.load() != 1) {
+      Interp_ReportError(ERR_NO_BLOCK_TO_RUN, -1, -1, nullptr);
+    }
 
     const bool preview = gMachineMode.load() == MODE_PREVIEW;
     if (!preview && gRunPendingStart.load() == 1) EndRunWithoutMotion(aux);

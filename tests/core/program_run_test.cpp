@@ -12,15 +12,19 @@
 #include <thread>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/control/control_loop.h"
 #include "core/control/io_outputs.h"
 #include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "core/motion/axis_regs.h"
 #include "interp/parse/lang_texts.h"
 #include "planner/seg_queue.h"
@@ -84,6 +88,19 @@ class ProgramRunTest : public SandboxTest {
     std::vector<std::string> out;
     for (int i = std::max(0, count - MSG_RING_SIZE); i < count; ++i) out.push_back(ring[static_cast<size_t>(i % MSG_RING_SIZE)].text);
     return out;
+  }
+
+  // A main run of a file with comments only, with or without the index pass
+  // (parameter 76), ends on alarm 34.
+  void ExpectNoBlockAlarm(double indexPass) {
+    gParamTable[76].value = indexPass;
+    Param_BuildPlanPara();
+    WriteFile(kProgram, "%\n(comments only)\n%\n");
+    RunHarness::StartMainRun(kProgram);
+    EXPECT_TRUE(RunHarness::WaitUntil([] { return gLastAlarm.load() == ERR_NO_BLOCK_TO_RUN; }));
+    EXPECT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
+    gParamTable[76].value = 1;
+    Param_BuildPlanPara();
   }
 
   RunHarness harness_;
@@ -265,5 +282,33 @@ TEST_F(ProgramRunTest, StopWhileTheCardHoldsAndThePlannerWaitsOnTheFullQueue) {
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
 }
+
+// A cycle's R level and bottom belong to the run that gave them: the next
+// run's cycle without them is refused before it moves (it once rapided to
+// the R of the earlier run). The same file's first run drills.
+TEST_F(ProgramRunTest, ACycleOfTheNextRunKnowsNoLevelOfTheRunBefore) {
+  std::ifstream cycles(std::string(CNC_SOURCE_DIR) + "/data/nand/slib_cycles.nc");
+  std::stringstream text;
+  text << cycles.rdbuf();
+  RunHarness::IndexLibrary(text.str());
+  WriteFile(kProgram, "G90 G0 X0 Y0 Z5\nG81 X10 Z-2 R1 F3000\nG80\nG0 Z5\n");
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
+  ASSERT_EQ(gLastAlarm.load(), -1);
+  const std::array<int32_t, 3> drilled = RunHarness::CardPositions();
+  EXPECT_EQ(drilled, (std::array<int32_t, 3>{kEndPulses[0] * 10000 / 12345, 0, kEndPulses[2]})) << "at X10 Z5";
+
+  WriteFile(kProgram, "G81 X30 F3000\nG80\nG0 X0\n");
+  RunHarness::StartMainRun(kProgram);
+  ASSERT_TRUE(RunHarness::WaitUntil([] { return gLastAlarm.load() == ERR_CYCLE_NO_R; }));
+  ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
+  EXPECT_EQ(RunHarness::CardPositions(), drilled) << "nothing moved";
+}
+
+// A file with no block to run is an alarm, never a run that did nothing:
+// with the index pass (the start program chosen before the parse) and
+// without (parameter 76 = 0, found after it).
+TEST_F(ProgramRunTest, AFileWithNoBlockIsAnAlarmWithTheIndexPass) { ExpectNoBlockAlarm(1); }
+TEST_F(ProgramRunTest, AFileWithNoBlockIsAnAlarmWithoutTheIndexPass) { ExpectNoBlockAlarm(0); }
 
 }  // namespace

@@ -29,3 +29,8 @@ void Alarm_Raise(int code, int line, long offset, const char* path) {
   gRaisedAlarms.push_back(RaisedAlarm{code, line, offset, path != nullptr ? path : ""});
   gLastAlarm = code;
 }
+
+void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
+  Alarm_Raise(code, line, offset, path);
+  gRaisedAlarms.back().detail = detail != nullptr ? detail : "";
+}

@@ -12,6 +12,7 @@ struct RaisedAlarm {
   int line;
   long offset;
   std::string path;
+  std::string detail = "";  // Alarm_RaiseDetail's
 };
 
 extern std::vector<RaisedAlarm> gRaisedAlarms;

@@ -11,10 +11,10 @@
 #include "interp/exec/executor.h"
 #include "interp/parse/parser.h"
 
-double gCycleRLevel = 0;
-double gCycleZLevel = 0;
 std::atomic<int32_t> gSpindleTapMode{0};
 int32_t gHNumber = 0;
+
+void Interp_ResetCycleSeries(bool) {}
 
 std::vector<PipelineRow> gFakePipelineRows;
 std::function<int32_t(const PipelineRow&)> gFakePipelineHook;

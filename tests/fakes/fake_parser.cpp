@@ -9,5 +9,7 @@ std::array<double, WORD_COUNT> gBlockWords{};
 std::array<int32_t, WORD_COUNT> gBlockWordSet{};
 std::array<int32_t, MODAL_G_GROUPS> gModalG{};
 ModalM gBlockM = Modal_None<MODAL_M_GROUPS>();
+int32_t gBlockMachineMove = -1;
+int32_t gRunStartProg = 0;
 int32_t gAssignVar = 0;
 double gAssignValue = 0;

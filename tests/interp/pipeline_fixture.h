@@ -1,6 +1,6 @@
 // Test fixture for the block pipeline and the macro variables: the block
 // fixture with the modal defaults of a fresh run (G1 G17 G90 G94 G21 G40 G49
-// G98 G54), zeroed setting and coordinate files in the sandbox, an empty
+// G98 G54, F1000), zeroed setting and coordinate files in the sandbox, an empty
 // call log and the run words of a main run.
 #pragma once
 
@@ -22,6 +22,7 @@ class PipelineFixture : public BlockFixture {
     gModalG = Modal_RunStartG();
     gModalG[G_GROUP_RETURN_LEVEL] = 98;
     gPrevModalG = gModalG;
+    gModalWords[WORD_F] = 1000;  // a fresh run's feed, parameter 61
     gAuxRun = 0;
     gMachineMode = 8;
     gStartLine = 0;

@@ -8,7 +8,10 @@
 // Every program starts at the shipped G54 zero's X0 Y0 Z5 (program
 // coordinates) from the card's machine zero, which is X150 Y100 Z60 in
 // program coordinates; a rapid moves Z on its own, up first and down last
-// (params.txt 71). Each run has its own sandbox; a few run at once.
+// (params.txt 71). Each run has its own sandbox; a few run at once. Also
+// here: the cycles' refusals and levels, G53 with G0/G1, codes of one group
+// in a block, F0 and the numbered programs of posts, which the interpreter
+// decides before the library is called.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,10 +180,11 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
        {Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 5), Point('R', 10, 20, 8),
         Point('R', 10, 20, 60), Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 8),
         Point('R', 30, 40, 8), Point('R', 30, 40, 2), Point('R', 30, 40, 40), Point('F', 50, 50, 40)}},
-      // A peck cycle without a peck depth stops before it moves, at its own
-      // line, with the reason in the library line's comment.
-      {"g83_without_q", "G90 G54 G83 X10 Z-2 R1 F300\nG80\nM30\n", RUN_EXIT_ALARM, {},
-       "alarm 9: Variable cannot be written, line 1: #2500 = 0 (G83 needs a peck depth Q above 0)\n"},
+      // Called without a peck depth past the controller's check (G65), the
+      // library's peck cycle stops at its own line, the reason in its comment.
+      // (#1630 read first: the moves before it are done, not stopped unrun.)
+      {"g83_called_without_q", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG65 P9083 X10 Z-2 R1\nM30\n", RUN_EXIT_ALARM,
+       kStart, "alarm 9: Variable cannot be written, line 3: #2500 = 0 (G83 needs a peck depth Q above 0)\n"},
       // One macro call per block: T and M6 together stop the run.
       {"t_and_m6_in_one_block", "T1 M6\nG90 G54 G0 X10\nM30\n", RUN_EXIT_ALARM, {},
        "alarm 20: More than one macro call in a block, line 1: T1 M6\n"},
@@ -203,6 +207,165 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
     }
     if (c.name == "g82_dwell") {
       EXPECT_GE(MostSecondsAt(o.sandbox / "toolpath.csv", 10, 0, -1.5), 2.0) << "G82 P2 did not dwell 2 s at Z";
+    }
+  }
+}
+
+// The cycles a machinist can trust: levels that cannot be drilled, words
+// never given in the series and repeat counts that are no count stop the
+// run before the hole's first move (a refused program reads #1630 before
+// the refused block, so the moves before it are done and the executed path
+// ends where they left it, not empty because the alarm stopped them); a tool below R rises to R before it moves in X/Y; G98
+// returns to the Z where the series began, never below R; L under G90
+// works the named hole again. Every path was worked out by hand and
+// compared with LinuxCNC's rs274 on the same lines.
+TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) {
+  const std::vector<Case> cases = {
+      // R 6 mm below the bottom: rs274 "R less than Z in cycle".
+      {"r_below_the_bottom", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG98 G81 X10 Y10 Z-2 R-8 F600\nG80\nM30\n", RUN_EXIT_ALARM,
+       kStart, "alarm 31: Cycle's R level and bottom Z the wrong way round, line 3: G98 G81 X10 Y10 Z-2 R-8 F600\n"},
+      {"bottom_above_r_g91", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG91 G83 X10 Z1 R-2 Q1 F300\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 31: "},
+      // G87 bores upwards from R below the part: R above its Z is refused.
+      {"g87_r_above_z", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS1000 M3\nG98 G87 X10 Z-4 R-1 Q0.5 F300\nM30\n", RUN_EXIT_ALARM,
+       kStart, "alarm 31: "},
+      // After a pocket at Z-2: up to R first, X/Y at R, back to R (the start
+      // Z lies below it) between the holes.
+      {"started_below_r",
+       "G90 G54 G0 X0 Y0 Z5\nG1 Z-2 F300\nG98 G81 X20 Z-5 R2 F200\nX40\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart,
+             {Point('F', 0, 0, -2), Point('R', 0, 0, 2), Point('R', 20, 0, 2), Point('F', 20, 0, -5),
+              Point('R', 20, 0, 2), Point('R', 40, 0, 2), Point('F', 40, 0, -5), Point('R', 40, 0, 2)}})},
+      // A subprogram left the tool below R within the series: up to R
+      // first; the second hole of the G91 row moves at the return level.
+      {"below_r_after_a_subprogram",
+       "G90 G54 G0 X0 Y0 Z5\nG98 G81 X10 Z-5 R1 F200\nM98 P100\nG91 X10 L2\nG90 G80\nM30\nO100\nG0 Z-1\nM99\n",
+       RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 1, -5, 5),
+             {Point('R', 10, 0, -1), Point('R', 10, 0, 1), Point('R', 20, 0, 1), Point('F', 20, 0, -5),
+              Point('R', 20, 0, 5)},
+             Drilled(30, 0, 5, 1, -5, 5)})},
+      // A new R in the series above where the tool stands lifts it too.
+      {"higher_r_in_the_series",
+       "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F200\nX20 R3\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 1, -2, 1),
+             {Point('R', 10, 0, 3), Point('R', 20, 0, 3), Point('F', 20, 0, -2), Point('R', 20, 0, 3)}})},
+      // G99 back to R, then G98 within the series back to the Z where the
+      // series began (rs274 alike).
+      {"g99_then_g98", "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F100\nX20\nG98 X30\nX40\nG80\nM30\n",
+       RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 1, -2, 1),
+             {Point('R', 20, 0, 1), Point('F', 20, 0, -2), Point('R', 20, 0, 1), Point('R', 30, 0, 1),
+              Point('F', 30, 0, -2), Point('R', 30, 0, 5)},
+             Drilled(40, 0, 5, 1, -2, 5)})},
+      // G80 ends the series: the next cycle without R is refused after the
+      // first hole, whose R it once reused.
+      {"no_r_after_g80", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X30 Z-2 F200\nM30\n",
+       RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, -1, -2, -1)}),
+       "alarm 27: Cycle without R: give the R level in the cycle's first block, line 5: G81 X30 Z-2 F200\n"},
+      // A G0 between two cycles ends the series as well; its bottom goes too.
+      {"no_z_after_g0", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R1 F200\nG0 Z5\n#100 = #1630\nG81 X30 R1\nM30\n",
+       RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, 1, -2, 1), {Point('R', 10, 0, 5)}}), "alarm 28: "},
+      // A change of cycle within the series keeps R and Z.
+      {"g81_then_g82_keeps_the_levels",
+       "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F200\nG82 X20 P0.1\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 1, -2, 1), {Point('R', 20, 0, 1), Point('F', 20, 0, -2), Point('R', 20, 0, 1)}})},
+      // A G4's P is no cycle's dwell (it once made G82 dwell 500 s).
+      {"g82_without_p", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG4 P500\nG82 X10 Z-1 R1 F300\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 29: Cycle without P: give the dwell in the cycle's first block, line 4: G82 X10 Z-1 R1 F300\n"},
+      {"g83_without_q", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG83 X10 Z-2 R1 F300\nG80\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 30: Cycle without Q above 0: give the peck depth or the shift, line 3: G83 X10 Z-2 R1 F300\n"},
+      {"g73_with_q0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG73 X10 Z-2 R1 Q0 F300\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 30: "},
+      // Under G90 L works the named hole L times (no row of holes).
+      {"l3_under_g90", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Y5 Z-2 R1 L3 F300\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 5, 5, 1, -2, 1),
+             {Point('F', 10, 5, -2), Point('R', 10, 5, 1), Point('F', 10, 5, -2), Point('R', 10, 5, 1)}})},
+      {"l0_works_none", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R1 L0 F300\nG80\nG0 X1\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 1, 0, 5)}})},
+      {"l_negative", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG91 G81 X10 Z-2 R-1 L-5 F100\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 32: Cycle repeat L is not a whole number of at least 0, line 3: "},
+      {"l_fraction", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG91 G81 X10 Z-2 R-1 L2.5 F100\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 32: "},
+      {"cycle_at_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG81 X10 Z-2 R1 F0\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 33: Feed F is not above 0, line 3: "},
+  };
+  std::vector<std::pair<fs::path, std::string>> programs;
+  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
+  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const BatchRun& o = runs[i];
+    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
+    EXPECT_EQ(o.run.exit, c.exit) << o.report;
+    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+    if (!c.says.empty()) {
+      EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
+    }
+  }
+}
+
+// Lines as CAM posts and machinists write them: G53 beside G0 or G1 moves in
+// machine coordinates (the later code once replaced G53 and the rapid went to
+// program Z-10, 15 mm below the start); two codes of one group stop the run
+// naming them; a move at F0 or a negative F stops before it moves (it once
+// crawled at the least speed and looked hung); a file numbered as posts
+// number it ("%", "O1001") runs its program, and one with no block at all
+// is an alarm. Compared with rs274 line by line. A refused program reads
+// #1630 before the refused block, as in the cycles' table.
+TEST_F(MachineLibraryTest, BlocksMoveAsWrittenOrStopBeforeMoving) {
+  // Machine Z-10 is program Z50 under the shipped G54 (Z-60).
+  const std::vector<Case> cases = {
+      {"g53_g0", "G90 G54 G0 X0 Y0 Z5\nG53 G0 Z-10\nX10\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 0, 0, 50), Point('R', 10, 0, 50)}}), "machine position: X-140.0000 Y-100.0000 Z-10.0000"},
+      {"g0_g53", "G90 G54 G0 X0 Y0 Z5\nG0 G53 Z-10\nX10\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 0, 0, 50), Point('R', 10, 0, 50)}}), "machine position: X-140.0000 Y-100.0000 Z-10.0000"},
+      // At the feed, which stays the program's feed for the next G1.
+      {"g53_g1", "G90 G54 G0 X0 Y0 Z5\nG53 G1 Z-58 F200\nX10\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('F', 0, 0, 2), Point('F', 10, 0, 2)}})},
+      {"g53_g1_at_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG1 F0\nG53 G1 Z-58\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 33: Feed F is not above 0, line 4: G53 G1 Z-58\n"},
+      {"g0_g1", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG0 G1 X10 F100\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: G0 G1, line 3: G0 G1 X10 F100\n"},
+      {"g53_g81", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG53 G81 Z-2 R1 X10\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: G53 G81, line 3: "},
+      {"g53_g0_g1", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG53 G0 G1 Z-10\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: G0 G1, line 3: "},
+      {"g90_g91", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG90 G91 X10\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: G90 G91, line 3: "},
+      {"g0_twice", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG0 G0 X10\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: G0 G0, line 3: "},
+      {"m3_m4", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nM3 M4 S100\nG0 X10\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 26: Two codes of one modal group in a block: M3 M4, line 3: "},
+      {"g1_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG1 X10 F0\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 33: Feed F is not above 0, line 3: G1 X10 F0\n"},
+      {"g1_negative_f", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG1 X10 F-5\nM30\n", RUN_EXIT_ALARM, kStart, "alarm 33: "},
+      {"g2_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG2 X10 R5 F0\nM30\n", RUN_EXIT_ALARM, kStart, "alarm 33: "},
+      {"g0_own_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG0 X10 F0\nM30\n", RUN_EXIT_ALARM, kStart, "alarm 33: "},
+      // F0 alone moves nothing; the rapid after it runs, the G1 stops.
+      {"f0_then_a_feed_move", "G90 G54 G0 X0 Y0 Z5\nG1 F0\nG0 X5\n#100 = #1630\nG1 X10\nM30\n", RUN_EXIT_ALARM,
+       Path({kStart, {Point('R', 5, 0, 5)}}), "alarm 33: Feed F is not above 0, line 5: G1 X10\n"},
+      {"numbered_program",
+       "%\nO1001\n(a square)\nG90 G54 G0 X0 Y0 Z5\nG1 X10 F500\nY10\nM30\n%\n", RUN_EXIT_END,
+       Path({kStart, {Point('F', 10, 0, 5), Point('F', 10, 10, 5)}}),
+       "Runs O1001, the file's first program: start program O0 (parameter 77) holds no block"},
+      {"numbered_program_m99", "%\nO1001\nG90 G54 G0 X0 Y0 Z5\nG0 X3\nM99\nO1002\nG0 X99\nM99\n%\n",
+       RUN_EXIT_END, Path({kStart, {Point('R', 3, 0, 5)}}), "Runs O1001"},
+      {"comments_only", "%\n(nothing to run)\n%\n", RUN_EXIT_ALARM, {}, "alarm 34: Program file holds no block to run\n"},
+  };
+  std::vector<std::pair<fs::path, std::string>> programs;
+  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
+  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const BatchRun& o = runs[i];
+    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
+    EXPECT_EQ(o.run.exit, c.exit) << o.report;
+    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+    if (!c.says.empty()) {
+      EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
     }
   }
 }

@@ -28,8 +28,8 @@ class PipelineTest : public PipelineFixture {
     gFakeSubmittedSegments.clear();
     gFakeProbeStopPoint = {};
     gSpindleTapMode = 0;
-    gCycleRLevel = 0;
-    gCycleZLevel = 0;
+    Interp_ResetCycleSeries(false);
+    Interp_ResetCycleSeries(true);
     gHNumber = 0;
   }
   // What the statement executor does around a block: fold it after 0 or -1.
@@ -424,6 +424,7 @@ class MacroTest : public PipelineTest {
 TEST_F(MacroTest, CannedCycleAbsolute) {
   gFakeIndexedPrograms = {9081};
   gMachinePos = {0, 0, 20, 0, 0};
+  gModalWords[WORD_F] = 300;
   for (int g10 : {98, 99}) {
     SCOPED_TRACE(g10);
     gModalG[1] = 81;
@@ -439,29 +440,118 @@ TEST_F(MacroTest, CannedCycleAbsolute) {
     EXPECT_EQ(v[12], g10 == 98 ? 20 : 2);
     EXPECT_EQ(v[13], 1);
     EXPECT_EQ(v[14], 1.0) << "no P ever given";
+    EXPECT_EQ(v[17], 0) << "G90: a repeat works the same hole";
+    EXPECT_EQ(v[18], 0);
+    EXPECT_EQ(v[19], 20) << "the Z where the tool stands";
   }
   EXPECT_EQ(FakeCalls_Count("Plan_SubmitMoves"), 0);
 }
 
-TEST_F(MacroTest, CannedCycleIncrementalAndModalWords) {
+TEST_F(MacroTest, CannedCycleIncrementalAndTheSeriesWords) {
   gFakeIndexedPrograms = {9083};
   gMachinePos = {5, 0, 20, 0, 0};
-  gModalWords[WORD_P] = 0.5;
-  gModalWords[WORD_Q] = 3;
+  gModalWords[WORD_F] = 300;
+  gModalWords[WORD_P] = 0.5;  // a P of another block is no cycle's dwell
   gModalG[1] = 83;
   gModalG[3] = 91;
-  Words({{WORD_X, 2}, {WORD_Z, -5}, {WORD_R, -18}, {WORD_L, 4}, {WORD_K, 1}});
+  Words({{WORD_X, 2}, {WORD_Y, 1}, {WORD_Z, -5}, {WORD_R, -18}, {WORD_L, 4}, {WORD_K, 1}, {WORD_Q, 3}});
   ASSERT_EQ(PrepMacro(), 0);
-  const std::vector<double> v = Locals(9083);
+  std::vector<double> v = Locals(9083);
   EXPECT_EQ(v[0], 2) << "G91: the word is the distance";
   EXPECT_EQ(v[10], 2);
   EXPECT_EQ(v[11], -3);
   EXPECT_EQ(v[13], 4);
-  EXPECT_EQ(v[14], 500);
+  EXPECT_EQ(v[14], 1.0);
   EXPECT_EQ(v[15], 3);
   EXPECT_EQ(v[16], 1);
-  EXPECT_EQ(gCycleRLevel, 2);
-  EXPECT_EQ(gCycleZLevel, -3);
+  EXPECT_EQ(v[17], 2) << "G91: each repeat steps on";
+  EXPECT_EQ(v[18], 1);
+  // The next block of the series keeps R, Z, Q and K; a P given now is kept.
+  Words({{WORD_X, 2}, {WORD_P, 0.25}});
+  ASSERT_EQ(PrepMacro(), 0);
+  v = Locals(9083);
+  EXPECT_EQ(v[10], 2);
+  EXPECT_EQ(v[11], -3);
+  EXPECT_EQ(v[14], 250);
+  EXPECT_EQ(v[15], 3);
+  EXPECT_EQ(v[16], 1);
+}
+
+// What a series of holes refuses before its hole's first move, and what
+// begins a series anew.
+TEST_F(MacroTest, CannedCycleRefusals) {
+  gFakeIndexedPrograms = {9073, 9081, 9082, 9083, 9087};
+  gMachinePos = {0, 0, 5, 0, 0};
+  struct Case {
+    const char* name;
+    int g;
+    std::initializer_list<std::pair<int, double>> words;
+    double feed;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"drills", 81, {{WORD_Z, -2}, {WORD_R, 1}}, 100, 0},
+      {"no R", 81, {{WORD_Z, -2}}, 100, ERR_CYCLE_NO_R},
+      {"no Z", 81, {{WORD_R, 1}}, 100, ERR_CYCLE_NO_Z},
+      {"R below Z", 81, {{WORD_Z, -2}, {WORD_R, -8}}, 100, ERR_CYCLE_LEVELS},
+      {"R at Z", 81, {{WORD_Z, -2}, {WORD_R, -2}}, 100, 0},
+      {"G87 from below", 87, {{WORD_Z, -1}, {WORD_R, -4}, {WORD_Q, 1}}, 100, 0},
+      {"G87 R above Z", 87, {{WORD_Z, -4}, {WORD_R, -1}, {WORD_Q, 1}}, 100, ERR_CYCLE_LEVELS},
+      {"G87 no shift", 87, {{WORD_Z, -1}, {WORD_R, -4}}, 100, ERR_CYCLE_NO_Q},
+      {"G82 no P", 82, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_P},
+      {"G82 P0", 82, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_P, 0}}, 100, 0},
+      {"G83 no Q", 83, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_Q},
+      {"G73 Q-1", 73, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_Q, -1}}, 100, ERR_CYCLE_NO_Q},
+      {"G83 Q", 83, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_Q, 0.5}}, 100, 0},
+      {"L0", 81, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_L, 0}}, 100, 0},
+      {"L-1", 81, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_L, -1}}, 100, ERR_CYCLE_REPEAT},
+      {"L2.5", 81, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_L, 2.5}}, 100, ERR_CYCLE_REPEAT},
+      {"L1e10", 81, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_L, 1e10}}, 100, ERR_CYCLE_REPEAT},
+      {"F0", 81, {{WORD_Z, -2}, {WORD_R, 1}}, 0, ERR_FEED_NOT_POSITIVE},
+      {"F-1", 81, {{WORD_Z, -2}, {WORD_R, 1}}, -1, ERR_FEED_NOT_POSITIVE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gPrevModalG[1] = 1;  // a new series
+    gModalG[1] = c.g;
+    gModalWords[WORD_F] = c.feed;
+    gFakeLocals.clear();
+    ClearBlock();  // a refused block's words stay marked
+    Words(c.words);
+    EXPECT_EQ(PrepMacro(), c.result);
+    EXPECT_EQ(gFakeLocals.count(MACRO_MOTION_BASE + c.g), c.result == 0 ? 1u : 0u) << "refused: nothing packed";
+  }
+}
+
+TEST_F(MacroTest, ASeriesBeginsUnsetAfterAnyOtherMotionAndInEachRun) {
+  gFakeIndexedPrograms = {9081};
+  gMachinePos = {0, 0, 5, 0, 0};
+  gModalWords[WORD_F] = 100;
+  gModalG[1] = 81;
+  Words({{WORD_Z, -2}, {WORD_R, 1}});
+  ASSERT_EQ(PrepMacro(), 0);
+  Words({{WORD_X, 3}});
+  EXPECT_EQ(PrepMacro(), 0) << "the series keeps R and Z";
+  gPrevModalG[1] = 0;  // a G0 (or G80's G1) between
+  Words({{WORD_X, 3}});
+  EXPECT_EQ(PrepMacro(), ERR_CYCLE_NO_R);
+  gPrevModalG[1] = 81;
+  Words({{WORD_Z, -2}, {WORD_R, 1}});
+  ASSERT_EQ(PrepMacro(), 0);
+  Interp_ResetCycleSeries(false);  // a fresh main run
+  Words({{WORD_X, 3}});
+  EXPECT_EQ(PrepMacro(), ERR_CYCLE_NO_R);
+  // An auxiliary run (the pause program) keeps its own series; the main
+  // run's outlives it.
+  Words({{WORD_Z, -2}, {WORD_R, 1}});
+  ASSERT_EQ(PrepMacro(), 0);
+  gAuxRun = 1;
+  Interp_ResetCycleSeries(true);
+  Words({{WORD_X, 3}});
+  EXPECT_EQ(PrepMacro(), ERR_CYCLE_NO_R);
+  gAuxRun = 0;
+  Words({{WORD_X, 3}});
+  EXPECT_EQ(PrepMacro(), 0);
 }
 
 TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
@@ -485,6 +575,29 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
   EXPECT_EQ(v[10], 800);
   EXPECT_EQ(v[11], 250);
   EXPECT_EQ(gModalWords[WORD_F], 250) << "a G53 feed does not become the modal feed";
+  EXPECT_EQ(v[12], 1) << "at that feed";
+  EXPECT_EQ(gModalG[1], 53) << "G53 alone stays in force";
+
+  // G53 G0: at rapid whatever F says, and G0 after the block; G53 G1: at the
+  // feed, which becomes the modal feed, and G1 after the block.
+  for (int with : {0, 1}) {
+    SCOPED_TRACE(with);
+    gModalG[1] = 53;
+    gBlockMachineMove = with;
+    Words({{WORD_X, 10}, {WORD_F, 600}});
+    ASSERT_EQ(PrepMacro(), 0);
+    v = Locals(9053);
+    EXPECT_EQ(v[10], with == 0 ? 3000 : 600);
+    EXPECT_EQ(v[12], with);
+    EXPECT_EQ(gModalG[1], with);
+    EXPECT_EQ(gModalWords[WORD_F], 600);
+  }
+  gModalG[1] = 53;
+  gBlockMachineMove = 1;
+  gModalWords[WORD_F] = 0;
+  Words({{WORD_X, 10}});
+  EXPECT_EQ(PrepMacro(), ERR_FEED_NOT_POSITIVE);
+  gBlockMachineMove = -1;
 }
 
 TEST_F(MacroTest, FourthAxisGoesToTheSlotOfItsLetter) {
@@ -548,7 +661,7 @@ TEST_F(MacroTest, ToolChange) {
 
 TEST_F(MacroTest, UnindexedMacroGetsNothingAndTheCallGoesOn) {
   gModalG[1] = 81;
-  Words({{WORD_X, 1}});
+  Words({{WORD_X, 1}, {WORD_Z, -1}, {WORD_R, 1}});
   EXPECT_EQ(PrepMacro(), 0);
   EXPECT_EQ(FakeCalls_Count("GcProg_SetLocals"), 1);
   EXPECT_TRUE(gFakeLocals.empty());
@@ -576,7 +689,7 @@ TEST_F(MacroTest, ModalStepsRunFirstAndTheirErrorsEndTheBlock) {
   gToolLengths[0] = 12;
   gBlockM[3] = 8;
   IoTriple(730, 2, 1, 1);
-  Words({{WORD_H, 1}, {WORD_Z, -1}});
+  Words({{WORD_H, 1}, {WORD_Z, -1}, {WORD_R, 1}});
   ASSERT_EQ(PrepMacro(), 0);
   EXPECT_EQ(FakeCalls_Names(), (Names{"Plan_QueueOutputs", "Plan_QueueMarker", "GcProg_SetLocals"}));
   EXPECT_EQ(gToolLenOffset[2], 12);

@@ -266,7 +266,13 @@ TEST_F(ShippedLangTest, EveryCodeHasATextAndAClass) {
     for (int n = LANG_MESSAGE_FIRST; n < a.text; ++n)  // no earlier row takes the code
       EXPECT_NE(gLangTexts[static_cast<size_t>(n)].value, a.code) << "text " << n;
     EXPECT_NE(Text(a.text), "");
-    EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text)));  // alarm texts are shown as they stand
+    // Alarm texts are shown as they stand, but the modal-group alarm's,
+    // which names the block's two codes.
+    if (a.code == ERR_MODAL_GROUP_TWICE) {
+      EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text), "G0 G1"));
+    } else {
+      EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text)));
+    }
   }
   for (int n = LANG_MESSAGE_FIRST; n < LANG_TEXT_COUNT; ++n) {
     if (Text(n).empty()) continue;
@@ -419,6 +425,7 @@ TEST_F(ShippedLangTest, EveryTextTheCodeShowsHasAnEnglishText) {
   EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_FILE_WRONG_SIZE), "/mnt/nand1-1/setting"));
   EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_PARAMS_REPLACED), "/mnt/nand1-1/setting", "1 2"));
   EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_EEPROM_OUT_OF_RANGE), "tool"));
+  EXPECT_TRUE(Fmt_Matches(Lang_Text(TEXT_RUN_FIRST_PROGRAM), 1001, 0));
   for (int n : {TEXT_LINE_EXECUTED, TEXT_LINE_INDEXED, TEXT_PREVIEW_STARTED, TEXT_HOMING_GRID_FIRST,
                 TEXT_KEY_PAGE0_BUTTON_FIRST, TEXT_PORT_COLUMN_FIRST, TEXT_HISTORY_CAPTION_FIRST}) {
     EXPECT_TRUE(Fmt_Matches(Lang_Text(n))) << n;
