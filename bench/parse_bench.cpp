@@ -45,6 +45,7 @@ StepResult Interp_ExecStatement(StatementKind) {
   return STEP_DONE;
 }
 void Alarm_Raise(int, int, long, const char*) { ++sAlarms; }
+void Alarm_RaiseDetail(int, const char*, int, long, const char*) { ++sAlarms; }
 void Lang_SectionDirective(LangDirective, double, std::string_view) {}
 StepResult MacroVar_Read(int32_t n, double* value) {
   *value = n * 0.5;

@@ -102,7 +102,7 @@ MODE_LITERAL = re.compile(r"gMachineMode(?:AfterRun)?(?:\.load\([^)]*\))?\s*(?:=
 # An alarm raised, looked up or compared by a literal code (-1, "none", is
 # not a code).
 ALARM_LITERAL = re.compile(
-    r"\b(?:Alarm_(?:Raise|FindRow|BuiltinClass)|Interp_ReportError|StepError)\(\s*\d"
+    r"\b(?:Alarm_(?:Raise|RaiseDetail|FindRow|BuiltinClass)|Interp_ReportError(?:Detail)?|StepError)\(\s*\d"
     r"|\bgLastAlarm(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*\d|\bgLastAlarm\.(?:store|exchange)\(\s*\d"
     r"|\b\d+\s*(?:==|!=)\s*gLastAlarm\b")
 

@@ -615,8 +615,12 @@ StepResult Interp_MotionDispatch() {
   const StepResult r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
   if (r != STEP_DONE) return r;
   // At F0 the axes crawled at the planner's least speed and looked hung; a
-  // block that only sets F (no travel) is no move.
-  if (!(entry.seg.feed > 0) && (arc || entry.seg.start != entry.seg.end)) return StepError(ERR_FEED_NOT_POSITIVE);
+  // block that only sets F (no travel) is no move. A rapid without an F of
+  // its own moves at the machine's rapid feed (parameter 63), no program's.
+  const bool programFeed = g != 0 || Given(WORD_F);
+  if (programFeed && !(entry.seg.feed > 0) && (arc || entry.seg.start != entry.seg.end)) {
+    return StepError(ERR_FEED_NOT_POSITIVE);
+  }
   return Interp_PushCompEntry(entry);
 }
 
