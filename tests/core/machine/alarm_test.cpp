@@ -153,6 +153,31 @@ TEST_F(AlarmTest, IgnoredAndUnknownCodesDoNothing) {
   EXPECT_EQ(Alarm_FindRow(9999), -1);
 }
 
+// The modal-group alarm names the block's two codes: its detail fills the
+// text's "%s"; a message file whose text has none shows it as it stands, and
+// a number without a text shows its number with the detail.
+TEST_F(AlarmTest, ADetailFillsTheTextItsConversion) {
+  std::string named = "Two codes of one group: %s";
+  LangText& t = gLangTexts[1300];
+  t = LangText{ERR_MODAL_GROUP_TWICE, 1, named.data()};
+  Alarm_RaiseDetail(ERR_MODAL_GROUP_TWICE, "G0 G1", 2, offsets_[2], kProgram);
+  EXPECT_STREQ(Newest().text, "Two codes of one group: G0 G1:L3[N30 G01 X3 F500]");
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  EXPECT_STREQ(text, "Two codes of one group: G0 G1") << "the status bar's text too";
+
+  std::string plain = "Two codes of one group";
+  t.text = plain.data();
+  gStopRequest = 0;
+  Alarm_RaiseDetail(ERR_MODAL_GROUP_TWICE, "M3 M4", 3, offsets_[3], kProgram);
+  EXPECT_STREQ(Newest().text, "Two codes of one group:L4[N40 G01 X4 F500]");
+
+  t = LangText{};
+  gStopRequest = 0;
+  Alarm_RaiseDetail(ERR_MODAL_GROUP_TWICE, "G0 G1", 4, offsets_[4], kProgram);
+  EXPECT_STREQ(Newest().text, "Alarm 26:L5[N50 G01 X5 F500]");
+}
+
 // A number the controller raises but the message file does not describe
 // (msg1 missing or damaged) keeps its built-in class and shows its number.
 TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
@@ -168,8 +193,8 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
   EXPECT_EQ(gStopRequest.load(), 1);
   EXPECT_EQ(gFakeControlBit2.size(), 1u);
   EXPECT_EQ(gLastAlarm.load(), ERR_NOT_FINITE);
-  EXPECT_EQ(Alarm_KnownCodeCount(), 54);
-  EXPECT_EQ(Alarm_CodesWithoutText(), 48);  // the fixture describes 5 to 8, 100 and 101
+  EXPECT_EQ(Alarm_KnownCodeCount(), 63);
+  EXPECT_EQ(Alarm_CodesWithoutText(), 57);  // the fixture describes 5 to 8, 100 and 101
 }
 
 // Every number the controller raises, without a row in the message file,
@@ -177,7 +202,7 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
 // program's USB disk gone, which are logged and stop nothing.
 TEST_F(AlarmTest, EveryRaisedNumberWithoutARowActsByItsBuiltInClass) {
   std::vector<int> codes;
-  for (const auto& [first, last] : {std::pair{2, 25}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
+  for (const auto& [first, last] : {std::pair{2, 34}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
     for (int code = first; code <= last; ++code) codes.push_back(code);
   }
   EXPECT_EQ(static_cast<int>(codes.size()), Alarm_KnownCodeCount());
