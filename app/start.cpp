@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,70 @@ void ReportLanguageFiles(const std::array<LangFileLoad, 2>& loads, int tried) {
                                     Damaged(messages).c_str(), missing, Alarm_KnownCodeCount()), true);
 }
 
+// Bytes of a file as printable text: anything outside 0x20..0x7E (and the
+// backslash) shown as "\xNN", so random bytes never reach the message
+// list raw; cut with "..." where it would pass `room` characters.
+std::string Printable(std::string_view bytes, size_t room) {
+  std::vector<std::string> pieces;
+  size_t whole = 0;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    pieces.push_back(u == '\\' ? std::string("\\\\")
+                     : (u < 0x20 || u > 0x7E) ? Fmt_Checked("\\x%02X", static_cast<unsigned>(u))
+                                              : std::string(1, c));
+    whole += pieces.back().size();
+  }
+  std::string out;
+  const bool cut = whole > room;
+  for (const std::string& piece : pieces) {  // an escape is kept whole or left out
+    if (cut && out.size() + piece.size() + 3 > room) return out + "...";
+    out += piece;
+  }
+  return out;
+}
+
+// The text of an error's coded message, or its number where the message
+// file gives none.
+std::string ErrorText(int code) {
+  const int row = Alarm_FindRow(code);
+  const char* text = row >= 0 ? Lang_Text(row) : "";
+  return text[0] != '\0' ? std::string(text) : Fmt_Checked("error %d", code);
+}
+
+// One ring line for what the library pass found wrong, in built-in words as
+// the start-up's other file lines. A file is named once.
+std::string LibraryLine(const LibraryProblem& p) {
+  constexpr size_t kNameRoom = 40;
+  const std::string file = Printable(p.file, kNameRoom);
+  const std::string out = file + " left out: ";
+  switch (p.fault) {
+    case LibraryFault::NotAFile:
+      return out + p.text + ", not a file";
+    case LibraryFault::PathTooLong:
+      return out + Fmt_Checked("its path passes %d characters", PATH_TEXT_SIZE - 1);
+    case LibraryFault::Unreadable:
+      return out + "cannot be read (" + p.text + ")";
+    case LibraryFault::Empty:
+      return out + "empty";
+    case LibraryFault::Damaged: {
+      const std::string head = out + Fmt_Checked("%s (%d), line %d [", ErrorText(p.code).c_str(), p.code, p.line);
+      const size_t room = static_cast<size_t>(MSG_TEXT_MAX) > head.size() + 1 ? MSG_TEXT_MAX - head.size() - 1 : 0;
+      return head + Printable(p.text, room) + "]";
+    }
+    case LibraryFault::Unclosed:
+      return out + Fmt_Checked("O%d (line %d) has no M99, the file ends inside it", p.number, p.line);
+    case LibraryFault::NoProgram:
+      return out + "holds no program";
+    case LibraryFault::TooMany:
+      return out + Fmt_Checked("its %d programs would pass the library's limit of %d programs", p.number,
+                               PROG_LIBRARY_PROGRAM_LIMIT);
+    case LibraryFault::Duplicate:
+      return Fmt_Checked("O%d of %s line %d not used: %s line %d has it first", p.number, file.c_str(), p.line,
+                         Printable(p.other, kNameRoom).c_str(), p.otherLine);
+  }
+  return out;
+}
+
 // One address of network.conf for ifconfig, or a ring line saying why not.
 void ConfigureAddress(const char* iface, const char* address) {
   if (!StartUp_IsDottedIpv4(address)) {
@@ -236,6 +301,9 @@ bool StartMachineThread(const char* name, ThreadFn fn, int policy, int priority)
 }  // namespace
 
 void StartUp_Hooks() {
+  // A write past a file size limit fails (EFBIG, named like a full disk)
+  // instead of ending the controller.
+  std::signal(SIGXFSZ, SIG_IGN);
   Msg_SetClockHook(App_CopyClockText);
   MachineState_OnManualMode(Screen_ManualModeChosen);  // the jog mode key, the selector, a guided run's end
   // Every outside file that is no regular file is named once, wherever it
@@ -359,7 +427,9 @@ void StartUp_Network() {
 }
 
 void StartUp_ServiceValues() {
-  GcProg_IndexLibraries();
+  std::vector<LibraryProblem> problems;
+  GcProg_IndexLibraries(&problems);
+  for (const LibraryProblem& p : problems) StartUp_FileMessage(LibraryLine(p), true);
   Param_Set(PARAM_SERVICE_CODE, Build_ServiceCode());  // no setting file holds it
   Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
 }

@@ -11,7 +11,9 @@
 // The services of the operator interface and the screens that the machine
 // core calls through hooks (the message ring's clock text, the parameter
 // commit's box and refresh, the run log's and the control loop's screen
-// updates, the work list's next program), registered before anything else.
+// updates, the work list's next program), registered before anything else;
+// and SIGXFSZ ignored, so a write past a file size limit fails as a full
+// disk does instead of ending the process.
 void StartUp_Hooks();
 // Shell clean-up: "/local" made when missing, old backups and the last
 // cycle-start macro removed, each followed by "sync"; the whole-file

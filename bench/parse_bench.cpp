@@ -57,6 +57,7 @@ ProgRecord* GcProg_AddProgram(int, int, int, const char*) {
 }
 void GcProg_AddLabel(int, int, int, int, const char*) {}
 int GcProg_PushFrame(int, int, int, int, int, const int32_t*, const double*, int, const char*) { return 1; }
+int GcProg_HeaderProgram(int n, int) { return n; }
 int GcProg_Caller(int) { return -1; }
 double GcProg_GetLocal(int, int n) { return n; }
 void GcProg_SetLocal(int, int, double) {}

@@ -218,26 +218,36 @@ bool File_PatchAt(std::string_view targetPath, long offset, const void* data, si
 
 namespace {
 
-std::atomic<void (*)(const char*)> gRefusalHook{nullptr};
+std::atomic<void (*)(const char*, const char*)> gRefusalHook{nullptr};
 
-void ReportRefused(std::string_view targetPath) {
+void ReportRefused(std::string_view targetPath, const char* why) {
   const std::string text(targetPath);
-  if (void (*hook)(const char*) = gRefusalHook.load(); hook != nullptr) {
-    hook(text.c_str());
+  if (void (*hook)(const char*, const char*) = gRefusalHook.load(); hook != nullptr) {
+    hook(text.c_str(), why);
   } else {
-    std::printf("not a regular file, not read: %s\n", text.c_str());
+    std::printf("not a regular file, not read: %s (%s)\n", text.c_str(), why);
     std::fflush(stdout);
   }
 }
 
+// What stands at a name instead of a regular file, in the words a refusal
+// line gives it.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "a device";
+}
+
 }  // namespace
 
-void File_SetRefusalHook(void (*refused)(const char* targetPath)) { gRefusalHook.store(refused); }
+void File_SetRefusalHook(void (*refused)(const char* targetPath, const char* why)) { gRefusalHook.store(refused); }
 
 int File_OpenRegular(std::string_view targetPath, FileOpenFault* fault) {
-  auto fail = [&](FileOpenFault f) {
+  auto fail = [&](FileOpenFault f, const char* why = "") {
     if (fault != nullptr) *fault = f;
-    if (f == FILE_OPEN_REFUSED) ReportRefused(targetPath);
+    if (f == FILE_OPEN_REFUSED) ReportRefused(targetPath, why);
     return -1;
   };
   const std::string path = Path_Map(targetPath);
@@ -245,7 +255,7 @@ int File_OpenRegular(std::string_view targetPath, FileOpenFault* fault) {
   // O_NONBLOCK: a FIFO without a writer opens at once instead of holding the
   // thread until one comes; O_NOFOLLOW: a link fails with ELOOP.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(errno == ELOOP ? FILE_OPEN_REFUSED : FILE_OPEN_MISSING);
+  if (fd < 0) return errno == ELOOP ? fail(FILE_OPEN_REFUSED, "a link") : fail(FILE_OPEN_MISSING);
   struct stat st{};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -253,7 +263,7 @@ int File_OpenRegular(std::string_view targetPath, FileOpenFault* fault) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(FILE_OPEN_REFUSED);
+    return fail(FILE_OPEN_REFUSED, KindOf(st.st_mode));
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

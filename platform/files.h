@@ -60,8 +60,10 @@ bool File_CanRead(std::string_view targetPath, FileOpenFault* fault = nullptr);
 // The same as a stdio stream for reading; nullptr on failure.
 std::FILE* File_OpenRegularStream(std::string_view targetPath, FileOpenFault* fault = nullptr);
 // Start-up sets the call that names a refused file to the operator (a ring
-// line); none: the refusal is printed. Called on the opening thread.
-void File_SetRefusalHook(void (*refused)(const char* targetPath));
+// line): the path and what stands there ("a link", "a folder", "a FIFO",
+// "a socket", "a device"); none: the refusal is printed. Called on the
+// opening thread.
+void File_SetRefusalHook(void (*refused)(const char* targetPath, const char* why));
 
 // Reads at most maxBytes of a regular file (File_OpenRegular). False when it
 // cannot be opened or is no regular file (fault says which).

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr std::string_view MOTION_DEVICE_PATH = "/dev/motion";
@@ -63,3 +64,12 @@ int MotionPort_Open(std::string_view targetPath, int flags);
 int MotionPort_Ioctl(int fd, unsigned long request, void* arg);
 int MotionPort_IoctlValue(int fd, unsigned long request, unsigned long value);
 int MotionPort_Close(int fd);
+
+// Why the position counters the card shows at this start cannot be trusted,
+// "" when nothing is known against them. The board's card keeps them in its
+// own hardware and says nothing here; the simulated card names its
+// kept-counter file and what is wrong with it. Start-up, main thread.
+std::string MotionPort_CountersFault();
+// The name the operator knows the card's counters by in such a line
+// ("sim/card.kept" on the host), "" for the card's own (the board).
+std::string MotionPort_CountersName();

@@ -21,3 +21,7 @@ int MotionPort_IoctlValue(int fd, unsigned long request, unsigned long value) {
 }
 
 int MotionPort_Close(int fd) { return SimCard_PortClose(fd); }
+
+std::string MotionPort_CountersFault() { return SimCard_CountersFault(); }
+
+std::string MotionPort_CountersName() { return SimCard_CountersName(); }

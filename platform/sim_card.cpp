@@ -353,7 +353,35 @@ void ResetLocked(const SimCardConfig& config) {
 
 }  // namespace
 
+namespace {
+std::mutex gCountersMutex;
+std::string gCountersFault;
+std::string gCountersName;
+}  // namespace
+
+void SimCard_SetCountersFault(const std::string& why) {
+  std::lock_guard lock(gCountersMutex);
+  gCountersFault = why;
+}
+
+std::string SimCard_CountersFault() {
+  std::lock_guard lock(gCountersMutex);
+  return gCountersFault;
+}
+
+void SimCard_SetCountersName(const std::string& name) {
+  std::lock_guard lock(gCountersMutex);
+  gCountersName = name;
+}
+
+std::string SimCard_CountersName() {
+  std::lock_guard lock(gCountersMutex);
+  return gCountersName;
+}
+
 void SimCard_Reset(const SimCardConfig& config) {
+  SimCard_SetCountersFault("");
+  SimCard_SetCountersName("");
   SimLock lock;
   ResetLocked(config);
 }

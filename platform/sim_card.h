@@ -57,6 +57,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/motion_port.h"
@@ -126,6 +127,17 @@ void SimCard_ContinueAt(int64_t elapsedUs);
 using SimInputPump = void (*)();
 void SimCard_SetInputPump(SimInputPump pump);
 int64_t SimCard_ElapsedUs();
+
+// Why the position counters the card booted with cannot be trusted ("" when
+// nothing is known against them): set by the model that keeps them across
+// processes (platform/sim_keep), cleared by SimCard_Reset. The motion port
+// hands it to the controller (MotionPort_CountersFault). Any thread.
+void SimCard_SetCountersFault(const std::string& why);
+std::string SimCard_CountersFault();
+// Where the counters the card booted with were kept ("sim/card.kept"; ""
+// for a card that keeps none), for the controller's lines about them.
+void SimCard_SetCountersName(const std::string& name);
+std::string SimCard_CountersName();
 
 // Register spaces as the card holds them (axis is used for per-axis numbers).
 uint16_t SimCard_WrittenReg(int axis, uint32_t reg);

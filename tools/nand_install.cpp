@@ -21,31 +21,115 @@ bool IsOperatorFile(const std::string& name) {
          name.rfind(".break", 0) == 0;
 }
 
+// Not installed: the table the setting files are made from, and notes.
+bool IsSourceOnly(const std::string& name) { return name == "params.txt" || name == "README.md"; }
+
 // One line of what could not be installed.
 void Problem(std::vector<std::string>* problems, const std::string& line) {
   std::printf("install: %s\n", line.c_str());
   if (problems != nullptr) problems->push_back(line);
 }
 
+const char* KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::symlink: return "a link";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "no regular file";
+  }
+}
+
+// One entry of the data folder: its path, where it goes below the NAND
+// folder, and whether it is a folder.
+struct DataEntry {
+  fs::path from;
+  fs::path rel;
+  bool folder = false;
+};
+
+// Every entry below the data folder, links never followed (a link could
+// take the copy anywhere on the host); "" or why the folder is no data
+// folder. Nothing is read but the folder entries.
+std::string WalkDataFolder(const fs::path& from, std::vector<DataEntry>& entries) {
+  std::error_code ec;
+  uintmax_t bytes = 0;
+  fs::recursive_directory_iterator it(from, fs::directory_options::none, ec);
+  if (ec) return "cannot be listed (" + ec.message() + ")";
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path path = it->path();
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return "cannot look at " + path.string() + " (" + ec.message() + ")";
+    const fs::path rel = path.lexically_relative(from);
+    if (fs::is_directory(st)) {
+      entries.push_back({path, rel, true});
+      continue;
+    }
+    if (!fs::is_regular_file(st)) return path.string() + " is " + KindOf(st.type()) + ", not a file";
+    const uintmax_t size = it->file_size(ec);
+    if (ec) return "cannot look at " + path.string() + " (" + ec.message() + ")";
+    bytes += size;
+    entries.push_back({path, rel, false});
+    if (entries.size() > NAND_DATA_MAX_ENTRIES || bytes > NAND_DATA_MAX_BYTES)
+      return "more than " + std::to_string(NAND_DATA_MAX_ENTRIES) + " entries or " +
+             std::to_string(NAND_DATA_MAX_BYTES >> 20) + " MB: no NAND's data";
+  }
+  if (ec) return "cannot be listed (" + ec.message() + ")";
+  return {};
+}
+
 }  // namespace
+
+namespace {
+
+std::string CheckDataFolder(const fs::path& from, std::vector<DataEntry>& entries) {
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) return "no data folder " + from.string();
+  const fs::file_status params = fs::symlink_status(from / "params.txt", ec);
+  if (!fs::is_regular_file(params))
+    return from.string() + " holds no params.txt (the machine's parameter table): no data folder";
+  const std::string why = WalkDataFolder(from, entries);
+  return why.empty() ? why : from.string() + ": " + why;
+}
+
+}  // namespace
+
+std::string Nand_CheckDataFolder(const std::string& dataFolder) {
+  std::vector<DataEntry> entries;
+  return CheckDataFolder(dataFolder, entries);
+}
 
 bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder, std::vector<std::string>* problems) {
   const fs::path from = dataFolder, nand = nandFolder;
   std::error_code ec;
-  if (!fs::is_directory(from, ec)) {
-    Problem(problems, "no data folder " + from.string());
+  std::vector<DataEntry> entries;
+  // The whole folder is looked at before the first copy: a wrong --data
+  // (the host's root, /etc) copies nothing at all.
+  if (const std::string why = CheckDataFolder(from, entries); !why.empty()) {
+    Problem(problems, why);
     return false;
   }
-  for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
-    if (!entry.is_regular_file()) continue;
-    const fs::path rel = fs::relative(entry.path(), from, ec);
-    const std::string name = rel.filename().string();
-    if (name == "params.txt" || name == "README.md") continue;
-    const fs::path dst = nand / rel;
+  for (const DataEntry& e : entries) {
+    const fs::path dst = nand / e.rel;
+    if (e.folder) {
+      fs::create_directories(dst, ec);
+      if (ec) Problem(problems, "cannot make " + e.rel.string() + " (" + ec.message() + ")");
+      continue;
+    }
+    const std::string name = e.rel.filename().string();
+    if (IsSourceOnly(name)) continue;
     fs::create_directories(dst.parent_path(), ec);
-    if (fs::exists(dst, ec) && IsOperatorFile(name)) continue;
-    fs::copy_file(entry.path(), dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) Problem(problems, "cannot copy " + rel.string() + " (" + ec.message() + ")");
+    const bool there = fs::exists(fs::symlink_status(dst, ec));
+    if (there && IsOperatorFile(name)) continue;
+    // A link or folder at the destination is not written through.
+    if (there && !fs::is_regular_file(fs::symlink_status(dst, ec))) {
+      Problem(problems, "cannot copy " + e.rel.string() + " (something else is in the way)");
+      continue;
+    }
+    fs::copy_file(e.from, dst, fs::copy_options::overwrite_existing, ec);
+    if (ec) Problem(problems, "cannot copy " + e.rel.string() + " (" + ec.message() + ")");
   }
   TeachPictures_Write(nand.string());  // drawn, not kept in the data folder
   if (fs::exists(nand / "setting", ec)) return true;

@@ -511,9 +511,22 @@ std::vector<ToolpathPoint> PlannedPath(const RunOutcome& r) {
 int main(int argc, char** argv) {
   LaunchOptions opt;
   if (!ParseOptions(argc, argv, opt)) return RUN_EXIT_LAUNCHER;
-  const ProgramChoice program = ChooseProgram(opt.program, fs::current_path());
+  std::error_code ec;
+  const fs::path startFolder = fs::current_path(ec);
+  if (ec) {
+    std::fprintf(gError, "parse_batch: cannot tell the folder it runs in (%s)\n", ec.message().c_str());
+    return RUN_EXIT_LAUNCHER;
+  }
+  const ProgramChoice program = ChooseProgram(opt.program, startFolder);
   if (std::string why = CheckProgram(program); !why.empty()) {
     RefuseProgram(program, why);
+    return RUN_EXIT_LAUNCHER;
+  }
+  // Before the sandbox is made: a wrong --data (the host's root) leaves
+  // nothing behind.
+  if (std::string why = Nand_CheckDataFolder(opt.data); !why.empty()) {
+    std::fprintf(gError, "parse_batch: cannot install the data folder %s: %s\n", Report_Escape(opt.data).c_str(),
+                 Report_Escape(why).c_str());
     return RUN_EXIT_LAUNCHER;
   }
   if (!OpenSandbox(opt) || !PrepareSandbox(opt)) return RUN_EXIT_LAUNCHER;

@@ -104,16 +104,18 @@ bool StartRun() {
   char chosen[SCREEN_START_PATH_SIZE] = {};
   if (!ChooseProgram(chosen)) return false;
   if (Util_FileExists(chosen) == -1) return false;
-  if (File_IsLink(chosen)) {  // a link could run any file of the machine
-    std::string line = std::string(Lang_Text(TEXT_LINK_REFUSED)) + " " + chosen;
-    if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
-    Msg_AppendMarked(1, line.c_str(), 1);
-    Popup_MessageBox(TEXT_LINK_REFUSED, 0);
-    return false;
-  }
   const char* slash = std::strrchr(chosen, '/');
   const char* name = slash ? slash + 1 : chosen;
   if (*name == '\0') return false;
+  // A link could run any file of the machine, a FIFO or device would hold
+  // the run thread: refused here, before the run is requested and logged as
+  // started (a listed program swapped for a FIFO logged "started" before its
+  // refusal). The opener names it in the message list with what stands there.
+  FileOpenFault fault = FILE_OPEN_OK;
+  if (!File_CanRead(chosen, &fault) && fault == FILE_OPEN_REFUSED) {
+    Popup_MessageBox(TEXT_LINK_REFUSED, 0);
+    return false;
+  }
   const int mode = Mode() == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN;  // a start keeps the guided run
   KeyCmd_RequestRun({.path = chosen,
                      .resetRunState = true,

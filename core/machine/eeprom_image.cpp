@@ -16,10 +16,13 @@
 #include "core/machine/eeprom.h"
 #include "core/machine/factory_passwords.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "core/machine/run_log.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
+#include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/run/breakpoints.h"
 #include "platform/clock.h"
@@ -114,11 +117,64 @@ void LoadPasswords() {
   WriteWord(EEPROM_PASSWORD_MARKER_OFFSET, EEPROM_MARKER);
 }
 
+// A ring line in the alarm colour: the machine may not stand where it says.
+constexpr int kRingKindAlarm = 1;
+
+// A position this far beyond a soft limit is no place the machine stopped
+// at (the card stops an axis on its limit); closer, it may be an overshoot.
+constexpr double kTravelSlack = 1.0;  // machine units
+
+// Why the card's own counters are not to be trusted at this start, "" when
+// they are: what the card says against them (the simulated card's kept
+// counters damaged), or a position outside its axis's travel (soft limits
+// on), which no crash leaves behind.
+std::string CountersDistrust(int axes) {
+  if (std::string why = Card_CountersFault(); !why.empty()) return why;
+  if ((Param_Int(PARAM_SOFT_LIMITS) & 1) == 0) return {};
+  const PlanPara& pp = PlanPara_Current();
+  for (int a = 0; a < axes && a < AXIS_MAX; ++a) {
+    const double lo = Param_Get(PARAM_LIMIT_MINUS + a);
+    const double hi = Param_Get(PARAM_LIMIT_PLUS + a);
+    const double ppu = pp.pulsesPerUnit[static_cast<size_t>(a)];
+    if (!(hi > lo) || !(ppu > 0)) continue;
+    const double at = Card_ReadAxisPosition(a) / ppu;
+    if (at < lo - kTravelSlack || at > hi + kTravelSlack) {
+      const std::string name = Card_CountersName();
+      return Fmt_Checked("%s%s%c%.3f not in %.3f..%.3f", name.c_str(), name.empty() ? "" : ": ", "XYZAB"[a], at, lo,
+                         hi);
+    }
+  }
+  return {};
+}
+
+// The operator's line: why the card's counters were not used and where the
+// machine is taken to stand now.
+void ReportPositionsFromEeprom(const std::string& why, const int32_t* positions, int axes) {
+  const PlanPara& pp = PlanPara_Current();
+  std::string at;
+  for (int a = 0; a < axes && a < AXIS_MAX; ++a) {
+    const double ppu = pp.pulsesPerUnit[static_cast<size_t>(a)];
+    at += Fmt_Checked("%s%c%.3f", at.empty() ? "" : " ", "XYZAB"[a], ppu > 0 ? positions[a] / ppu : 0.0);
+  }
+  const char* text = Lang_Text(TEXT_POSITIONS_FROM_EEPROM);
+  std::string line = Fmt_Checked(text[0] != '\0' ? text : "%s: positions taken from the EEPROM (%s)",
+                                 why.c_str(), at.c_str());
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+  std::printf("%s\n", line.c_str());
+  Msg_AppendMarked(0, line.c_str(), kRingKindAlarm);
+}
+
+// The positions a power failure saved, or, when the card's own counters
+// cannot be trusted, whatever the EEPROM holds (the last power failure's),
+// as after a power failure; the operator is told why.
 int LoadPositions(const EepromLayout& layout) {
-  if (!MarkerSet(layout.positionsMarker)) return 0;
+  const bool saved = MarkerSet(layout.positionsMarker);
+  const std::string distrust = saved ? std::string() : CountersDistrust(layout.axisCount);
+  if (!saved && distrust.empty()) return 0;
   int32_t positions[AXIS_MAX] = {};
   Eeprom_Read(positions, EEPROM_POSITIONS_OFFSET, 4 * layout.axisCount);
   for (int a = 0; a < layout.axisCount; ++a) Card_PresetAxisPosition(a, positions[a]);
+  if (!distrust.empty()) ReportPositionsFromEeprom(distrust, positions, layout.axisCount);
   return 1;
 }
 

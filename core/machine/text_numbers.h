@@ -48,6 +48,7 @@ inline constexpr int TEXT_IMPORT_PARTIAL = 677;        // (file, values imported
 inline constexpr int TEXT_NOT_WRITTEN = 678;           // box + "<file> (<reason>)": a write the operator asked for
 inline constexpr int TEXT_BREAK_DAMAGED = 679;         // (file, what is wrong): nothing resumed from it
 inline constexpr int TEXT_NAME_NOT_LISTED = 680;       // + the path: a name longer than the list shows
+inline constexpr int TEXT_POSITIONS_FROM_EEPROM = 690;  // (why the card's counters were not used, positions)
 inline constexpr int USB_TEXT_DISK_CHANGED = 139;      // message box when the shown disk changed
 inline constexpr int TEXT_EXPORTED = 144;
 inline constexpr int TEXT_DONE = 841;

@@ -53,6 +53,9 @@ int Card_Open() {
   return 0;
 }
 
+std::string Card_CountersFault() { return MotionPort_CountersFault(); }
+std::string Card_CountersName() { return MotionPort_CountersName(); }
+
 void Card_WriteReg(uint32_t reg, uint32_t value) {
   CardRegRecord r{reg, value};
   MotionPort_Ioctl(gMotionFd.load(), MOTION_REQ_WRITE_REG, &r);

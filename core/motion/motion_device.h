@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/machine/param_numbers.h"
 #include "platform/motion_port.h"
@@ -80,6 +81,11 @@ extern OwnerMutex gMotionMutex;
 // its SIGIO. A failed open prints one line and leaves gMotionFd at -1; a later
 // call tries again. 0 when the device is open afterwards, else -1.
 int Card_Open();
+// Why the card's position counters cannot be trusted at this start, "" when
+// nothing is known against them (MotionPort_CountersFault). Start-up.
+std::string Card_CountersFault();
+// Where they are kept, for the operator's line ("" for the card's own).
+std::string Card_CountersName();
 
 // One register request each; no lock of their own. Any thread (also the
 // SIGIO handler); does not block beyond the driver; no allocation. A read on

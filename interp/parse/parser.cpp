@@ -496,8 +496,10 @@ void RegisterBlock(const Line& line) {
   }
 }
 
+// A pass that takes its own errors (the start-up's library pass) is no run:
+// a stop standing from an earlier start-up step must not cut it short.
 void StopIfRequested() {
-  if (gStopRequest.load(std::memory_order_relaxed) == 1) EndParse();
+  if (gStopRequest.load(std::memory_order_relaxed) == 1 && !Interp_CapturingErrors()) EndParse();
 }
 
 // The plain blocks ahead (words with number values only), stepped over
@@ -840,9 +842,10 @@ bool ParseHeader() {
   int32_t n = 0;
   if (!ExpectInt(n) || !ExpectEol()) return false;
   if (gPassFlag == 0) {
-    GcProg_AddProgram(n, gBlockOffset, gBlockLine, gLexFilePath);
-    GcProg_PushFrame(n, gCurrentProg, 0, 0, 0, nullptr, nullptr, 0, nullptr);
-    gCurrentProg = n;
+    const int program = GcProg_HeaderProgram(n, gBlockLine);
+    GcProg_AddProgram(program, gBlockOffset, gBlockLine, gLexFilePath);
+    GcProg_PushFrame(program, gCurrentProg, 0, 0, 0, nullptr, nullptr, 0, nullptr);
+    gCurrentProg = program;
   } else if (gIndexRun != 0) {
     gCurrentProg = n;
     Interp_ExecStatement(STMT_PROG_HEADER);

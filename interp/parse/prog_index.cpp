@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,9 +23,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/machine/machine_state.h"
+#include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
 #include "interp/parse/parser.h"
 #include "interp/parse/scanner.h"
@@ -69,7 +73,55 @@ std::unique_ptr<char[]> CopyText(const char* text, bool& ok) {
 
 const char* TextOf(const std::unique_ptr<char[]>& text) { return text ? text.get() : ""; }
 
-void Append(ProgList& list, ProgRecord* r) {
+// ---- the number table --------------------------------------------------------------
+
+size_t SlotOf(int32_t number, size_t capacity) {
+  return (static_cast<uint32_t>(number) * 2654435761u) & (capacity - 1);  // Knuth's multiplicative hash
+}
+
+// The record of number in the list's table, or null.
+ProgRecord* TableFind(const ProgList& list, int32_t number) {
+  if (list.capacity == 0) return nullptr;
+  for (size_t i = SlotOf(number, list.capacity);; i = (i + 1) & (list.capacity - 1)) {
+    ProgRecord* r = list.slots[i];
+    if (r == nullptr || r->number == number) return r;
+  }
+}
+
+void TablePut(ProgList& list, ProgRecord* r) {
+  size_t i = SlotOf(r->number, list.capacity);
+  while (list.slots[i] != nullptr) i = (i + 1) & (list.capacity - 1);
+  list.slots[i] = r;
+}
+
+// Every record of the list into its table again, which keeps its size (after
+// records left the list: no allocation).
+void TableRebuild(ProgList& list) {
+  if (list.capacity == 0) return;
+  std::fill(list.slots.get(), list.slots.get() + list.capacity, nullptr);
+  for (ProgRecord* r = list.head; r != nullptr; r = r->next) {
+    if (TableFind(list, r->number) == nullptr) TablePut(list, r);
+  }
+}
+
+// Room in the table for one more record; false when the memory is not there.
+bool TableReserve(ProgList& list) {
+  const size_t needed = static_cast<size_t>(list.count) + 1;
+  if (needed * 2 <= list.capacity) return true;
+  size_t capacity = list.capacity == 0 ? 64 : list.capacity;
+  while (needed * 2 > capacity) capacity *= 2;
+  std::unique_ptr<ProgRecord*[]> slots(new (std::nothrow) ProgRecord*[capacity]);
+  if (!slots) return false;
+  list.slots = std::move(slots);
+  list.capacity = capacity;
+  TableRebuild(list);
+  return true;
+}
+
+// Appends a record of a number the list does not hold yet; false (nothing
+// changed) when the table cannot grow.
+bool Append(ProgList& list, ProgRecord* r) {
+  if (!TableReserve(list)) return false;
   r->next = nullptr;
   if (list.tail != nullptr) {
     list.tail->next = r;
@@ -77,11 +129,24 @@ void Append(ProgList& list, ProgRecord* r) {
     list.head = r;
   }
   list.tail = r;
+  ++list.count;
+  TablePut(list, r);
+  return true;
 }
 
 void FreeRecord(ProgRecord* r) {
   GcProg_FreeLabels(r->firstLabel);
   delete r;
+}
+
+// The record's saved state, made at its first use; null when the memory is
+// not there (error 8 reported, the pass ended).
+ProgSaved* SavedOf(ProgRecord& r) {
+  if (!r.saved) {
+    r.saved.reset(new (std::nothrow) ProgSaved);
+    if (!r.saved) FailOutOfMemory();
+  }
+  return r.saved.get();
 }
 
 // Frees the labels after the first keep ones.
@@ -115,15 +180,16 @@ bool CopyRecord(const ProgRecord& from, ProgList& to) {
   r->path = CopyText(from.path.get(), pathOk);
   r->callerFile = CopyText(from.callerFile.get(), callerOk);
   if (!pathOk || !callerOk) return false;
+  if (from.saved) {
+    r->saved.reset(new (std::nothrow) ProgSaved(*from.saved));
+    if (!r->saved) return false;
+  }
   r->ownLabels = from.ownLabels;
-  r->locals = from.locals;
   r->caller = from.caller;
   r->repLimit = from.repLimit;
   r->repCount = from.repCount;
   r->retOffset = from.retOffset;
   r->callerLine = from.callerLine;
-  r->savedG = from.savedG;
-  r->savedW = from.savedW;
   r->flag = from.flag;
   r->number = from.number;
   r->offset = from.offset;
@@ -141,7 +207,11 @@ bool CopyRecord(const ProgRecord& from, ProgList& to) {
     }
     r->lastLabel = copy;
   }
-  Append(to, r.release());
+  if (!Append(to, r.get())) {
+    GcProg_FreeLabels(r->firstLabel);
+    return false;
+  }
+  r.release();
   return true;
 }
 
@@ -182,24 +252,39 @@ void ParseAndClose() {
   GcLex_Close();
 }
 
-// Names of the regular files "slib..." of the library folder, in name order.
-std::vector<std::string> LibraryFileNames() {
-  std::vector<std::string> names;
+// An entry "slib..." of the library folder: a regular file (`notAFile`
+// empty), or what stands there instead.
+struct LibraryEntry {
+  std::string name;
+  std::string notAFile;  // "a link", "a FIFO", ...
+};
+
+const char* KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// The entries "slib..." of the library folder in the byte order of their
+// names, whatever order the folder lists them in; folders are no library
+// files and are left out. A link or special file is looked at, never
+// opened: a FIFO would hold the start-up.
+std::vector<LibraryEntry> LibraryEntries() {
+  std::vector<LibraryEntry> entries;
   const std::string dir = Path_Map(PROG_LIBRARY_DIR);
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return names;
+  if (!d) return entries;
   while (const dirent* e = ::readdir(d.get())) {
     std::string_view name(e->d_name);
-    if (!name.starts_with("slib")) continue;
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN) {  // file systems that do not fill d_type
-      struct stat st {};
-      regular = ::lstat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) names.emplace_back(name);
+    if (!name.starts_with(PROG_LIBRARY_NAME_PREFIX)) continue;
+    struct stat st {};
+    if (::lstat((dir + "/" + e->d_name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    entries.push_back({std::string(name), S_ISREG(st.st_mode) ? "" : KindOf(st.st_mode)});
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end(),
+            [](const LibraryEntry& a, const LibraryEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 void PublishLibraryNumbers() {
@@ -240,28 +325,24 @@ bool GcProg_IsLibraryPath(const char* path) {
   return path != nullptr && std::string_view(path).starts_with(PROG_LIBRARY_PREFIX);
 }
 
-ProgRecord* GcProg_Find(int p) {
-  for (ProgRecord* r = gProgList.head; r != nullptr; r = r->next) {
-    if (r->number == p) return r;
-  }
-  return nullptr;
-}
+ProgRecord* GcProg_Find(int p) { return TableFind(gProgList, p); }
 
 ProgRecord* GcProg_AddProgram(int p, int offset, int line, const char* path) {
   if (ProgRecord* found = GcProg_Find(p)) return found;
   std::unique_ptr<ProgRecord> r(new (std::nothrow) ProgRecord);
   bool ok = false;
   if (r) r->path = CopyText(path, ok);
+  if (r && ok) {
+    r->number = p;
+    r->offset = offset;
+    r->line = line;
+    ok = Append(gProgList, r.get());
+  }
   if (!r || !ok) {
     FailOutOfMemory();
     return nullptr;
   }
-  r->number = p;
-  r->offset = offset;
-  r->line = line;
-  ProgRecord* raw = r.release();
-  Append(gProgList, raw);
-  return raw;
+  return r.release();
 }
 
 void GcProg_AddLabel(int p, int n, int offset, int line, const char* path) {
@@ -324,19 +405,20 @@ bool LocalIndex(int n) { return n >= 0 && n < PROG_LOCAL_COUNT; }
 
 double GcProg_GetLocal(int p, int n) {
   const ProgRecord* r = GcProg_Find(p);
-  if (r == nullptr || !LocalIndex(n)) return 0.0;
-  return r->locals[static_cast<size_t>(n)];
+  if (r == nullptr || !r->saved || !LocalIndex(n)) return 0.0;
+  return r->saved->locals[static_cast<size_t>(n)];
 }
 
 void GcProg_SetLocal(int p, int n, double v) {
   ProgRecord* r = GcProg_AddProgram(p, 0, 0, gLexFilePath);
-  if (r != nullptr && LocalIndex(n)) r->locals[static_cast<size_t>(n)] = v;
+  if (r == nullptr || !LocalIndex(n)) return;
+  if (ProgSaved* saved = SavedOf(*r)) saved->locals[static_cast<size_t>(n)] = v;
 }
 
 void GcProg_SetLocals(int p, int n, const double* values, int k) {
   ProgRecord* r = GcProg_Find(p);
   if (r == nullptr || values == nullptr || n < 0 || k < 0 || k > PROG_LOCAL_COUNT - n) return;
-  std::copy(values, values + k, r->locals.begin() + n);
+  if (ProgSaved* saved = SavedOf(*r)) std::copy(values, values + k, saved->locals.begin() + n);
 }
 
 // ---- call frames ------------------------------------------------------------------
@@ -350,8 +432,14 @@ int GcProg_PushFrame(int p, int caller, int repLimit, int repCount, int retOffse
   r->repCount = repCount;
   r->retOffset = retOffset;
   r->callerLine = callerLine;
-  if (modalG != nullptr) std::copy(modalG + 1, modalG + MODAL_G_GROUPS, r->savedG.begin() + 1);
-  if (modalWords != nullptr) std::copy(modalWords, modalWords + WORD_COUNT, r->savedW.begin());
+  // The index pass's frame (the enclosing program) saves no modal state:
+  // it makes no saved state.
+  if (modalG != nullptr || modalWords != nullptr) {
+    if (ProgSaved* saved = SavedOf(*r)) {
+      if (modalG != nullptr) std::copy(modalG + 1, modalG + MODAL_G_GROUPS, saved->savedG.begin() + 1);
+      if (modalWords != nullptr) std::copy(modalWords, modalWords + WORD_COUNT, saved->savedW.begin());
+    }
+  }
   if (callerFile != nullptr) {
     bool ok = false;
     r->callerFile = CopyText(callerFile, ok);
@@ -391,7 +479,7 @@ int GcProg_RestoreModalG(int p, std::array<int32_t, MODAL_G_GROUPS>& modalG) {
   const ProgRecord* r = GcProg_Find(p);
   if (r == nullptr) return -1;
   for (size_t g = 1; g < modalG.size(); ++g) {
-    if (g != G_GROUP_CUTTER_COMP) modalG[g] = r->savedG[g];
+    if (g != G_GROUP_CUTTER_COMP) modalG[g] = r->saved ? r->saved->savedG[g] : 0;
   }
   return 1;
 }
@@ -399,7 +487,11 @@ int GcProg_RestoreModalG(int p, std::array<int32_t, MODAL_G_GROUPS>& modalG) {
 int GcProg_RestoreModalWords(int p, std::array<double, WORD_COUNT>& modalWords) {
   const ProgRecord* r = GcProg_Find(p);
   if (r == nullptr) return -1;
-  modalWords = r->savedW;
+  if (r->saved) {
+    modalWords = r->saved->savedW;
+  } else {
+    modalWords.fill(0.0);
+  }
   return 1;
 }
 
@@ -425,31 +517,46 @@ void GcProg_FreeList(ProgList& list) {
 
 void GcProg_Clear() { GcProg_FreeList(gProgList); }
 
-void GcProg_ResetTable() {
-  ProgList kept;
-  ProgRecord* r = gProgList.head;
+namespace {
+
+// Unlinks and frees every record of the list that keep() refuses; the table
+// keeps its size. keep may change the records it keeps.
+template <typename Keep>
+void KeepOnly(ProgList& list, Keep keep) {
+  ProgRecord* before = nullptr;
+  ProgRecord* r = list.head;
   while (r != nullptr) {
     ProgRecord* next = r->next;
-    if (r->flag == 0 && GcProg_IsLibraryPath(r->path.get())) {
-      TrimLabels(*r, r->ownLabels);
-      Append(kept, r);
+    if (keep(*r)) {
+      before = r;
     } else {
+      (before != nullptr ? before->next : list.head) = next;
       FreeRecord(r);
+      --list.count;
     }
     r = next;
   }
-  gProgList = kept;
+  list.tail = before;
+  TableRebuild(list);
+}
+
+}  // namespace
+
+void GcProg_ResetTable() {
+  KeepOnly(gProgList, [](ProgRecord& r) {
+    if (r.flag != 0 || !GcProg_IsLibraryPath(r.path.get())) return false;
+    TrimLabels(r, r.ownLabels);
+    return true;
+  });
 }
 
 void GcProg_RemoveProgram(int p) {
-  ProgRecord* before = nullptr;
-  for (ProgRecord* r = gProgList.head; r != nullptr; before = r, r = r->next) {
-    if (r->number != p) continue;
-    (before != nullptr ? before->next : gProgList.head) = r->next;
-    if (gProgList.tail == r) gProgList.tail = before;
-    FreeRecord(r);
-    return;
-  }
+  bool removed = false;
+  KeepOnly(gProgList, [&](const ProgRecord& r) {
+    if (removed || r.number != p) return true;
+    removed = true;
+    return false;
+  });
 }
 
 void GcProg_ClearSnapshot() { GcProg_FreeList(gProgSnapshot); }
@@ -513,24 +620,199 @@ int GcProg_DumpTable() {
 
 // ---- passes -------------------------------------------------------------------------
 
-int GcProg_IndexLibraries() {
-  int indexed = 0;
-  for (const std::string& name : LibraryFileNames()) {
-    std::string path = std::string(PROG_LIBRARY_DIR) + "/" + name;
-    if (!ScannerTakesPath(path.c_str())) {
-      std::printf("library %s: path longer than %d characters, not indexed\n", name.c_str(), PATH_TEXT_SIZE - 1);
-      continue;
+namespace {
+
+// A library file's duplicate programs go here in its pass: a number below
+// every O number (those are never negative), dropped with its labels.
+constexpr int32_t kDuplicateScratch = INT32_MIN;
+int32_t sLibraryLimit = 0;  // tests; 0: PROG_LIBRARY_PROGRAM_LIMIT
+
+// The one library file being indexed (start-up, main thread).
+struct LibraryPass {
+  bool active = false;
+  std::vector<std::pair<int, int>> duplicates;  // number, 0-based header line
+};
+LibraryPass sLibraryPass;
+
+// One library file's pass into a list of its own, so that nothing of a
+// damaged file reaches the index: its records, its errors, where it ended.
+struct FilePass {
+  ProgList list;
+  InterpErrorCapture errors;
+  bool readFailed = false;
+  int32_t openAtEnd = 0;  // the program a missing M99 left open, 0 when none
+  std::vector<std::pair<int, int>> duplicates;
+};
+
+void RunFilePass(FilePass& pass) {
+  ProgList index = std::move(gProgList);
+  gProgList = ProgList{};
+  sLibraryPass = LibraryPass{.active = true, .duplicates = {}};
+  Interp_CaptureErrors(&pass.errors);
+  gCurrentProg = 0;
+  ResetPassCounters();
+  GcLex_Reset();
+  GcParse_Parse();
+  pass.readFailed = GcLex_ReadFailed();
+  GcLex_Seek(0);
+  GcLex_Close();
+  Interp_CaptureErrors(nullptr);
+  pass.openAtEnd = gCurrentProg;
+  pass.duplicates = std::move(sLibraryPass.duplicates);
+  sLibraryPass = LibraryPass{};
+  pass.list = std::move(gProgList);
+  gProgList = std::move(index);
+}
+
+std::string FileNameOf(const char* path) {
+  const std::string_view p = path != nullptr ? path : "";
+  const size_t slash = p.rfind('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+// The bytes of the line at offset (at most 79, up to its line end) as they
+// stand in the file; "" when it cannot be read.
+std::string LineAt(const std::string& path, long offset) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(path), std::fclose);
+  char text[DUMP_WORD_MAX + 1] = {};
+  if (!f || offset < 0 || std::fseek(f.get(), offset, SEEK_SET) != 0) return {};
+  const size_t n = std::fread(text, 1, DUMP_WORD_MAX, f.get());
+  std::string line(text, n);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  return line;
+}
+
+int32_t ProgramsOf(const ProgList& list) {
+  const ProgRecord* scratch = TableFind(list, kDuplicateScratch);
+  return list.count - (scratch != nullptr ? 1 : 0);
+}
+
+// What is wrong with the file as a whole after its pass; false when nothing.
+bool FileFault(const std::string& path, const FilePass& pass, LibraryProblem& p) {
+  if (pass.errors.count > 0) {
+    p.fault = LibraryFault::Damaged;
+    p.code = pass.errors.code;
+    p.line = pass.errors.line + 1;
+    p.text = LineAt(path, pass.errors.offset);
+  } else if (pass.readFailed) {
+    p.fault = LibraryFault::Unreadable;
+    p.text = "read error";
+  } else if (pass.openAtEnd != 0) {
+    p.fault = LibraryFault::Unclosed;
+    if (pass.openAtEnd == kDuplicateScratch) {  // a duplicate's text: its header is the last one noted
+      p.number = pass.duplicates.back().first;
+      p.line = pass.duplicates.back().second + 1;
+    } else {
+      p.number = pass.openAtEnd;
+      const ProgRecord* open = TableFind(pass.list, pass.openAtEnd);
+      p.line = open != nullptr ? open->line + 1 : 0;
     }
-    if (GcLex_Open(path.c_str()) == 0) break;  // an unreadable file ends the library indexing
-    gCurrentProg = 0;
-    ResetPassCounters();
-    ParseAndClose();
-    ++indexed;
+  } else if (ProgramsOf(pass.list) == 0) {
+    p.fault = LibraryFault::NoProgram;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+LibraryProblem Duplicate(const std::string& file, int number, int line, const std::string& other, int otherLine) {
+  LibraryProblem p;
+  p.fault = LibraryFault::Duplicate;
+  p.file = file;
+  p.number = number;
+  p.line = line;
+  p.other = other;
+  p.otherLine = otherLine;
+  return p;
+}
+
+// The file's programs into the index, each number the index does not hold
+// yet; the others are named as duplicates. Frees what it does not take.
+void Merge(const std::string& name, FilePass& pass, std::vector<LibraryProblem>& problems) {
+  for (const auto& [number, line] : pass.duplicates) {
+    const ProgRecord* first = TableFind(pass.list, number);
+    problems.push_back(Duplicate(name, number, line + 1, name, first != nullptr ? first->line + 1 : 0));
+  }
+  ProgRecord* r = pass.list.head;
+  pass.list.head = pass.list.tail = nullptr;
+  pass.list.count = 0;
+  while (r != nullptr) {
+    ProgRecord* next = r->next;
+    const ProgRecord* first = r->number != kDuplicateScratch ? TableFind(gProgList, r->number) : nullptr;
+    // Text before a file's first header is program 0 in every file: no
+    // program anyone calls, so no duplicate to name.
+    if (first != nullptr && r->number != 0) {
+      problems.push_back(Duplicate(name, r->number, r->line + 1, FileNameOf(first->path.get()), first->line + 1));
+    }
     // What the library file declared is the record's own; a run file's
     // labels appended later are trimmed again by GcProg_ResetTable.
-    for (ProgRecord* r = gProgList.head; r != nullptr; r = r->next) r->ownLabels = CountLabels(*r);
+    r->ownLabels = CountLabels(*r);
+    if (first != nullptr || r->number == kDuplicateScratch || !Append(gProgList, r)) FreeRecord(r);
+    r = next;
+  }
+}
+
+// The programs the file adds to the index (numbers it does not hold yet).
+int32_t NewPrograms(const ProgList& list) {
+  int32_t n = 0;
+  for (const ProgRecord* r = list.head; r != nullptr; r = r->next) {
+    if (r->number != kDuplicateScratch && TableFind(gProgList, r->number) == nullptr) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+int GcProg_HeaderProgram(int n, int line) {
+  if (!sLibraryPass.active || GcProg_Find(n) == nullptr) return n;
+  sLibraryPass.duplicates.emplace_back(n, line);
+  return kDuplicateScratch;
+}
+
+void GcProg_SetLibraryLimitForTest(int32_t limit) { sLibraryLimit = limit; }
+
+int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
+  std::vector<LibraryProblem> found;
+  KeepOnly(gProgList, [](const ProgRecord& r) { return !GcProg_IsLibraryPath(r.path.get()); });
+  const int32_t limit = sLibraryLimit > 0 ? sLibraryLimit : PROG_LIBRARY_PROGRAM_LIMIT;
+  int32_t programs = 0;
+  int indexed = 0;
+  for (const LibraryEntry& e : LibraryEntries()) {
+    LibraryProblem p;
+    p.file = e.name;
+    const std::string path = std::string(PROG_LIBRARY_DIR) + "/" + e.name;
+    struct stat st {};
+    if (!e.notAFile.empty()) {
+      p.fault = LibraryFault::NotAFile;
+      p.text = e.notAFile;
+    } else if (!ScannerTakesPath(path.c_str())) {
+      p.fault = LibraryFault::PathTooLong;
+    } else if (::stat(Path_Map(path).c_str(), &st) == 0 && st.st_size == 0) {
+      p.fault = LibraryFault::Empty;
+    } else if (GcLex_Open(path.c_str()) == 0) {
+      p.fault = LibraryFault::Unreadable;
+      p.text = std::strerror(errno);
+    } else {
+      FilePass pass;
+      RunFilePass(pass);
+      const int32_t added = NewPrograms(pass.list);
+      if (!FileFault(path, pass, p)) {
+        if (programs + added <= limit) {
+          Merge(e.name, pass, found);
+          programs += added;
+          ++indexed;
+          GcProg_FreeList(pass.list);
+          continue;
+        }
+        p.fault = LibraryFault::TooMany;
+        p.number = added;
+      }
+      GcProg_FreeList(pass.list);
+    }
+    found.push_back(std::move(p));
   }
   PublishLibraryNumbers();
+  if (problems != nullptr) *problems = std::move(found);
   return indexed;
 }
 

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interp/exec/block_state.h"
 
@@ -27,12 +29,28 @@ inline constexpr const char* PROG_LIBRARY_PREFIX = "/mnt/nand1-1/slib";
 inline constexpr int PROG_LOOP_LABEL_FIRST = 100000;
 // The label dump, relative: the controller runs in "/mnt/nand1-1".
 inline constexpr const char* PROG_DUMP_FILE = "jl.txt";
+// Library files are named "slib..." in the library folder.
+inline constexpr const char* PROG_LIBRARY_NAME_PREFIX = "slib";
+// The most programs the library may hold. A file that would take it past
+// the limit is left out whole (and named); the files after it are still
+// indexed when they fit. 100,000 programs index in well under a second
+// (bench/library_bench) and keep about 15 MB of records.
+inline constexpr int32_t PROG_LIBRARY_PROGRAM_LIMIT = 100000;
 
 struct LabelEntry {
   LabelEntry* next = nullptr;
   int32_t number = 0;  // sequence number N, or a loop pseudo label
   int32_t offset = 0;  // file offset of the block
   int32_t line = 0;    // display line of the block
+};
+
+// What calls and local assignments leave in a record: made at the first one
+// (a library's programs are mostly never called, and these 600 bytes made a
+// record of 20,000 library programs cost 14 MB). Absent, every value reads 0.
+struct ProgSaved {
+  std::array<double, PROG_LOCAL_COUNT> locals{};
+  std::array<int32_t, MODAL_G_GROUPS> savedG{};  // groups 1..12 saved
+  std::array<double, WORD_COUNT> savedW{};       // caller's gModalWords
 };
 
 // One record per program number, in creation order. Paths are kept whole
@@ -45,14 +63,12 @@ struct ProgRecord {
   // Labels that the record's own file declared (library records: set when the
   // library pass ends); GcProg_ResetTable trims a kept record back to them.
   int32_t ownLabels = 0;
-  std::array<double, PROG_LOCAL_COUNT> locals{};
   int32_t caller = -1;      // execute pass: calling program; index pass: enclosing one
   int32_t repLimit = 0;     // caller's repeat limit at the call
   int32_t repCount = 0;     // caller's repeat count at the call
   int32_t retOffset = 0;    // file offset where the caller continues
   int32_t callerLine = 0;   // caller's display line at the call
-  std::array<int32_t, MODAL_G_GROUPS> savedG{};  // groups 1..12 saved
-  std::array<double, WORD_COUNT> savedW{};       // caller's gModalWords
+  std::unique_ptr<ProgSaved> saved;              // locals and the caller's modal state; null: all 0
   std::unique_ptr<char[]> callerFile;            // file of the caller
   int32_t flag = 0;         // marker word; nothing sets it, so 0
   int32_t number = 0;       // O/% number; 0: library text before its first header
@@ -61,9 +77,17 @@ struct ProgRecord {
   std::unique_ptr<char[]> path;  // target path of the file holding the program
 };
 
+// The records in creation order, and a table from each number to its record
+// so that a lookup costs no walk (an index pass looks its program up at every
+// block: over a library of 20,000 programs a start-up took minutes). A list
+// never holds two records of one number. Move-only.
 struct ProgList {
   ProgRecord* head = nullptr;
   ProgRecord* tail = nullptr;
+  int32_t count = 0;
+  // Open addressing with linear probing, at most half full; null slots free.
+  std::unique_ptr<ProgRecord*[]> slots;
+  size_t capacity = 0;  // a power of two, or 0
 };
 
 extern ProgList gProgList;      // the index
@@ -161,12 +185,51 @@ int GcProg_DumpTable();
 
 // ---- index passes (block on file reads, allocate records and labels) -----------
 
-// Indexes every regular file of "/mnt/nand1-1" whose name begins with "slib",
-// in name order, into the index (not reset between files) and publishes the
-// library program numbers for GcProg_IsLibrary. Indexing stops at a file
-// that cannot be opened (earlier files stay). Start-up, main thread, before
-// the run thread starts. Returns the number of files indexed.
-int GcProg_IndexLibraries();
+// What the library pass found wrong; the start-up names each in a ring line.
+// A file with any fault but a duplicate program is left out whole: its
+// programs are missing and every other file's are indexed as if it were
+// absent.
+enum class LibraryFault {
+  NotAFile,     // a link, FIFO, device or socket under a library name (text: which)
+  PathTooLong,  // its path passes the scanner's 79 characters
+  Unreadable,   // cannot be opened or read (text: why)
+  Empty,        // no byte at all
+  Damaged,      // the index pass's first error: code, line, text of the line (raw bytes)
+  Unclosed,     // program `number` (header at `line`) has no M99 before the file ends
+  NoProgram,    // read whole without an error, but holds no program
+  TooMany,      // would take the library past PROG_LIBRARY_PROGRAM_LIMIT (number: its programs)
+  Duplicate,    // program `number` at `line` is not used: `other` holds it at `otherLine`
+};
+struct LibraryProblem {
+  LibraryFault fault = LibraryFault::Damaged;
+  std::string file;   // its name in the library folder
+  int code = 0;       // Damaged: the error number
+  int line = 0;       // from 1: the error's line, or the program's header line
+  std::string text;   // Damaged: the line as read, cut to 79 bytes; NotAFile, Unreadable: why
+  int number = 0;     // Unclosed, Duplicate: the program; TooMany: the file's programs
+  std::string other;  // Duplicate: the file whose program runs (may be this one)
+  int otherLine = 0;  // Duplicate: its header line, from 1
+};
+
+// Rebuilds the library: every earlier library record goes, then each file
+// of "/mnt/nand1-1" whose name begins with "slib" is indexed on its own, in
+// the byte order of the names, and its programs join the index only when
+// the whole file was read without an error and every program it opens is
+// closed by M99. A program number is taken from the first file that holds
+// it (and within a file from its first header); later ones never run. The
+// library program numbers are then published for GcProg_IsLibrary. Each
+// fault is added to *problems when given. Start-up, main thread, before the
+// run thread starts: errors of its passes are not raised as alarms, and a
+// stop standing does not cut them short. Returns the number of files
+// indexed.
+int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems = nullptr);
+// Tests: the program limit in place of PROG_LIBRARY_PROGRAM_LIMIT (0: that).
+void GcProg_SetLibraryLimitForTest(int32_t limit);
+// Index pass, at a header "O n": the program its text belongs to. n, except
+// in a library pass where the file already opened n: that second program is
+// noted as a duplicate and its text goes to a scratch record that the pass
+// drops.
+int GcProg_HeaderProgram(int n, int line);
 // Index pass of a run file: GcProg_ResetTable, then its programs and labels.
 // gCurrentProg is left to the caller (the start program owns the text before
 // the first header). 1 done, 0 when the file cannot be opened.

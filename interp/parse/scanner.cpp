@@ -51,6 +51,7 @@ struct Input {
   size_t pos = 0;  // next unread character in buffer
   size_t end = 0;  // one past the last character read
   bool streamEnded = false;
+  bool readFailed = false;  // a read of the stream failed (not its end) since the open
   // File offset of buffer[0], -1 when unknown (after a seek to the end): a
   // jump to an offset inside the buffer needs no seek and no read.
   long start = 0;
@@ -116,6 +117,7 @@ bool Refill() {
   size_t n = std::fread(sIn.buffer.data() + sIn.end, 1, sIn.buffer.size() - sIn.end, sIn.stream);
   if (n == 0) {
     sIn.streamEnded = true;
+    if (std::ferror(sIn.stream) != 0) sIn.readFailed = true;
     return false;
   }
   sIn.end += n;
@@ -985,6 +987,7 @@ int GcLex_Open(const char* path) {
   // name would hold the thread, a link could make any file the program.
   sIn.stream = File_OpenRegularStream(gLexFilePath);
   sIn.start = 0;
+  sIn.readFailed = false;
   sOffset = 0;
   sCondition = SC_INITIAL;
   RestartBuffer();
@@ -998,6 +1001,8 @@ void GcLex_Close() {
 }
 
 bool GcLex_HasInput() { return sIn.stream != nullptr; }
+
+bool GcLex_ReadFailed() { return sIn.readFailed; }
 
 int GcLex_Scan() {
   return sMemoryActive ? ScanRemembering() : ScanToken();

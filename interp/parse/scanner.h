@@ -86,6 +86,9 @@ extern char gLexFilePath[PATH_TEXT_SIZE];
 int GcLex_Open(const char* path);
 void GcLex_Close();
 bool GcLex_HasInput();
+// True when a read of the input opened last failed (an I/O error, which the
+// scan takes for its end) since GcLex_Open: a file read only in part.
+bool GcLex_ReadFailed();
 
 // Next token; TOK_EOF at the end of input (every call there repeats the
 // end-of-input bookkeeping). The language sections "&&" and "$$" are not

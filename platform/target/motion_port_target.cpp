@@ -22,3 +22,9 @@ int MotionPort_IoctlValue(int fd, unsigned long request, unsigned long value) {
 }
 
 int MotionPort_Close(int fd) { return ::close(fd); }
+
+// The board's card keeps its counters in its own hardware: nothing is known
+// against them here (the start-up still checks them against the travel).
+std::string MotionPort_CountersFault() { return {}; }
+
+std::string MotionPort_CountersName() { return {}; }

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr size_t kClipNameMax = 119;
+// Text 665 as the shipped English file has it, for a refusal met before the
+// language files are in.
+constexpr const char* kLinkRefusedBuiltIn = "Link or special file refused:";
 constexpr int kNewFileMax = 10000;
 
 bool Busy() { return Machine_IsBusy() != 0; }
@@ -180,7 +183,13 @@ void FileOps_ReportFailure(int textNo, std::string_view name) {
   Popup_MessageBoxNamed(textNo, shown);
 }
 
-void FileOps_NameRefused(const char* path) { LogFailure(TEXT_LINK_REFUSED, FileMgr_ShownName(path)); }
+void FileOps_NameRefused(const char* path, const char* why) {
+  const char* text = Lang_Text(TEXT_LINK_REFUSED);
+  std::string line = std::string(text[0] != '\0' ? text : kLinkRefusedBuiltIn) + " " + FileMgr_ShownName(path);
+  if (why != nullptr && why[0] != '\0') line += std::string(" (") + why + ")";
+  if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
+  Msg_AppendMarked(1, line.c_str(), 1);
+}
 
 bool FileOps_CheckReadable(std::string_view path) {
   FileOpenFault fault = FILE_OPEN_OK;

@@ -31,9 +31,10 @@ bool FileOps_Copy(int failText, std::string_view src, std::string_view dst, bool
 // Shows the failure text with the name in its box and logs both (kind 1).
 void FileOps_ReportFailure(int textNo, std::string_view name);
 // The message-list line of an outside file the opener refused (text 665,
-// the name shown escaped, alarm-marked): start-up's refusal hook. Any
-// thread.
-void FileOps_NameRefused(const char* path);
+// the name shown escaped, what stands there, alarm-marked): start-up's
+// refusal hook. Before the language files are loaded (the setting file, a
+// language file itself) the text is the built-in English one. Any thread.
+void FileOps_NameRefused(const char* path, const char* why);
 // Opens the file as the program or into the editor would: true when it is
 // a regular file that opens. A link, folder, FIFO or device is refused in a
 // box naming it (the opener has logged it), never opened, so nothing waits

@@ -4,6 +4,7 @@
 // The block store itself is editor_store.
 #include "screens/management/program_editor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/machine/text_numbers.h"
 #include "core/motion/motion_device.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/MULTIEDIT.h"
@@ -151,14 +153,38 @@ void Editor_NextBlock(int flag) {
   Editor_ShowLineCol();
 }
 
+namespace {
+
+// A save that failed closes nothing: the box names the file and why (a full
+// disk, a folder that cannot take the file), then the editor comes back
+// with the text as typed and the cursor where it was, so the operator can
+// free room and save again, or quit. The store still holds every block.
+void KeepEditing(int err) {
+  const int cursor = MULTIEDIT_GetCursorCharPos(Popup_EditorWidget());
+  FileOps_ReportFailure(TEXT_EDIT_SAVE_FAILED, File_WithReason(gEditorPath, err));
+  const EditorBlock* b = Editor_GetBlock(Editor_BlockIndex());
+  const EditorBlock none;
+  ReopenWith(b != nullptr ? *b : none, 0);
+  MULTIEDIT_SetCursorOffset(Popup_EditorWidget(), cursor);
+  Io_SetEncoderCount(MULTIEDIT_GetCursorCharPos(Popup_EditorWidget()));
+  if (gEditorSidePanel.load() == 0) Keypad_Show();
+  Editor_ShowLineCol();
+  gFiles.subState.store(FILES_SUB_IDLE);  // the listing's refresh waits for the editor's close
+}
+
+}  // namespace
+
 void Editor_CloseCb(int ok, int) {
-  WM_ShowWindow(gFiles.list);
-  WM_SetFocus(gFiles.list);
   if (ok && KitPatch_MultiEditGetReadOnly(Popup_EditorWidget()) == 0 && Editor_FirstBlock() != nullptr) {
     StoreShownBlock();
     // To the path opened: the USB check may have moved the current program.
-    if (!Editor_SaveBlocks(gEditorPath)) FileOps_ReportFailure(TEXT_EDIT_SAVE_FAILED, gEditorPath);
+    if (!Editor_SaveBlocks(gEditorPath)) {
+      KeepEditing(errno);
+      return;
+    }
   }
+  WM_ShowWindow(gFiles.list);
+  WM_SetFocus(gFiles.list);
   Io_SetEncoderCount(FileMgr_SelectedRow() < 0 ? 0 : FileMgr_SelectedRow());
   ShowItems(FILES_ID_COL, FILES_ID_NAME, false);
   Editor_SetSidePanel(0);

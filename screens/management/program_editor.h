@@ -21,7 +21,9 @@ void Editor_GotoLine(int line, int storeFirst);
 void Editor_PrevBlock(int toLastLine);
 void Editor_NextBlock(int flag);
 // Finish callback of the editor pop-up: with ok (and a writable editor) the
-// blocks are saved to the path opened; then the editor closes.
+// blocks are saved to the path opened; then the editor closes. A save that
+// fails keeps the editor open with the text as typed, after a box naming the
+// file and the reason.
 void Editor_CloseCb(int ok, int = 0);
 // Stores the edited block, writes the file and closes the editor.
 void Editor_SaveQuit();

@@ -4,6 +4,11 @@
 #include "tests/fakes/call_log.h"
 
 std::vector<int> gFakeControlBit2;
+std::array<int32_t, 5> gFakeAxisPositions{};
+
+int32_t Card_ReadAxisPosition(int a) {
+  return a >= 0 && a < 5 ? gFakeAxisPositions[static_cast<size_t>(a)] : 0;
+}
 
 void Card_SetControlBit2(int on) { gFakeControlBit2.push_back(on); }
 

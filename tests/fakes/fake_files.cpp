@@ -87,7 +87,7 @@ std::FILE* File_OpenRegularStream(std::string_view targetPath, FileOpenFault* fa
   return fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
 }
 
-void File_SetRefusalHook(void (*)(const char*)) {}
+void File_SetRefusalHook(void (*)(const char*, const char*)) {}
 
 bool File_ReadAll(std::string_view targetPath, std::vector<uint8_t>& out, size_t maxBytes, FileOpenFault* fault) {
   out.clear();

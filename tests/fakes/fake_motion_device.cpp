@@ -27,3 +27,8 @@ int Card_Open() {
   FakeCalls_Record("Card_Open");
   return -1;
 }
+
+std::string gFakeCountersFault;
+std::string Card_CountersFault() { return gFakeCountersFault; }
+std::string gFakeCountersName;
+std::string Card_CountersName() { return gFakeCountersName; }

@@ -23,6 +23,8 @@ void GcProg_SetLocals(int p, int n, const double* values, int k) {
 
 std::map<int, int> gFakeCallers;
 
+int GcProg_HeaderProgram(int n, int) { return n; }
+
 ProgRecord* GcProg_AddProgram(int p, int offset, int line, const char*) {
   FakeCalls_Record("GcProg_AddProgram", {double(p), double(offset), double(line)});
   gFakeIndexedPrograms.insert(p);
@@ -63,7 +65,7 @@ void GcProg_SetLocal(int p, int n, double v) {
 std::set<int> gFakeLibraryPrograms;
 int GcProg_IsLibrary(int p) { return gFakeLibraryPrograms.count(p) != 0 ? 1 : 0; }
 
-int GcProg_IndexLibraries() {
+int GcProg_IndexLibraries(std::vector<LibraryProblem>*) {
   FakeCalls_Record("GcProg_IndexLibraries");
   return 0;
 }

@@ -28,7 +28,7 @@ void Rec(const char* name) { FakeCalls_Record(name); }
 void Rec(const char* name, int n) { FakeCalls_Record(name, {static_cast<double>(n)}); }
 }  // namespace
 
-void FileOps_NameRefused(const char* path) { FakeCalls_RecordText("FileOps_NameRefused", path); }
+void FileOps_NameRefused(const char* path, const char*) { FakeCalls_RecordText("FileOps_NameRefused", path); }
 
 void MainScr_Update() { Rec("MainScr_Update"); }
 void MainScr_Reset() { Rec("MainScr_Reset"); }

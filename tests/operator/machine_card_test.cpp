@@ -5,7 +5,11 @@
 // held towards it ends on it; a controller
 // killed and restarted by the watchdog finds the card's position as it was
 // (the card outlives the process), and after a supply failure the start-up
-// restores it from the EEPROM.
+// restores it from the EEPROM, as it does when the card's kept counters are
+// damaged (named in the message list).
+#include <filesystem>
+#include <fstream>
+
 #include "tests/operator/operator_screen.h"
 #include "tests/support/wait_until.h"
 
@@ -43,6 +47,15 @@ class MachineCard : public OperatorScenario {
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
   static uint32_t Outputs() { return S().Card() ? S().Card()->outputs : 0xFFFFFFFFu; }
   static bool PositionsSaved() { return PowerFailPositionsSaved(S()); }
+  // The EEPROM's X position in pulses (3 axes: byte 4), as the power-fail
+  // handler last saved it.
+  static int32_t EepromX() {
+    std::ifstream in(S().Path("/sys/devices/platform/mxs-i2c.0/i2c-0/0-0050/eeprom"), std::ios::binary);
+    int32_t x = 0;
+    in.seekg(4);
+    in.read(reinterpret_cast<char*>(&x), sizeof x);
+    return x;
+  }
   // Runs a program of "/local" by keys and waits for its end line.
   static void RunToEnd(const std::string& name) {
     ASSERT_TRUE(S().OpenProgram(name)) << S().OutputTail();
@@ -164,6 +177,68 @@ TEST_F(MachineCard, KilledControllerFindsThePositionAsItWasAndASupplyFailureGoes
       S().WaitCard([&](const CardState& c) { return c.pos == moved->pos; }, 10s);
   EXPECT_TRUE(restored) << "X " << (S().Card() ? S().Card()->pos[0] : 0) << "\n" << S().OutputTail();
   EXPECT_FALSE(PositionsSaved()) << "the start-up clears the marker";
+}
+
+// Counters nobody can vouch for after a kill (the kept file cut short,
+// holding a position far off the travel, or a folder in its place) are not
+// the machine's position: the start-up names the file and why, and takes
+// the positions from the EEPROM, as after a supply failure. The card keeps
+// the file for the controller's whole life: cut under it, it is written
+// whole again, and the controller goes on.
+TEST_F(MachineCard, DamagedKeptCountersAreNamedAndThePositionsComeFromTheEeprom) {
+  const std::string kept = S().Path("/sim/card.kept");
+  // Cut to nothing while the controller runs: no SIGBUS, and the file is
+  // whole again at the next copy.
+  const int startsBefore = S().ControllerStarts();
+  std::filesystem::resize_file(kept, 0);
+  RunToEnd("back.nc");
+  EXPECT_EQ(S().ControllerStarts(), startsBefore);
+  EXPECT_TRUE(Test_WaitUntil([&] { return std::filesystem::file_size(kept) == 48; }, 5s));
+
+  const struct {
+    const char* name;
+    void (*damage)(const std::string& file);
+    std::string says;
+  } cases[] = {
+      {"cut short", [](const std::string& f) { std::filesystem::resize_file(f, 12); },
+       "sim/card.kept: 12 bytes, not 48: positions taken from the EEPROM (X"},
+      {"far off the travel",
+       [](const std::string& f) {
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         const int32_t x = 1000000000;  // 1,000 m
+         io.seekp(24);                  // the first position counter
+         io.write(reinterpret_cast<const char*>(&x), sizeof x);
+       },
+       "sim/card.kept: X1000000.000 not in -300.000..300.000: positions taken from the EEPROM (X"},
+      {"a folder in its place",
+       [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directories(f + "/x");
+       },
+       "sim/card.kept: a folder, not a file: positions taken from the EEPROM (X"},
+  };
+  const int32_t eepromX = EepromX();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunToEnd("back.nc");  // the machine stands elsewhere than the EEPROM says
+    const std::optional<CardState> before = Still();
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->pos[0], eepromX);
+    const size_t mark = S().RingMark();
+    ASSERT_TRUE(S().KillController());
+    c.damage(kept);
+    const std::optional<std::string> line = S().WaitRing(c.says, 30s, mark);
+    EXPECT_TRUE(line) << S().OutputTail();
+    const std::optional<CardState> after = S().WaitCard([&](const CardState& s) { return s.pos[0] == eepromX; }, 10s);
+    EXPECT_TRUE(after) << "X " << (S().Card() ? S().Card()->pos[0] : 0) << ", the EEPROM's " << eepromX << "\n"
+                       << S().OutputTail();
+    char at[32];
+    std::snprintf(at, sizeof at, "(X%.3f ", static_cast<double>(eepromX) / kPulsesPerMm);
+    if (line) {
+      EXPECT_NE(line->find(at), std::string::npos) << *line;
+    }
+  }
+  std::filesystem::remove_all(kept);  // the folder: a regular file again at the next start
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The management screens as the operator uses them on one controller with a
 // USB disk plugged in: a parameter changed under the access levels (the
 // handwheel then moves by the new step), an output forced on the I/O port
-// screen, and the file manager's copy, send and import, and the rename of
-// the current program.
+// screen, the file manager's copy, send and import, the rename of the
+// current program, and the editor's save to a full disk.
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,7 @@ constexpr ScreenRect kParamRow{184, 388, 824, 24};
 constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
 constexpr ScreenRect kEncoderCount{877, 440, 146, 28};  // the I/O screen's encoder count
 constexpr ScreenRect kPathField{125, 520, 170, 28};     // the file manager's folder
+constexpr ScreenRect kEditorArea{0, 60, 600, 300};      // the listing, or the editor over it
 // The rename input's frame (its left edge), over the renamed row.
 constexpr int kRenameFrameX = 186;
 constexpr uint16_t kRenameFrameGrey = 0x8410;
@@ -187,6 +191,42 @@ TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("part.nc started", 10s, run)) << S().OutputTail();
   EXPECT_TRUE(S().WaitRing("part.nc run time", 20s, run)) << S().OutputTail();
+}
+
+// The editor's save to a full disk keeps what was typed: the box names the
+// file and why, the editor stays open with the text, and once there is room
+// the next save writes it. The disk is made full by the controller's file
+// size limit (a write past it fails as on a full disk, also for root).
+TEST_F(SettingsDay, EditorSaveToAFullDiskKeepsTheText) {
+  std::string big;  // about 16 KB, more than the limit below
+  for (int i = 0; i < 2000; ++i) big += "G1 X" + std::to_string(i % 100) + "\n";
+  ASSERT_TRUE(S().PutProgram("big.nc", big));
+  ASSERT_TRUE(SelectLocal("big.nc"));
+  const std::optional<KitImage> list = S().Screen(kEditorArea);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(S().Key(pckey::kF1));  // edit
+  ASSERT_TRUE(S().WaitScreenChange(kEditorArea, *list, 10s)) << "the editor did not open";
+  ASSERT_TRUE(TypeKeys(pckey::TextKeys("g0x1")));
+
+  const pid_t controller = S().ControllerPid();
+  ASSERT_GT(controller, 0);
+  rlimit full{8192, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(controller, RLIMIT_FSIZE, &full, nullptr), 0) << std::strerror(errno);
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF1));  // save
+  const bool boxed = ConfirmBox(S());
+  rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(controller, RLIMIT_FSIZE, &room, nullptr), 0) << std::strerror(errno);
+  ASSERT_TRUE(boxed) << "no box for the failed save\n" << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("Program not saved: /local/big.nc (File too large)", 5s, mark)) << S().OutputTail();
+  EXPECT_EQ(ReadText(S().Path("/local/big.nc")), big);
+  EXPECT_EQ(S().ControllerPid(), controller);
+
+  // Room again: the same key saves the text as typed, and the editor closes.
+  ASSERT_TRUE(S().Key(pckey::kF1));
+  EXPECT_TRUE(Until([&] { return ReadText(S().Path("/local/big.nc")) == "g0x1" + big; }))
+      << ReadText(S().Path("/local/big.nc")).substr(0, 40);
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
 }
 
 }  // namespace

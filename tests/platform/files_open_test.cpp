@@ -21,7 +21,7 @@
 namespace {
 
 std::vector<std::string> gRefused;
-void NoteRefused(const char* path) { gRefused.emplace_back(path); }
+void NoteRefused(const char* path, const char* why) { gRefused.push_back(std::string(path) + " (" + why + ")"); }
 
 class FileOpenTest : public SandboxTest {
  protected:
@@ -40,6 +40,7 @@ struct OpenCase {
   const char* what;
   const char* path;
   FileOpenFault fault;
+  const char* named = "";  // what the refusal says stands there
 };
 
 TEST_F(FileOpenTest, OnlyARegularFileOpensAndEveryOtherKindIsNamed) {
@@ -53,11 +54,11 @@ TEST_F(FileOpenTest, OnlyARegularFileOpensAndEveryOtherKindIsNamed) {
   std::vector<OpenCase> cases = {
       {"regular file", "/udisk/setting", FILE_OPEN_OK},
       {"missing", "/udisk/none", FILE_OPEN_MISSING},
-      {"FIFO without a writer", "/udisk/fifo", FILE_OPEN_REFUSED},
-      {"link to a system file", "/udisk/link", FILE_OPEN_REFUSED},
-      {"folder", "/udisk/folder", FILE_OPEN_REFUSED},
+      {"FIFO without a writer", "/udisk/fifo", FILE_OPEN_REFUSED, "a FIFO"},
+      {"link to a system file", "/udisk/link", FILE_OPEN_REFUSED, "a link"},
+      {"folder", "/udisk/folder", FILE_OPEN_REFUSED, "a folder"},
   };
-  if (device) cases.push_back({"device node", "/udisk/null", FILE_OPEN_REFUSED});
+  if (device) cases.push_back({"device node", "/udisk/null", FILE_OPEN_REFUSED, "a device"});
   std::vector<std::string> refused;
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +84,7 @@ TEST_F(FileOpenTest, OnlyARegularFileOpensAndEveryOtherKindIsNamed) {
     EXPECT_EQ(read, c.fault == FILE_OPEN_OK);
     if (c.fault == FILE_OPEN_REFUSED) {
       EXPECT_TRUE(bytes.empty());
-      refused.emplace_back(c.path);
+      refused.push_back(std::string(c.path) + " (" + c.named + ")");
     }
     EXPECT_EQ(File_CanRead(c.path), c.fault == FILE_OPEN_OK);
   }

@@ -5,9 +5,10 @@ cnc_test(NAME run_report_test
 
 # The batch runner as its user runs it (parse_batch_test), damaged or
 # missing start-up files through it (startup_files_test), the builder's
-# macro library run through it to hand-worked paths (machine_library_test)
-# and the programming reference's alarms and examples (programming_doc_test).
-foreach(name parse_batch_test startup_files_test machine_library_test programming_doc_test)
+# macro library run through it to hand-worked paths (machine_library_test),
+# damaged, doubled and large (library_files_test), and the programming
+# reference's alarms and examples (programming_doc_test).
+foreach(name parse_batch_test startup_files_test machine_library_test programming_doc_test library_files_test)
   cnc_test(NAME ${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
     LABELS launcher)

@@ -3,6 +3,7 @@
 // escaped. Each case runs the built `parse_batch` in a temporary sandbox on
 // short programs in real time; nothing depends on how fast they run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,14 +142,27 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
 // Without its data the controller would start with no parameters (the
 // planner refuses every move) and no texts: the runner ends with one line
 // instead of reporting a run that ran nothing.
+// The whole folder is looked at before anything is copied: the host's root
+// or /etc named by mistake, a folder with a link out of it or a FIFO in it,
+// ends the runner with one line and leaves no sandbox behind.
 TEST_F(ParseBatchTest, DataFolderThatCannotBeInstalledEndsTheRunner) {
   WriteText(work_ / "end.nc", kShortCut);
   fs::create_directories(work_ / "empty");
+  const fs::path linked = work_ / "linked", fifo = work_ / "fifo";
+  for (const fs::path& d : {linked, fifo}) fs::copy(CNC_SOURCE_DIR "/data/nand", d, fs::copy_options::recursive);
+  fs::create_directories(linked / "sub");
+  fs::create_symlink("/etc", linked / "sub" / "etc");
+  fs::remove(fifo / "pause.nc");
+  ASSERT_EQ(::mkfifo((fifo / "pause.nc").c_str(), 0600), 0);
   const struct {
     std::string data, says;
   } cases[] = {
       {(work_ / "missing").string(), "no data folder"},
       {(work_ / "empty").string(), "params.txt"},
+      {"/", "holds no params.txt"},
+      {"/etc", "holds no params.txt"},
+      {linked.string(), "/sub/etc is a link, not a file"},
+      {fifo.string(), "/pause.nc is a FIFO, not a file"},
   };
   for (const auto& c : cases) {
     const Launch r = Run(work_, {"--data", c.data, "end.nc"});
@@ -157,6 +171,7 @@ TEST_F(ParseBatchTest, DataFolderThatCannotBeInstalledEndsTheRunner) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("cannot install the data folder"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Sandbox())) << c.data << ": something was made or copied";
   }
 }
 

@@ -1,6 +1,7 @@
 // Start-up files as the batch runner meets them: a missing or damaged message
 // file ("msg1") is named in a start-up message, and the alarms it no longer
-// describes still stop a run with their numbers. Each case runs the built
+// describes still stop a run with their numbers; a folder in a start-up
+// file's place is named with what it is. Each case runs the built
 // `parse_batch` on a copy of data/nand with one file changed.
 #include <gtest/gtest.h>
 
@@ -123,6 +124,20 @@ TEST_F(StartUpFilesTest, AMissingOrDamagedInterfaceFileIsNamed) {
   fs::remove_all(fs::path(dir_) / "sandbox");
   const Launch r = Run("M30\n");
   EXPECT_NE(r.log.find("eng missing: parameters have no names or limits"), std::string::npos) << r.log;
+}
+
+// A setting or language file that is a folder is refused unread before any
+// language text is loaded: its line still says what was refused and why.
+TEST_F(StartUpFilesTest, AFolderInPlaceOfASettingOrLanguageFileIsNamedWithWhy) {
+  fs::remove(data_ / "eng");
+  WriteText(data_ / "eng" / "inside", "x");
+  const fs::path sandbox = fs::path(dir_) / "sandbox";
+  fs::create_directories(sandbox / "mnt/nand1-1/setting/inside");
+  const Launch r = Run("M30\n");
+  for (const char* file : {"setting", "eng"}) {
+    const std::string line = std::string("] Link or special file refused: /mnt/nand1-1/") + file + " (a folder)\n";
+    EXPECT_NE(r.report.find(line), std::string::npos) << file << "\n" << r.report;
+  }
 }
 
 // The EEPROM device as a folder (power-fail saves off) and a damaged

@@ -2,6 +2,7 @@
 // the ordered calls and run words it must, and nothing else. Calls are
 // logged as "Name(args)" with a snapshot of the run words.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "core/motion/axis_regs.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
+#include "platform/files.h"
 #include "platform/fmt.h"
+#include "screens/management/file_ops.h"
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_axis_regs.h"
@@ -431,16 +434,27 @@ TEST_F(KeyCmdTest, CycleStartRefusals) {
 }
 
 // A program that is a link (the current program a disk's link to any file
-// of the machine) is not started: the refusal names it.
-TEST_F(KeyCmdTest, CycleStartRefusesALinkedProgram) {
+// of the machine), or a listed program swapped for a FIFO, is not started:
+// the opener's refusal names it (start-up's hook), the box says so, and no
+// "started" line is logged.
+TEST_F(KeyCmdTest, CycleStartRefusesALinkedOrSwappedProgram) {
   WriteFile("/mnt/nand1-1/victim.nc", "G0\n");
   std::filesystem::create_symlink(Host("/mnt/nand1-1/victim.nc"), Host("/local/l.nc"));
-  Select("/local/l.nc");
-  Key(KEY_CYCLE_START, 1);
-  EXPECT_EQ(Calls(), (Log{"Card_WrapRotaryAxes()", "Popup_MessageBox(665)"}));
-  EXPECT_EQ(gRunRequest.load(), 0);
-  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
-  EXPECT_EQ(NewMessages(), (Log{"T665 /local/l.nc"}));
+  ASSERT_EQ(::mkfifo(Host("/local/f.nc").c_str(), 0600), 0);
+  File_SetRefusalHook(FileOps_NameRefused);
+  for (const std::string name : {"l.nc", "f.nc"}) {
+    SCOPED_TRACE(name);
+    FakeCalls_Reset();
+    msgCountAtStart_ = gMsgCount.load();
+    Select(("/local/" + name).c_str());
+    Key(KEY_CYCLE_START, 1);
+    EXPECT_EQ(Calls(), (Log{"Card_WrapRotaryAxes()", "FileOps_NameRefused(\"/local/" + name + "\")",
+                            "Popup_MessageBox(665)"}));
+    EXPECT_EQ(gRunRequest.load(), 0);
+    EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+    EXPECT_EQ(NewMessages(), Log{});
+  }
+  File_SetRefusalHook(nullptr);
 }
 
 TEST_F(KeyCmdTest, CycleStartNeedsOnlyMarkedEnabledAxesReferenced) {

@@ -10,7 +10,7 @@ set(CNC_EEPROM_BREAK_FAKES fake_scanner fake_parser fake_jumps_calls fake_execut
 cnc_test(NAME eeprom_image_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eeprom_image_test.cpp
   MODULES machine_eeprom_image ${CNC_EEPROM_BREAK_MODULES}
-  FAKES fake_eeprom fake_axis_regs fake_control_loop fake_status_poll ${CNC_EEPROM_BREAK_FAKES})
+  FAKES fake_eeprom fake_axis_regs fake_motion_device fake_control_loop fake_status_poll ${CNC_EEPROM_BREAK_FAKES})
 
 cnc_test(NAME eeprom_device_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eeprom_device_test.cpp

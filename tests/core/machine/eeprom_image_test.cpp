@@ -25,8 +25,11 @@
 #include "interp/run/breakpoints.h"
 #include "platform/shell.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_axis_regs.h"
 #include "tests/fakes/fake_eeprom.h"
 #include "tests/fakes/fake_factory_passwords.h"
+#include "tests/fakes/fake_motion_device.h"
+#include "tests/fakes/fake_plan_para.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -160,6 +163,59 @@ TEST_F(EepromImageTest, LoadReadsTheLayoutOfTheAxisCount) {
     EXPECT_EQ(Get32(c.positionsMarker), 0u);
     EXPECT_EQ(Get32(436), 0u);
   }
+}
+
+// The card's own counters are used unless the card says they cannot be
+// trusted (its kept counters damaged) or one lies outside its axis's
+// travel: then the EEPROM's positions are taken as after a power failure,
+// and the line says why and where the machine is taken to stand.
+TEST_F(EepromImageTest, CountersTheCardCannotVouchForGiveWayToTheEeprom) {
+  const struct {
+    const char* name;
+    std::string fault;
+    std::array<int32_t, 5> card;
+    bool limits;
+    std::string says;  // "" when the card's counters stand
+  } cases[] = {
+      {"sound", "", {100000, -50000, 0, 0, 0}, true, ""},
+      {"on the limit, with the slack", "", {300999, -200999, 5999, 0, 0}, true, ""},
+      {"kept file damaged", "sim/card.kept: 12 bytes, not 48", {0, 0, 0, 0, 0}, true,
+       "sim/card.kept: 12 bytes, not 48: positions taken from the EEPROM (X12.000 Y-3.500 Z0.000)"},
+      {"beyond the travel", "", {0, 0, -101001, 0, 0}, true,
+       "Z-101.001 not in -100.000..5.000: positions taken from the EEPROM (X12.000 Y-3.500 Z0.000)"},
+      {"beyond it with soft limits off", "", {0, 0, -101001, 0, 0}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEeprom_Reset(0);
+    FakeCalls_Reset();
+    Put32(4, 12000);
+    Put32(8, static_cast<uint32_t>(-3500));
+    Put32(12, 0);
+    for (auto& r : gParamTable) r.value = 0.0;
+    gParamTable[155].value = c.limits ? 1.0 : 0.0;
+    const double limits[][2] = {{-300, 300}, {-200, 200}, {-100, 5}};
+    for (int a = 0; a < 3; ++a) {
+      gParamTable[static_cast<size_t>(161 + a)].value = limits[a][0];
+      gParamTable[static_cast<size_t>(166 + a)].value = limits[a][1];
+    }
+    gFakePlanPara.pulsesPerUnit = {1000, 1000, 1000, 1000, 1000};
+    gFakeCountersFault = c.fault;
+    gFakeAxisPositions = c.card;
+    const int before = gMsgCount.load();
+    EXPECT_EQ(Eeprom_LoadAtStart(), c.says.empty() ? 0 : 1);
+    if (c.says.empty()) {
+      EXPECT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), 0);
+      EXPECT_EQ(gMsgCount.load(), before);
+      continue;
+    }
+    ASSERT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), 3);
+    EXPECT_EQ(FakeCalls_LastArgs("Card_PresetAxisPosition"), (std::vector<double>{2.0, 0.0}));
+    ASSERT_EQ(gMsgCount.load(), before + 1);
+    EXPECT_EQ(Messages().back().rfind(c.says, 0), 0u) << Messages().back();
+  }
+  gFakeCountersFault.clear();
+  gFakeAxisPositions = {};
 }
 
 TEST_F(EepromImageTest, SlotBWinsWhenBothAreValidAndTheLineIsLogged) {

@@ -2,6 +2,7 @@
 // the label dump) and the two index passes run through the real scanner and
 // parser over files in a sandbox NAND.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,30 @@ class ProgIndexTest : public SandboxTest {
     return path;
   }
 
+  // Each problem of the library pass in a few words, to compare whole.
+  static std::vector<std::string> ProblemTexts(const std::vector<LibraryProblem>& problems) {
+    std::vector<std::string> out;
+    for (const LibraryProblem& p : problems) {
+      std::ostringstream t;
+      t << p.file << ": ";
+      switch (p.fault) {
+        case LibraryFault::NotAFile: t << "not a file (" << p.text << ")"; break;
+        case LibraryFault::PathTooLong: t << "path too long"; break;
+        case LibraryFault::Unreadable: t << "unreadable (" << p.text << ")"; break;
+        case LibraryFault::Empty: t << "empty"; break;
+        case LibraryFault::Damaged: t << "error " << p.code << " line " << p.line << " [" << p.text << "]"; break;
+        case LibraryFault::Unclosed: t << "O" << p.number << " line " << p.line << " not closed"; break;
+        case LibraryFault::NoProgram: t << "no program"; break;
+        case LibraryFault::TooMany: t << p.number << " programs too many"; break;
+        case LibraryFault::Duplicate:
+          t << "duplicate O" << p.number << " line " << p.line << " (" << p.other << " line " << p.otherLine << ")";
+          break;
+      }
+      out.push_back(t.str());
+    }
+    return out;
+  }
+
   static std::vector<int> AlarmCodes() {
     std::vector<int> codes;
     for (const RaisedAlarm& a : gRaisedAlarms) codes.push_back(a.code);
@@ -176,10 +201,13 @@ TEST_F(ProgIndexTest, LibrariesAreTheRegularSlibFilesInNameOrder) {
   WriteFile("/mnt/nand1-1/xslib", "O500\nM99\n");
   WriteFile("/mnt/nand1-1/slibx/inner", "O600\nM99\n");  // a folder named slib...
   WriteFile("/mnt/nand1-1/run.nc", "O700\nM99\n");
-  EXPECT_EQ(GcProg_IndexLibraries(), 2);
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 2);
   EXPECT_EQ(Numbers(gProgList), (std::vector<int>{300, 400}));
   EXPECT_EQ(PathOf(300), LIB_A);  // slib_a before slib_b, whatever the directory order
-  EXPECT_EQ(Labels(300), (std::vector<int>{1, 2}));
+  // slib_b's O300 is named, and none of its text joins slib_a's program.
+  EXPECT_EQ(Labels(300), (std::vector<int>{1}));
+  EXPECT_EQ(ProblemTexts(problems), (std::vector<std::string>{"slib_b: duplicate O300 line 1 (slib_a line 1)"}));
   EXPECT_EQ(GcProg_IsLibrary(400), 1);
   EXPECT_EQ(GcProg_IsLibrary(500), 0);
   EXPECT_EQ(GcProg_IsLibrary(600), 0);
@@ -190,6 +218,118 @@ TEST_F(ProgIndexTest, LibrariesAreTheRegularSlibFilesInNameOrder) {
   ASSERT_EQ(IndexRun(RUN, 0), 1);
   EXPECT_NE(GcProg_Find(800), nullptr);
   EXPECT_EQ(GcProg_IsLibrary(800), 0);
+}
+
+// A damaged builder's file takes none of its programs into the index and
+// none of the others' out of it: every fault is named once, nothing is
+// raised as an alarm, and a stop standing from an earlier start-up step
+// does not end the passes.
+TEST_F(ProgIndexTest, DamagedLibraryFileIsLeftOutWholeAndNamed) {
+  const std::string kSound = "O100\nN1 X1\nM99\n";
+  const struct {
+    std::string text;
+    std::string problem;  // "" for a sound file
+  } cases[] = {
+      {"O200\nG0 X1 @\nM99\n", "slib_b: error 21 line 2 [G0 X1 @]"},
+      {"O200\nG0 X1\nX1 = 2\nM99\n", "slib_b: error 7 line 3 [X1 = 2]"},
+      {"O200\nG0 X1\xff\x01\nM99\n", "slib_b: error 21 line 2 [G0 X1\xff\x01]"},
+      // Cut short: the last program's M99 is missing.
+      {"O200\nN5 G0 X1\nM99\nO201\nG1 X1", "slib_b: O201 line 4 not closed"},
+      {"O200\nWHILE [1] DO1\nG1 X1\n", "slib_b: O200 line 1 not closed"},
+      {"", "slib_b: empty"},
+      {"(only a comment)\n", "slib_b: no program"},
+      {"O200\nM99\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    GcProg_Clear();
+    gRaisedAlarms.clear();
+    gStopRequest = 1;  // an alarm of an earlier start-up step stands
+    WriteFile(LIB_A, kSound);
+    WriteFile(LIB_B, c.text);
+    WriteFile("/mnt/nand1-1/slib_c", "O300\nN3 X3\nX4\nM99\n");
+    std::vector<LibraryProblem> problems;
+    EXPECT_EQ(GcProg_IndexLibraries(&problems), c.problem.empty() ? 3 : 2);
+    EXPECT_EQ(ProblemTexts(problems), c.problem.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.problem});
+    EXPECT_EQ(Numbers(gProgList), c.problem.empty() ? (std::vector<int>{100, 200, 300}) : (std::vector<int>{100, 300}));
+    EXPECT_EQ(GcProg_IsLibrary(200), c.problem.empty() ? 1 : 0);
+    EXPECT_EQ(GcProg_IsLibrary(201), 0);
+    EXPECT_EQ(Labels(300), (std::vector<int>{3}));
+    EXPECT_EQ(GcProg_LabelOffset(300, 3), 5);
+    EXPECT_EQ(PathOf(300), "/mnt/nand1-1/slib_c");
+    EXPECT_TRUE(gRaisedAlarms.empty());
+    EXPECT_EQ(gStopRequest.load(), 1);
+    EXPECT_FALSE(GcLex_HasInput());
+  }
+  gStopRequest = 0;
+
+  // A run file's errors are alarms as ever once the library pass is done.
+  WriteFile(RUN, "G0 X1 @\n");
+  ASSERT_EQ(IndexRun(RUN, 0), 1);
+  EXPECT_EQ(AlarmCodes(), (std::vector<int>{21}));
+}
+
+// Which program of a number runs never depends on the order the folder
+// lists its files in: the first file by name, and in a file its first
+// header; the text of a later one joins no record.
+TEST_F(ProgIndexTest, DuplicateProgramsAreNamedAndTheFirstByNameRuns) {
+  const std::string kCycles = "O9081\nN1 G1 Z-1\nM99\nO9082\nM99\n";
+  WriteFile("/mnt/nand1-1/slib_cycles.nc", kCycles);
+  // Written first, so listed first by most folders; sorts last by name.
+  WriteFile("/mnt/nand1-1/slib_zz.nc", "O9081\nN7 G0 Z-50\nM99\n");
+  const std::string kOwn = "O9081\nN2 G0 Z-50\nM99\nO7000\nN3 X1\nM99\nO7000\nN4 X2\nN5 X3\nM99\n";
+  WriteFile("/mnt/nand1-1/slib_00.nc", kOwn);
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 3);
+  EXPECT_EQ(PathOf(9081), "/mnt/nand1-1/slib_00.nc");
+  EXPECT_EQ(Labels(9081), (std::vector<int>{2}));
+  EXPECT_EQ(Labels(7000), (std::vector<int>{3}));
+  EXPECT_EQ(GcProg_HeaderOffset(7000, nullptr), Find(kOwn, "O7000").offset);
+  EXPECT_EQ(PathOf(9082), "/mnt/nand1-1/slib_cycles.nc");
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{9081, 7000, 9082}));
+  EXPECT_EQ(ProblemTexts(problems), (std::vector<std::string>{
+                                        "slib_00.nc: duplicate O7000 line 7 (slib_00.nc line 4)",
+                                        "slib_cycles.nc: duplicate O9081 line 1 (slib_00.nc line 1)",
+                                        "slib_zz.nc: duplicate O9081 line 1 (slib_00.nc line 1)",
+                                    }));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+
+  // A second start-up pass rebuilds the same library, not a duplicate of it.
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 3);
+  EXPECT_EQ(problems.size(), 3u);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{9081, 7000, 9082}));
+}
+
+// Only regular files are library files; a link, FIFO or other special file
+// under a library name is named without being opened (a FIFO would hold the
+// start-up), a folder is none at all.
+TEST_F(ProgIndexTest, LinksAndSpecialFilesAreNamedNeverOpened) {
+  WriteFile(LIB_A, "O100\nM99\n");
+  WriteFile("/mnt/nand1-1/other.nc", "O600\nM99\n");
+  ASSERT_EQ(::symlink(Host("/mnt/nand1-1/other.nc").c_str(), Host("/mnt/nand1-1/slib_link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Host("/mnt/nand1-1/slib_fifo").c_str(), 0600), 0);
+  WriteFile("/mnt/nand1-1/slib_dir/x", "O700\nM99\n");
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 1);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{100}));
+  EXPECT_EQ(ProblemTexts(problems),
+            (std::vector<std::string>{"slib_fifo: not a file (a FIFO)", "slib_link: not a file (a link)"}));
+}
+
+// Past the program limit a whole file is left out and named; a later file
+// that still fits is indexed.
+TEST_F(ProgIndexTest, FileThatWouldPassTheProgramLimitIsLeftOut) {
+  GcProg_SetLibraryLimitForTest(4);
+  WriteFile(LIB_A, "O1\nM99\nO2\nM99\nO3\nM99\n");
+  WriteFile(LIB_B, "O4\nM99\nO5\nM99\n");
+  WriteFile("/mnt/nand1-1/slib_c", "O1\nM99\nO6\nM99\n");  // one new program: fits
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 2);
+  GcProg_SetLibraryLimitForTest(0);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{1, 2, 3, 6}));
+  EXPECT_EQ(ProblemTexts(problems), (std::vector<std::string>{"slib_b: 2 programs too many",
+                                                              "slib_c: duplicate O1 line 1 (slib_a line 1)"}));
 }
 
 // The parameter screen asks on the GUI thread while the run thread's index
@@ -299,7 +439,7 @@ TEST_F(ProgIndexTest, PlainBlocksSteppedOverIndexAsTheirTokensWould) {
 TEST_F(ProgIndexTest, AllocationFailureIsErrorEightAndEndsThePass) {
   const std::string text = "O100\nN10 X1\nN20 X2\nO200\nM99\n";
   WriteFile(RUN, text);
-  sNothrowLeft = 3;  // record 100, its path, label 10; label 20 fails
+  sNothrowLeft = 4;  // record 100, its path, the number table, label 10; label 20 fails
   ASSERT_EQ(IndexRun(RUN, 0), 1);
   sNothrowLeft = -1;
   EXPECT_EQ(AlarmCodes(), (std::vector<int>{8}));

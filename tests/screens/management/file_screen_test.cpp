@@ -176,6 +176,11 @@ class FileScreenTest : public KitSession {
     for (int i = 0; i < lines && i < MSG_RING_SIZE; ++i) n += std::string(ring[static_cast<size_t>(i)].text) == text;
     return n;
   }
+  static std::string LastRingLine() {
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    const int lines = Msg_Snapshot(ring);
+    return lines > 0 ? ring[static_cast<size_t>((lines - 1) % MSG_RING_SIZE)].text : "";
+  }
   static void EnterFiles() {
     Key(KEY_NEXT_SCREEN);
     ASSERT_EQ(gScreenIndex.load(), SCREEN_FILES);
@@ -633,7 +638,7 @@ TEST_F(FileScreenTest, ALinkIsNeitherEditedNorOpenedNorRun) {
   EXPECT_EQ(boxes, (std::vector<int>{665, 665, 665}));
   EXPECT_STRNE(gProgramPath, "/local/l.nc");
   EXPECT_EQ(gRunRequest.load(), 0);
-  EXPECT_EQ(RingLinesReading("T665 /local/l.nc"), 3);
+  EXPECT_EQ(RingLinesReading("T665 /local/l.nc (a link)"), 3);
   EXPECT_EQ(Read("/mnt/nand1-1/victim.nc"), "G0\n");
 }
 
@@ -679,7 +684,7 @@ TEST_F(FileScreenTest, AListedFileSwappedForAFifoIsNeitherEditedNorOpened) {
   EXPECT_FALSE(edited);
   EXPECT_EQ(boxes, (std::vector<int>{665, 665}));
   EXPECT_STRNE(gProgramPath, "/local/f.nc");
-  EXPECT_EQ(RingLinesReading("T665 /local/f.nc"), 2);
+  EXPECT_EQ(RingLinesReading("T665 /local/f.nc (a FIFO)"), 2);
 }
 
 TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
@@ -779,6 +784,17 @@ TEST_F(FileScreenTest, AFailingSaveLeavesTheFileAndSaysSo) {
   }
   EXPECT_EQ(boxText, TEXT_EDIT_SAVE_FAILED);
   EXPECT_EQ(Read("/local/p.nc"), original);
+  // The editor stays with the text as typed and the cursor behind the "Z";
+  // the ring line names the file and why.
+  EXPECT_EQ(Popup_Kind(), POPUP_EDITOR);
+  EXPECT_EQ(EditorText().rfind("Z", 0), 0u) << EditorText();
+  EXPECT_EQ(MULTIEDIT_GetCursorCharPos(Popup_EditorWidget()), 1);
+  EXPECT_NE(LastRingLine().find("/local/p.nc (File too large)"), std::string::npos) << LastRingLine();
+  // Room again: the next save writes what was typed, and the editor closes.
+  Key('Y');
+  Key(Key_Soft(1));
+  Pass();
+  EXPECT_EQ(Read("/local/p.nc"), "ZY" + original);
   EXPECT_EQ(Popup_Kind(), POPUP_NONE);
 }
 
