@@ -86,7 +86,7 @@ TEST_F(SimKeepTest, DamagedOrForeignRecordIsNamedAndNotUsed) {
        [](const std::string& f) {
          std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
          io.seekp(4);
-         io.write("\x07\0\0\0", 4);  // valid is 0 or 1
+         io.write("\x02\0\0\0", 4);  // valid is 0 or 1
        },
        "sim/card.kept: a damaged card record"},
       {"folder",

@@ -186,6 +186,29 @@ TEST_F(LibraryFilesTest, ADamagedFileIsNamedAndTheOthersStillRun) {
   }
 }
 
+// The damaged line is shown in printable text only: every byte outside
+// 0x20..0x7E (DEL among them) and the backslash escaped, a long line cut
+// with "..." inside the ring's 117 characters. (The report doubles each
+// backslash of a ring line once more.)
+TEST_F(LibraryFilesTest, TheDamagedLineIsShownInPrintableText) {
+  const fs::path folder = fs::path(dir_) / "printable";
+  CopyData(folder);
+  WriteText(folder / "data/slib_a1.nc", "O7001\nG0 X1 \x7f\xff\x01\\\nM99\n");
+  WriteText(folder / "data/slib_a2.nc", "O7002\nG0 X1 " + std::string(100, '\x01') + "\nM99\n");
+  const std::vector<Outcome> runs = RunAll({{folder, "M30\n"}});
+  ASSERT_TRUE(runs[0].run.ended);
+  const std::string startUp = StartUpMessages(runs[0].report);
+  EXPECT_NE(startUp.find(R"(] slib_a1.nc left out: Character not allowed (21), line 2 [G0 X1 \\x7F\\xFF\\x01\\\\])"),
+            std::string::npos)
+      << runs[0].report;
+  const size_t at = startUp.find(R"(] slib_a2.nc left out: Character not allowed (21), line 2 [G0 X1 \\x01\\x01)");
+  ASSERT_NE(at, std::string::npos) << runs[0].report;
+  const std::string line = startUp.substr(at + 2, startUp.find('\n', at) - at - 2);
+  EXPECT_EQ(line.substr(line.size() - 4), "...]") << line;
+  // Within the ring's 117 characters: each of its backslashes doubled here.
+  EXPECT_LE(line.size() - static_cast<size_t>(std::count(line.begin(), line.end(), '\\')) / 2, 117u) << line;
+}
+
 // O9081 in a file named before the shipped cycles and in one after them:
 // both later ones are named, and the first by name drills (here a cycle of
 // its own that only moves X by 1 from the hole's level).

@@ -1,13 +1,16 @@
-// The parameter defaults table: parsing rules, the files made from it, and
-// the shipped table of the simulated mill loading as a 3-axis machine.
+// The parameter defaults table: parsing rules, the files made from it, the
+// shipped table of the simulated mill loading as a 3-axis machine, and the
+// installation of a data folder into the NAND.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tests/support/sandbox.h"
+#include "tools/nand_install.h"
 #include "tools/nand_table.h"
 
 namespace {
@@ -68,6 +71,42 @@ TEST_F(NandFilesTest, WritesSettingFactoryCopyAndCoordinates) {
   ASSERT_EQ(coord.size(), 360u);
   EXPECT_EQ(At(coord, 5), -150);
   EXPECT_EQ(At(coord, 44), 2.5);
+}
+
+// Installation files are refreshed at every install, the operator's never
+// overwritten (the breakpoint files by their ".break" prefix), and the
+// table itself is no NAND file.
+TEST_F(NandFilesTest, InstallRefreshesInstallationFilesAndKeepsTheOperators) {
+  const std::string data = Host("/data");
+  for (const char* name : {"params.txt", "eng", "setting", ".break2", "network.conf", "sub/slib_x.nc"}) {
+    const std::string path = data + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << (std::string(name) == "params.txt" ? "0 120\n" : "shipped");
+  }
+  for (const char* name : {"eng", "setting", ".break2", "network.conf"}) WriteFile(std::string("/mnt/nand1-1/") + name, "mine");
+  std::vector<std::string> problems;
+  ASSERT_TRUE(Nand_Install(data, Host("/mnt/nand1-1"), &problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(ReadText("/mnt/nand1-1/eng"), "shipped");
+  EXPECT_EQ(ReadText("/mnt/nand1-1/sub/slib_x.nc"), "shipped");
+  for (const char* name : {"setting", ".break2", "network.conf"})
+    EXPECT_EQ(ReadText(std::string("/mnt/nand1-1/") + name), "mine") << name;
+  EXPECT_FALSE(Exists("/mnt/nand1-1/params.txt"));
+}
+
+// A data folder of exactly the most entries is one; one more is none, and
+// nothing of it is copied.
+TEST_F(NandFilesTest, DataFolderBeyondItsLimitsIsRefusedWhole) {
+  const std::string data = Host("/data");
+  std::filesystem::create_directories(data);
+  std::ofstream(data + "/params.txt") << "0 120\n";
+  for (size_t i = 1; i < NAND_DATA_MAX_ENTRIES; ++i) std::ofstream(data + "/f" + std::to_string(i));
+  EXPECT_EQ(Nand_CheckDataFolder(data), "");
+  std::ofstream(data + "/one_more");
+  EXPECT_NE(Nand_CheckDataFolder(data).find("more than 10000 entries"), std::string::npos);
+  std::vector<std::string> problems;
+  EXPECT_FALSE(Nand_Install(data, Host("/mnt/nand1-1"), &problems));
+  EXPECT_FALSE(Exists("/mnt/nand1-1/f1"));
 }
 
 TEST(NandTable, ShippedTableDescribesTheSimulatedMill) {

@@ -112,6 +112,10 @@ TEST(FileListing, ShownNamesEscapeControlCharacters) {
   for (const auto& c : cases) EXPECT_EQ(FileMgr_ShownName(c.name), c.shown) << c.name;
   EXPECT_TRUE(FileMgr_HasControl("a\nb"));
   EXPECT_FALSE(FileMgr_HasControl("a\\b"));
+  // The edges: 0x1F and DEL are control characters, blank and "~" are not.
+  EXPECT_TRUE(FileMgr_HasControl("a\x1f"));
+  EXPECT_TRUE(FileMgr_HasControl("a\x7f"));
+  EXPECT_FALSE(FileMgr_HasControl(" a~"));
 }
 
 TEST(FileListing, ScannedNames) {
