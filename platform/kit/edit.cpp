@@ -26,6 +26,7 @@ struct EditData : KitWidgetData {
   int align = kDefaultAlign;
   GUI_COLOR textColor[2] = {0x808080, GUI_BLACK};
   GUI_COLOR bkColor[2] = {0xC0C0C0, GUI_WHITE};
+  bool operator==(const EditData&) const = default;
 };
 
 const GUI_FONT* FontOf(const EditData& d) { return d.font ? d.font : Kit_DefaultFont(); }
@@ -138,7 +139,7 @@ void Change(WM_HWIN h, Fn fn) {
   // A disabled edit (a status-bar field) only shows text: its cursor must
   // not become the operator's selection count each time the text changes.
   const auto report = [](KitWindow& w, EditData& d) { d.model.reportCursor = w.enabled; };
-  Kit_Change<EditData>(h, kEditClass, fn, report, kKitRepaint);
+  Kit_ChangeShown<EditData>(h, kEditClass, fn, report);
 }
 
 template <class T, class Fn>

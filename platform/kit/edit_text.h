@@ -17,6 +17,7 @@ struct EditNumeric {
   int64_t min = 0;
   int64_t max = 0;
   int flags = 0;
+  bool operator==(const EditNumeric&) const = default;
 };
 
 struct EditModel {
@@ -28,6 +29,7 @@ struct EditModel {
   bool password = false;
   bool reportCursor = true;  // cursor moves go to the encoder count
   EditNumeric num;
+  bool operator==(const EditModel&) const = default;
 };
 
 // Characters of the text.

@@ -16,6 +16,7 @@ struct TextData : KitWidgetData {
   GUI_COLOR color = GUI_BLACK;
   GUI_COLOR bk = GUI_INVALID_COLOR;
   int align = GUI_TA_LEFT | GUI_TA_TOP;
+  bool operator==(const TextData&) const = default;
 };
 
 void Paint(KitWindow& w) {
@@ -44,7 +45,7 @@ const KitWidgetClass kTextClass{"TEXT", Paint, nullptr, Describe};
 
 template <class Fn>
 void Change(WM_HWIN h, Fn fn) {
-  Kit_Change<TextData>(h, kTextClass, fn);
+  Kit_ChangeShown<TextData>(h, kTextClass, fn);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // widget modules use. Everything here runs under the kit lock.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct KitWindow;
 // destructor: the kind's delete hook).
 struct KitWidgetData {
   virtual ~KitWidgetData() = default;
+  bool operator==(const KitWidgetData&) const = default;
 };
 
 struct KitWidgetClass {
@@ -127,6 +129,24 @@ void Kit_Change(WM_HWIN h, const KitWidgetClass& kind, const Change& change, con
 template <class T, class Change>
 void Kit_Change(WM_HWIN h, const KitWidgetClass& kind, const Change& change) {
   Kit_Change<T>(h, kind, change, kKitNoStep, kKitRepaint);
+}
+
+// A change of a widget whose data is all its paint draws: a repaint only
+// when the data differs afterwards. The screens write their values every
+// main-loop pass (positions, status fields); an unchanged text repainted
+// the window under it several times a pass, which is most of an idle
+// pass's work.
+template <class T, class Change, class Before = decltype(kKitNoStep)>
+  requires std::equality_comparable<T> && std::copy_constructible<T>
+void Kit_ChangeShown(WM_HWIN h, const KitWidgetClass& kind, const Change& change, const Before& before = kKitNoStep) {
+  KitLock lock;
+  T* d = Kit_Data<T>(h, kind);
+  if (d == nullptr) return;
+  KitWindow& w = *Kit_Window(h);
+  before(w, *d);
+  const T old = *d;
+  change(*d);
+  if (!(*d == old)) Kit_Invalidate(w);
 }
 
 // A value read from a widget's data under the kit lock, after

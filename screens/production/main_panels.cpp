@@ -22,6 +22,7 @@
 #include "platform/kit/BUTTON.h"
 #include "platform/kit/GUI.h"
 #include "platform/kit/TEXT.h"
+#include "platform/kit/WM.h"
 #include "screens/production/main_screen.h"
 #include "screens/production/main_screen_state.h"
 #include "screens/production/mdi_slots.h"
@@ -504,6 +505,10 @@ void MainScr_SwitchPanel(int m) {
   }
   const int key = Softkey_GetSelected();
   if (m == gMainScr.panelMenu && key == gMainScr.panelKey && gMainScr.pageKind == gMainScr.panelPageKind) return;
+  // The window's own paint follows the menu (the frame line under the
+  // positions, the toolpath view): with only the changed widgets repainted,
+  // the old line stayed where no widget lies.
+  if (m != gMainScr.panelMenu) WM_InvalidateWindow(gMainScr.window);
   HidePrevious(m);
   if (CompactMenu(m) && m != gMainScr.panelMenu) {
     MainScr_DrawPage(1);

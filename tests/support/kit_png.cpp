@@ -72,9 +72,11 @@ KitImage KitTest_Capture(int x0, int y0, int w, int h) {
   img.w = w;
   img.h = h;
   img.px.resize(static_cast<size_t>(w) * h);
+  GUI_Lock();  // once, not for each pixel's read
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) img.px[static_cast<size_t>(y) * w + x] = GUI_GetPixelIndex(x0 + x, y0 + y);
   }
+  GUI_Unlock();
   return img;
 }
 

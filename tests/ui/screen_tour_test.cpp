@@ -68,10 +68,14 @@ namespace {
 constexpr std::time_t kWallClock = 1'775'035'800;  // 2026-04-01 09:30:00 UTC
 constexpr const char* kKeyThread = "key_input";
 // Passes after a key: the screen's update acts on its sub-state, the title
-// and the values follow on the next passes.
+// and the values follow on the next passes. They start at the fixed wall
+// clock second and take less than a second of virtual time, so the clock
+// text (written every 10th pass) reads the same at every stop.
 constexpr int kSettlePasses = 12;
+static_assert(kSettlePasses >= 10 && kSettlePasses * 40 < 1000);
 // Passes 0..9 with the wall clock set back: the clock text is written once,
-// at the same second at every stop.
+// at the fixed second (at the start, and after a message box, whose own loop
+// runs on in virtual time).
 constexpr int kClockPasses = 10;
 
 // The sample program in the local storage the file manager opens on.
@@ -139,9 +143,11 @@ void ClockPasses() {
   for (int i = 0; i < kClockPasses; ++i) MainLoop_Pass();
 }
 
+// Every key's passes end where a stop may look: the screens are drawn
+// only by passes, and each pass repaints only what changed.
 void Settle() {
+  Clock_SetWallTime(kWallClock);
   for (int i = 0; i < kSettlePasses; ++i) MainLoop_Pass();
-  ClockPasses();
 }
 
 // A key as the key thread posts it: pressed, then released.
@@ -192,7 +198,9 @@ void WatchBoxes() {
   while (gWatching.load()) {
     const KitWinInfo box = MessageBox();
     if (!box.shown || box.paintCount == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Each look walks the desktop under the kit lock, which the GUI
+      // thread wants for every pass.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
     // Its loop paints the rest within a few of its rounds.
@@ -261,8 +269,19 @@ void FixFreeSpace() {
 void ExpectTextsFit(const std::string& stop) {
   for (const std::string& o : KitTest_Overflows(WM_GetDesktopWindow())) ADD_FAILURE() << stop << ": " << o;
 }
+// Under ThreadSanitizer the tour is there for the threads behind the keys
+// and the boxes; its pictures are the same ones the Release and ASan runs
+// compare, and reading and comparing 600 k pixels a stop under the
+// sanitizer cost as much as all the passes of the tour.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kComparePictures = false;
+#else
+constexpr bool kComparePictures = true;
+#endif
+
 // The whole display against tests/golden/tour_<stop>.png.
 void ExpectPicture(const std::string& stop) {
+  if (!kComparePictures) return;
   const std::string r = KitTest_ComparePng(KitTest_Capture(0, 0, LCD_XSIZE, LCD_YSIZE), "tour_" + stop, Fonts());
   if (r.rfind("skip:", 0) == 0) GTEST_SKIP() << r;
   EXPECT_EQ(r, "") << stop;
@@ -291,8 +310,12 @@ class ScreenTourTest : public ::testing::Test {
     Key(key);
     // The box has closed by now; the watcher counts it once it sees that.
     EXPECT_TRUE(Test_WaitUntil([&] { return gBoxesAnswered.load() == before + 1; })) << stop << ": no message box";
-    std::lock_guard<std::mutex> lock(gBoxMutex);
-    gBoxStop.clear();
+    {
+      std::lock_guard<std::mutex> lock(gBoxMutex);
+      gBoxStop.clear();
+    }
+    // The box's own loop ran on in virtual time while the watcher looked.
+    ClockPasses();
   }
 };
 
@@ -359,6 +382,7 @@ TEST_F(ScreenTourTest, StatusAndSoftkeyTextsFitTheirFields) {
 // screen group by group, the ports, messages and system screens, and one
 // pop-up of each kind. Every stop is a reviewed picture.
 TEST_F(ScreenTourTest, EveryScreenFromTheSoftkeysLooksAsReviewed) {
+  if (!kComparePictures) std::printf("pictures: compared in the Release and ASan runs, not under ThreadSanitizer\n");
   gWatching = true;
   std::thread watcher(WatchBoxes);
   ClockPasses();

@@ -3,10 +3,14 @@
 // alone, nothing drawn outside GUI_Exec, the overlap golden).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "platform/kit/EDIT.h"
 #include "platform/kit/GUI.h"
 #include "platform/kit/KitTest.h"
+#include "platform/kit/TEXT.h"
 #include "platform/kit/WINDOW.h"
 #include "platform/kit/WM.h"
 #include "tests/platform/kit/kit_wm_fixture.h"
@@ -145,6 +149,43 @@ TEST_F(KitWmRepaint, InvalidatingOneWindowRepaintsOnlyThoseTouchingIt) {
   EXPECT_EQ(KitTest_Window(c).paintCount, pc);
   GUI_Exec();
   EXPECT_EQ(KitTest_Window(a).paintCount, pa + 1);
+}
+
+// The screens write their texts every pass: a setter that changes nothing
+// repaints nothing, one that changes what is drawn repaints the widget.
+TEST_F(KitWmRepaint, SettersRepaintOnlyWhatTheyChange) {
+  const WM_HWIN text = TEXT_CreateEx(10, 10, 100, 20, 0, WM_CF_SHOW, GUI_TA_LEFT, 1, "12.500");
+  const WM_HWIN edit = EDIT_CreateEx(10, 40, 100, 20, 0, WM_CF_SHOW, 0, 2, 20);
+  EDIT_SetText(edit, "Idle");
+  GUI_Exec();
+  const auto paints = [&] { return std::pair{KitTest_Window(text).paintCount, KitTest_Window(edit).paintCount}; };
+  const auto before = paints();
+  TEXT_SetText(text, "12.500");
+  TEXT_SetTextColor(text, GUI_BLACK);
+  EDIT_SetText(edit, "Idle");
+  EDIT_SetBkColor(edit, EDIT_CI_ENABLED, GUI_WHITE);
+  GUI_Exec();
+  EXPECT_EQ(paints(), before);
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    bool textPainted, editPainted;
+  } kCases[] = {
+      {"text", [&] { TEXT_SetText(text, "12.501"); }, true, false},
+      {"text colour", [&] { TEXT_SetTextColor(text, GUI_RED); }, true, false},
+      {"text background", [&] { TEXT_SetBkColor(text, GUI_BLUE); }, true, false},
+      {"edit text", [&] { EDIT_SetText(edit, "Run"); }, false, true},
+      {"edit colour", [&] { EDIT_SetTextColor(edit, EDIT_CI_ENABLED, GUI_RED); }, false, true},
+      {"edit cursor", [&] { EDIT_SetCursorAtChar(edit, 1); }, false, true},
+  };
+  for (const auto& c : kCases) {
+    const auto was = paints();
+    c.set();
+    GUI_Exec();
+    const auto now = paints();
+    EXPECT_EQ(now.first > was.first, c.textPainted) << c.what;
+    EXPECT_EQ(now.second > was.second, c.editPainted) << c.what;
+  }
 }
 
 TEST_F(KitWmRepaint, HiddenSubtreesNeverPaintAndNothingChangesOutsideExec) {
