@@ -320,7 +320,7 @@ void StartUp_Hooks() {
                           }});
   // The operator message's box and a program's spindle mode, and the
   // toolpath view of a run and of a preview.
-  MacroVar_SetScreenHooks({.messageBox = Popup_MessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
+  MacroVar_SetScreenHooks({.messageBox = Popup_RunMessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
   Interp_SetRunScreenHooks({.toolPathReset = SimView_Init});
   Plan_SetScreenHooks({.drawSegment = SimView_DrawSegment});
 }

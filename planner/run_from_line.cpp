@@ -32,10 +32,12 @@ constexpr int32_t BREAK_SLOT_PAUSE = 1;
 // The block's tool differs from the one in the spindle: the operator is told,
 // the run is called off with the first queued block saved as the pause
 // breakpoint (so it can be resumed after the tool change) and the parse ends.
+// A Stop key that closed the box stops the machine as well.
 void RefuseToolMismatch(int32_t tool, int32_t current) {
   const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), tool, current);
   MacroVar_SetMsgText(text.c_str());
-  MacroVar_ShowMsgBox();  // the program-run thread waits until it is closed
+  // The program-run thread waits until it is closed.
+  if (MacroVar_ShowMsgBox() == RunBoxAnswer::Stopped) MacroVar_BoxStopped();
   Run_ClearRequest();
   gRunResume.store(0, std::memory_order_release);
   gAuxRun.store(0, std::memory_order_release);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +54,7 @@
 #include "core/motion/stream_thread.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
+#include "interp/exec/macro_vars.h"
 #include "interp/exec/motion_prep.h"
 #include "interp/exec/offsets.h"
 #include "interp/parse/lang_file.h"
@@ -62,6 +64,7 @@
 #include "interp/run/run_file.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
+#include "platform/app_exit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -262,6 +265,76 @@ void RefuseProgram(const ProgramChoice& c, const std::string& why) {
   std::fprintf(gError, "parse_batch: cannot run %s: %s\n", Report_Escape(c.given).c_str(), Report_Escape(why).c_str());
 }
 
+// ---- the operator's answers ----------------------------------------------------------
+
+// No operator stands at the batch runner: it answers what a run waits for as
+// an operator would, a hold (M0, M1) with cycle start and a box with Enter,
+// and lists each answer in its report, so a run never waits for nobody and
+// the report shows what was passed over.
+struct OperatorAnswer {
+  double atS = 0;    // seconds into the run
+  std::string what;  // what waited
+  std::string answer;
+};
+
+std::mutex gAnswersMutex;  // the box is answered on the program-run or streaming thread
+std::vector<OperatorAnswer> gAnswers;
+std::atomic<int64_t> gRunStartMs{0};
+
+void NoteAnswer(std::string what, const char* answer) {
+  const double at = static_cast<double>(Clock_MonoMs() - gRunStartMs.load()) / 1000.0;
+  std::printf("operator answer at %.2f s: %s: %s\n", at, what.c_str(), answer);  // into the log
+  std::lock_guard lock(gAnswersMutex);
+  gAnswers.push_back({at, std::move(what), answer});
+}
+
+// The box a run waits in (#1505, a tool check): Enter.
+RunBoxAnswer AnswerBox(int text) {
+  char shown[OPERATOR_MSG_SIZE];
+  if (text == -1)
+    MacroVar_CopyMsgText(shown);
+  else
+    Fmt_CopyTo(shown, sizeof shown, Lang_Text(text));
+  NoteAnswer("box \"" + std::string(shown) + "\"", "Enter");
+  return RunBoxAnswer::Ok;
+}
+
+// A main run held for the operator: a hold was taken whole since the last
+// answer (its breakpoint saved, its pause program run) and nothing else is
+// under way. No pause key is pressed here, so the hold is an M0 or M1.
+int gHoldsAnswered = 0;
+
+bool HeldForOperator() {
+  return gHoldsTaken.load() > gHoldsAnswered && Run_StateIs(RunState::Paused) && !Run_PauseIs(PauseRequest::None) &&
+         gRunRequest.load() == 0 && gAuxRun.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0 &&
+         gStopRequest.load() == 0;
+}
+
+void AnswerHold() {
+  gHoldsAnswered = gHoldsTaken.load();
+  NoteAnswer("hold (M0/M1)", "cycle start");
+  Run_ResumeHeld();
+  RunLog_Timer(1);  // the cycle start's restart of the processing timer
+}
+
+// ---- an exit the controller asks for ------------------------------------------------
+
+// The controller ends itself where the board's watchdog would start it again
+// (the status poll giving up on a stop that waited too long). The runner did
+// not ask for that: it stops sampling and reports the exit as an error. The
+// exiting thread (the control loop) is held here, so nothing of the machine
+// moves on while the report is written.
+std::atomic<int> gControllerExit{-1};
+char gControllerExitReason[160] = {};
+
+[[noreturn]] void HoldExitingThread(int code, const char* reason) {
+  Fmt_CopyTo(gControllerExitReason, sizeof gControllerExitReason, reason);
+  gControllerExit.store(code, std::memory_order_release);
+  for (;;) Clock_SleepMs(1000);
+}
+
+bool ControllerExited() { return gControllerExit.load(std::memory_order_acquire) >= 0; }
+
 // ---- the run -----------------------------------------------------------------------
 
 // As the cycle start key does: the extent file is read before the run and,
@@ -317,6 +390,7 @@ ToolpathSample Sample() {
 
 struct RunOutcome {
   bool ended = false;
+  bool exited = false;  // the controller ended itself (the exit hook held it)
   bool started = false;  // the program-run thread took the request and opened the program
   bool alarm = false;
   bool refused = false;  // the planner refused the run: nothing was run to its end
@@ -341,7 +415,8 @@ bool StopAlarmSince(int from) {
 // pressing cycle start. A run requested while the stop stands is dropped.
 void WaitForIdleMachine() {
   const int64_t t0 = Clock_MonoMs();
-  while ((gStopRequest.load() != 0 || !RunEnded()) && Clock_MonoMs() - t0 < kIdleLimitMs) Clock_SleepMs(2);
+  while ((gStopRequest.load() != 0 || !RunEnded()) && !ControllerExited() && Clock_MonoMs() - t0 < kIdleLimitMs)
+    Clock_SleepMs(2);
 }
 
 // Runs the program as a main run and samples the card's positions until the
@@ -360,10 +435,14 @@ RunOutcome RunProgram(const std::string& target) {
   r.samples.push_back(Sample());
   RunLog_MainLoopUpdate();  // idle: the processing timer starts from here
   const int64_t t0 = Clock_MonoMs();
+  gRunStartMs = t0;
+  gHoldsAnswered = gHoldsTaken.load();
   RequestMainRun(target);
   Clock_SleepMs(50);
   while (!(r.ended = RunEnded())) {
+    if ((r.exited = ControllerExited())) break;
     if (Clock_MonoMs() - t0 > kRunLimitMs) break;
+    if (HeldForOperator()) AnswerHold();
     UpdateClockText();
     // The main loop's timer step: the program's end line (#1506 = 30)
     // reports the run time it has counted.
@@ -457,18 +536,31 @@ void PrintAlarm(int seen) {
                Report_Escape(line).c_str());
 }
 
+void PrintAnswers() {
+  std::lock_guard lock(gAnswersMutex);
+  std::fprintf(gReport, "operator answers:\n");
+  if (gAnswers.empty()) std::fprintf(gReport, "  (none)\n");
+  for (const OperatorAnswer& a : gAnswers)
+    std::fprintf(gReport, "  %.2f s: %s: %s\n", a.atS, Report_Escape(a.what).c_str(), a.answer.c_str());
+}
+
 void PrintReport(const ProgramChoice& c, const RunOutcome& r, const ToolpathPlot& plot) {
   if (c.given.empty())
     std::fprintf(gReport, "program: the sample data/nand/sample_pocket.nc (board: %s)\n", c.target.c_str());
   else
     std::fprintf(gReport, "program: %s (board: %s)\n", Report_Escape(c.given).c_str(),
                  Report_Escape(c.target).c_str());
-  const char* how = !r.ended    ? "did not end"
+  const char* how = r.exited    ? "did not end: the controller ended itself"
+                    : !r.ended   ? "did not end"
                     : !r.started ? "refused: the machine was stopped and did not start it"
                     : r.alarm   ? "stopped by an alarm"
                     : r.refused ? "refused by the planner"
                                 : "ended";
   std::fprintf(gReport, "run %s after %.2f s\n", how, r.seconds);
+  if (r.exited)
+    std::fprintf(gReport, "controller exit: code %d, %s\n", gControllerExit.load(),
+                 Report_Escape(gControllerExitReason).c_str());
+  PrintAnswers();
   PrintPosition("machine position:", false);
   PrintPosition("program position:", true);
   std::fprintf(gReport, "start-up messages:\n");
@@ -537,7 +629,9 @@ int main(int argc, char** argv) {
   HostStart_BootCard(CardCounters::Fresh);
   UpdateClockText();
   ToolpathStore_Attach();  // the planned path comes from what the view is given
+  App_SetExitHook(HoldExitingThread);
   StartMachine();
+  MacroVar_SetMessageBoxHook(AnswerBox);  // after the start-up's hooks, which set the screen's box
   std::printf("start-up messages:\n");
   PrintRing(stdout, 0);  // into the log
   WaitForIdleMachine();

@@ -9,7 +9,8 @@
 inline constexpr int RUN_EXIT_END = 0;    // the program ran to its end without an alarm
 inline constexpr int RUN_EXIT_ALARM = 1;  // the run ended on an alarm, or the planner refused it
 // The launcher could not run it (the program, the sandbox or the data folder
-// it installs), or it did not end in time.
+// it installs), it did not end in time, or the controller ended itself (an
+// exit the runner did not ask for, named in the report).
 inline constexpr int RUN_EXIT_LAUNCHER = 2;
 
 // Well-formed UTF-8 stays as it is; tab, line feed, carriage return and the

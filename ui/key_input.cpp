@@ -249,6 +249,7 @@ KeyMapContext Input_KeyMapContextNow() {
   ctx.panelType = gPanelType.load();
   ctx.inputMode = gInputMode.load();
   ctx.codeReaderBusy = gCodeReaderBusy.load();
+  ctx.messageBoxes = Popup_MessageBoxesOpen();
   return ctx;
 }
 

@@ -335,11 +335,22 @@ int MapKeyboard(int code, KeyMapId map, const KeyMapContext& ctx) {
   return mapped;
 }
 
+// The panel's STOP and the keyboard's Left Ctrl: while a message box is open
+// they stop the machine whatever screen or pop-up lies under it, since a
+// run may wait in the box (a tool change) and the box takes every key.
+constexpr int PANEL_KEY_STOP = 73;
+constexpr int KEYBOARD_KEY_STOP = 29;
+
+bool IsStopKey(int raw) {
+  return raw == (KEY_PANEL_FLAG | PANEL_KEY_STOP) || raw == (KEY_EVENT_FLAG | KEYBOARD_KEY_STOP);
+}
+
 }  // namespace
 
 int KeyMap_Map(int raw, const KeyMapContext& ctx) {
   const KeyMapId map = ChooseMap(ctx);
   if (map == MAP_NONE) return KEY_DROPPED;
+  if (ctx.messageBoxes > 0 && IsStopKey(raw)) return KEY_STOP;
   if ((raw & ~KEY_PANEL_NUMBER_MAX) == KEY_PANEL_FLAG) return MapPanel(raw & KEY_PANEL_NUMBER_MAX, map, ctx);
   if ((raw & ~KEY_EVENT_CODE_MAX) == KEY_EVENT_FLAG) return MapKeyboard(raw & KEY_EVENT_CODE_MAX, map, ctx);
   return KEY_DROPPED;

@@ -15,6 +15,7 @@ struct KeyMapContext {
   int panelType = 0;  // 3: the panel's keys come from the driver
   int inputMode = 0;  // parameter 278
   int codeReaderBusy = 0;
+  int messageBoxes = 0;  // message boxes open: the Stop keys stop on every map
 };
 
 inline constexpr int KEY_DROPPED = 0;  // never a key code

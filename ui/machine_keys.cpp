@@ -129,11 +129,7 @@ bool StartRun() {
 }
 
 // A paused program goes on: the control loop ramps the feed back.
-void Resume() {
-  gPosFileWanted = 0;
-  Run_SetPauseRequest(PauseRequest::None);
-  if (Mode() != MODE_GUIDED_RUN) MachineState_SetMode(MODE_RUN);
-}
+void Resume() { Run_ResumeHeld(); }
 
 // ---- pause, stop and reset ---------------------------------------------------
 
@@ -147,7 +143,8 @@ void Pause(int state) {
 void Stop(int state) {
   if (!Pressed(state)) return;
   const int popup = Popup_Kind();
-  if (popup == POPUP_EDITOR || popup == POPUP_TEXT) {
+  // Over a message box the key is the stop, even with the editor under it.
+  if ((popup == POPUP_EDITOR || popup == POPUP_TEXT) && Popup_MessageBoxesOpen() == 0) {
     Keypad_NextLayout();
     return;
   }

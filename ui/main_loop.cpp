@@ -354,6 +354,13 @@ void EditorFollowsRun() {
   if (const auto follow = Screen_Editor().followRun) follow(gBlockStateLine.load());
 }
 
+// A stop that stands while a run waits in a box (an alarm input, a limit)
+// ends the run there: the box would otherwise keep the run requested until
+// the status poll gave up on the stop and ended the controller.
+void EndRunBoxesOnStop() {
+  if (gStopRequest.load() == 1 && Popup_MessageBoxesOpen() > 0) Popup_StopRunBoxes();
+}
+
 }  // namespace
 
 void MainLoop_Reset() {
@@ -366,6 +373,7 @@ void MainLoop_Reset() {
 }
 
 void MainLoop_Pass() {
+  EndRunBoxesOnStop();
   ShowTitle();
   ScreenValues();
   if (Every(3)) ShowMode();

@@ -21,6 +21,7 @@
 #include "platform/kit/MULTIEDIT.h"
 #include "platform/kit/SCROLLBAR.h"
 #include "platform/kit/TEXT.h"
+#include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/popup_state.h"
 #include "ui/screen_table.h"
@@ -103,6 +104,7 @@ std::string MessageText(int n) {
 }
 
 void InitMessageBox(WM_HWIN box) {
+  if (gPopup.msgBoxOfRun == 1) gPopup.runBoxes.push_back(box);
   FRAMEWIN_SetText(box, Lang_Text(TEXT_MESSAGE_BOX_TITLE));
   FRAMEWIN_SetFont(box, &FontGb24);
   for (int i = 0; i < kMsgLines; ++i) TEXT_SetFont(WM_GetDialogItem(box, kMsgLine0 + i), &FontGb24);
@@ -126,13 +128,32 @@ void InitMessageBox(WM_HWIN box) {
   }
 }
 
-// Presses only: Enter 0, Escape 1, the screenshot key, the shown screen's
-// accepting key 0. Every key is swallowed.
+bool IsRunBox(WM_HWIN box) { return std::find(gPopup.runBoxes.begin(), gPopup.runBoxes.end(), box) != gPopup.runBoxes.end(); }
+
+// Under the kit lock: every box a run waits in ends as stopped.
+void EndRunBoxesStopped() {
+  for (const WM_HWIN box : gPopup.runBoxes) GUI_EndDialog(box, static_cast<int>(RunBoxAnswer::Stopped));
+}
+
+// A Stop key is the machine's stop whatever box is open: it goes on to the
+// key handler as a key no widget takes (the desktop's), and every box a run
+// waits in closes with it, so the run ends there. A box nobody's run waits
+// on stays for its answer.
+void MessageBoxStopKey(WM_MESSAGE* msg, const WM_KEY_INFO& k) {
+  WM_DefaultProc(msg);
+  if (k.PressedCnt == 1) EndRunBoxesStopped();
+}
+
+// Presses only: Enter 0, Escape 1 (not on a box a run waits in: it has no
+// Cancel, and the run must not go on), the screenshot key, the shown
+// screen's accepting key 0. Every other key is swallowed.
 void MessageBoxKey(WM_HWIN box, const WM_KEY_INFO& k) {
   if (k.PressedCnt != 1) return;
   switch (k.Key) {
     case GUI_KEY_ENTER: GUI_EndDialog(box, 0); break;
-    case GUI_KEY_ESCAPE: GUI_EndDialog(box, 1); break;
+    case GUI_KEY_ESCAPE:
+      if (!IsRunBox(box)) GUI_EndDialog(box, 1);
+      break;
     case kKeyScreenshot: Bmp_SaveScreenshot(0, 0, LCD_XSIZE, LCD_YSIZE); break;
     default:
       // The shown screen's own accepting key (the parameter screen's
@@ -246,7 +267,7 @@ int Popup_MessageBoxText() { return gPopup.msgBoxText; }
 
 namespace {
 
-int ShowMessageBox(int n, int withCancel, std::string_view name) {
+int ShowMessageBox(int n, int withCancel, std::string_view name, bool ofRun = false) {
   if (WM_GetDesktopWindow() == 0) return AnswerWithoutInterface(n, withCancel, name);
   Io_SetDriverSwitch(0);
   // The words are set and the box made under one lock hold, so a box opened
@@ -257,7 +278,10 @@ int ShowMessageBox(int n, int withCancel, std::string_view name) {
   gPopup.msgBoxText = n;
   gPopup.msgBoxWithCancel = withCancel;
   gPopup.msgBoxName = name;
+  gPopup.msgBoxOfRun = ofRun ? 1 : 0;
   const int r = GUI_ExecDialogBox(gMessageBoxDialogRes, 6, Popup_MessageBoxProc, 0, 0, 0);
+  gPopup.msgBoxOfRun = 0;
+  std::erase_if(gPopup.runBoxes, [](WM_HWIN box) { return !WM_IsWindow(box); });
   --gMsgBoxOpen;
   GUI_Unlock();
   return r;
@@ -266,6 +290,17 @@ int ShowMessageBox(int n, int withCancel, std::string_view name) {
 }  // namespace
 
 int Popup_MessageBox(int n, int withCancel) { return ShowMessageBox(n, withCancel, {}); }
+
+RunBoxAnswer Popup_RunMessageBox(int n) {
+  const int r = ShowMessageBox(n, 0, {}, true);
+  return r == static_cast<int>(RunBoxAnswer::Stopped) ? RunBoxAnswer::Stopped : RunBoxAnswer::Ok;
+}
+
+void Popup_StopRunBoxes() {
+  GUI_Lock();
+  EndRunBoxesStopped();
+  GUI_Unlock();
+}
 
 int Popup_MessageBoxNamed(int n, std::string_view name) { return ShowMessageBox(n, 0, name); }
 
@@ -279,7 +314,14 @@ int Popup_FailureBox(int n, std::string_view name) {
 void Popup_MessageBoxProc(WM_MESSAGE* msg) {
   switch (msg->MsgId) {
     case WM_INIT_DIALOG: InitMessageBox(msg->hWin); break;
-    case WM_KEY: MessageBoxKey(msg->hWin, *static_cast<const WM_KEY_INFO*>(msg->Data.p)); break;
+    case WM_KEY: {
+      const auto& k = *static_cast<const WM_KEY_INFO*>(msg->Data.p);
+      if (k.Key == KEY_STOP)
+        MessageBoxStopKey(msg, k);
+      else
+        MessageBoxKey(msg->hWin, k);
+      break;
+    }
     default: WM_DefaultProc(msg); break;
   }
 }

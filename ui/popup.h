@@ -12,6 +12,8 @@
 
 #include "platform/kit/WM.h"
 
+enum class RunBoxAnswer : int;  // interp/exec/macro_vars.h
+
 // ---- Framework (ui/popup.cpp).
 
 // The open non-modal pop-up (POPUP_NONE: none). The GUI thread sets it; the
@@ -68,6 +70,15 @@ int Popup_MessageBoxText();
 // thread; the GUI thread serves the box. Without an operator interface (no
 // kit started) the text is printed and the box answers OK at once.
 int Popup_MessageBox(int n, int withCancel);
+// The box a run waits in (the operator message of #1505, the tool check of
+// a resume or a start from a line): text n as Popup_MessageBox, OK only.
+// Escape does not close it; a Stop key closes it as it stops the machine.
+// RunBoxAnswer::Ok (Enter) or ::Stopped (interp/exec/macro_vars.h). Any
+// thread but the GUI thread's own key delivery.
+RunBoxAnswer Popup_RunMessageBox(int n);
+// Closes every box a run waits in as stopped (a stop stands: the run must
+// end, not wait for the operator's Enter). Any thread; takes the kit lock.
+void Popup_StopRunBoxes();
 // A failure box: text n, then the file it concerns on a line of its own
 // (kept whole: a path's "/" does not break it; a name too wide for the box
 // is cut at its start, so the file's own name stays). OK only.

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "ui/popup.h"
 
@@ -70,6 +71,10 @@ struct PopupState {
   // and whether it has Cancel. Written and read under the kit lock.
   int msgBoxText = 0;
   int msgBoxWithCancel = 0;
+  // Whether a run waits in the box being made (OK only; Escape does not
+  // close it), and the boxes a run waits in now. Under the kit lock.
+  int msgBoxOfRun = 0;
+  std::vector<WM_HWIN> runBoxes;
   // The file a failure box names, on a line of its own below the text ("":
   // none). Under the kit lock.
   std::string msgBoxName;

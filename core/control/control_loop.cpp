@@ -42,6 +42,7 @@ std::atomic<int> gFeedShown{0};
 std::atomic<int> gExecToolLenNumber{0};
 std::atomic<int> gExecToolLenMode{49};
 std::atomic<int> gWorkListRunning{0};
+std::atomic<int> gHoldsTaken{0};
 
 namespace {
 
@@ -304,9 +305,11 @@ void TakeHold(ControlLoopState& st) {
     const std::string line = std::string(PAUSE_PROGRAM_PATH) + ": " + (row >= 0 ? Lang_Text(row) : "");
     Msg_Append(1, line.c_str());
     ReturnToModeAfterRun();
+    ++gHoldsTaken;
     return;
   }
   Run_Request({.aux = true, .path = PAUSE_PROGRAM_PATH});
+  ++gHoldsTaken;
 }
 
 void Pause(ControlLoopState& st) {

@@ -34,6 +34,11 @@ extern std::atomic<int> gFeedShown;          // F of the executing block, or par
 extern std::atomic<int> gExecToolLenNumber;  // H of the executing block
 extern std::atomic<int> gExecToolLenMode;    // its group-8 G code (43, 44, 49)
 extern std::atomic<int> gWorkListRunning;    // 1 while a work list runs
+// Holds taken (a pause or an M0/M1 held): counted once the hold is whole
+// (breakpoint saved, the pause program requested or its absence logged),
+// so an answer that follows one (the batch runner's cycle start) never
+// lands in the middle of taking it.
+extern std::atomic<int> gHoldsTaken;
 
 // Bytes of a work-list path as the work list hands it out: more than a
 // program path holds, so that a row's path too long for gProgramPath arrives

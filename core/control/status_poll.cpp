@@ -299,6 +299,7 @@ void IdleReset() {
   Card_PulseClear();
   gLastAlarm = -1;
   Alarm_SetPrefix("");  // the ended alarm's line or axes must not lead the next one
+  Alarm_ResetOutputs();  // the alarm's lamp goes out with the alarm
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
   Card_SetReg54();
@@ -344,7 +345,7 @@ void Alarms() {
       IdleReset();
       RereadPositions();
     } else if (gPoll.stopWaits > STATUS_STOP_WAIT_CALLS) {
-      App_Exit(0);  // the watchdog starts the controller again
+      App_Exit(0, "a stop waited for the run to end for more than 22 status polls");  // the watchdog starts it again
     } else {
       ++gPoll.stopWaits;
     }

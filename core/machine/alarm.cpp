@@ -45,6 +45,10 @@ struct FirstStop {
 };
 FirstStop gFirstStop;
 
+// A stopping alarm other than the stop set its outputs (the lamp lit) and the
+// reset has not switched them back yet.
+std::atomic<bool> gSignalStands{false};
+
 bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
 
 // One line of the program at the byte offset, at most 79 characters, cut at
@@ -195,9 +199,16 @@ void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, cons
     gStopLine = stopLine;
     Eeprom_Write(&stopLine, EEPROM_STOP_LINE_OFFSET, sizeof stopLine);
   }
-  if (code == ALARM_STOPPED)
-    Io_AlarmOutputsOff();
-  else
+  if (code != ALARM_STOPPED) {
+    gSignalStands = true;
     Io_AlarmOutputsOn();
+  } else if (!gSignalStands.load()) {
+    Io_AlarmOutputsOff();
+  }  // else: the card's stop that a standing alarm set; its lamp stays lit
   if (!IsCardAlarm(code)) Card_SetControlBit2(1);  // stops the card
+}
+
+void Alarm_ResetOutputs() {
+  gSignalStands = false;
+  Io_AlarmOutputsOff();
 }

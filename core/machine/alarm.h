@@ -49,7 +49,20 @@ int Alarm_KnownCodeCount();
 // streaming and GUI threads. May block: reads the program line (file I/O),
 // writes the EEPROM and the card registers on a class-1 alarm. Allocates only
 // the log line's text.
+// The outputs of a class-1 alarm: a stop (101) switches those of parameters
+// 96/97 off (spindle, coolant, the alarm lamp); any other stopping alarm sets
+// those of 264/265 to the levels of 98 (the lamp lit) and its signal stands
+// until the reset (Alarm_ResetOutputs). The card's stop that such an alarm
+// set is seen as a 101 once the alarm clears itself (a soft limit backed
+// off); that 101 leaves the alarm's outputs as they are, so the lamp stays
+// lit until the operator resets.
 void Alarm_Raise(int code, int line, long offset, const char* path);
 // As Alarm_Raise, with detail filling the coded text's "%s" (a text without
 // one is shown as it stands).
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path);
+
+// The reset that releases a stop (the status poll's idle reset): the outputs
+// as a stop leaves them (parameters 96/97 off), so a stopping alarm's lamp
+// goes out with the alarm and never lights through the next run. Control
+// loop; writes the output registers; no allocation.
+void Alarm_ResetOutputs();

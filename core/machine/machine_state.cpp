@@ -106,6 +106,12 @@ void Run_Request(const RunRequest& r) {
 
 void Run_ClearRequest() { gRunRequest.store(0, std::memory_order_release); }
 
+void Run_ResumeHeld() {
+  gPosFileWanted = 0;
+  Run_SetPauseRequest(PauseRequest::None);
+  if (gMachineMode.load() != MODE_GUIDED_RUN) MachineState_SetMode(MODE_RUN);
+}
+
 std::atomic<int> gAxisCount{3};
 std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled{};
 std::atomic<int> gSpindleAxis{0};

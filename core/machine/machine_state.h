@@ -166,6 +166,13 @@ struct RunRequest {
 // that sees the request (acquire) sees every word. Any thread; never blocks.
 void Run_Request(const RunRequest& r);
 
+// A held run goes on, as cycle start makes it (the operator's answer to a
+// hold or an M0/M1): the pause request is withdrawn and the machine is in
+// run mode again (a handwheel-guided run stays one); the streaming thread
+// then resumes the run from its breakpoint. The extent file is not read
+// again. GUI thread or the batch runner's; never blocks.
+void Run_ResumeHeld();
+
 // Ends a run request: gRunRequest := 0 (release). Called where runs end (the
 // run thread, the execute pass, a run from a line refused for its tool) and
 // by test set-ups.

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/control/jog.h"
+#include "core/machine/alarm.h"
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
@@ -42,7 +43,7 @@ namespace {
 
 // The operator interface's hooks (MacroVar_SetScreenHooks), read on the
 // program-run thread.
-std::atomic<int (*)(int, int)> sMessageBoxHook{nullptr};
+std::atomic<RunBoxAnswer (*)(int)> sMessageBoxHook{nullptr};
 std::atomic<void (*)(int)> sSpindleModeShownHook{nullptr};
 
 std::mutex sTextMutex;  // gMsgText and gLabelText
@@ -235,15 +236,17 @@ void OperatorMessage(double value) {
 
 // The box's comment takes #1510..#1513 as a #1503 message does, so a box
 // can name what it asks for: the tool change's "(Put in tool T%.0f ...)"
-// with #1510 = 2 asks for T2.
-void ShowMessageBox(double value) {
+// with #1510 = 2 asks for T2. A Stop key that closed it ends the run here:
+// the spindle start after a tool change must never follow a stop.
+StepResult ShowMessageBox(double value) {
   char comment[OPERATOR_MSG_SIZE];
   ReadComment(gBlockOffset, comment, sizeof comment);
   TextBuilder out;
   FormatMessage(out, int64_t{Conv_TruncI32(value)} + 5000, comment);
   MacroVar_SetMsgText(out.text);
   RunLog_Timer(0);
-  MacroVar_ShowMsgBox();  // waits here until the operator closes it
+  if (MacroVar_ShowMsgBox() != RunBoxAnswer::Stopped) return STEP_DONE;  // waits here until the operator closes it
+  return MacroVar_BoxStopped();
 }
 
 void PrintLabel(double value) {
@@ -360,7 +363,7 @@ void PostKey(double v) {
   gPostedKey.flag.store(1, std::memory_order_release);
 }
 
-void WriteSystem(int32_t n, double v) {
+StepResult WriteSystem(int32_t n, double v) {
   const int32_t axis = n - SYSVAR_AXIS_ENABLE;
   if (axis >= 0 && Axis_Valid(axis)) {
     gAxisEnabled[static_cast<size_t>(axis)] = v == 0.0 ? 0 : 1;
@@ -369,11 +372,11 @@ void WriteSystem(int32_t n, double v) {
   SysVar_Set(n, v);
   if (n >= VAR_LED_FIRST && n <= VAR_LED_LAST) {
     Io_SetLed(n - VAR_LED_FIRST, Conv_TruncI32(v));
-    return;
+    return STEP_DONE;
   }
   switch (n) {
     case VAR_MESSAGE: OperatorMessage(v); break;
-    case VAR_MESSAGE_BOX: ShowMessageBox(v); break;
+    case VAR_MESSAGE_BOX: return ShowMessageBox(v);
     case VAR_PROGRAM_END: RunLog_ProgramEnd(Conv_TruncI32(v)); break;
     case VAR_RUN_TIMER: RunLog_Timer(Conv_TruncI32(v)); break;
     case VAR_DRIVER_SWITCH: Io_SetDriverSwitch(Conv_TruncI32(v)); break;
@@ -386,6 +389,7 @@ void WriteSystem(int32_t n, double v) {
     case VAR_POSTED_KEY: PostKey(v); break;
     default: break;
   }
+  return STEP_DONE;
 }
 
 // Input k: three control ticks, a sample after each; when the first two
@@ -420,8 +424,20 @@ void MacroVar_SetScreenHooks(const MacroVarScreenHooks& hooks) {
   sSpindleModeShownHook = hooks.spindleModeShown;
 }
 
-void MacroVar_ShowMsgBox() {
-  if (const auto box = sMessageBoxHook.load(); box != nullptr) box(-1, 0);
+void MacroVar_SetMessageBoxHook(RunBoxAnswer (*messageBox)(int text)) { sMessageBoxHook = messageBox; }
+
+RunBoxAnswer MacroVar_ShowMsgBox() {
+  const auto box = sMessageBoxHook.load();
+  return box != nullptr ? box(-1) : RunBoxAnswer::Ok;
+}
+
+StepResult MacroVar_BoxStopped() {
+  // The Stop key has set the card's stop; the status poll raises its 101 at
+  // its next look. Raised here first, the stop stands before this thread
+  // goes on (a second 101 changes nothing), and the line the run ends on is
+  // no line of the library's program.
+  Alarm_Raise(ALARM_STOPPED, -1, -1, nullptr);
+  return StepError(ALARM_STOPPED);
 }
 
 void MacroVar_SetMsgText(const char* text) { SetSharedText(gMsgText, sizeof gMsgText, text ? text : ""); }
@@ -497,5 +513,7 @@ StepResult MacroVar_Write() {
     SysVar_Set(n, v);
     return STEP_DONE;
   }
-  return Waited([&] { WriteSystem(n, v); });
+  StepResult written = STEP_DONE;
+  const StepResult r = Waited([&] { written = WriteSystem(n, v); });
+  return r != STEP_DONE ? r : written;
 }

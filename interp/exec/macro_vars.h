@@ -40,22 +40,35 @@ struct PostedKey {
 };
 extern PostedKey gPostedKey;
 
+// How a box a run waits in was closed: OK (Enter), or a Stop key (the
+// machine stops; the run must not go on). A box of a run has no Cancel, and
+// Escape does not close it.
+enum class RunBoxAnswer : int { Ok = 0, Stopped = 2 };
+
 // What the operator message and the system variables ask of the operator
-// interface: a message box (language text n, or the operator message for
-// -1; Cancel too when withCancel is 1; 0 for OK; the caller waits until the
-// operator closes it) and the production screen's spindle mode after a program switched it (its
-// parameter as #500+p). Start-up registers them before the machine threads
-// start; none: no box, no display. Called on the program-run thread and, for
-// a resume's box, the streaming thread.
+// interface: the box a run waits in (language text n, or the operator
+// message for -1; OK only; its answer once it is closed,
+// the caller waits until then) and the production screen's spindle mode
+// after a program switched it (its parameter as #500+p). Start-up registers
+// them before the machine threads start; none: no box, no display. Called on
+// the program-run thread and, for a resume's box, the streaming thread.
 struct MacroVarScreenHooks {
-  int (*messageBox)(int text, int withCancel) = nullptr;
+  RunBoxAnswer (*messageBox)(int text) = nullptr;
   void (*spindleModeShown)(int mode) = nullptr;
 };
 void MacroVar_SetScreenHooks(const MacroVarScreenHooks& hooks);
+// Replaces only the box (the batch runner answers the boxes itself).
+void MacroVar_SetMessageBoxHook(RunBoxAnswer (*messageBox)(int text));
 
 // Shows the operator message in a box with OK (#1505, and the tool mismatch
-// a resume or a run from a line finds) and waits until the operator closes it.
-void MacroVar_ShowMsgBox();
+// a resume or a run from a line finds) and waits until the operator closes
+// it: Ok, or Stopped when a Stop key (or a stop that stands) closed it.
+// With no box hook, Ok at once.
+RunBoxAnswer MacroVar_ShowMsgBox();
+// A box closed by a Stop key: the stop (alarm 101, line-less) stands at once
+// and the run's step ends with ALARM_STOPPED. Program-run or streaming
+// thread; writes the outputs and the card like any stop.
+StepResult MacroVar_BoxStopped();
 
 // Reads #n (n >= 50) into *value: STEP_DONE read; STEP_NOTHING the wait was
 // skipped (before the start line, preview) and *value holds the stored value;

@@ -233,19 +233,30 @@ bool ParseBracketed(double& out, double* second = nullptr) {
   return ok;
 }
 
-// #n: locals below 50 (a negative number has none: error 14, 0.0), the
-// variable store from 50 up. A failed read is error 14; a skipped read
-// (before the start line, preview) gives 0.0 silently.
-double ReadVariable(int32_t n, bool local) {
+// #n into out: locals below 50 (a negative number has none: error 14, 0.0),
+// the variable store from 50 up. A failed read is error 14; a skipped read
+// (before the start line, preview) gives 0.0 silently. A read that waits for
+// the machine and meets a stop or a hold taking effect ends the parse
+// (false): the stop is the run's end, not the variable's fault (the M0
+// program's read of #1630 in the read-ahead of a stopped run once showed
+// error 14 and lit the alarm lamp).
+bool ReadVariable(int32_t n, bool local, double& out) {
+  out = 0.0;
   if (local) {
-    if (n >= 0) return GcProg_GetLocal(gCurrentProg, n);
-    ReportInBlock(ERR_VAR_READ);
-    return 0.0;
+    if (n >= 0) out = GcProg_GetLocal(gCurrentProg, n);
+    else ReportInBlock(ERR_VAR_READ);
+    return true;
   }
   double v = 0.0;
-  int32_t result = MacroVar_Read(n, &v);
+  const int32_t result = MacroVar_Read(n, &v);
+  if (result == StepError(ALARM_STOPPED) || result == STEP_QUIET_END) {
+    if (result != STEP_QUIET_END) ReportInBlock(result);
+    EndParse();
+    return Fail(Outcome::Ended);
+  }
   if (result > 0) ReportInBlock(ERR_VAR_READ);
-  return result == 0 ? v : 0.0;
+  if (result == 0) out = v;
+  return true;
 }
 
 bool ParseVariable(double& out) {
@@ -254,13 +265,13 @@ bool ParseVariable(double& out) {
     int32_t n = sValue.integer;
     Next();
     Emit(OP_VAR, n);
-    if (sEvaluate) out = ReadVariable(n, n < LOCAL_COUNT);
+    if (sEvaluate && !ReadVariable(n, n < LOCAL_COUNT, out)) return false;
     return Finite(out);
   }
   double index = 0;
   if (!ParseBracketed(index)) return false;
   Emit(OP_VAR_AT);
-  if (sEvaluate) out = ReadVariable(Trunc(index), index < LOCAL_COUNT);
+  if (sEvaluate && !ReadVariable(Trunc(index), index < LOCAL_COUNT, out)) return false;
   return Finite(out);
 }
 
@@ -414,11 +425,11 @@ bool RunCompiled(const CompiledExpr& c, double& out) {
         v = op.value;
         break;
       case OP_VAR:
-        v = ReadVariable(op.arg, op.arg < LOCAL_COUNT);
+        if (!ReadVariable(op.arg, op.arg < LOCAL_COUNT, v)) return false;
         break;
       case OP_VAR_AT: {
         const double index = stack[--top];
-        v = ReadVariable(Trunc(index), index < LOCAL_COUNT);
+        if (!ReadVariable(Trunc(index), index < LOCAL_COUNT, v)) return false;
         break;
       }
       case OP_FUNCTION:

@@ -92,7 +92,7 @@ int32_t Break_Resume(int32_t slot) {
   if (savedTool != currentTool && Param_Int(PARAM_TOOL_CHECK) > 0 && QueuedToolWord() != 0) {
     const std::string text = Fmt_Checked(Lang_Text(TEXT_TOOL_MISMATCH), savedTool, currentTool);
     MacroVar_SetMsgText(text.c_str());
-    MacroVar_ShowMsgBox();
+    if (MacroVar_ShowMsgBox() == RunBoxAnswer::Stopped) return MacroVar_BoxStopped();
     return ERR_TOOL_MISMATCH;
   }
 

@@ -10,7 +10,8 @@
 // Restores the interrupted block's state from the breakpoint record of the
 // slot and requests the run to continue (parameter 76 = 0), or requests a
 // fresh run from the record's line (76 >= 1). 0, or an error number (16, 25,
-// 51, 54, or the return move's result). Streaming thread (resume after a
+// 51, 54, or the return move's result; 101 when a Stop key closed the tool
+// box, whose stop then stands). Streaming thread (resume after a
 // pause) while the run is paused and no run request is pending; reads files,
 // blocks for the return move and a tool message box.
 int32_t Break_Resume(int32_t slot);

@@ -8,6 +8,7 @@
 #include "platform/fmt.h"
 
 std::vector<RaisedAlarm> gRaisedAlarms;
+std::atomic<int> gFakeAlarmOutputResets{0};
 std::atomic<int> gLastAlarm{-1};
 std::atomic<uint32_t> gStopLine{0};
 char gLastAlarmText[ALARM_TEXT_SIZE] = {};
@@ -34,3 +35,5 @@ void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, cons
   Alarm_Raise(code, line, offset, path);
   gRaisedAlarms.back().detail = detail != nullptr ? detail : "";
 }
+
+void Alarm_ResetOutputs() { ++gFakeAlarmOutputResets; }

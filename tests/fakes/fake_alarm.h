@@ -2,6 +2,7 @@
 // order; nothing is looked up, logged or stopped.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,5 @@ struct RaisedAlarm {
 };
 
 extern std::vector<RaisedAlarm> gRaisedAlarms;
+// Alarm_ResetOutputs calls (the idle reset's).
+extern std::atomic<int> gFakeAlarmOutputResets;

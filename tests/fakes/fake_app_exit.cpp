@@ -5,7 +5,12 @@
 std::atomic<int> gFakeExitCalls{0};
 std::atomic<int> gFakeExitCode{-1};
 
-void App_Exit(int code) {
+std::string gFakeExitReason;
+
+void App_Exit(int code, const char* reason) {
+  gFakeExitReason = reason != nullptr ? reason : "";
   gFakeExitCode = code;
   ++gFakeExitCalls;
 }
+
+void App_SetExitHook(AppExitHook) {}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 extern std::atomic<int> gFakeExitCalls;
 extern std::atomic<int> gFakeExitCode;
+extern std::string gFakeExitReason;  // the last exit's reason ("" none)

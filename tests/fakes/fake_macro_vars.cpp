@@ -26,9 +26,19 @@ void MacroVar_SetMsgText(const char* text) {
 }
 void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) { std::snprintf(out, sizeof out, "%s", gMsgText); }
 
-// Logged as ("MacroVar_ShowMsgBox"); the box answers at once.
-void MacroVar_ShowMsgBox() { FakeCalls_Record("MacroVar_ShowMsgBox"); }
+// Logged as ("MacroVar_ShowMsgBox"); the box answers at once with its
+// scripted result (RunBoxAnswer::Ok when none).
+RunBoxAnswer MacroVar_ShowMsgBox() {
+  FakeCalls_Record("MacroVar_ShowMsgBox");
+  return static_cast<RunBoxAnswer>(FakeCalls_Result("MacroVar_ShowMsgBox"));
+}
+// Logged as ("MacroVar_BoxStopped").
+StepResult MacroVar_BoxStopped() {
+  FakeCalls_Record("MacroVar_BoxStopped");
+  return StepError(ALARM_STOPPED);
+}
 void MacroVar_SetScreenHooks(const MacroVarScreenHooks&) {}
+void MacroVar_SetMessageBoxHook(RunBoxAnswer (*)(int)) {}
 
 // Logged as ("MacroVar_Write", {gAssignVar, gAssignValue}); answers its
 // scripted result (0 when none).

@@ -1,5 +1,6 @@
 // Recording fake of the pop-ups: message boxes are recorded and answered.
 #include "tests/fakes/fake_ui_services.h"
+#include "interp/exec/macro_vars.h"
 #include "ui/popup.h"
 #include "tests/fakes/call_log.h"
 
@@ -15,6 +16,11 @@ int Popup_MessageBox(int n, int withCancel) {
   FakeCalls_Record("Popup_MessageBox", {static_cast<double>(n)});
   return FakeCalls_Result("Popup_MessageBox", gFakeMessageBoxAnswer);
 }
+
+// A run's box: recorded as the plain box without Cancel; its answer as the
+// plain box's.
+RunBoxAnswer Popup_RunMessageBox(int n) { return static_cast<RunBoxAnswer>(Popup_MessageBox(n, 0)); }
+void Popup_StopRunBoxes() { FakeCalls_Record("Popup_StopRunBoxes"); }
 
 // Recorded as the plain box, the name in gFakeMessageBoxNames.
 std::vector<std::string> gFakeMessageBoxNames;
@@ -43,7 +49,8 @@ void Popup_StageKind(int kind) { gFakePopupKind = kind; }
 void Popup_ReturnToEditor() { gFakePopupKind = POPUP_EDITOR; }
 void Popup_Drop() { gFakePopupKind = POPUP_NONE; }
 void Popup_ResetState() { gFakePopupKind = POPUP_NONE; }
-int Popup_MessageBoxesOpen() { return 0; }
+std::atomic<int> gFakeMessageBoxesOpen{0};
+int Popup_MessageBoxesOpen() { return gFakeMessageBoxesOpen.load(); }
 
 // Logged with the state.
 void Popup_SetNumberState(int state) { FakeCalls_Record("Popup_SetNumberState", {static_cast<double>(state)}); }

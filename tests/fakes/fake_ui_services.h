@@ -15,6 +15,7 @@ extern std::vector<int> gFakeMessageBoxes;  // text numbers, in call order
 extern std::vector<std::string> gFakeMessageBoxNames;  // the files named boxes name, in call order
 extern std::vector<int> gFakeMessageBoxCancels;  // their withCancel arguments
 extern int gFakeMessageBoxAnswer;           // what a box returns (0 OK) when no answer is scripted
+extern std::atomic<int> gFakeMessageBoxesOpen;  // what Popup_MessageBoxesOpen answers (0)
 extern std::vector<std::string> gFakeSetTexts;  // Popup_SetText texts, in call order
 
 // fake_screen_services.cpp: the editor pop-up's widget (0: none).

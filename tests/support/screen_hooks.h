@@ -45,7 +45,7 @@ inline void TestHooks_Control() {
 }
 
 inline void TestHooks_MacroVar() {
-  MacroVar_SetScreenHooks({.messageBox = Popup_MessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
+  MacroVar_SetScreenHooks({.messageBox = Popup_RunMessageBox, .spindleModeShown = MainScr_ShowSpindleMode});
 }
 
 inline void TestHooks_Run() { Interp_SetRunScreenHooks({.toolPathReset = SimView_Init}); }

@@ -613,6 +613,14 @@ TEST_F(KeyCmdTest, StopInTheEditorOrTextInputOnlyCyclesTheKeypad) {
     Key(KEY_STOP, 1);
     EXPECT_EQ(Calls(), (Log{"Keypad_NextLayout()"}));
     EXPECT_TRUE(gFakeControlBit2.empty());
+    // Over a message box (a run may wait in it) the key is the stop.
+    Again();
+    gFakeMachineBusy = 0;
+    gFakeMessageBoxesOpen = 1;
+    Key(KEY_STOP, 1);
+    gFakeMessageBoxesOpen = 0;
+    EXPECT_EQ(Calls(), Log{});
+    EXPECT_EQ(gFakeControlBit2, std::vector<int>{1});
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/sim_panel.h"
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/fake_kit_keys.h"
+#include "tests/fakes/fake_ui_services.h"
 #include "tests/support/sandbox.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -182,6 +183,22 @@ TEST_F(KeyInputTest, ExternalInputGivesItsKeyOnlyOnTheProductionScreenWithoutPop
   SysVar_Set(SYSVAR_AUX_INPUTS + 2, 0.0);
   EXPECT_EQ(Period(), Keys{});
   EXPECT_EQ(gExtKeyLast[2].load(), 0);
+}
+
+// The panel's STOP does nothing on the other screens, but over a message
+// box (a run may wait in it) it is the stop on every screen.
+TEST_F(KeyInputTest, PanelStopStopsOverAMessageBoxOnEveryScreen) {
+  gScreenIndex = SCREEN_PARAMS;
+  Card_PostKeyEvent(KEY_EVENT_PRESS, 73);
+  EXPECT_EQ(Period(), Keys{});
+  Card_PostKeyEvent(KEY_EVENT_RELEASE, 73);
+  EXPECT_EQ(Period(), Keys{});
+  gFakeMessageBoxesOpen = 1;
+  Card_PostKeyEvent(KEY_EVENT_PRESS, 73);
+  EXPECT_EQ(Period(), (Keys{{KEY_STOP, 1}}));
+  Card_PostKeyEvent(KEY_EVENT_RELEASE, 73);
+  EXPECT_EQ(Period(), (Keys{{KEY_STOP, 0}}));
+  gFakeMessageBoxesOpen = 0;
 }
 
 TEST_F(KeyInputTest, TwoExternalInputsChangingTogetherComeOnePeriodApart) {

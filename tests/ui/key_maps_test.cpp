@@ -150,6 +150,28 @@ TEST(KeyMapTest, BeforeTheFirstScreenWithoutPopupEveryKeyIsDropped) {
   EXPECT_EQ(KeyMap_Map(Kbd(KEY_A), c), 'a');
 }
 
+// A box takes every key, and a run may wait in it (a tool change): over a
+// box both Stop keys stop on every screen and pop-up; other keys keep
+// their maps, and without a box the other screens drop them.
+TEST(KeyMapTest, OverAMessageBoxBothStopKeysStopInEveryMap) {
+  for (KeyMapContext c : AllContexts()) {
+    if (c.screenIndex < 0 && c.popupKind == POPUP_NONE) continue;  // no map yet
+    const int enter = KeyMap_Map(Kbd(KEY_ENTER), c);
+    const int jog = KeyMap_Map(Panel(43), c);
+    c.messageBoxes = 1;
+    EXPECT_EQ(KeyMap_Map(Panel(73), c), KEY_STOP) << c.popupKind << " " << c.screenIndex;
+    EXPECT_EQ(KeyMap_Map(Kbd(KEY_LEFTCTRL), c), KEY_STOP) << c.popupKind << " " << c.screenIndex;
+    EXPECT_EQ(KeyMap_Map(Kbd(KEY_ENTER), c), enter);
+    EXPECT_EQ(KeyMap_Map(Panel(43), c), jog);
+    EXPECT_EQ(KeyMap_Map(Kbd(KEY_RIGHTCTRL), c), KEY_DROPPED);
+  }
+  EXPECT_EQ(KeyMap_Map(Kbd(KEY_LEFTCTRL), Screen(SCREEN_MESSAGES)), KEY_DROPPED);
+  EXPECT_EQ(KeyMap_Map(Panel(73), Popup(POPUP_NUMBER)), KEY_DROPPED);
+  KeyMapContext none = Screen(-1);
+  none.messageBoxes = 1;
+  EXPECT_EQ(KeyMap_Map(Panel(73), none), KEY_DROPPED);  // before the first screen nothing maps
+}
+
 TEST(KeyMapTest, EscapeAbortsTheCodeReaderOnlyInModeTwoWhileItCollects) {
   KeyMapContext c = Popup(POPUP_TEXT);
   c.inputMode = 2;

@@ -206,6 +206,27 @@ TEST_F(MainLoopTest, TheRunFieldBlinksWithTheAlarmOutputHoweverLateThePassesCome
   EXPECT_GE(shown.size(), 4u) << "the output blinked on and off";
 }
 
+// A stop that stands while a run waits in a box ends the box (the run
+// would otherwise stay requested until the status poll ended the process).
+TEST_F(MainLoopTest, AStopThatStandsEndsTheBoxesARunWaitsIn) {
+  const auto stopsRunBoxes = [] {
+    for (const auto& c : gFakeCalls)
+      if (c.name == "Popup_StopRunBoxes") return true;
+    return false;
+  };
+  gFakeMessageBoxesOpen = 1;
+  Passes(2);
+  EXPECT_FALSE(stopsRunBoxes()) << "no stop stands";
+  gStopRequest = 1;
+  Passes(1);
+  EXPECT_TRUE(stopsRunBoxes());
+  FakeCalls_Reset();
+  gFakeMessageBoxesOpen = 0;
+  Passes(1);
+  EXPECT_FALSE(stopsRunBoxes()) << "no box is open";
+  gStopRequest = 0;
+}
+
 TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   struct Case {
     uint32_t select;

@@ -14,6 +14,7 @@
 #include "platform/kit/WINDOW.h"
 #include "screens/management/param_screen.h"
 #include "tests/fakes/fake_screen_table.h"
+#include "interp/exec/macro_vars.h"
 #include "tests/ui/popup_fixture.h"
 
 namespace {
@@ -300,9 +301,52 @@ TEST_F(PopupTestF, MessageBoxKeys) {
   }
 }
 
+constexpr int kOk = static_cast<int>(RunBoxAnswer::Ok);
+constexpr int kStopped = static_cast<int>(RunBoxAnswer::Stopped);
+
+// A box a run waits in (a tool change, #1505, a tool check) has no Cancel
+// and Escape never lets the run go on; either Stop key is the machine's stop
+// over every box: it goes on to the key handler (the desktop), closes every
+// box a run waits in as stopped and leaves another box for its answer.
+TEST_F(PopupTestF, StopKeyOverABoxStopsAndEndsTheRunsBox) {
+  struct Case {
+    const char* name;
+    bool ofRun;
+    std::vector<std::function<void()>> steps;  // one per idle wait
+    int result;  // a run's box: its RunBoxAnswer
+    std::vector<int> desktop;  // the keys the key handler got
+  };
+  const std::vector<Case> cases = {
+      {"run box: Enter", true, {Store(GUI_KEY_ENTER)}, kOk, {}},
+      {"run box: Escape waits", true, {Store(GUI_KEY_ESCAPE), Store(GUI_KEY_ENTER)}, kOk, {}},
+      {"run box: Stop", true, {Store(GUI_KEY_ESCAPE), Store(kTestKeyStop)}, kStopped, {kTestKeyStop}},
+      {"run box: a release alone", true, {Store(kTestKeyStop, 0), Store(GUI_KEY_ENTER)}, kOk, {kTestKeyStop}},
+      {"run box: a stop that stands", true, {[] { Popup_StopRunBoxes(); }}, kStopped, {}},
+      {"plain box: Stop, then Enter", false, {Store(kTestKeyStop), Store(kTestKeyStop, 0), Store(GUI_KEY_ENTER)}, 0,
+       {kTestKeyStop, kTestKeyStop}},
+      {"plain box: a stop that stands", false, {[] { Popup_StopRunBoxes(); }, Store(GUI_KEY_ENTER)}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktopKeys().clear();
+    size_t next = 0;
+    SetIdleHookFor([&] {
+      if (next < c.steps.size()) c.steps[next++]();
+    });
+    const int r = c.ofRun ? static_cast<int>(Popup_RunMessageBox(7)) : Popup_MessageBox(7, 0);
+    SetIdleHookFor(nullptr);
+    EXPECT_EQ(next, c.steps.size()) << "the box closed before its script ended";
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(desktopKeys(), c.desktop);
+    EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
+    EXPECT_EQ(BoxCount(), 0);
+  }
+}
+
 TEST_F(PopupTestF, WithoutAnOperatorInterfaceTheBoxAnswersOk) {
   GUI_KitReset();
   EXPECT_EQ(Popup_MessageBox(5, 1), 0);
+  EXPECT_EQ(Popup_RunMessageBox(5), RunBoxAnswer::Ok);
   EXPECT_TRUE(FakeCore_DriverSwitch().empty());
 }
 
@@ -420,6 +464,31 @@ TEST_F(PopupTestF, AWorkersBoxClosesWhileTheGuiThreadRunsAChoiceList) {
   EXPECT_EQ(gChoiceOk, 0);
   EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
   EXPECT_EQ(Popup_Kind(), POPUP_NONE);
+}
+
+// The run's box waits on the program-run thread while the GUI thread runs
+// on: a stop that stands there closes it (the main loop's pass asks).
+TEST_F(PopupTestF, AStopThatStandsEndsTheBoxARunWaitsIn) {
+  SetIdleHookFor([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  std::atomic<int> workerResult{-2};
+  std::thread worker([&workerResult] { workerResult = static_cast<int>(Popup_RunMessageBox(-1)); });
+  const auto start = std::chrono::steady_clock::now();
+  while (BoxCount() == 0 && Within5s(start)) {
+    Pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Key(GUI_KEY_ESCAPE);
+  Pass();
+  EXPECT_EQ(workerResult.load(), -2) << "Escape let the run go on";
+  Popup_StopRunBoxes();
+  while (workerResult.load() == -2 && Within5s(start)) {
+    Pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  SetIdleHookFor(nullptr);
+  EXPECT_EQ(workerResult.load(), kStopped);
+  EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
 }
 
 }  // namespace

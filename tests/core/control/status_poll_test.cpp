@@ -101,6 +101,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   Status_Poll();
   EXPECT_EQ(gFakeExitCalls.load(), 1);
   EXPECT_EQ(gFakeExitCode.load(), 0);
+  EXPECT_NE(gFakeExitReason, "") << "the exit names no reason";
 
   Run_ClearRequest();
   gProgramRunning = 0;
@@ -111,7 +112,9 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   Card_PresetAxisPosition(1, 1000);
   SimIo_ScriptReads(1, 3, {0});
   SimIo_ScriptReads(1, 2, {999});
+  const int lampResets = gFakeAlarmOutputResets.load();
   Status_Poll();
+  EXPECT_EQ(gFakeAlarmOutputResets.load(), lampResets + 1) << "the reset leaves the alarm's lamp lit";
   EXPECT_DOUBLE_EQ(gParamTable[381].value.load(), 1.0);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);

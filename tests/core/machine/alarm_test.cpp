@@ -59,6 +59,7 @@ class AlarmTest : public SandboxTest {
     Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
     gFakeEeprom.fill(0);
     gFakeEepromWrites = 0;
+    Alarm_ResetOutputs();  // no alarm's lamp stands from an earlier case
     gFakeAlarmOutputsOn = 0;
     gFakeAlarmOutputsOff = 0;
     gFakeControlBit2.clear();
@@ -238,10 +239,45 @@ TEST_F(AlarmTest, CardAlarmsDoNotWriteTheCard) {
   EXPECT_TRUE(gFakeControlBit2.empty());
 
   gStopRequest = 0;
+  Alarm_ResetOutputs();               // the reset: the alarm's outputs go off
   Alarm_Raise(101, -1, -1, nullptr);  // "stopped" switches the alarm outputs off
-  EXPECT_EQ(gFakeAlarmOutputsOff.load(), 1);
+  EXPECT_EQ(gFakeAlarmOutputsOff.load(), 2);
   EXPECT_EQ(gFakeAlarmOutputsOn.load(), 1);
   EXPECT_TRUE(gFakeControlBit2.empty());
+}
+
+// The alarm lamp (parameters 96, 98, 264): a stop switches it off, any other
+// stopping alarm lights it until the reset, the card's stop that such an
+// alarm set (seen as 101 once a soft limit clears itself) leaves it lit, and
+// the reset puts it out, so it never lights through the next run.
+TEST_F(AlarmTest, TheLampStandsWithItsAlarmUntilTheReset) {
+  struct Step {
+    const char* what;
+    int code;  // raised, after the stop was released; 0: the reset
+    int on, off;  // Io_AlarmOutputsOn / Off calls so far
+  };
+  const Step steps[] = {
+      {"a stop: off", 101, 0, 1},
+      {"the reset", 0, 0, 2},
+      {"a stopping alarm lights it", 8, 1, 2},
+      {"its card stop, once it cleared itself: still lit", 101, 1, 2},
+      {"another stop while it stands: still lit", 101, 1, 2},
+      {"the reset puts it out", 0, 1, 3},
+      {"a stop after the reset: off", 101, 1, 4},
+      {"a warning touches nothing", 6, 1, 4},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    gStopRequest = 0;
+    gLastAlarm = -1;
+    if (st.code == 0)
+      Alarm_ResetOutputs();
+    else
+      Alarm_Raise(st.code, -1, -1, nullptr);
+    EXPECT_EQ(gFakeAlarmOutputsOn.load(), st.on);
+    EXPECT_EQ(gFakeAlarmOutputsOff.load(), st.off);
+  }
+  Alarm_ResetOutputs();
 }
 
 // The batch runner reports the alarm that ended a run: the first stop since

@@ -17,6 +17,7 @@
 #include "planner/rtcp_state.h"
 #include "platform/fmt.h"
 #include "platform/shell.h"
+#include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_printer.h"
 #include "tests/fakes/fake_ui_services.h"
@@ -365,6 +366,24 @@ TEST_F(MacroVarTest, MessageBoxPausesTheTimerAndShowsTheText) {
             (Names{"RunLog_Timer", "Popup_MessageBox", "Io_PulseReg58"}));
   EXPECT_EQ(Args("RunLog_Timer"), (std::vector<double>{0}));
   EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{-1}));
+}
+
+// A Stop key that closed the box ends the run's step with the stop, which
+// stands at once (line-less: no library line leads it); the timer's restart
+// and whatever follows the box never run.
+TEST_F(MacroVarTest, MessageBoxClosedByAStopEndsTheStepWithTheStop) {
+  gRaisedAlarms.clear();
+  Line("#1505 = 1 (Put in tool T2, then press Enter)");
+  FakeCalls_Script("Popup_MessageBox", {static_cast<int>(RunBoxAnswer::Stopped)});
+  EXPECT_EQ(Write(1505, 1), ALARM_STOPPED);
+  ASSERT_EQ(gRaisedAlarms.size(), 1u);
+  EXPECT_EQ(gRaisedAlarms[0].code, ALARM_STOPPED);
+  EXPECT_EQ(gRaisedAlarms[0].line, -1);
+  EXPECT_EQ(FakeCalls_Names({"Popup_MessageBox", "Io_PulseReg58"}), (Names{"Popup_MessageBox", "Io_PulseReg58"}));
+  gRaisedAlarms.clear();
+  FakeCalls_Script("Popup_MessageBox", {static_cast<int>(RunBoxAnswer::Ok)});
+  EXPECT_EQ(Write(1505, 1), 0);
+  EXPECT_TRUE(gRaisedAlarms.empty());
 }
 
 TEST_F(MacroVarTest, LabelPage) {

@@ -169,6 +169,29 @@ TEST_F(ParserTest, VariablesReadLocalsBelow50AndTheStoreAbove) {
   EXPECT_EQ(AlarmCodes(), (std::vector<int>{14, 14}));
 }
 
+// A read that waits for the machine and meets a stop (the M0 program's read
+// of #1630 in the read-ahead of a run the operator stopped) or a hold taking
+// effect ends the parse where it stands: no error 14, nothing after it runs.
+TEST_F(ParserTest, AReadThatMeetsAStopOrAHoldEndsTheParseWithoutAnError) {
+  for (const int result : {static_cast<int>(ALARM_STOPPED), static_cast<int>(STEP_QUIET_END)}) {
+    for (const char* program : {"#1=5\nIF [#1630 NE 0] GOTO 1\n#2=7\nN1\n", "#1=5\n#3=#[1600+30]+1\n#2=7\n"}) {
+      SCOPED_TRACE(std::to_string(result) + ": " + program);
+      FakeCalls_Reset();
+      gRaisedAlarms.clear();
+      assigned.clear();
+      gFakeVarReadHook = [result](int32_t n, double* v) {
+        *v = 0;
+        return n == 1630 ? result : 0;
+      };
+      EXPECT_EQ(Run(program), 0);
+      EXPECT_EQ(assigned, std::vector<double>{5}) << "a statement after the read ran";
+      const std::vector<int> reported = result == ALARM_STOPPED ? std::vector<int>{ALARM_STOPPED} : std::vector<int>{};
+      EXPECT_EQ(AlarmCodes(), reported);
+      for (const FakeCall& c : gFakeCalls) EXPECT_NE(c.name, "GcProg_Goto");
+    }
+  }
+}
+
 TEST_F(ParserTest, IfGotoJumpsOnlyWhenTheTruncatedConditionIsNotZero) {
   Run("IF [0.5] GOTO 5\nIF [1] GOTO 5+1\nGOTO 7\n");
   EXPECT_EQ(Calls(), (Log{"goto -1", "exec 7", "goto 6", "exec 7", "goto 7", "exec 7"}));
