@@ -615,6 +615,7 @@ TEST_F(KeyCmdTest, StopInTheEditorOrTextInputOnlyCyclesTheKeypad) {
     EXPECT_TRUE(gFakeControlBit2.empty());
     // Over a message box (a run may wait in it) the key is the stop.
     Again();
+    Popup_StageKind(popup);
     gFakeMachineBusy = 0;
     gFakeMessageBoxesOpen = 1;
     Key(KEY_STOP, 1);

@@ -178,14 +178,23 @@ std::string LineText(WM_HWIN box, int i) { return KitTest_Window(WM_GetDialogIte
 
 // Runs a box on the test (GUI) thread; at each idle wait of the box the next
 // step runs (a step that stores a key sees it delivered at the next one).
+// A box still open well after its script ended is closed (-9) and fails.
 int RunBox(int n, int withCancel, std::vector<std::function<void()>> steps) {
   size_t next = 0;
+  int idle = 0;
+  bool stuck = false;
   PopupTest::SetIdleHookFor([&] {
-    if (next < steps.size()) steps[next++]();
+    if (next < steps.size()) {
+      steps[next++]();
+    } else if (++idle > 1000 && !stuck) {
+      stuck = true;
+      GUI_EndDialog(NewestBox(), -9);
+    }
   });
   const int r = Popup_MessageBox(n, withCancel);
   PopupTest::SetIdleHookFor(nullptr);
   EXPECT_EQ(next, steps.size()) << "the box closed before its script ended";
+  EXPECT_FALSE(stuck) << "the box stayed open after its script";
   return r;
 }
 
@@ -330,12 +339,20 @@ TEST_F(PopupTestF, StopKeyOverABoxStopsAndEndsTheRunsBox) {
     SCOPED_TRACE(c.name);
     desktopKeys().clear();
     size_t next = 0;
+    int idle = 0;
+    bool stuck = false;
     SetIdleHookFor([&] {
-      if (next < c.steps.size()) c.steps[next++]();
+      if (next < c.steps.size()) {
+        c.steps[next++]();
+      } else if (++idle > 1000 && !stuck) {  // the script is done and the box still waits
+        stuck = true;
+        GUI_EndDialog(NewestBox(), -9);
+      }
     });
     const int r = c.ofRun ? static_cast<int>(Popup_RunMessageBox(7)) : Popup_MessageBox(7, 0);
     SetIdleHookFor(nullptr);
     EXPECT_EQ(next, c.steps.size()) << "the box closed before its script ended";
+    EXPECT_FALSE(stuck) << "the box stayed open after its script";
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(desktopKeys(), c.desktop);
     EXPECT_EQ(Popup_MessageBoxesOpen(), 0);
