@@ -56,8 +56,34 @@ constexpr const char* kShortProgram =
 
 int32_t X(const OperatorSession& s) { return s.Card() ? s.Card()->pos[0] : INT32_MIN; }
 
+// A run from a line whose block names another tool than the spindle's:
+// the tool check (parameter 802, switched on for this file) asks in a box
+// before the approach moves anything.
+constexpr const char* kToolCheckProgram =
+    "G90 G54 G0 X0 Y0\n"
+    "T7\n"
+    "G0 X10\n"
+    "G0 X20\n"
+    "M30\n";
+
+// Softkeys: menu 0's Production (menu 1), menu 1's Start line (menu 15),
+// whose first cell asks for the line.
+constexpr int kProduction = pckey::kF1;
+constexpr int kStartMenu = pckey::kF6;
+constexpr int kStartLine = pckey::kF1;
+
 class Stop : public OperatorScenario {
  protected:
+  // The tool check on: parameter 802 = 1 in the setting file (one
+  // little-endian double per parameter).
+  static void SetUpTestSuite() {
+    StartSession({.prepare = [](const std::string& root) {
+      std::fstream f(root + "/mnt/nand1-1/setting", std::ios::in | std::ios::out | std::ios::binary);
+      const double on = 1.0;
+      f.seekp(802 * static_cast<std::streamoff>(sizeof on));
+      f.write(reinterpret_cast<const char*>(&on), sizeof on);
+    }});
+  }
   static bool BoxShown(bool shown = true, std::chrono::milliseconds limit = 10s) {
     return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, shown, limit);
   }
@@ -187,6 +213,26 @@ TEST_F(Stop, SoftLimitLightsTheLampUntilTheReset) {
       << "the lamp stays lit after the reset";
   ASSERT_TRUE(S().OpenProgram("short.nc")) << S().OutputTail();
   EXPECT_TRUE(ShortRunWithoutTheLamp()) << std::hex << S().Card()->outputs;
+}
+
+TEST_F(Stop, StopClosesTheToolCheckOfARunFromALine) {
+  ASSERT_TRUE(S().PutProgram("check.nc", kToolCheckProgram));
+  ASSERT_TRUE(S().OpenProgram("check.nc")) << S().OutputTail();
+  const std::optional<CardState> before = S().WaitStill(300ms, 20s);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, kProduction, kStartMenu}));
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(TypeIntoInput(S(), kStartLine, "3"));
+  ASSERT_TRUE(BoxShown()) << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kEsc));
+  EXPECT_TRUE(BoxShown(true, 1s)) << "Escape closed the box";
+  ASSERT_TRUE(S().PanelPress(kPanelStop));
+  EXPECT_TRUE(BoxShown(false, 5s)) << "the box stays";
+  OnlyTheStop(mark);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(S().Card()->pos, before->pos) << "a move after the stop";
+  EXPECT_EQ(S().Card()->outputs & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
+  Reset();
 }
 
 }  // namespace
