@@ -338,11 +338,11 @@ int MapKeyboard(int code, KeyMapId map, const KeyMapContext& ctx) {
 // The panel's STOP and the keyboard's Left Ctrl: while a message box is open
 // they stop the machine whatever screen or pop-up lies under it, since a
 // run may wait in the box (a tool change) and the box takes every key.
-constexpr int PANEL_KEY_STOP = 73;
-constexpr int KEYBOARD_KEY_STOP = 29;
+constexpr int PANEL_STOP_KEY = 73;
+constexpr int KEYBOARD_STOP_KEY = 29;
 
 bool IsStopKey(int raw) {
-  return raw == (KEY_PANEL_FLAG | PANEL_KEY_STOP) || raw == (KEY_EVENT_FLAG | KEYBOARD_KEY_STOP);
+  return raw == (KEY_PANEL_FLAG | PANEL_STOP_KEY) || raw == (KEY_EVENT_FLAG | KEYBOARD_STOP_KEY);
 }
 
 }  // namespace
