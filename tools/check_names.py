@@ -17,7 +17,7 @@ import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+ROOT = pathlib.Path(__file__).resolve().parent.parent  # the tree checked; findings() sets it
 SOURCE_DIRS = ["core", "interp", "planner", "platform", "screens", "ui", "app", "tools", "bench", "fuzz"]
 
 PARAM_HEADER = "core/machine/param_numbers.h"
@@ -478,7 +478,11 @@ def check_screen_state(findings):
                         findings.append(f"{rel}: includes {h}, a module's record; call the module's functions")
 
 
-def main():
+def findings(root):
+    """Every finding for the tree at root, in the order main() prints them.
+    The rules test calls this for each planted tree in one process."""
+    global ROOT
+    ROOT = pathlib.Path(root)
     findings = []
     check_layers(findings)
     check_screen_names(findings)
@@ -491,10 +495,15 @@ def main():
     check_program_path(findings)
     check_mode_owner(findings)
     check_run_words(findings)
-    for f in findings:
+    return findings
+
+
+def main():
+    found = findings(sys.argv[1] if len(sys.argv) > 1 else ROOT)
+    for f in found:
         print(f)
-    print(f"check_names: {len(findings)} finding(s)")
-    return 1 if findings else 0
+    print(f"check_names: {len(found)} finding(s)")
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

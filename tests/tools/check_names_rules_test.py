@@ -3,7 +3,14 @@
 headers the rules read (copied from the repository), and each case adds one
 file or line that breaks one rule. The checker must pass the tree as it is
 and fail each case with the finding that names it, so a rule that stops
-matching fails here instead of passing on a clean tree."""
+matching fails here instead of passing on a clean tree. The cases call the
+checker's findings() in this process (a Python start for each of them cost
+more than all the checks together); the clean tree and the first case also
+run it as the test registers it, a program whose exit code and output say
+what it found."""
+import contextlib
+import importlib.util
+import io
 import pathlib
 import shutil
 import subprocess
@@ -168,13 +175,29 @@ def make_tree(root):
         shutil.copyfile(REPO / rel, dst)
 
 
-def check(root):
+def load_checker():
+    spec = importlib.util.spec_from_file_location("check_names", CHECKER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def check_program(root):
     run = subprocess.run([sys.executable, str(CHECKER), str(root)], capture_output=True, text=True, timeout=120)
     return run.returncode, run.stdout + run.stderr
 
 
+def check_in_process(checker, root):
+    """As the program would exit and print: 1 and the findings, or 0."""
+    printed = io.StringIO()
+    with contextlib.redirect_stdout(printed):
+        found = checker.findings(root)
+    return (1 if found else 0), "\n".join(found) + printed.getvalue()
+
+
 def main():
     failures = []
+    checker = load_checker()
     with tempfile.TemporaryDirectory() as tmp:
         clean = pathlib.Path(tmp) / "clean"
         make_tree(clean)
@@ -183,9 +206,10 @@ def main():
             path.parent.mkdir(parents=True, exist_ok=True)
             with open(path, "a") as f:
                 f.write(f'#include "{header}"\n')
-        code, out = check(clean)
-        if code != 0:
-            failures.append(f"the tree without a planted violation (allowed includes only) fails:\n{out}")
+        for how, check in (("the program", check_program), ("findings()", lambda root: check_in_process(checker, root))):
+            code, out = check(clean)
+            if code != 0:
+                failures.append(f"the tree without a planted violation (allowed includes only) fails in {how}:\n{out}")
         for n, (what, rel, text, how, finding) in enumerate(CASES):
             root = pathlib.Path(tmp) / f"case{n}"
             make_tree(root)
@@ -193,7 +217,7 @@ def main():
             path.parent.mkdir(parents=True, exist_ok=True)
             with open(path, "a" if how == APPEND else "w") as f:
                 f.write(text)
-            code, out = check(root)
+            code, out = check_program(root) if n == 0 else check_in_process(checker, root)
             if code != 1 or finding not in out:
                 failures.append(f"{what}: exit {code}, expected the finding '{finding}'; the checker said:\n{out}")
     for f in failures:

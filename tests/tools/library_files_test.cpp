@@ -86,15 +86,17 @@ std::set<int> ProgramNumbers(const std::string& text) {
 }
 
 // The two programs, and the library programs each needs: the codes it
-// calls and what those call in turn.
+// calls and what those call in turn. They move a few mm from where the card
+// starts (G91), not to the program zero: the forty runs check which
+// programs run, and the 180 mm approach would be most of each run's time.
 struct Program {
   const char* name;
   std::string text;
   std::set<int> needs;
 };
 const Program kPrograms[] = {
-    {"g81", "G90 G54 G0 X0 Y0 Z5\nG98 G81 X10 Y5 Z-2 R1 F300\nG80\nM30\n", {9081, 10030, 8030}},
-    {"tool", "T2\nM6\nG90 G54 G0 X10 Y5 Z5\nM30\n", {20000, 8006, 10006, 10030, 8030}},
+    {"g81", "G91 G98 G81 X10 Y5 Z-2 R-1 F300\nG90 G80\nM30\n", {9081, 10030, 8030}},
+    {"tool", "T2\nM6\nG91 G0 X10 Y5\nG90\nM30\n", {20000, 8006, 10006, 10030, 8030}},
 };
 
 struct Damage {

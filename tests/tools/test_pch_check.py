@@ -7,7 +7,7 @@ Usage: test_pch_check.py BUILD_DIR
 Reads BUILD_DIR/compile_commands.json: every command that includes the shared
 header must turn an unusable header into an error (-Werror=invalid-pch); one
 test source is then checked twice, as configured (must succeed) and with
--fno-exceptions added (must fail, naming the unusable header)."""
+-fno-exceptions added (must fail at once, naming the unusable header)."""
 import json
 import os
 import shlex
@@ -53,7 +53,11 @@ def main():
     good = compile_with(probe, [])
     if good.returncode != 0 or "invalid-pch" in good.stderr:
         fail("%s does not compile with its own flags:\n%s" % (probe["file"], good.stderr))
-    bad = compile_with(probe, ["-fno-exceptions"])
+    # -Wfatal-errors: the refusal is the first error, and the compile ends
+    # there instead of parsing every header of the refused one (seconds of
+    # CPU). Without -Werror=invalid-pch the mismatch is only a warning, the
+    # compile goes on and succeeds, and this check fails as it should.
+    bad = compile_with(probe, ["-fno-exceptions", "-Wfatal-errors"])
     if bad.returncode == 0 or "invalid-pch" not in bad.stderr:
         fail("a flag that does not match the precompiled header was not refused (exit %d):\n%s"
              % (bad.returncode, bad.stderr))
