@@ -268,7 +268,7 @@ void RefuseProgram(const ProgramChoice& c, const std::string& why) {
 // ---- the operator's answers ----------------------------------------------------------
 
 // No operator stands at the batch runner: it answers what a run waits for as
-// an operator would, a hold (M0, M1) with cycle start and a box with Enter,
+// an operator would, a program stop (M0, M1, G4 P-1) with cycle start and a box with Enter,
 // and lists each answer in its report, so a run never waits for nobody and
 // the report shows what was passed over.
 struct OperatorAnswer {
@@ -312,7 +312,7 @@ bool HeldForOperator() {
 
 void AnswerHold() {
   gHoldsAnswered = gHoldsTaken.load();
-  NoteAnswer("hold (M0/M1)", "cycle start");
+  NoteAnswer("program stop (M0, M1, G4 P-1)", "cycle start");
   Run_ResumeHeld();
   RunLog_Timer(1);  // the cycle start's restart of the processing timer
 }

@@ -207,6 +207,7 @@ StepResult Dwell() {
     return r != STEP_DONE ? r : STEP_NOTHING;
   }
   if (gAuxRun.load(std::memory_order_relaxed) != 0) return StepError(ERR_DWELL_IN_AUX_RUN);
+  if (p < 0) Interp_PointBreakPastBlock();  // the hold resumes after this block, not with it
   const StepResult w = Plan_SyncWait();
   if (w != STEP_DONE) return w;
   if (p < 0) Run_SetPauseRequest(PauseRequest::AtBlockEnd);  // pause at the end of this block

@@ -68,11 +68,23 @@ void PointBreakIntoRunFile() {
     const int ret = GcProg_ReturnOffset(p, &callerFile);
     if (ret < 0) return;
     if (callerFile == gRunFilePath) {
-      Interp_SetBlockPosition(GcProg_CallerLine(p) + 1, ret, Conv_SatAddI32(gBlockState.lineCount, 1));
+      // Pointed already (the request's own wait did it): the line count
+      // counts on from where it stands, so a second pointing would skip
+      // the block after the call.
+      if (gBlockState.offset != ret)
+        Interp_SetBlockPosition(GcProg_CallerLine(p) + 1, ret, Conv_SatAddI32(gBlockState.lineCount, 1));
       return;
     }
     p = GcProg_Caller(p);
   }
+}
+
+// A run-file block: the next block's position, as its own capture will set
+// it (the offset of the next block, its line, one line further on).
+void PointBreakPastRunFileBlock() {
+  if (gBlockState.offset == gNextBlockOffset) return;  // pointed already
+  Interp_SetBlockPosition(Conv_SatAddI32(gDisplayLine.load(std::memory_order_relaxed), 1), gNextBlockOffset,
+                          Conv_SatAddI32(gBlockState.lineCount, 1));
 }
 
 // Pause request 2 takes hold at a block end once the queued motion has been
@@ -126,6 +138,13 @@ StepResult QuietEnd() {
 
 // Program-run thread; blocks in the pipeline's waits (full queue, motion
 // sync, message boxes); allocates only the caller-file copies of a pause walk.
+void Interp_PointBreakPastBlock() {
+  if (gBlockState.fromCalledFile == 1)
+    PointBreakIntoRunFile();
+  else
+    PointBreakPastRunFileBlock();
+}
+
 StepResult Interp_ExecStatement(StatementKind kind) {
   YieldWhilePlanningAhead();
   if (gStopRequest.load(std::memory_order_relaxed) == 1) return ReportAndEnd(StepError(ALARM_STOPPED));

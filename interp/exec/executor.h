@@ -23,6 +23,16 @@ extern std::array<int32_t, MODAL_M_GROUPS> gModalM;      // M per M group, -1 no
 // else the reported error).
 StepResult Interp_ExecStatement(StatementKind kind);
 
+// A hold at the end of this block (the M0/M1 program's #1620 = 2, a G4 with
+// P below 0): the block state names where cycle start goes on, the block
+// after this one, or after the run file's call when this block is in a
+// library program. Called before the wait in front of the request, so the
+// markers that wait queues carry it: the control loop saves the last
+// executed node's block as the hold's breakpoint, and it may take the hold
+// as soon as it sees the request. Once per block (a second call changes
+// nothing). Program-run thread; no allocation but the caller-file copies.
+void Interp_PointBreakPastBlock();
+
 // The modal groups: named, with their codes, in interp/exec/modal_table.h; the
 // group tables the parser reads and the macro switches in
 // interp/exec/modal_groups.h.

@@ -513,6 +513,13 @@ StepResult MacroVar_Write() {
     SysVar_Set(n, v);
     return STEP_DONE;
   }
+  // A hold at this block's end: the wait's markers, which the hold keeps as
+  // its breakpoint, name the block after it (the M0 program's request once
+  // kept the M0's own block when the control loop saw it before the next
+  // statement's wait had run, and cycle start stopped at the M0 again).
+  if (n == SYSVAR_PAUSE_REQUEST && Conv_TruncI32(v) == Run_Value(PauseRequest::AtBlockEnd) &&
+      gAuxRun.load(std::memory_order_relaxed) == 0)
+    Interp_PointBreakPastBlock();
   StepResult written = STEP_DONE;
   const StepResult r = Waited([&] { written = WriteSystem(n, v); });
   return r != STEP_DONE ? r : written;

@@ -19,3 +19,6 @@ StepResult Interp_ExecStatement(StatementKind kind) {
   FakeCalls_Record("Interp_ExecStatement", {static_cast<double>(kind)});
   return StepError(gFakeExecHook ? gFakeExecHook(kind) : FakeCalls_Result("Interp_ExecStatement", 0));
 }
+
+// Logged as ("Interp_PointBreakPastBlock").
+void Interp_PointBreakPastBlock() { FakeCalls_Record("Interp_PointBreakPastBlock"); }

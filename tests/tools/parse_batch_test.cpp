@@ -289,30 +289,31 @@ TEST_F(ParseBatchTest, EndLineReportsTheRunTime) {
   EXPECT_LE(h * 3600 + m * 60 + sec, run) << r.out;
 }
 
-// No operator stands at the runner: it answers a program stop (M0, M1) with
-// cycle start and a box with Enter, lists each answer, and the run goes on
-// to its end (it once waited ten minutes for a cycle start nobody gave).
+// No operator stands at the runner: it answers a program stop (M0, M1, G4
+// with P below 0) with cycle start and a box with Enter, lists each answer,
+// and the run goes on to its end (it once waited ten minutes for a cycle
+// start nobody gave). Each stop holds once: cycle start goes on after it.
 TEST_F(ParseBatchTest, HoldsAndBoxesAreAnsweredAndListed) {
   WriteText(work_ / "stops.nc",
-            "G90 G21\nG1 X2 F6000\nM0\nG1 X3\n#1505 = 1 (Check the part)\nM1\nG1 Y1\nM30\n");
+            "G90 G21\nG1 X2 F6000\nM0\nG1 X3\n#1505 = 1 (Check the part)\nM1\nG1 Y1\nG4 P-1\nG1 Y2\nM30\n");
   WriteText(work_ / "plain.nc", kShortCut);
   const Launch r = Run(work_, {"stops.nc"});
   ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
   EXPECT_NE(r.out.find("run ended after"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("program position: X3.0000 Y1.0000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("program position: X3.0000 Y2.0000"), std::string::npos) << r.out;
   const size_t answers = r.out.find("\noperator answers:\n");
   ASSERT_NE(answers, std::string::npos) << r.out;
   const size_t end = r.out.find("\nmachine position:", answers);
   const std::string listed = r.out.substr(answers, end - answers);
-  const std::vector<std::string> expected = {"hold (M0/M1): cycle start", "box \"[5001]:Check the part\": Enter",
-                                             "hold (M0/M1): cycle start"};
+  const std::string stop = "program stop (M0, M1, G4 P-1): cycle start";
+  const std::vector<std::string> expected = {stop, "box \"[5001]:Check the part\": Enter", stop, stop};
   size_t at = 0;
   for (const std::string& e : expected) {
     const size_t found = listed.find(e, at);
     EXPECT_NE(found, std::string::npos) << e << " in order in\n" << listed;
     if (found != std::string::npos) at = found + e.size();
   }
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;  // the heading and three answers
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 5) << listed;  // the heading and four answers
   const Launch plain = Run(work_, {"plain.nc"});
   ASSERT_EQ(plain.exit, RUN_EXIT_END) << plain.out;
   EXPECT_NE(plain.out.find("\noperator answers:\n  (none)\n"), std::string::npos) << plain.out;

@@ -350,7 +350,9 @@ TEST_F(PipelineTest, NegativeDwellWaitsThenPausesAtTheBlockEnd) {
   gModalG[0] = 4;
   Words({{WORD_P, -1}});
   ASSERT_EQ(RunBlock(), -1);
-  EXPECT_EQ(FakeCalls_Names(), (Names{"Plan_SyncWait", "Io_PulseReg58"}));
+  // The breakpoint past the block before the wait: its markers are what the
+  // hold keeps, so cycle start goes on after the G4, not with it again.
+  EXPECT_EQ(FakeCalls_Names(), (Names{"Interp_PointBreakPastBlock", "Plan_SyncWait", "Io_PulseReg58"}));
   EXPECT_EQ(Run_PauseRequest(), 2.0);
 
   gModalG[0] = 4;  // P0 waits but does not pause
@@ -359,6 +361,7 @@ TEST_F(PipelineTest, NegativeDwellWaitsThenPausesAtTheBlockEnd) {
   ASSERT_EQ(RunBlock(), -1);
   EXPECT_EQ(Run_PauseRequest(), 0.0);
   EXPECT_EQ(FakeCalls_Count("Plan_SyncWait"), 2);
+  EXPECT_EQ(FakeCalls_Count("Interp_PointBreakPastBlock"), 1);
 }
 
 TEST_F(PipelineTest, ProbeMoveCallsTheInputStopAndTakesItsStopPoint) {

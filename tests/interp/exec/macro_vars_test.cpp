@@ -404,6 +404,29 @@ TEST_F(MacroVarTest, LabelPage) {
   EXPECT_EQ(Label(), std::string(498, 'L')) << "a line is read 499 characters long, the comment after its '('";
 }
 
+// A hold at the block's end (the M0 program's #1620 = 2) points the
+// breakpoint past the block before the wait whose markers the hold keeps;
+// a hold now (1) keeps the block it interrupts, and an auxiliary run,
+// which a hold does not hold, points nothing.
+TEST_F(MacroVarTest, AHoldAtTheBlockEndPointsItsBreakpointBeforeTheWait) {
+  const Names order{"Interp_PointBreakPastBlock", "Plan_SyncWait"};
+  struct Case {
+    double value;
+    int aux;
+    Names calls;
+  };
+  for (const Case& c : {Case{2, 0, order}, Case{2.7, 0, order}, Case{1, 0, {"Plan_SyncWait"}},
+                        Case{0, 0, {"Plan_SyncWait"}}, Case{2, 1, {"Plan_SyncWait"}}}) {
+    SCOPED_TRACE(std::to_string(c.value) + " aux " + std::to_string(c.aux));
+    FakeCalls_Reset();
+    gAuxRun = c.aux;
+    ASSERT_EQ(Write(1620, c.value), 0);
+    EXPECT_EQ(FakeCalls_Names(order), c.calls);
+  }
+  gAuxRun = 0;
+  Run_SetPauseRequest(PauseRequest::None);
+}
+
 TEST_F(MacroVarTest, RunControlWords) {
   gBreakSlot = 5;
   ASSERT_EQ(Write(1620, 1), 0);

@@ -258,7 +258,9 @@ TEST_F(RunTraceTest, PauseWaitsForQueuedMotionFirst) {
 TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
   Library("_t.nc", "O9100\nM98 P9101\nM99\nO9101\nG1 Z1\nG1 Z2\nM99\n");
   gFakePipelineHook = [](const PipelineRow& row) {
-    if (row.prog == 9101) Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+    if (row.prog != 9101) return 0;
+    Interp_PointBreakPastBlock();  // as the request's write does before its wait
+    Run_SetPauseRequest(PauseRequest::AtBlockEnd);
     return 0;
   };
   const char* text = "G1 X1\nM98 P9100\nG1 X2\n";
@@ -270,6 +272,37 @@ TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
   // lineCount: the call on line 2 is skipped, "G1 X2" runs.
   EXPECT_EQ(gBlockState.lineCount, 3);
   EXPECT_EQ(gBreakSlot.load(), 1);
+}
+
+// A hold at a block's end points its breakpoint past the block before its
+// wait: in the run file at the next block, as that block's own capture sets
+// it, and inside a library call behind the run file's call. Pointed twice
+// (the request's write, then the executor's pause at the next statement)
+// it stays where the first put it: the line count must not run on past the
+// block after the call.
+TEST_F(RunTraceTest, AHoldPointsItsBreakpointPastTheBlockOnce) {
+  Library("_t.nc", "O9100\nG1 Z1\nG1 Z2\nM99\n");
+  struct Seen {
+    int32_t line, offset, lineCount;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> pointed, captured;
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    captured.push_back({gBlockState.line, gBlockState.offset, gBlockState.lineCount});
+    if ((row.prog == 0 && row.line == 1) || (row.prog == 9100 && row.words == "Z1")) {
+      Interp_PointBreakPastBlock();
+      Interp_PointBreakPastBlock();
+      pointed.push_back({gBlockState.line, gBlockState.offset, gBlockState.lineCount});
+    }
+    return 0;
+  };
+  const char* text = "G1 X1\nM98 P9100\nG1 X2\n";
+  RunMain(text);
+  ASSERT_EQ(pointed.size(), 2u);
+  ASSERT_EQ(captured.size(), 4u);
+  EXPECT_EQ(pointed[0], (Seen{2, OffsetOfLine(text, 2), 2}));
+  EXPECT_EQ(pointed[1], (Seen{3, OffsetOfLine(text, 3), 3}));
+  EXPECT_EQ(captured[3], pointed[1]) << "G1 X2's own capture";
 }
 
 TEST_F(RunTraceTest, PausedRunStateEndsMainRunsOnly) {
