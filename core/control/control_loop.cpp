@@ -335,6 +335,16 @@ void Pause(ControlLoopState& st) {
   TakeHold(st);
 }
 
+// A program stop (M0, M1, G4 with P below 0) the control loop is taking on
+// the main run. Its parse ends quietly behind the request and flushes the
+// run's end record: on a loaded host the card can execute that record
+// before this loop first sees the request, and ending the run then would
+// drop the hold, so the program's blocks after the stop never ran and the
+// run read as ended.
+bool ProgramStopUnderWay(const ControlLoopState& st) {
+  return !AuxRun() && Run_PauseIs(PauseRequest::AtBlockEnd) && st.pauseDecel >= 0;
+}
+
 void StartNextWorkListProgram() {
   char next[WORKLIST_PATH_BUFFER_SIZE] = {};
   const auto nextProgram = gNextWorkListHook.load();
@@ -434,7 +444,7 @@ void Status_ControlTick(ControlLoopState& st) {
   } else {
     FollowExecution(st);
     Pause(st);
-    if ((gCardStatus.load() & STATUS_END) != 0 && gProgramRunning.load() != 0) EndOfRun(st);
+    if ((gCardStatus.load() & STATUS_END) != 0 && gProgramRunning.load() != 0 && !ProgramStopUnderWay(st)) EndOfRun(st);
   }
   if (st.consumerId >= 0) SegQueue_Quiescent(st.consumerId);
 }

@@ -96,6 +96,7 @@ class ProgramRunTest : public SandboxTest {
     gParamTable[76].value = indexPass;
     Param_BuildPlanPara();
     WriteFile(kProgram, "%\n(comments only)\n%\n");
+    gLastAlarm = -1;  // an earlier case's 34 must not pass for this run's
     RunHarness::StartMainRun(kProgram);
     EXPECT_TRUE(RunHarness::WaitUntil([] { return gLastAlarm.load() == ERR_NO_BLOCK_TO_RUN; }));
     EXPECT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));

@@ -353,6 +353,8 @@ TEST_F(MachineLibraryTest, BlocksMoveAsWrittenOrStopBeforeMoving) {
       {"numbered_program_m99", "%\nO1001\nG90 G54 G0 X0 Y0 Z5\nG0 X3\nM99\nO1002\nG0 X99\nM99\n%\n",
        RUN_EXIT_END, Path({kStart, {Point('R', 3, 0, 5)}}), "Runs O1001"},
       {"comments_only", "%\n(nothing to run)\n%\n", RUN_EXIT_ALARM, {}, "alarm 34: Program file holds no block to run\n"},
+      {"numbered_program_empty", "%\nO1001\n(nothing to run)\n%\n", RUN_EXIT_ALARM, {},
+       "alarm 34: Program file holds no block to run\n"},
   };
   std::vector<std::pair<fs::path, std::string>> programs;
   for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);

@@ -282,6 +282,35 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   EXPECT_EQ(gLastAxisDir[2].load(), 1);
 }
 
+// A program stop's parse ends quietly behind its request and flushes the
+// run's end record; on a loaded host the card executed it before the loop
+// first saw the request, and the run ended with the hold dropped. The hold
+// is taken; an end with no stop pending, or in the pause program, still ends.
+TEST_F(ControlLoopTest, ProgramStopIsHeldThoughTheCardReachedTheRunsEnd) {
+  PauseProgramRoot root(true);
+  Queue(100, 7);
+  StartRun();
+  Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+  Run_Request({});  // the parse still runs
+  Card(1 | (1u << 9), 1);
+  Status_ControlTick(st_);
+  EXPECT_EQ(gProgramRunning.load(), 1);
+  EXPECT_EQ(Run_State(), 1.0);
+  Run_ClearRequest();
+  for (int tick = 0; tick < 25 && gProgramRunning.load() != 0; ++tick) Status_ControlTick(st_);
+  EXPECT_EQ(gProgramRunning.load(), 0);
+  EXPECT_EQ(Run_State(), 1.0) << "held, not ended";
+  EXPECT_EQ(FakeCalls_Count("Break_Save"), 1);
+  EXPECT_EQ(LastMessage(), "part.nc paused");
+  EXPECT_EQ(gAuxRun.load(), 1) << "the pause program runs";
+
+  // The pause program's own end ends it, the request still standing.
+  gProgramRunning = 1;
+  Status_ControlTick(st_);
+  EXPECT_EQ(gAuxRun.load(), 0);
+  EXPECT_EQ(gProgramRunning.load(), 0);
+}
+
 TEST_F(ControlLoopTest, HoldWithoutItsPauseProgramStaysHeldAndNamesTheFile) {
   PauseProgramRoot root(false);
   Queue(100, 7);

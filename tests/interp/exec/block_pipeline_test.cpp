@@ -866,6 +866,51 @@ TEST_F(PipelineTest, FeedOfTheMove) {
   }
 }
 
+// A feed move at F0 or a negative F stops before it moves (at F0 the axes
+// crawled at the planner's least speed and looked hung): G1, an arc, a rapid
+// with an F of its own. A rapid without one moves at the machine's rapid
+// feed, a block that only sets F moves nothing, and a fixed feed (parameter
+// 60) stands in for the program's.
+TEST_F(PipelineTest, AFeedMoveAtF0OrANegativeFStopsBeforeItMoves) {
+  P(63, 5000);
+  P(61, 40);
+  struct Case {
+    const char* what;
+    int g;
+    double modalF, fixedOn;
+    std::vector<std::pair<int, double>> words;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"G1 X10 F0", 1, 300, 0, {{WORD_X, 10}, {WORD_F, 0}}, ERR_FEED_NOT_POSITIVE},
+      {"G1 X10 F-5", 1, 300, 0, {{WORD_X, 10}, {WORD_F, -5}}, ERR_FEED_NOT_POSITIVE},
+      {"G1 X10 after F0", 1, 0, 0, {{WORD_X, 10}}, ERR_FEED_NOT_POSITIVE},
+      {"G2 X10 I5 F0", 2, 300, 0, {{WORD_X, 10}, {WORD_I, 5}, {WORD_F, 0}}, ERR_FEED_NOT_POSITIVE},
+      {"G0 X10 F0", 0, 300, 0, {{WORD_X, 10}, {WORD_F, 0}}, ERR_FEED_NOT_POSITIVE},
+      {"G0 X10 after F0", 0, 0, 0, {{WORD_X, 10}}, 0},
+      {"G1 F0 alone", 1, 300, 0, {{WORD_F, 0}}, 0},
+      {"G1 X10 after F0, fixed feed", 1, 0, 1, {{WORD_X, 10}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFakeSubmittedSegments.clear();
+    gMachinePos[0] = 0;
+    gProgramPos[0] = 0;
+    gModalWords[WORD_F] = c.modalF;
+    P(60, c.fixedOn);
+    gModalG[1] = c.g;
+    for (auto [w, v] : c.words) Words({{w, v}});
+    const int32_t r = RunBlock();
+    ClearBlock();
+    EXPECT_EQ(r, c.result);
+    if (c.result != 0) {
+      EXPECT_TRUE(gFakeSubmittedSegments.empty()) << "a move was submitted";
+      EXPECT_EQ(gMachinePos[0], 0);
+    }
+  }
+  P(60, 0);
+}
+
 TEST_F(PipelineTest, ArcBlockAndItsCheck) {
   gModalG[1] = 2;
   Words({{WORD_X, 10}, {WORD_I, 5}});
