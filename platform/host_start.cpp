@@ -60,6 +60,7 @@ constexpr int64_t kCardStateBeatUs = 200000;
 
 struct CardView {
   int64_t us = 0;
+  int64_t monoUs = 0;  // the host's monotonic clock at the look
   std::array<int32_t, SIM_AXES> pos{};
   unsigned status = 0;
   unsigned fifo = 0;
@@ -71,12 +72,19 @@ struct CardView {
 
 // The card as a viewer or a test outside the process sees it, written whole
 // (a temporary file renamed over it). Lines: "time_us" the card's elapsed
-// time, "pos" the position counters of the five axes in pulses (read 2/3),
-// "status" read register 0, "fifo" the records not yet begun (read 15),
-// "outputs" the output word (read 25/26, bit n-1 = output n). The card is
-// looked at every 50 ms and the file written when anything but the time
-// changed, else every 200 ms of card time, so a reader that waits for the
-// card to stand still sees its time go on.
+// time, "mono_us" the host's CLOCK_MONOTONIC at the look, "pos" the
+// position counters of the five axes in pulses (read 2/3), "status" read
+// register 0, "fifo" the records not yet begun (read 15), "outputs" the
+// output word (read 25/26, bit n-1 = output n). The card is looked at every
+// 50 ms and the file written when anything but the time changed, else every
+// 200 ms of card time, so a reader that waits for the card to stand still
+// sees its time go on. The look and the write are not one step: this thread
+// has no real-time policy, and beside real-time threads that keep the cores
+// busy the kernel holds it for up to a second between them, so the file
+// can be renamed into place long after its look (a run's end line had come,
+// the card stood at its end, and the file still showed the look from before
+// the move). A reader that waits for what happens after a moment of its own
+// takes only looks made after it, by "mono_us".
 void WriteCardState() {
   pthread_setname_np(pthread_self(), "card_state");
   const std::string path = Path_Map(SIM_CARD_STATE_PATH);
@@ -86,6 +94,7 @@ void WriteCardState() {
     CardView v;
     SimCard_Update([&](SimCardState& s) {
       v.us = s.nowUs;
+      v.monoUs = Clock_MonoUs();
       for (int a = 0; a < SIM_AXES; ++a) v.pos[static_cast<size_t>(a)] = Sim_Position(s, a);
       v.status = Sim_ReadWord(s, -1, 0);
       v.fifo = Sim_ReadWord(s, -1, SIM_REG_FIFO_LEVEL);
@@ -93,8 +102,9 @@ void WriteCardState() {
     });
     const bool due = !written || !v.SameBut(*written) || v.us - written->us >= kCardStateBeatUs;
     if (FILE* f = due ? std::fopen(tmp.c_str(), "w") : nullptr) {
-      std::fprintf(f, "time_us %lld\npos %d %d %d %d %d\nstatus %u\nfifo %u\noutputs %u\n", static_cast<long long>(v.us),
-                   v.pos[0], v.pos[1], v.pos[2], v.pos[3], v.pos[4], v.status, v.fifo, v.outputs);
+      std::fprintf(f, "time_us %lld\nmono_us %lld\npos %d %d %d %d %d\nstatus %u\nfifo %u\noutputs %u\n",
+                   static_cast<long long>(v.us), static_cast<long long>(v.monoUs), v.pos[0], v.pos[1], v.pos[2],
+                   v.pos[3], v.pos[4], v.status, v.fifo, v.outputs);
       if (std::fclose(f) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0) written = v;
     }
     Clock_SleepMs(kCardStateLookMs);

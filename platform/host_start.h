@@ -17,12 +17,13 @@ bool HostStart_PrepareDevices();
 
 // The simulated motion card in real time with its models (records, I/O,
 // spindle, independent moves, panel), the viewer's panel channel, and the
-// card's state for outside readers in SIM_CARD_STATE_PATH (time, axis
-// positions in pulses, status word, FIFO level; written when it changes and
-// every 200 ms of card time). Kept: the card keeps its position counters and
-// time across the process's end, as the board's card outlives `parse`
-// (platform/sim_keep.h; the controller); Fresh: it starts at zero as after
-// power-on (the batch runner, whose every run starts the machine anew).
+// card's state for outside readers in SIM_CARD_STATE_PATH (card time, the
+// host's monotonic time of the look, axis positions in pulses, status word,
+// FIFO level; written when it changes and every 200 ms of card time). Kept:
+// the card keeps its position counters and time across the process's end,
+// as the board's card outlives `parse` (platform/sim_keep.h; the
+// controller); Fresh: it starts at zero as after power-on (the batch runner,
+// whose every run starts the machine anew).
 enum class CardCounters { Kept, Fresh };
 void HostStart_BootCard(CardCounters counters);
 inline constexpr const char* SIM_CARD_STATE_PATH = "/sim/card";

@@ -42,7 +42,9 @@ TEST_F(HoldWithoutPauseProgram, HoldsAndNamesTheFile) {
   EXPECT_LT(held->pos[0], kEndX);
   // Held, not lost: no stop, nothing moves, the run field is not an alarm.
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(S().Card()->pos, held->pos);
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos, held->pos);
   EXPECT_FALSE(S().HasRing("Stopped", mark));
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   // Cycle start resumes it to its end.

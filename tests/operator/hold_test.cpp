@@ -62,7 +62,9 @@ TEST_F(Hold, ResumedRunEndsWhereAnUnheldRunEnds) {
   EXPECT_LT(held->pos[0], kEnd[0] + 20 * kPulsesPerMm) << "the hold came after the line's end";
   // The hold holds: nothing moves, no alarm, the run waits.
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->pos, held->pos);
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos, held->pos);
   EXPECT_FALSE(S().HasRing("cannot be opened", mark)) << S().OutputTail();
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "") << "a paused run shows idle";
   // Cycle start resumes it to the same end.
@@ -84,7 +86,9 @@ TEST_F(Hold, StopAfterAHoldEndsTheRun) {
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
   EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 10s), "");
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->pos, held->pos) << "an axis moved after the stop";
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos, held->pos) << "an axis moved after the stop";
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   // The run is over: cycle start begins it afresh from its first line.

@@ -56,7 +56,8 @@ class MachineCard : public OperatorScenario {
     in.read(reinterpret_cast<char*>(&x), sizeof x);
     return x;
   }
-  // Runs a program of "/local" by keys and waits for its end line.
+  // Runs a program of "/local" by keys and waits for its end line (callers
+  // wrap it in ASSERT_NO_FATAL_FAILURE).
   static void RunToEnd(const std::string& name) {
     ASSERT_TRUE(S().OpenProgram(name)) << S().OutputTail();
     const size_t mark = S().RingMark();
@@ -77,7 +78,9 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroWithAMessage) {
   ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Going to the work zero", mark));
-  EXPECT_EQ(S().Card()->pos, start->pos);
+  const std::optional<CardState> after = S().CardNow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pos, start->pos);
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   ASSERT_TRUE(S().Key(pckey::kEsc));
@@ -118,17 +121,20 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   EXPECT_TRUE(S().WaitRing("X+:Soft limit", 30s, mark)) << S().OutputTail();
   const std::optional<CardState> at = S().WaitCard([](const CardState& c) { return !c.Running(); }, 10s);
   ASSERT_TRUE(at);
-  ASSERT_TRUE(Still());
-  EXPECT_EQ(S().Card()->pos[0], kLimitXPlus) << "X stands on its limit";
+  const std::optional<CardState> limit = Still();
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(limit->pos[0], kLimitXPlus) << "X stands on its limit";
   EXPECT_FALSE(S().HasRing("over.nc run time", mark)) << "the run does not pass for a finished one";
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
-  // The machine runs again, away from the limit.
+  // The machine runs again, away from the limit. The end line comes once
+  // the card has made the move: the first look after it finds X there.
   ASSERT_TRUE(S().PutProgram("back.nc", kBackProgram));
-  RunToEnd("back.nc");
-  const std::optional<CardState> back = Still();
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("back.nc"));
+  const std::optional<CardState> back = S().CardNow();
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->pos[0], kLimitXPlus - 5 * kPulsesPerMm);
+  EXPECT_EQ(back->pos[0], kLimitXPlus - 5 * kPulsesPerMm) << "the end line came before the move";
+  EXPECT_EQ(back->fifo, 0u) << "the end line came with records still in the card";
 }
 
 TEST_F(MachineCard, JogHeldTowardsTheSoftLimitStopsOnItWithoutAnAlarm) {
@@ -162,8 +168,8 @@ TEST_F(MachineCard, KilledControllerFindsThePositionAsItWasAndASupplyFailureGoes
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->pos, before->pos);
   // The controller works from there: 5 mm further back.
-  RunToEnd("back.nc");
-  const std::optional<CardState> moved = Still();
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("back.nc"));
+  const std::optional<CardState> moved = S().CardNow();
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->pos[0], before->pos[0] - 5 * kPulsesPerMm);
 

@@ -116,7 +116,9 @@ TEST_F(ManualMotion, StopKeyEndsAJogStillHeldAndTheResetDoesNotRestartIt) {
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset gives the feed back
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   std::this_thread::sleep_for(1s);  // the operator still holds the jog key
-  EXPECT_EQ(S().Card()->pos, stopped->pos) << "the stopped jog went on after the reset";
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos, stopped->pos) << "the stopped jog went on after the reset";
   ASSERT_TRUE(S().KeyUp(kJogXPlus));
   ASSERT_TRUE(Still());
 }

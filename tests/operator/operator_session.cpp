@@ -316,6 +316,8 @@ std::optional<CardState> OperatorSession::Card() const {
   for (std::string key; in >> key;) {
     if (key == "time_us") {
       in >> c.timeUs, ++fields;
+    } else if (key == "mono_us") {
+      in >> c.monoUs, ++fields;
     } else if (key == "pos") {
       for (int32_t& p : c.pos) in >> p;
       ++fields;
@@ -327,29 +329,45 @@ std::optional<CardState> OperatorSession::Card() const {
       in >> c.outputs, ++fields;
     }
   }
-  if (fields != 5 || !in.eof()) return std::nullopt;
+  if (fields != 6 || !in.eof()) return std::nullopt;
   return c;
 }
 
+namespace {
+
+// Now on the clock of the state file's "mono_us" (CLOCK_MONOTONIC).
+int64_t MonoUsNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 std::optional<CardState> OperatorSession::WaitCard(const std::function<bool(const CardState&)>& pred,
                                                    std::chrono::milliseconds limit) const {
+  const int64_t from = MonoUsNow();
   std::optional<CardState> got;
   WaitFor(limit, [&] {
     const std::optional<CardState> c = Card();
-    if (c && pred(*c)) return (got = c), true;
+    if (c && c->monoUs >= from && pred(*c)) return (got = c), true;
     return false;
   });
   return got;
 }
 
+std::optional<CardState> OperatorSession::CardNow() const {
+  return WaitCard([](const CardState&) { return true; }, 5s);
+}
+
 std::optional<CardState> OperatorSession::WaitStill(std::chrono::milliseconds still,
                                                     std::chrono::milliseconds limit) const {
+  const int64_t from = MonoUsNow();
   std::optional<CardState> since;
   std::optional<CardState> got;
   const int64_t stillUs = std::chrono::duration_cast<std::chrono::microseconds>(still).count();
   WaitFor(limit, [&] {
     const std::optional<CardState> c = Card();
-    if (!c) return false;
+    if (!c || c->monoUs < from) return false;
     if (!since || since->pos != c->pos) since = c;
     if (c->timeUs - since->timeUs >= stillUs) return (got = c), true;
     return false;

@@ -53,6 +53,7 @@ std::vector<int> TextKeys(std::string_view text);
 // The simulated card as "sim/card" shows it.
 struct CardState {
   int64_t timeUs = 0;
+  int64_t monoUs = 0;            // CLOCK_MONOTONIC (steady_clock) of the controller's look at the card
   std::array<int32_t, 5> pos{};  // pulses
   uint32_t status = 0;           // read register 0: bit 0 running, bit 9 end record taken
   uint32_t fifo = 0;             // records not yet begun
@@ -130,11 +131,19 @@ class OperatorSession {
   int ControllerStarts() const;
 
   // ---- the card ----
+  // The state file as it stands: the controller's last written look, which
+  // may have been made long before (its writer has no real-time policy and
+  // can be held up between the look and the write).
   std::optional<CardState> Card() const;
-  // Waits until pred holds for a fresh card state; the state, or nothing.
+  // Waits until pred holds for a look made after the call; the state, or
+  // nothing. A look from before (a state file written late) never counts,
+  // so what happened before the call, a run's end line say, is in it.
   std::optional<CardState> WaitCard(const std::function<bool(const CardState&)>& pred,
                                     std::chrono::milliseconds limit) const;
-  // Waits until no axis has moved for `still` (the card's time); the state.
+  // A look made after the call (at most 5 s away), or nothing.
+  std::optional<CardState> CardNow() const;
+  // Waits until no axis has moved for `still` (the card's time) in looks
+  // made after the call; the state.
   std::optional<CardState> WaitStill(std::chrono::milliseconds still, std::chrono::milliseconds limit) const;
 
   // ---- the screen ----

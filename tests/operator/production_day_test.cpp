@@ -165,8 +165,9 @@ TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
   ASSERT_TRUE(confirmed);
   EXPECT_LT(lowest.load(), start->pos[2] - kPulsesPerMm / 2) << "Z did not go down";
   ASSERT_TRUE(end) << S().OutputTail();
-  ASSERT_TRUE(Still());
-  EXPECT_EQ(S().Card()->pos, start->pos);
+  const std::optional<CardState> back = Still();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pos, start->pos);
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
 }
 

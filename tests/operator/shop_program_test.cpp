@@ -68,7 +68,9 @@ TEST_F(ShopProgram, ToolChangeDrillingAndAProgramStopByKeys) {
   ASSERT_TRUE(held);
   EXPECT_EQ(held->pos, At(20, 0, 1)) << "the stop is not where the G80 left the tool";
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->pos, held->pos) << "the run went on before cycle start";
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos, held->pos) << "the run went on before cycle start";
   EXPECT_FALSE(S().HasRing("Called program", mark)) << S().OutputTail();
 
   // Cycle start goes on after the M0: the G83 hole at X40, back to Z5, the end.

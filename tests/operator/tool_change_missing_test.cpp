@@ -49,7 +49,9 @@ TEST_F(ToolChangeWithoutProgram, StopsAtTheTLineNamingWhereItLookedAndRunsAgain)
     EXPECT_GE(still->pos[0], std::min(before->pos[0], kG54X)) << "X went past the line before the T word";
     EXPECT_LE(still->pos[0], std::max(before->pos[0], kG54X)) << "X went past the line before the T word";
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(S().Card()->pos, still->pos) << "an axis moved after the alarm";
+    const std::optional<CardState> now = S().CardNow();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->pos, still->pos) << "an axis moved after the alarm";
     ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
     EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
     EXPECT_FALSE(S().HasRing("cannot be opened", mark)) << S().OutputTail();

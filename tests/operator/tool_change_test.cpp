@@ -50,7 +50,9 @@ TEST_F(ToolChange, AnotherToolWaitsForTheOperatorThenTheRunGoesOn) {
   ASSERT_EQ(S().WaitScreen(kBox, "operator_tool_change_box", 10s, BoxShown), "") << S().OutputTail();
   // The run waits for the operator: no alarm, X stays.
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->pos[0], kG54X) << "the run went on before the tool was put in";
+  const std::optional<CardState> now = S().CardNow();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->pos[0], kG54X) << "the run went on before the tool was put in";
   EXPECT_FALSE(S().HasRing("Called program", mark)) << S().OutputTail();
   // Enter closes the box: X10, the second T2 goes straight on, X20, the end.
   ASSERT_TRUE(S().Key(pckey::kEnter));

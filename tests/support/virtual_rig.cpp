@@ -125,6 +125,7 @@ void* VirtualRig::ControlThread(void* self) {
     rig->SampleCard();
     Status_ControlTick(st);
     rig->SampleCard();
+    if (rig->tickObserver_) rig->tickObserver_();
     rig->ticks_.fetch_add(1);
     Clock_SleepMs(CONTROL_TICK_MS);
   }
@@ -144,6 +145,7 @@ void VirtualRig::SampleCard() {
 
 std::string VirtualRig::Start(const RigOptions& options) {
   if (started_) return "started twice";
+  tickObserver_ = options.tickObserver;
   LockstepClock_Reset();
   if (std::string e = InstallNandData(); !e.empty()) return e;
   if (std::string e = WriteParameterFiles(options); !e.empty()) return e;

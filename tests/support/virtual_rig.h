@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct RigOptions {
   // Threads of the caller that sleep on the lockstep clock as well (started
   // by the caller right after Start, ended after Stop).
   int extraParticipants = 0;
+  // Called on the control thread after every control tick (it must not
+  // sleep: the thread is a lockstep participant).
+  std::function<void()> tickObserver = nullptr;
 };
 
 using AxisUnits = std::array<double, AXIS_MAX>;
@@ -85,6 +89,7 @@ class VirtualRig {
 
   bool started_ = false;
   MachineThreads threads_;
+  std::function<void()> tickObserver_;
   // Sampled by the control thread at every tick: virtual time when the card
   // first ran records and when it took the end record, microseconds.
   std::atomic<int64_t> cardStartUs_{0};
