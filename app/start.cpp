@@ -570,7 +570,8 @@ void StartUp_Interface() {
 }
 
 void StartUp_Scheduling() {
-  if (Thread_SetProcessScheduling(SCHED_RR, 60) != 0)
+  // 1: not asked for (a development host's choice), nothing was refused.
+  if (Thread_SetProcessScheduling(SCHED_RR, 60) < 0)
     Msg_AppendMarked(0, "real-time scheduling refused: the main thread runs at default priority", kRingKindAlarm);
 }
 

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +29,7 @@
 #include "platform/sim_records.h"
 #include "platform/sim_spindle.h"
 #include "platform/storage_devices.h"
+#include "platform/threads.h"
 
 bool HostStart_PrepareDevices() {
   if (!Path_PrepareSandbox()) {
@@ -125,4 +128,16 @@ void HostStart_BootCard(CardCounters counters) {
   if (counters == CardCounters::Kept) SimKeep_Attach();  // last: it copies what the others moved
   SimCard_OpenPanelChannel();  // sim/panel: the viewer's panel
   std::thread(WriteCardState).detach();  // sim/card
+}
+
+void HostStart_AskRealtime(bool asked, const char* howToAsk) {
+  Thread_SetRealtimeAsked(asked);
+  if (asked) return;
+  std::printf("real-time scheduling not asked for: every thread runs at default priority (%s asks for it)\n", howToAsk);
+  std::fflush(stdout);
+}
+
+bool HostStart_RealtimeInEnvironment() {
+  const char* v = std::getenv("CNC_REALTIME");
+  return v != nullptr && std::string_view(v) == "1";
 }

@@ -27,3 +27,12 @@ bool HostStart_PrepareDevices();
 enum class CardCounters { Kept, Fresh };
 void HostStart_BootCard(CardCounters counters);
 inline constexpr const char* SIM_CARD_STATE_PATH = "/sim/card";
+
+// Whether the process asks for real-time scheduling (Thread_SetRealtimeAsked):
+// on a development host only when its user asks, by `howToAsk` (the
+// controller: CNC_REALTIME=1, which ./run --realtime sets and the watchdog
+// passes on; the batch runner: its --realtime option). Not asked, one line
+// printed says so and how to ask. Before the first thread starts.
+void HostStart_AskRealtime(bool asked, const char* howToAsk);
+// CNC_REALTIME=1 in the environment.
+bool HostStart_RealtimeInEnvironment();

@@ -10,6 +10,7 @@
 namespace {
 std::atomic<bool> gLastFellBack{false};
 std::atomic<bool> gRealtimeAllowed{true};
+std::atomic<bool> gRealtimeAsked{true};
 std::mutex gRegistryMutex;
 std::vector<ThreadRecord> gRegistry;  // guarded by gRegistryMutex
 std::vector<std::string> gInjectedFailures;
@@ -61,7 +62,8 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
   if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   int rc = 0;
   const bool asked = (policy == SCHED_FIFO || policy == SCHED_RR);
-  const bool realtime = asked && gRealtimeAllowed.load();
+  const bool wanted = asked && gRealtimeAsked.load();  // the process asks for real time at all
+  const bool realtime = wanted && gRealtimeAllowed.load();
   auto* box = new StartBox{fn, arg, {}, asked};
   std::snprintf(box->name, sizeof box->name, "%s", name != nullptr && name[0] != '\0' ? name : "thread");
   if (TakeInjectedFailure(name)) {
@@ -89,7 +91,7 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
     rc = Create(&attr, box, &id);
   }
   pthread_attr_destroy(&attr);
-  if (asked && !realtime) fellBack = true;  // refused by the seam as a host would
+  if (wanted && !realtime) fellBack = true;  // refused by the seam as a host would
   gLastFellBack.store(fellBack);
   if (rc != 0) {
     delete box;
@@ -108,6 +110,7 @@ int Thread_SetProcessScheduling(int policy, int priority) {
   sched_param sp{};
   sp.sched_priority = priority;
   const bool realtime = policy == SCHED_FIFO || policy == SCHED_RR;
+  if (realtime && !gRealtimeAsked.load()) return 1;
   if (realtime && !gRealtimeAllowed.load()) {
     std::printf("process: real-time scheduling refused (%s), keeping default scheduling\n", std::strerror(EPERM));
     return -1;
@@ -133,6 +136,8 @@ void Thread_ClearRegistry() {
 }
 
 void Thread_SetRealtimeAllowed(bool allowed) { gRealtimeAllowed = allowed; }
+
+void Thread_SetRealtimeAsked(bool asked) { gRealtimeAsked = asked; }
 
 void Thread_InjectFailure(const char* name) {
   std::lock_guard lock(gRegistryMutex);

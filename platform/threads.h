@@ -23,8 +23,21 @@ int Thread_Start(const char* name, ThreadFn fn, void* arg, int policy, int prior
                  pthread_t* out = nullptr);
 
 // Switches the calling process (its main thread) to the given policy and
-// priority; falls back with one printed line. Returns 0 when applied.
+// priority; falls back with one printed line. Returns 0 when applied, -1
+// when refused (the line), 1 when real-time scheduling is not asked for
+// (Thread_SetRealtimeAsked; nothing printed, nothing refused).
 int Thread_SetProcessScheduling(int policy, int priority);
+
+// Whether this process asks for real-time scheduling at all. The board's
+// controller always does. On a development host the controller and the
+// batch runner ask only when their user does (CNC_REALTIME=1, parse_batch
+// --realtime): a simulation or a batch tool at SCHED_RR 60 and FIFO 90
+// takes whole cores from everything else on the machine (a batch run's 1 ms
+// poll used 68 % of a core). Not asked: every real-time request starts or
+// goes on with default attributes, silently, and the thread still counts as
+// started for its policy (Thread_IsRealtime); the registry records it as
+// not fallen back. Asked by default; set before the first thread starts.
+void Thread_SetRealtimeAsked(bool asked);
 
 // Whether the calling thread was started by Thread_Start for SCHED_FIFO or
 // SCHED_RR, granted or not: such a thread must never wait for a global

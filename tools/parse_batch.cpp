@@ -6,7 +6,8 @@
 // never overwritten, pty serial ports, EEPROM and disk tables), makes the
 // sandbox's "/mnt/nand1-1" the working folder as the watchdog does on the
 // board, boots the simulated motion card in real time, runs the machine half
-// of the start-up sequence with the machine threads and then the program as
+// of the start-up sequence with the machine threads (at default priority:
+// --realtime gives them their real-time policies) and then the program as
 // a main run (the sample pocket unless a path is given); everything the
 // modules print goes to a log in the sandbox. The executed toolpath is left
 // as CSV and SVG in the sandbox, the planned one as CSV beside them. The
@@ -99,6 +100,7 @@ struct LaunchOptions {
   std::string sandbox = "sandbox";
   std::string data = "data/nand";
   std::string program;  // as given: a board path, or a host file copied into "/local"
+  bool realtime = false;  // --realtime: the machine threads at their policies, as on the board
 };
 
 bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
@@ -108,10 +110,12 @@ bool ParseOptions(int argc, char** argv, LaunchOptions& opt) {
       opt.sandbox = argv[++i];
     } else if (a == "--data" && i + 1 < argc) {
       opt.data = argv[++i];
+    } else if (a == "--realtime") {
+      opt.realtime = true;
     } else if (!a.empty() && a[0] != '-' && opt.program.empty()) {
       opt.program = argv[i];
     } else {
-      std::fprintf(gError, "usage: parse_batch [--sandbox DIR] [--data DIR] [program.nc]\n");
+      std::fprintf(gError, "usage: parse_batch [--sandbox DIR] [--data DIR] [--realtime] [program.nc]\n");
       return false;
     }
   }
@@ -626,6 +630,9 @@ int main(int argc, char** argv) {
     RefuseProgram(program, why);
     return RUN_EXIT_LAUNCHER;
   }
+  // A batch tool on a development machine: its threads take no real-time
+  // priority from the developer's other work unless asked.
+  HostStart_AskRealtime(opt.realtime, "parse_batch --realtime");
   HostStart_BootCard(CardCounters::Fresh);
   UpdateClockText();
   ToolpathStore_Attach();  // the planned path comes from what the view is given

@@ -85,6 +85,40 @@ sandbox_controller_pid() {
   sandbox_in_use "$1" && head -n1 "$1/parse.lock" 2>/dev/null
 }
 
+# sandbox_realtime_line ROOT ASKED: one line saying whether the controller
+# of ROOT runs its threads at real-time priority. Not asked (ASKED empty),
+# it says so at once: the controller then never asks. Asked (CNC_REALTIME=1
+# in the controller's environment), it waits (at most 60 s) for the
+# controller's machine thread "control" and counts the controller's threads
+# at SCHED_FIFO or SCHED_RR (field 41 of /proc/PID/task/TID/stat): granted,
+# or refused by this host (no privilege, a container).
+sandbox_realtime_line() {
+  local root=$1 asked=$2 pid="" t rt=0 end=$((SECONDS + 60))
+  if [[ -z $asked ]]; then
+    echo "real-time priority: off, the controller's threads run at default priority (./run --realtime asks for it)"
+    return 0
+  fi
+  while ((SECONDS < end)); do
+    pid=$(sandbox_controller_pid "$root")
+    [[ -n $pid ]] && grep -qx control "/proc/$pid/task/"*/comm 2>/dev/null && break
+    pid=""
+    sleep 0.2
+  done
+  if [[ -z $pid ]]; then
+    echo "real-time priority: asked, but the controller's threads did not start within 60 s"
+    return 1
+  fi
+  for t in "/proc/$pid/task/"*/stat; do
+    # The name in parentheses may hold spaces: the fields after it, field 41 is the 39th.
+    [[ $(sed 's/^.*) //' "$t" 2>/dev/null | cut -d' ' -f39) =~ ^[12]$ ]] && rt=$((rt + 1))
+  done
+  if ((rt > 0)); then
+    echo "real-time priority: on, $rt of the controller's threads run at SCHED_FIFO or SCHED_RR"
+  else
+    echo "real-time priority: asked, but this host refuses it; the controller's threads run at default priority"
+  fi
+}
+
 # watchdog_start ROOT WATCHDOG: the restart guard in a process group of its
 # own (the shell it starts the controller through and the controller join
 # it); its pid in watchdog_pid.

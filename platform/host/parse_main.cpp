@@ -5,7 +5,9 @@
 // as on the board, the single-instance lock is the first step; then the
 // devices that live with the process and the simulated card, and App_Main,
 // which never returns. Each new line of the operator message ring is
-// mirrored to standard output (no secret ever enters the ring).
+// mirrored to standard output (no secret ever enters the ring). Its threads
+// take their real-time policies only when CNC_REALTIME=1 asks for them (the
+// board's controller always does).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
   Path_SetRoot(root);
   if (!InstanceLock_Take("/parse.lock")) return 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The board's controller always runs its threads at their real-time
+  // policies; on a development machine only when asked.
+  HostStart_AskRealtime(HostStart_RealtimeInEnvironment(), "CNC_REALTIME=1");
   if (!HostStart_PrepareDevices()) return 1;
   HostStart_BootCard(CardCounters::Kept);
   std::thread(MirrorRing).detach();

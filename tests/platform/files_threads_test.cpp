@@ -268,6 +268,51 @@ TEST(Threads, StartsWithFallbackAndJoins) {
   EXPECT_EQ(gRan.load(), 1);
 }
 
+// Not asked for real-time scheduling (a development host's default), a
+// thread started for a real-time policy runs at the default policy without
+// trying, so nothing is refused and no line is printed; it still counts as
+// started for its policy. The process keeps its scheduling likewise (1).
+// Asked again, the request goes to the host as before.
+TEST(Threads, NotAskedForRealTimeStartsAtDefaultPolicyWithoutALine) {
+  struct Seen {
+    int policy = -1;
+    bool startedRealtime = false;
+  };
+  static Seen seen;
+  Thread_ClearRegistry();
+  Thread_SetRealtimeAsked(false);
+  testing::internal::CaptureStdout();
+  pthread_t t{};
+  ASSERT_EQ(Thread_Start("rt-not-asked", [](void*) -> void* {
+              sched_param sp{};
+              pthread_getschedparam(pthread_self(), &seen.policy, &sp);
+              seen.startedRealtime = Thread_IsRealtime();
+              return nullptr;
+            }, nullptr, SCHED_FIFO, 90, false, &t),
+            0);
+  pthread_join(t, nullptr);
+  const int process = Thread_SetProcessScheduling(SCHED_RR, 60);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  Thread_SetRealtimeAsked(true);
+  EXPECT_EQ(process, 1);
+  EXPECT_EQ(seen.policy, SCHED_OTHER);
+  EXPECT_TRUE(seen.startedRealtime);
+  const std::vector<ThreadRecord> reg = Thread_Registry();
+  ASSERT_EQ(reg.size(), 1u);
+  EXPECT_EQ(reg[0].policy, SCHED_FIFO);
+  EXPECT_TRUE(reg[0].started);
+  EXPECT_FALSE(reg[0].fellBack);
+  EXPECT_FALSE(Thread_LastStartFellBack());
+  // Asked, this test program (which gives real-time scheduling up) is refused, with the line.
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Thread_Start("rt-asked", Body, nullptr, SCHED_FIFO, 90, false, &t), 0);
+  pthread_join(t, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "thread rt-asked: real-time scheduling refused, running with default attributes\n");
+  EXPECT_TRUE(Thread_LastStartFellBack());
+  Thread_ClearRegistry();
+}
+
 // The real clock's wait for a shared word: it returns once another thread
 // has changed the word and notified, and at once if the word has changed
 // already.

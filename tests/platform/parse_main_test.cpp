@@ -125,7 +125,10 @@ TEST_F(ParseMainTest, TakesTheLockPreparesTheDevicesAndASecondControllerEndsAtOn
   const pid_t first = Start({"--sandbox", root + "/."}, "first");  // normalised before use
   ASSERT_TRUE(Test_WaitUntil([&] { return Out("first").find("App_Main in") != std::string::npos; }))
       << Out("first") << Err("first");
-  EXPECT_EQ(Out("first"), "App_Main in " + root + "/mnt/nand1-1\n") << "the board's working folder";
+  EXPECT_EQ(Out("first"),
+            "real-time scheduling not asked for: every thread runs at default priority (CNC_REALTIME=1 asks for it)\n"
+            "App_Main in " + root + "/mnt/nand1-1\n")
+      << "the board's working folder";
   EXPECT_EQ(ReadAll(root + "/parse.lock"), std::to_string(first) + "\n");
   EXPECT_EQ(fs::file_size(root + "/dev/fb0"), 1024u * 600u * 2u);
   EXPECT_TRUE(fs::is_fifo(root + "/dev/input/event3"));

@@ -2,6 +2,8 @@
 // no_realtime.h).
 #include "tests/support/no_realtime.h"
 
+#include <cstdlib>
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 void Test_RefuseRealtime() {
+  ::unsetenv("CNC_REALTIME");
   const rlimit none{0, 0};
   ::setrlimit(RLIMIT_RTPRIO, &none);
   // What a child executed as root may hold is bounded by this set.

@@ -1,5 +1,6 @@
 // Real-time scheduling is refused to a test program (its main gives it up)
-// and to every program it starts, even when the tests run as root.
+// and to every program it starts, even when the tests run as root, and the
+// controllers it starts are not asked to take it.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -55,6 +57,13 @@ TEST(NoRealtime, AProgramItStartsHasNoSysNice) {
   if (line.empty()) GTEST_SKIP() << "grep cannot be run here";
   const unsigned long long caps = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
   EXPECT_EQ(caps & (1ull << CAP_SYS_NICE), 0u) << line;
+}
+
+// ctest starts this program with CNC_REALTIME=1 (no_realtime.cmake): the
+// controllers a test starts ask for no real-time policy unless the test
+// itself asks, whatever the developer's shell holds.
+TEST(NoRealtime, TheControllersItStartsAreNotAskedForRealTime) {
+  EXPECT_EQ(std::getenv("CNC_REALTIME"), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,16 @@ mkdir -p "$root/local"
 printf 'G90 G0 X1\nM30\n' >"$root/local/other.nc"
 printf 'G90 G54 G1 X10 Y5 Z-2 F3000\nG1 X12.5 Y-3.25\nM30\n' >"$work/short.nc"
 
+# As ./run --realtime starts it: the controller asks for its real-time
+# policies, which this test's host refuses (no_realtime_exec), and ./run's
+# line says so once the machine threads run.
+export CNC_REALTIME=1
 watchdog_start "$root" "$watchdog" >"$work/out" 2>&1
+unset CNC_REALTIME
+line=$(sandbox_realtime_line "$root" 1)
+[[ $line == "real-time priority: asked, but this host refuses it; the controller's threads run at default priority" ]] ||
+  fail "./run's real-time line: $line"
+grep -q -- "^thread control: real-time scheduling refused" "$work/out" || fail "the controller did not ask for real time"
 sandbox_run_program "$root" "$fbview" "$work/out" "$work/short.nc" "$watchdog_pid" 2>"$work/err" ||
   fail "the run: $(cat "$work/err")"
 grep -q -- "^ring: \[.*\] Program selected: /local/short.nc" "$work/out" || fail "short.nc was not the program chosen"

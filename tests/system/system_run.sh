@@ -33,6 +33,13 @@ first=$(sandbox_controller_pid "$root")
 [[ $(tr '\0' ' ' <"/proc/$first/cmdline") == "./parse.out --sandbox $root " ]] || fail "the controller is not ./parse.out --sandbox $root"
 [[ $(readlink "/proc/$first/cwd") == "$root/mnt/nand1-1" ]] || fail "the controller does not run in the NAND folder"
 wait_for 60 has_line "^ring: \[.*\] Power failures: " || fail "no start-up ring line"
+# Started as ./run starts it by default: no thread asks for real-time
+# scheduling (so none is refused), one line says how to ask, and ./run's
+# line says the threads run at default priority.
+has_line "^real-time scheduling not asked for: every thread runs at default priority (CNC_REALTIME=1 asks for it)$" ||
+  fail "no line that real-time scheduling was not asked for"
+has_line "real-time scheduling refused" && fail "the controller asked for real-time scheduling unasked"
+[[ $(sandbox_realtime_line "$root" "") == "real-time priority: off, "* ]] || fail "./run's real-time line"
 "$helper" statusbar "$root/dev/fb0" 60 || fail "status bar"
 
 # The real binary's entry: without the option it refuses with one line

@@ -193,6 +193,33 @@ TEST_F(ParseBatchTest, ReportListsTheStartUpMessages) {
   EXPECT_LT(damaged, run) << r.out;
 }
 
+// A batch tool on a development machine takes no real-time priority from
+// the developer's other work unless asked: by default its machine threads
+// never ask for their policies (no refusal, and the log says how to ask);
+// --realtime asks, and since this test program gives real-time scheduling
+// up for everything it starts, the log shows each thread refused.
+TEST_F(ParseBatchTest, MachineThreadsAskForRealTimeOnlyWithTheOption) {
+  WriteText(work_ / "end.nc", kShortCut);
+  ASSERT_EQ(Run(work_, {"end.nc"}).exit, RUN_EXIT_END);
+  std::string log = ReadAll(Sandbox() / "run.log");
+  EXPECT_NE(log.find("real-time scheduling not asked for: every thread runs at default priority "
+                     "(parse_batch --realtime asks for it)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("real-time scheduling refused"), std::string::npos) << log;
+
+  const Launch r = Run(work_, {"--realtime", "end.nc"});
+  ASSERT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
+  log = ReadAll(Sandbox() / "run.log");
+  for (const char* name : {"control", "eeprom", "stream", "run", "jog"}) {
+    EXPECT_NE(log.find(std::string("thread ") + name + ": real-time scheduling refused"), std::string::npos)
+        << name << "\n" << log;
+  }
+  EXPECT_EQ(log.find("not asked"), std::string::npos) << log;
+  EXPECT_NE(r.out.find("real-time scheduling refused: 5 machine threads run at default priority"), std::string::npos)
+      << "the start-up's line among the report's messages\n" << r.out;
+}
+
 // A builder's data whose interpolation period has no limits and is 0: the
 // planner refuses the run, nothing moves, and the exit says so.
 TEST_F(ParseBatchTest, RunThePlannerRefusesEndsWithTheAlarmExit) {
