@@ -45,7 +45,12 @@ constexpr const char* kBackProgram =
 class MachineCard : public OperatorScenario {
  protected:
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
-  static uint32_t Outputs() { return S().Card() ? S().Card()->outputs : 0xFFFFFFFFu; }
+  // The outputs as a look made now shows them (the state file may still
+  // hold a look from before the key that changed them).
+  static uint32_t Outputs() {
+    const std::optional<CardState> c = S().CardNow();
+    return c ? c->outputs : 0xFFFFFFFFu;
+  }
   static bool PositionsSaved() { return PowerFailPositionsSaved(S()); }
   // The EEPROM's X position in pulses (3 axes: byte 4), as the power-fail
   // handler last saved it.

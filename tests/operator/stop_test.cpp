@@ -54,7 +54,16 @@ constexpr const char* kShortProgram =
     "G90\n"
     "M30\n";
 
-int32_t X(const OperatorSession& s) { return s.Card() ? s.Card()->pos[0] : INT32_MIN; }
+// The card as a look made now shows it: the state file may still hold a
+// look from before what the check is about.
+int32_t X(const OperatorSession& s) {
+  const std::optional<CardState> c = s.CardNow();
+  return c ? c->pos[0] : INT32_MIN;
+}
+uint32_t OutputsNow(const OperatorSession& s) {
+  const std::optional<CardState> c = s.CardNow();
+  return c ? c->outputs : 0xFFFFFFFFu;
+}
 
 // A run from a line whose block names another tool than the spindle's:
 // the tool check (parameter 802, switched on for this file) asks in a box
@@ -151,7 +160,7 @@ TEST_F(Stop, EitherStopKeyEndsTheRunWaitingInTheToolChangeBox) {
     ASSERT_TRUE(S().Key(pckey::kEsc));
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(BoxShown(true, 1s)) << "Escape closed the box";
-    EXPECT_EQ(S().Card()->outputs & (kSpindleCw | kSpindleCcw), 0u) << "the spindle started after Escape";
+    EXPECT_EQ(OutputsNow(S()) & (kSpindleCw | kSpindleCcw), 0u) << "the spindle started after Escape";
     EXPECT_EQ(X(S()), kG54X);
     // The Stop key closes the box and stops the run: the outputs of
     // parameter 96 off, and nothing moves after it.
@@ -162,11 +171,11 @@ TEST_F(Stop, EitherStopKeyEndsTheRunWaitingInTheToolChangeBox) {
         << std::hex << S().Card()->outputs << "\n" << S().OutputTail();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(X(S()), kG54X) << "a move after the stop";
-    EXPECT_EQ(S().Card()->outputs & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
+    EXPECT_EQ(OutputsNow(S()) & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
     EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_stop", "operator_run_field_stop_blank", 10s), "");
     EXPECT_FALSE(S().HasRing(name + " run time", mark)) << "the run went on to its end";
     Reset();
-    EXPECT_EQ(S().Card()->outputs & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
+    EXPECT_EQ(OutputsNow(S()) & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
   }
   EXPECT_EQ(S().ControllerStarts(), 1);
 }
@@ -187,10 +196,10 @@ TEST_F(Stop, StopWithAnM0InTheReadAheadShowsOnlyTheStopAndLeavesTheLampOff) {
   EXPECT_TRUE(S().WaitCard([](const CardState& c) { return (c.outputs & kStopOutputs) == 0; }, 5s))
       << std::hex << S().Card()->outputs;
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->outputs & kLamp, 0u) << "the lamp lit after a stop";
+  EXPECT_EQ(OutputsNow(S()) & kLamp, 0u) << "the lamp lit after a stop";
   OnlyTheStop(mark);
   Reset();
-  EXPECT_EQ(S().Card()->outputs & kLamp, 0u) << "the lamp lit after the reset";
+  EXPECT_EQ(OutputsNow(S()) & kLamp, 0u) << "the lamp lit after the reset";
   // Through the next run.
   ASSERT_TRUE(S().OpenProgram("short.nc")) << S().OutputTail();
   EXPECT_TRUE(ShortRunWithoutTheLamp()) << std::hex << S().Card()->outputs;
@@ -206,8 +215,10 @@ TEST_F(Stop, SoftLimitLightsTheLampUntilTheReset) {
       << "the lamp did not light: " << std::hex << S().Card()->outputs;
   // It stays lit while the stop stands, after the run has ended too.
   std::this_thread::sleep_for(2s);
-  EXPECT_NE(S().Card()->outputs & kLamp, 0u) << "the lamp went out before the reset";
-  EXPECT_EQ(S().Card()->outputs & (kSpindleCw | kSpindleCcw | kCoolant), 0u);
+  const std::optional<CardState> lit = S().CardNow();
+  ASSERT_TRUE(lit);
+  EXPECT_NE(lit->outputs & kLamp, 0u) << "the lamp went out before the reset";
+  EXPECT_EQ(lit->outputs & (kSpindleCw | kSpindleCcw | kCoolant), 0u);
   Reset();
   EXPECT_TRUE(S().WaitCard([](const CardState& c) { return (c.outputs & kLamp) == 0; }, 5s))
       << "the lamp stays lit after the reset";
@@ -230,8 +241,10 @@ TEST_F(Stop, StopClosesTheToolCheckOfARunFromALine) {
   EXPECT_TRUE(BoxShown(false, 5s)) << "the box stays";
   OnlyTheStop(mark);
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(S().Card()->pos, before->pos) << "a move after the stop";
-  EXPECT_EQ(S().Card()->outputs & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
+  const std::optional<CardState> after = S().CardNow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pos, before->pos) << "a move after the stop";
+  EXPECT_EQ(after->outputs & kStopOutputs, 0u) << std::hex << after->outputs;
   Reset();
 }
 
