@@ -123,7 +123,7 @@ int BackToCaller(int returning) {
 int GcProg_OpenAt(const char* path, int offset) {
   if (path == nullptr) return 0;
   if (std::strcmp(path, gLexFilePath) != 0 || !GcLex_HasInput()) {
-    if (GcLex_Open(path) == 0) return 0;
+    if (GcLex_Switch(path, GcProg_IsLibraryPath(path)) == 0) return 0;
   }
   GcLex_Reset();
   GcLex_Seek(offset);

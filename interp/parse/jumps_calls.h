@@ -19,9 +19,10 @@ inline constexpr int PROG_END_M2 = 8002;         // an M99 in these two ends the
 inline constexpr int PROG_END_M30 = 8030;
 
 // All below run on the program-run thread inside the parse; they block only on
-// opening a program file and allocate only path copies. Results: 0 done (or
-// nothing to do); otherwise the parse has been ended, or for error 2 the call
-// was skipped: the error number (-2 for the quiet end of 8002/8030).
+// opening or reading a program file and allocate only path copies (and a
+// library text kept anew). Results: 0 done (or nothing to do); otherwise the
+// parse has been ended, or for error 2 the call was skipped: the error
+// number (-2 for the quiet end of 8002/8030).
 
 // Targets are label numbers of the current program (loop pseudo labels
 // included); -1 means no jump. A missing label reports its error (5, 4, 3)
@@ -39,9 +40,10 @@ int GcProg_Call(int p, int count, int startCount);
 int GcProg_PassArgs(int p);
 // M99 of a called program: repeat, or back to the caller.
 int GcProg_Return();
-// Makes path the scanner input at offset (the stream is reopened only for
-// another file): 1, or 0 when it cannot be opened (the scanner then has no
-// input and reads the end of input).
+// Makes path the scanner input at offset (GcLex_Switch only for another
+// file: the file left stays open for the way back, a library file is read
+// from its kept text): 1, or 0 when it cannot be opened (the scanner then
+// has no input and reads the end of input).
 int GcProg_OpenAt(const char* path, int offset);
 
 // Run start: forgets every running call and marks the program the run

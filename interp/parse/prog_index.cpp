@@ -777,6 +777,7 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
   const int32_t limit = sLibraryLimit > 0 ? sLibraryLimit : PROG_LIBRARY_PROGRAM_LIMIT;
   int32_t programs = 0;
   int indexed = 0;
+  GcLex_ForgetKept(nullptr);  // each file is read (and kept) anew below
   for (const LibraryEntry& e : LibraryEntries()) {
     LibraryProblem p;
     p.file = e.name;
@@ -789,7 +790,7 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
       p.fault = LibraryFault::PathTooLong;
     } else if (::stat(Path_Map(path).c_str(), &st) == 0 && st.st_size == 0) {
       p.fault = LibraryFault::Empty;
-    } else if (GcLex_Open(path.c_str()) == 0) {
+    } else if (GcLex_OpenKept(path.c_str()) == 0) {
       p.fault = LibraryFault::Unreadable;
       p.text = std::strerror(errno);
     } else {
@@ -809,6 +810,7 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
       }
       GcProg_FreeList(pass.list);
     }
+    GcLex_ForgetKept(path.c_str());  // nothing calls into a file left out
     found.push_back(std::move(p));
   }
   PublishLibraryNumbers();

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/error_report.h"
@@ -45,19 +47,46 @@ constexpr std::string_view WORD_LETTERS = "XYZABCIJKRLHPQDFST";
 
 enum StartCondition { SC_INITIAL, SC_COMMENT, SC_LINE_COMMENT, SC_PARAM, SC_PARAM_TEXT, SC_MSG, SC_MSG_TEXT };
 
+// The scanner reads a window on the file: a stream's buffer, refilled as the
+// scan goes, or the whole text of a library file kept in memory (below).
+// Either way data[pos] is the character at file offset start + pos.
+struct Stream;
+struct KeptText;
+
+// Read when no file is open: an empty window, never a null pointer.
+constexpr char NO_TEXT[1] = {'\0'};
+
 struct Input {
-  std::FILE* stream = nullptr;
-  std::array<char, LEX_BUFFER_SIZE> buffer{};
-  size_t pos = 0;  // next unread character in buffer
+  const char* data = NO_TEXT;
+  size_t pos = 0;  // next unread character in data
   size_t end = 0;  // one past the last character read
-  bool streamEnded = false;
-  bool readFailed = false;  // a read of the stream failed (not its end) since the open
-  // File offset of buffer[0], -1 when unknown (after a seek to the end): a
-  // jump to an offset inside the buffer needs no seek and no read.
+  bool streamEnded = false;  // nothing to read behind end (a kept text: always)
+  bool readFailed = false;   // a read of the stream failed (not its end) since the open
+  // File offset of data[0], -1 when unknown (after a seek to the end): a
+  // jump to an offset inside the window needs no seek and no read.
   long start = 0;
+  Stream* stream = nullptr;  // the open file behind data
+  KeptText* kept = nullptr;  // or the kept text data points into
+  bool rememberKept = false; // a kept text read for calls: its blocks are recorded
+};
+
+// An open program file with its buffer. A call or return that leaves the
+// file keeps it open, parked with the window as it was, so that the way
+// back costs no open, no seek and no read: a G81 grid went to the library
+// and back 10,000 times, 22 system calls each time.
+struct Stream {
+  std::FILE* file = nullptr;
+  std::array<char, LEX_BUFFER_SIZE> buffer{};
+  char path[PATH_TEXT_SIZE] = {};
+  Input parkedAt;                // where the scanner left it
+  uint64_t generation = 0;       // of its remembered blocks then
+  bool haveRemembered = false;
 };
 
 Input sIn;
+// The file being read and the one a call or return left (at most one).
+std::array<Stream, 2> sStreams;
+Stream* sParked = nullptr;
 int sOffset = 0;  // file offset of the next unread character
 StartCondition sCondition = SC_INITIAL;
 bool sAtLineStart = true;
@@ -68,13 +97,16 @@ bool sBlockStartPending = true;
 int sBlockStartLine = 0;
 int sBlockStartOffset = 0;
 uint32_t sSeekCount = 0;
+uint64_t sFileOpens = 0;  // files opened or read whole (GcLex_FileOpens)
 
-// Bumped whenever the buffer starts over on the stream: remembered blocks
-// (below) are good only for text read in one generation.
-uint32_t sBufferGeneration = 0;
+// Remembered blocks (below) are good only for the text they were scanned
+// from: a stream's buffer gets a new generation whenever it starts over on
+// the stream, a kept text keeps one for as long as it is kept.
+uint64_t sBufferGeneration = 0;
+uint64_t sGenerations = 0;  // handed out so far
 // Blocks are recorded only after a jump back inside the buffer (a loop, a
-// GOTO back, a return), until more text is read: a program read straight
-// through pays nothing for them.
+// GOTO back, a return), until more text is read, and always in a kept text:
+// a program read straight through pays nothing for them.
 bool sRemember = false;
 bool sHaveRemembered = false;  // some block of this generation is stored
 // Either of the two: a block is being recorded or replayed only then.
@@ -96,6 +128,7 @@ void NewBufferGeneration();
 
 void RestartBuffer() {
   NewBufferGeneration();
+  sIn.data = sIn.stream != nullptr ? sIn.stream->buffer.data() : NO_TEXT;
   sIn.pos = 0;
   sIn.end = 0;
   sIn.streamEnded = false;
@@ -108,16 +141,17 @@ void RestartBuffer() {
 // calls that jump back into them cost no read.
 bool Refill() {
   if (sIn.stream == nullptr || sIn.streamEnded) return false;
-  if (sIn.end == sIn.buffer.size() && sIn.pos > 0) {
-    std::memmove(sIn.buffer.data(), sIn.buffer.data() + sIn.pos, sIn.end - sIn.pos);
+  char* buffer = sIn.stream->buffer.data();
+  if (sIn.end == LEX_BUFFER_SIZE && sIn.pos > 0) {
+    std::memmove(buffer, buffer + sIn.pos, sIn.end - sIn.pos);
     sIn.end -= sIn.pos;
     if (sIn.start >= 0) sIn.start += static_cast<long>(sIn.pos);
     sIn.pos = 0;
   }
-  size_t n = std::fread(sIn.buffer.data() + sIn.end, 1, sIn.buffer.size() - sIn.end, sIn.stream);
+  size_t n = std::fread(buffer + sIn.end, 1, LEX_BUFFER_SIZE - sIn.end, sIn.stream->file);
   if (n == 0) {
     sIn.streamEnded = true;
-    if (std::ferror(sIn.stream) != 0) sIn.readFailed = true;
+    if (std::ferror(sIn.stream->file) != 0) sIn.readFailed = true;
     return false;
   }
   sIn.end += n;
@@ -130,12 +164,12 @@ int PeekRefill(size_t k) {
   while (sIn.pos + k >= sIn.end) {
     if (!Refill()) return LEX_EOF;
   }
-  return static_cast<unsigned char>(sIn.buffer[sIn.pos + k]);
+  return static_cast<unsigned char>(sIn.data[sIn.pos + k]);
 }
 
 // Character k places ahead (k small), LEX_EOF beyond the end.
 inline int Peek(size_t k = 0) {
-  if (sIn.pos + k < sIn.end) [[likely]] return static_cast<unsigned char>(sIn.buffer[sIn.pos + k]);
+  if (sIn.pos + k < sIn.end) [[likely]] return static_cast<unsigned char>(sIn.data[sIn.pos + k]);
   return PeekRefill(k);
 }
 
@@ -284,8 +318,8 @@ int NumberToken(bool real) {
 // where it stands; one that reaches the buffer's end is collected across the
 // refill.
 int ScanNumber() {
-  const char* first = sIn.buffer.data() + sIn.pos;
-  const char* last = sIn.buffer.data() + sIn.end;
+  const char* first = sIn.data + sIn.pos;
+  const char* last = sIn.data + sIn.end;
   size_t n = RunLength(first, last, IsDigit);
   bool real = first + n < last && first[n] == '.';
   if (real) n += 1 + RunLength(first + n + 1, last, IsDigit);
@@ -599,8 +633,8 @@ int ScanInitial(int c) {
       return EndOfBlock(TakeBlankRun());
     case ' ':
     case '\t': {  // one skip per character; a run of them counts the same
-      const char* first = sIn.buffer.data() + sIn.pos;
-      Advance(RunLength(first, sIn.buffer.data() + sIn.end, [](int b) { return b == ' ' || b == '\t'; }));
+      const char* first = sIn.data + sIn.pos;
+      Advance(RunLength(first, sIn.data + sIn.end, [](int b) { return b == ' ' || b == '\t'; }));
       return NO_TOKEN;
     }
     default:
@@ -620,10 +654,18 @@ int ScanComment(int c) {
     sCondition = SC_INITIAL;
     return EndOfBlock(TakeBlankRun());
   }
-  if (Take() == '\n' && gCountDisplayLines == 1) {
-    gLineCount = Conv_SatAddI32(gLineCount, 1);
-    gDisplayLine = Conv_SatAddI32(gDisplayLine, 1);
+  if (c == '\n') {
+    Take();
+    if (gCountDisplayLines == 1) {
+      gLineCount = Conv_SatAddI32(gLineCount, 1);
+      gDisplayLine = Conv_SatAddI32(gDisplayLine, 1);
+    }
+    return NO_TOKEN;
   }
+  // The comment's text up to its next possible end or line feed in one step
+  // (a macro's header comment is read at every call).
+  const char* first = sIn.data + sIn.pos;
+  Advance(1 + RunLength(first + 1, sIn.data + sIn.end, [](int b) { return b != ')' && b != '*' && b != '\n'; }));
   return NO_TOKEN;
 }
 
@@ -634,7 +676,8 @@ int ScanLineComment(int c) {
     sCondition = SC_INITIAL;
     return EndOfBlock(TakeBlankRun());
   }
-  Take();
+  const char* first = sIn.data + sIn.pos;
+  Advance(1 + RunLength(first + 1, sIn.data + sIn.end, [](int b) { return b != '\r' && b != '\n'; }));
   return NO_TOKEN;
 }
 
@@ -793,11 +836,13 @@ int ScanOne(int c) {
 // a following character in the buffer) is remembered by its file offset as
 // the tokens it gave, with their values and end offsets; reaching that offset
 // again at a block start replays them with the same offsets, values and line
-// bookkeeping as a new scan. A remembered block is good only while the buffer
-// holds the text it was scanned from: the same buffer generation (no restart
-// on the stream since, so no text read anew) and not yet dropped from the
-// buffer's front. A seek, a comment, a message, the end of input or a block
-// of more than REMEMBERED_TOKENS tokens leave it to the ordinary scan.
+// bookkeeping as a new scan. A remembered block is good only while the window
+// holds the text it was scanned from: the same generation (no restart on the
+// stream since, so no text read anew; a kept text keeps its generation from
+// call to call, so a macro's blocks are scanned once, not at every call) and
+// not yet dropped from the buffer's front. A seek, a comment, a message, the
+// end of input or a block of more than REMEMBERED_TOKENS tokens leave it to
+// the ordinary scan.
 
 constexpr size_t REMEMBERED_BLOCKS = 64;  // two ways of 32 sets, by offset
 static_assert(REMEMBERED_BLOCKS / 2 == 1u << 5, "BlockSet takes the top 5 bits of the hash");
@@ -811,7 +856,7 @@ struct RememberedToken {
 
 struct RememberedBlock {
   int32_t offset = -1;  // -1: free, or being recorded
-  uint32_t generation = 0;
+  uint64_t generation = 0;
   uint64_t serial = 0;    // new for every recording: the parser keys its compiled expressions by it
   uint64_t lastUse = 0;   // recorded or replayed last at this stamp
   uint32_t count = 0;  // tokens, the closing EOL included
@@ -833,11 +878,15 @@ uint32_t sLastReplayedIndex = 0;
 
 uint64_t sUses = 0;  // stamps for lastUse
 
-// The two ways of an offset's set. Two ways, because two lines of one loop
-// that share a set would otherwise push each other out on every pass and be
-// scanned anew each time (offsets 110 and 184 of a ten-line loop did).
+// The two ways of an offset's set in the current text. Two ways, because two
+// lines of one loop that share a set would otherwise push each other out on
+// every pass and be scanned anew each time (offsets 110 and 184 of a
+// ten-line loop did). The text's generation is in the hash, so a macro and
+// the loop that calls it do not fight over the sets of the offsets they
+// share.
 RememberedBlock* BlockSet(int32_t offset) {
-  const uint32_t h = static_cast<uint32_t>(offset) * 2654435761u;  // Fibonacci hashing: the top bits
+  const uint32_t key = static_cast<uint32_t>(offset) ^ static_cast<uint32_t>(sBufferGeneration * 0x9E3779B9u);
+  const uint32_t h = key * 2654435761u;  // Fibonacci hashing: the top bits
   return &sBlocks[(h >> 27) * 2];
 }
 
@@ -856,16 +905,15 @@ void NewBufferGeneration() {
   StopBlockMemory();
   SetRemember(false);
   SetHaveRemembered(false);
-  if (++sBufferGeneration == 0) {  // wrapped: no old block may pass for new
-    for (RememberedBlock& b : sBlocks) b.offset = -1;
-  }
+  sBufferGeneration = ++sGenerations;  // 64 bits: never wraps to an old one
 }
 
 // A block start on a line start in G-code, where the scanner offset is the
 // file offset of the buffer position (GcLex_Reset alone sets it apart) and
 // far from saturating.
 bool AtRememberableStart() {
-  return sBlockStartPending && sCondition == SC_INITIAL && sAtLineStart && !sSections && sIn.stream != nullptr &&
+  return sBlockStartPending && sCondition == SC_INITIAL && sAtLineStart && !sSections &&
+         (sIn.stream != nullptr || sIn.kept != nullptr) &&
          sIn.start >= 0 && sOffset >= 0 && sOffset < INT32_MAX / 2 &&
          sIn.start + static_cast<long>(sIn.pos) == sOffset;
 }
@@ -978,29 +1026,256 @@ int ScanRemembering() {
   return token;
 }
 
-}  // namespace
+// ---- files: streams and kept texts ------------------------------------------------
+//
+// A library program is called again and again (a canned cycle once a hole),
+// so the text of a library file stays in memory from the pass that read it
+// (the start-up index) and a call reads it there: no open, no read, and its
+// blocks replay their remembered tokens from the second call on. The text
+// is compared with the file at its first use in every pass (GcLex_Close
+// ends a pass): a file changed on disk is read anew, and its blocks are
+// scanned anew, before a run uses it; within a pass the text read at its
+// first use stays, so a run never mixes two versions of a macro. Kept texts
+// take at most LEX_KEPT_TEXT_LIMIT bytes together (the shipped library is
+// 10 KB); a file beyond that is streamed as any other.
 
-int GcLex_Open(const char* path) {
-  GcLex_Close();
+constexpr size_t TEXT_READ_CHUNK = 16384;
+
+struct KeptText {
+  std::string text;          // the file's bytes, as read last
+  uint64_t generation = 0;   // of its remembered blocks
+  uint64_t checkedPass = 0;  // the pass that last found them the file's
+  bool tooLong = false;      // the file passed the limit then: streamed
+};
+
+std::unordered_map<std::string, std::unique_ptr<KeptText>> sKept;
+size_t sKeptBytes = 0;
+uint64_t sPass = 1;  // bumped by GcLex_Close
+bool sKeepTexts = true;
+
+bool DiskGone(std::string_view path) {
+  return gUsbProgramDisk.load(std::memory_order_relaxed) == -1 && path.starts_with("/udisk");
+}
+
+void CloseStream(Stream& s) {
+  if (s.file != nullptr) std::fclose(s.file);
+  s.file = nullptr;
+  s.path[0] = '\0';
+}
+
+void CloseAll() {
+  StopBlockMemory();
+  for (Stream& s : sStreams) CloseStream(s);
+  sParked = nullptr;
+  sIn = Input{};
+}
+
+// The scanner leaves the file it reads for another: a stream is parked for
+// the way back (the one parked before is closed), a kept text stays kept.
+void LeaveInput() {
+  StopBlockMemory();
+  if (sIn.stream != nullptr) {
+    if (sParked != nullptr) CloseStream(*sParked);
+    sParked = sIn.stream;
+    sParked->parkedAt = sIn;
+    sParked->generation = sBufferGeneration;
+    sParked->haveRemembered = sHaveRemembered;
+  }
+  sIn = Input{};
+}
+
+void StartOnPath(const char* path) {
   Fmt_CopyTo(gLexFilePath, sizeof gLexFilePath, path != nullptr ? path : "");
-  // Programs, macros and language files alike: a FIFO or device at the
-  // name would hold the thread, a link could make any file the program.
-  sIn.stream = File_OpenRegularStream(gLexFilePath);
-  sIn.start = 0;
-  sIn.readFailed = false;
   sOffset = 0;
   sCondition = SC_INITIAL;
+}
+
+// Back into the parked stream when it is the file asked for, as it was left.
+bool RestoreParked() {
+  if (sParked == nullptr || std::strcmp(sParked->path, gLexFilePath) != 0) return false;
+  Stream* s = sParked;
+  sParked = nullptr;
+  if (DiskGone(gLexFilePath)) {  // opened anew, as the file would be without the parking
+    CloseStream(*s);
+    return false;
+  }
+  sIn = s->parkedAt;
+  sIn.readFailed = false;
+  StopBlockMemory();
+  sBufferGeneration = s->generation;
+  SetRemember(false);
+  SetHaveRemembered(s->haveRemembered);
+  sAtLineStart = true;
+  sBlockStartPending = true;
+  return true;
+}
+
+// gLexFilePath as a stream in a free slot: 1 open, 0 not.
+int OpenStream() {
+  Stream* s = &sStreams[0];
+  if (s == sParked) s = &sStreams[1];
+  CloseStream(*s);
+  ++sFileOpens;
+  // Programs, macros and language files alike: a FIFO or device at the
+  // name would hold the thread, a link could make any file the program.
+  s->file = File_OpenRegularStream(gLexFilePath);
+  sIn = Input{};
+  if (s->file != nullptr) {
+    Fmt_CopyTo(s->path, sizeof s->path, gLexFilePath);
+    sIn.stream = s;
+  }
   RestartBuffer();
   return sIn.stream != nullptr ? 1 : 0;
 }
 
+enum class TextRead { Whole, Missing, TooLong, Failed };
+
+// The whole of gLexFilePath, at most limit bytes (a longer file is not read).
+TextRead ReadText(std::string& out, size_t limit) {
+  ++sFileOpens;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
+  if (!f) return TextRead::Missing;
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return TextRead::Failed;
+  const long size = std::ftell(f.get());
+  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return TextRead::Failed;
+  if (static_cast<unsigned long>(size) > limit) return TextRead::TooLong;
+  out.clear();
+  out.reserve(static_cast<size_t>(size) + 1);  // one more tells a file that grew
+  for (;;) {
+    if (out.size() > limit) return TextRead::TooLong;  // it grew since
+    const size_t had = out.size();
+    const size_t room = out.capacity() - had;  // the byte past the size asks for the end
+    const size_t chunk = room > 0 ? room : TEXT_READ_CHUNK;
+    out.resize(had + chunk);
+    const size_t n = std::fread(out.data() + had, 1, chunk, f.get());
+    out.resize(had + n);
+    if (n == 0) break;
+  }
+  if (std::ferror(f.get()) != 0) return TextRead::Failed;
+  return out.size() > limit ? TextRead::TooLong : TextRead::Whole;
+}
+
+void Forget(decltype(sKept)::iterator it) {
+  if (sIn.kept == it->second.get()) {
+    StopBlockMemory();
+    sIn = Input{};
+  }
+  sKeptBytes -= it->second->text.size();
+  sKept.erase(it);
+}
+
+// gLexFilePath from its kept text, read (or compared with the file) first
+// when this pass has not: 1 open, 0 the file cannot be opened, -1 not kept
+// (too long, or a read failed: the caller streams it, as it always did).
+// For calls every plain block of it is recorded; the index pass reads it
+// straight through (and steps over its plain blocks) as any file.
+int OpenKept(bool forCalls) {
+  auto it = sKept.find(gLexFilePath);
+  KeptText* t = it != sKept.end() ? it->second.get() : nullptr;
+  if (t != nullptr && t->checkedPass == sPass && t->tooLong) return -1;
+  if (t == nullptr || t->checkedPass != sPass) {
+    std::string text;
+    const size_t own = t != nullptr ? t->text.size() : 0;
+    const TextRead r = ReadText(text, LEX_KEPT_TEXT_LIMIT - (sKeptBytes - own));
+    if (r == TextRead::Missing || r == TextRead::Failed) {
+      if (t != nullptr) Forget(it);
+      return r == TextRead::Missing ? 0 : -1;
+    }
+    if (t == nullptr) t = sKept.emplace(gLexFilePath, std::make_unique<KeptText>()).first->second.get();
+    t->checkedPass = sPass;
+    t->tooLong = r == TextRead::TooLong;
+    if (t->tooLong) text.clear();  // streamed in this pass; looked at again in the next
+    if (t->generation == 0 || t->text != text) {
+      t->generation = ++sGenerations;  // remembered blocks of an older text never replay
+      sKeptBytes = sKeptBytes - t->text.size() + text.size();
+      t->text = std::move(text);
+    }
+    if (t->tooLong) return -1;
+  }
+  sIn = Input{};
+  sIn.data = t->text.data();
+  sIn.end = t->text.size();
+  sIn.streamEnded = true;
+  sIn.kept = t;
+  sIn.rememberKept = forCalls;
+  StopBlockMemory();
+  sBufferGeneration = t->generation;
+  SetRemember(forCalls);  // called again and again: every plain block is worth its recording
+  SetHaveRemembered(forCalls);
+  sAtLineStart = true;
+  sBlockStartPending = true;
+  return 1;
+}
+
+// Seek inside a kept text: the window is the whole text; an offset beyond
+// it (or the end, -1) reads nothing more, as a stream positioned there.
+void SeekKept(int offset) {
+  const KeptText& t = *sIn.kept;
+  const long size = static_cast<long>(t.text.size());
+  if (offset >= 0 && offset <= size) {
+    sIn.data = t.text.data();
+    sIn.start = 0;
+    sIn.end = t.text.size();
+    sIn.pos = static_cast<size_t>(offset);
+  } else {
+    sIn.data = NO_TEXT;
+    sIn.start = offset < 0 ? -1 : offset;
+    sIn.pos = sIn.end = 0;
+  }
+  SetRemember(sIn.rememberKept);
+  sAtLineStart = true;
+  sBlockStartPending = true;
+  sOffset = offset < 0 ? -1 : offset;
+}
+
+}  // namespace
+
+int GcLex_Open(const char* path) {
+  CloseAll();
+  StartOnPath(path);
+  return OpenStream();
+}
+
+int GcLex_OpenKept(const char* path) {
+  if (!sKeepTexts) return GcLex_Open(path);
+  CloseAll();
+  StartOnPath(path);
+  const int kept = OpenKept(false);
+  return kept >= 0 ? kept : OpenStream();
+}
+
+int GcLex_Switch(const char* path, bool keep) {
+  if (!sKeepTexts) return GcLex_Open(path);
+  LeaveInput();
+  StartOnPath(path);
+  if (RestoreParked()) return 1;
+  const int kept = keep ? OpenKept(true) : -1;
+  return kept >= 0 ? kept : OpenStream();
+}
+
 void GcLex_Close() {
-  if (sIn.stream != nullptr) std::fclose(sIn.stream);
-  sIn.stream = nullptr;
+  CloseAll();
+  ++sPass;
   RestartBuffer();
 }
 
-bool GcLex_HasInput() { return sIn.stream != nullptr; }
+void GcLex_ForgetKept(const char* path) {
+  if (path == nullptr) {
+    while (!sKept.empty()) Forget(sKept.begin());
+    return;
+  }
+  if (auto it = sKept.find(path); it != sKept.end()) Forget(it);
+}
+
+void GcLex_SetKeptTexts(bool on) {
+  sKeepTexts = on;
+  if (!on) GcLex_ForgetKept(nullptr);
+}
+
+size_t GcLex_KeptBytes() { return sKeptBytes; }
+uint64_t GcLex_FileOpens() { return sFileOpens; }
+
+bool GcLex_HasInput() { return sIn.stream != nullptr || sIn.kept != nullptr; }
 
 bool GcLex_ReadFailed() { return sIn.readFailed; }
 
@@ -1010,8 +1285,8 @@ int GcLex_Scan() {
 
 bool GcLex_SkipPlainBlock() {
   if (!sSkipPlainBlocks || sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending) return false;
-  const char* first = sIn.buffer.data() + sIn.pos;
-  const char* lineEnd = PlainBlockEnd(first, sIn.buffer.data() + sIn.end);
+  const char* first = sIn.data + sIn.pos;
+  const char* lineEnd = PlainBlockEnd(first, sIn.data + sIn.end);
   if (lineEnd == nullptr) return false;
   CaptureBlockStart();
   Advance(static_cast<size_t>(lineEnd - first));
@@ -1048,12 +1323,15 @@ int GcLex_Wrap() { return 1; }
 void GcLex_Seek(int offset) {
   ++sSeekCount;
   StopBlockMemory();
-  std::string_view path(gLexFilePath);
-  if (gUsbProgramDisk.load(std::memory_order_relaxed) == -1 && path.starts_with("/udisk")) {
+  if (DiskGone(gLexFilePath)) {
     // The run's disk has gone: read on at the end of error.nc, so the parse
     // ends cleanly and later messages name that file.
     if (GcLex_Open(ERROR_FILE_PATH) == 0) return;  // no stream: end of input
     offset = -1;
+  }
+  if (sIn.kept != nullptr) {
+    SeekKept(offset);
+    return;
   }
   if (sIn.stream != nullptr && offset >= 0 && sIn.start >= 0 && offset >= sIn.start &&
       offset <= sIn.start + static_cast<long>(sIn.end)) {
@@ -1073,11 +1351,11 @@ void GcLex_Seek(int offset) {
   if (offset < 0) {
     sOffset = -1;
     sIn.start = -1;
-    std::fseek(sIn.stream, 0, SEEK_END);
+    std::fseek(sIn.stream->file, 0, SEEK_END);
   } else {
     sOffset = offset;
     sIn.start = offset;
-    std::fseek(sIn.stream, offset, SEEK_SET);
+    std::fseek(sIn.stream->file, offset, SEEK_SET);
   }
 }
 

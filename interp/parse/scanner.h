@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/machine/machine_state.h"
@@ -79,13 +80,36 @@ extern LexValue gLexValue;
 // path). Written by GcLex_Open.
 extern char gLexFilePath[PATH_TEXT_SIZE];
 
-// The scanner owns its input stream. GcLex_Open closes the current one,
-// copies path into gLexFilePath (cut to 79 characters) and opens it "rt"
-// through Path_Map: 1 when open, 0 when not (no stream; the next scan then
-// returns the end of input). Positions at byte 0, at a line start.
+// The scanner owns its input. GcLex_Open closes every file it holds, copies
+// path into gLexFilePath (cut to 79 characters) and opens it "rt" through
+// Path_Map: 1 when open, 0 when not (no input; the next scan then returns
+// the end of input). Positions at byte 0, at a line start.
 int GcLex_Open(const char* path);
+// The same for a library file: its text is read whole and kept in memory
+// (at most LEX_KEPT_TEXT_LIMIT bytes of kept texts together; a file that
+// does not fit is streamed), so that later calls into it read no file (the
+// start-up's library pass).
+inline constexpr size_t LEX_KEPT_TEXT_LIMIT = 256 * 1024;
+int GcLex_OpenKept(const char* path);
+// A call or return moves to path (another file than gLexFilePath): the file
+// left stays open for the way back, and coming back to it costs no open; a
+// kept text (keep: a library file) is read from memory, compared with its
+// file at its first use in each pass (a changed file is read anew). Else as
+// GcLex_Open. Position with GcLex_Reset and GcLex_Seek after it.
+int GcLex_Switch(const char* path, bool keep);
+// Closes every file the scanner holds; ends the pass (kept texts are
+// compared with their files again at their next use).
 void GcLex_Close();
 bool GcLex_HasInput();
+// Drops the kept text of path (nullptr: every kept text): a library file
+// left out of the index.
+void GcLex_ForgetKept(const char* path);
+// Tests: off, every switch opens its file anew as GcLex_Open (and nothing
+// is kept), to compare runs with and without; the bytes kept; the files
+// opened or read whole so far.
+void GcLex_SetKeptTexts(bool on);
+size_t GcLex_KeptBytes();
+uint64_t GcLex_FileOpens();
 // True when a read of the input opened last failed (an I/O error, which the
 // scan takes for its end) since GcLex_Open: a file read only in part.
 bool GcLex_ReadFailed();

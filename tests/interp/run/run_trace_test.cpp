@@ -3,12 +3,14 @@
 // what the executor does with stop, pause and pipeline results.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
 
+#include "core/periph/usb_disk.h"
 #include "interp/exec/modal_groups.h"
 #include "interp/run/run_file.h"
 #include "tests/interp/run/run_fixture.h"
@@ -437,4 +439,294 @@ TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
   }
   gFakeVarReadHook = nullptr;
   EXPECT_GT(compiledRuns, 1000);  // the recordings did run
+}
+
+// ---- library calls read from kept texts ------------------------------------------
+
+namespace {
+
+// A small expression over numbers, locals and stored variables: no division,
+// so a run ends where its program says, not at a division by zero.
+std::string CallExpr(std::mt19937& rng, int depth = 2) {
+  static const char* kNumbers[] = {"0", "1", "2.5", ".5", "3.", "-4", "0.001"};
+  switch (depth <= 0 ? rng() % 3 : rng() % 5) {
+    case 0: return kNumbers[rng() % 7];
+    case 1: return "#" + std::to_string(1 + rng() % 6);
+    case 2: return "#" + std::to_string(100 + rng() % 3 * 10);
+    case 3: return "[" + CallExpr(rng, depth - 1) + "]";
+    default: return CallExpr(rng, depth - 1) + (rng() % 2 == 0 ? " + " : " * ") + CallExpr(rng, depth - 1);
+  }
+}
+
+// Programs in calling order: each calls only programs after it (and, now
+// and then, one before it on purpose: error 18), so every run ends. The
+// start program (0) and 100, 101 are in the run file, the others in two
+// library files.
+const std::vector<int> kCallOrder = {0, 100, 9001, 9002, 101, 9003, 9004, 9081};
+
+// The lines of program kCallOrder[at]: moves, assignments, comments of every
+// kind (multi-line ones too), calls with repeats and arguments, a loop, a
+// jump forward, and in the start program a G81 series that calls O9081.
+std::string CallBody(std::mt19937& rng, size_t at) {
+  std::string text;
+  int calls = 0;
+  bool loop = false;
+  auto target = [&]() -> std::string {
+    if (rng() % 25 == 0) return "9999";  // not indexed: error 2, the run goes on
+    if (rng() % 30 == 0 && at > 0) return std::to_string(kCallOrder[rng() % at]);  // running: error 18
+    if (at + 1 >= kCallOrder.size()) return "9999";
+    return std::to_string(kCallOrder[at + 1 + rng() % (kCallOrder.size() - at - 1)]);
+  };
+  auto call = [&]() -> std::string {
+    ++calls;
+    switch (rng() % 3) {
+      case 0: return "M98 P" + target() + "\n";
+      case 1: return "M98 P" + target() + " L2\n";
+      default: return "G65 P" + target() + " X" + CallExpr(rng) + " Y" + CallExpr(rng) + "\n";
+    }
+  };
+  const int statements = 3 + static_cast<int>(rng() % 7);
+  bool jump = false;
+  for (int i = 0; i < statements; ++i) {
+    switch (rng() % 11) {
+      case 0: text += "G1 X" + CallExpr(rng) + " Y" + CallExpr(rng) + "\n"; break;
+      case 1: text += "#" + std::to_string(1 + rng() % 6) + " = " + CallExpr(rng) + "\n"; break;
+      case 2: text += "#" + std::to_string(100 + rng() % 3 * 10) + " = " + CallExpr(rng) + "\n"; break;
+      case 3: text += "(note " + std::to_string(i) + ")\n"; break;
+      case 4: text += "G0 Z" + CallExpr(rng) + " (up\nand over)\n"; break;
+      case 5: text += rng() % 2 == 0 ? "; a remark\n" : "\n\nG1 X1 /* aside */\n"; break;
+      case 6:
+      case 7:
+        if (calls < (at == 0 ? 4 : 2)) text += call();
+        break;
+      case 8:
+        if (loop) break;
+        loop = true;
+        text += "#7 = 0\nWHILE [#7 LT 2] DO1\nG1 Z#7\n";
+        if (calls < 2 && rng() % 2 == 0) text += call();
+        text += "#7 = #7 + 1\nEND1\n";
+        break;
+      case 9:
+        if (jump) break;
+        jump = true;
+        text += "IF [" + CallExpr(rng) + " GT 1] GOTO " + (rng() % 20 == 0 ? "77" : "50") + "\n";
+        break;
+      default:
+        if (at == 0) text += "G81 X" + CallExpr(rng) + " Y1 Z-1 R1\nX2 Y3\nG80\n";
+        // Now and then a run file past the scanner's 16 KiB buffer: calls
+        // leave it and come back where the buffer no longer starts at 0.
+        if (at == 0 && rng() % 4 == 0) text += "(" + std::string(17000 + rng() % 9000, '-') + ")\n";
+        break;
+    }
+  }
+  if (jump) text += "N50 G0 X" + CallExpr(rng) + "\n";
+  return text;
+}
+
+struct CallProgram {
+  std::string run;
+  std::string libraries[2];
+};
+
+CallProgram RandomCallProgram(std::mt19937& rng) {
+  CallProgram p;
+  p.run = CallBody(rng, 0) + "M99\n";
+  for (size_t at = 1; at < kCallOrder.size(); ++at) {
+    const int number = kCallOrder[at];
+    std::string text = "O" + std::to_string(number) + "\n" + (rng() % 2 == 0 ? "(what it does)\n" : "") +
+                       CallBody(rng, at) + "M99\n";
+    if (number < 9000) {
+      p.run += text;
+    } else {
+      std::string& file = p.libraries[rng() % 2];
+      file += (rng() % 3 == 0 ? "(between programs\nover two lines)\n" : "") + text;
+    }
+  }
+  return p;
+}
+
+// Where every block stood and what the run left: the block's place as a
+// pause would keep it, the scanner's counters, the file it was read from,
+// variable writes, errors with their places, and the locals at the end.
+std::string CallOutcome() {
+  std::ostringstream out;
+  out.precision(17);
+  for (const PipelineRow& r : gFakePipelineRows) out << "block " << r.kind << " " << r.prog << " " << r.words << "\n";
+  for (const FakeCall& c : gFakeCalls) {
+    if (c.name != "place" && c.name != "MacroVar_Write") continue;
+    out << c.name << " " << c.text;
+    for (double a : c.args) out << " " << a;
+    out << "\n";
+  }
+  for (const RaisedAlarm& a : gRaisedAlarms) out << "error " << a.code << " line " << a.line << " @" << a.offset << " " << a.path << "\n";
+  out << "break slot " << gBreakSlot.load() << " at " << gBlockState.line << " @" << gBlockState.offset << " count "
+      << gBlockState.lineCount << "\n";
+  for (int p : kCallOrder) {
+    for (int n = 0; n < 8; ++n) out << GcProg_GetLocal(p, n) << " ";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+// Calls into the library read its text from memory and come back into the
+// run file without opening anything: the runs must be the runs the scanner
+// made when every call and return opened its file anew. Each program runs
+// twice (the second run with the texts and their remembered blocks kept
+// from the first), with and without kept texts, and a third of them pause
+// at a block (the breakpoint's place).
+TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
+  std::mt19937 rng(1877);
+  int pausedInLibrary = 0;
+  int pastTheBuffer = 0;
+  for (int round = 0; round < 300; ++round) {
+    const CallProgram program = RandomCallProgram(rng);
+    pastTheBuffer += program.run.size() > 16384 ? 1 : 0;
+    const int pauseAt = rng() % 3 == 0 ? static_cast<int>(rng() % 40) : -1;
+    WriteFile(RUN_FILE, program.run);
+    WriteFile("/mnt/nand1-1/slib_a.nc", program.libraries[0]);
+    WriteFile("/mnt/nand1-1/slib_b.nc", program.libraries[1]);
+    std::string outcomes[2][2];
+    for (int kept = 0; kept < 2; ++kept) {
+      GcLex_SetKeptTexts(kept == 1);
+      GcProg_Clear();
+      GcProg_IndexLibraries();
+      for (int run = 0; run < 2; ++run) {
+        FakeCalls_Reset();
+        gFakePipelineRows.clear();
+        gRaisedAlarms.clear();
+        gBreakSlot = 0;
+        Run_SetPauseRequest(PauseRequest::None);
+        Run_SetState(RunState::Running);
+        gFakePipelineHook = [&](const PipelineRow&) {
+          char place[160];
+          std::snprintf(place, sizeof place, "%d @%d count %d called %d display %d next %d %s", gBlockState.line,
+                        gBlockState.offset, gBlockState.lineCount, gBlockState.fromCalledFile, gDisplayLine.load(),
+                        gNextBlockOffset, gLexFilePath);
+          FakeCalls_RecordText("place", place);
+          if (static_cast<int>(gFakePipelineRows.size()) == pauseAt + 1) {
+            Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+            if (gBlockState.fromCalledFile == 1) ++pausedInLibrary;
+          }
+          return 0;
+        };
+        RequestMain(RUN_FILE);
+        outcomes[kept][run] = CallOutcome();
+        EXPECT_FALSE(GcLex_HasInput());
+      }
+    }
+    GcLex_SetKeptTexts(true);
+    ASSERT_EQ(outcomes[1][0], outcomes[0][0]) << "round " << round << ", run file:\n"
+                                              << program.run << "\nslib_a.nc:\n"
+                                              << program.libraries[0] << "\nslib_b.nc:\n"
+                                              << program.libraries[1];
+    ASSERT_EQ(outcomes[1][1], outcomes[0][1]) << "round " << round << " (second run)";
+  }
+  gFakePipelineHook = nullptr;
+  Run_SetPauseRequest(PauseRequest::None);
+  EXPECT_GT(pausedInLibrary, 10);  // pauses inside called files did happen
+  EXPECT_GT(pastTheBuffer, 10);    // and run files longer than the buffer
+}
+
+// A call and a return open nothing: the run file is opened by the index and
+// the execute pass, the library file read once in the run to see that it
+// is unchanged. A file changed on disk (the same length, in place) is read
+// anew by the next run; a file removed is error 16 on the calling line, as
+// when every call opened its file.
+TEST_F(RunTraceTest, LibraryCallsOpenNoFileAndSeeTheFileChange) {
+  const std::string library = "O9001\nG1 Z[0.5 + 0.5]\nM99\n";
+  Library("_t.nc", library);
+  Library("_x.nc", "O9002\nG1 Z1\nGOTO 7\n");  // damaged: left out, and its text not kept
+  EXPECT_EQ(GcLex_KeptBytes(), library.size());
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "G1 X" + std::to_string(i) + "\nM98 P9001\n";
+  WriteFile(RUN_FILE, text);
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "opened at every call");
+    GcLex_SetKeptTexts(kept);
+    WriteFile("/mnt/nand1-1/slib_t.nc", library);
+    GcProg_Clear();
+    GcProg_IndexLibraries();
+    gFakePipelineRows.clear();
+    gRaisedAlarms.clear();
+    const uint64_t opens = GcLex_FileOpens();
+    const int64_t compiled = GcParse_CompiledExpressionRuns();
+    RequestMain(RUN_FILE);
+    ASSERT_EQ(gFakePipelineRows.size(), 400u);
+    EXPECT_EQ(gFakePipelineRows[399], Row(400, 9001, "Z1"));
+    EXPECT_EQ(GcLex_FileOpens() - opens, kept ? 3u : 2u + 400u);
+    // Kept, the macro's block is replayed from its recording at every call
+    // and its expression runs compiled; opened anew, both are scanned and
+    // parsed at every call.
+    const int64_t compiledRuns = GcParse_CompiledExpressionRuns() - compiled;
+    EXPECT_EQ(compiledRuns >= 199, kept) << compiledRuns;
+    EXPECT_EQ(compiledRuns == 0, !kept) << compiledRuns;
+
+    WriteFile("/mnt/nand1-1/slib_t.nc", "O9001\nG1 Z[3.5 + 3.5]\nM99\n");
+    gFakePipelineRows.clear();
+    RequestMain(RUN_FILE);
+    ASSERT_EQ(gFakePipelineRows.size(), 400u);
+    EXPECT_EQ(gFakePipelineRows[1], Row(2, 9001, "Z7"));
+    EXPECT_TRUE(gRaisedAlarms.empty());
+
+    std::filesystem::remove(Host("/mnt/nand1-1/slib_t.nc"));
+    gFakePipelineRows.clear();
+    RequestMain(RUN_FILE);
+    EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X0")});
+    ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_OPEN_PROGRAM});
+    EXPECT_EQ(gRaisedAlarms[0].line, 1);
+    EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
+    EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
+    EXPECT_FALSE(GcLex_HasInput());
+    gRaisedAlarms.clear();
+  }
+  GcLex_SetKeptTexts(true);
+}
+
+// A library file too long to keep in memory is read from the file at every
+// call, as all were before: the program still runs, and the file does not
+// count against the texts kept.
+TEST_F(RunTraceTest, LibraryFileTooLongToKeepIsReadAtEveryCall) {
+  std::string library = "O9001\nG1 Z1\nM99\n";
+  const std::string filler = "(" + std::string(1000, 'x') + ")\n";
+  while (library.size() <= LEX_KEPT_TEXT_LIMIT) library += filler;
+  library += "O9002\nG1 Z2\nM99\n";
+  Library("_big.nc", library);
+  EXPECT_EQ(GcLex_KeptBytes(), 0u);
+  const uint64_t opens = GcLex_FileOpens();
+  RunMain("M98 P9002\nM98 P9001\nG1 X1\n");
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 9002, "Z2"), Row(2, 9001, "Z1"), Row(3, 0, "X1")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_GE(GcLex_FileOpens() - opens, 4u);  // each call opens the library file
+}
+
+// A program on a USB disk pulled while a library program runs: the return
+// opens the program anew, as it did before calls kept the file open, and
+// the file gone is error 16 on the calling line.
+TEST_F(RunTraceTest, ReturnToAProgramOnAPulledDiskOpensItAnew) {
+  Library("_t.nc", "O9001\nG1 Z1\nG1 Z2\nM99\n");
+  const char* program = "/udisk-sda1/run.nc";
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "opened at every call");
+    GcLex_SetKeptTexts(kept);
+    WriteFile(program, "G1 X1\nM98 P9001\nG1 X2\n");
+    gUsbProgramDisk = 0;
+    gFakePipelineRows.clear();
+    gRaisedAlarms.clear();
+    gFakePipelineHook = [&](const PipelineRow& row) {
+      if (row.words == "Z1") {
+        gUsbProgramDisk = -1;
+        std::filesystem::remove(Host(program));
+      }
+      return 0;
+    };
+    RequestMain(program);
+    EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 9001, "Z1"), Row(2, 9001, "Z2")}));
+    ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_OPEN_PROGRAM});
+    EXPECT_EQ(gRaisedAlarms[0].line, 1);
+    EXPECT_FALSE(GcLex_HasInput());
+  }
+  gFakePipelineHook = nullptr;
+  gUsbProgramDisk = 0;
+  GcLex_SetKeptTexts(true);
 }
