@@ -201,6 +201,8 @@ CompiledExpr sRecorded;      // the expression being recorded
 bool sRecording = false;
 bool sRecordedTooLong = false;
 bool sCompiling = true;      // tests compare runs without
+bool sPlainBlocks = true;    // RunPlainBlocks; tests compare runs without
+int64_t sPlainBlockRuns = 0;
 int64_t sCompiledRuns = 0;
 
 void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
@@ -711,6 +713,19 @@ void BeginWords() {
   sClash.clear();
 }
 
+// A block whose words are stored and whose line end is read: two codes of
+// one group end the parse (false), else the statement runs.
+bool RunStoredWords() {
+  if (!sClash.empty()) {
+    Interp_ReportErrorDetail(ERR_MODAL_GROUP_TWICE, sClash.c_str(), GcLex_BlockStartLine(), GcLex_BlockStartOffset(),
+                             gLexFilePath);
+    EndParse();
+    return Fail(Outcome::Ended);
+  }
+  DispatchBlock();
+  return true;
+}
+
 bool ParseWords(Line& line) {
   if (sEvaluate) BeginWords();
   while (IsWordToken(sToken)) {
@@ -723,13 +738,32 @@ bool ParseWords(Line& line) {
   }
   if (!ExpectTerminator(line)) return false;
   if (!PrepareRun(line, true)) return true;
-  if (!sClash.empty()) {
-    Interp_ReportErrorDetail(ERR_MODAL_GROUP_TWICE, sClash.c_str(), GcLex_BlockStartLine(), GcLex_BlockStartOffset(),
-                             gLexFilePath);
-    EndParse();
-    return Fail(Outcome::Ended);
+  return RunStoredWords();
+}
+
+// Execute pass: the plain blocks ahead in the selected program (words with
+// number values only, "G1 X19.98 Z-1.0031"), run from the words the scanner
+// reads whole as ParseWords runs them from their tokens: the words stored in
+// order (G and M codes noted, clashes too) before the line end is consumed,
+// then the statement. Scanning and parsing the tokens of such blocks took a
+// quarter to a third of a plain program's run. False when the parse ended
+// on two codes of one group.
+bool RunPlainBlocks() {
+  if (!sPlainBlocks) return true;
+  static PlainWord words[LEX_PLAIN_WORDS_MAX];  // the program-run thread's alone
+  while (gCurrentProg == gSelectedProg) {
+    const int n = GcLex_PlainBlock(words);
+    if (n == 0) return true;
+    ++sPlainBlockRuns;
+    sEvaluate = true;
+    BeginWords();
+    for (int i = 0; i < n; ++i) StoreWord(words[i].token, words[i].index, words[i].value);
+    GcLex_EndPlainBlock();
+    sToken = TOK_EOL;
+    sValue = gLexValue;
+    Line line;
+    if (PrepareRun(line, true) && !RunStoredWords()) return false;
   }
-  DispatchBlock();
   return true;
 }
 
@@ -960,6 +994,7 @@ int GcParse_Parse() {
     // the scanner (a jump or call on a last line without a line feed).
     if (line.endedByEof && GcLex_SeekCount() == seeks) return 0;
     if (gPassFlag == 0) IndexPlainBlocks();
+    if (gPassFlag == 1 && !RunPlainBlocks()) return Finish(sOutcome);
     Next();
     if (sToken == TOK_EOF) return 0;
   }
@@ -970,6 +1005,8 @@ int32_t GcParse_FirstProgramWithBlock() { return sFirstProgWithBlock; }
 int64_t GcParse_RunStatements() { return sRunStatements; }
 
 void GcParse_SetCompiledExpressions(bool on) { sCompiling = on; }
+void GcParse_SetPlainBlocks(bool on) { sPlainBlocks = on; }
+int64_t GcParse_PlainBlockRuns() { return sPlainBlockRuns; }
 int64_t GcParse_CompiledExpressionRuns() { return sCompiledRuns; }
 
 void GcParse_Error(const char* text) {

@@ -80,6 +80,11 @@ int64_t GcParse_RunStatements();
 // (parser.cpp). Tests turn that off to compare, and count the runs.
 void GcParse_SetCompiledExpressions(bool on);
 int64_t GcParse_CompiledExpressionRuns();
+// The execute pass runs a plain block of the selected program from the
+// words the scanner reads whole (GcLex_PlainBlock), without its tokens.
+// Tests turn that off to compare, and count the blocks so run.
+void GcParse_SetPlainBlocks(bool on);
+int64_t GcParse_PlainBlockRuns();
 
 // Error hook: "syntax error" reports 7, "parser stack overflow" 8, with the
 // block's first line and offset and gLexFilePath.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1281,6 +1282,63 @@ bool GcLex_ReadFailed() { return sIn.readFailed; }
 
 int GcLex_Scan() {
   return sMemoryActive ? ScanRemembering() : ScanToken();
+}
+
+namespace {
+const char* sPlainLineEnd = nullptr;  // of the block GcLex_PlainBlock read
+LexValue sPlainLastValue;
+}  // namespace
+
+int GcLex_PlainBlock(PlainWord* words) {
+  if (sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending || sIn.pos >= sIn.end) return 0;
+  const char* p = sIn.data + sIn.pos;
+  // Most blocks that are not plain show it at their first character (an
+  // assignment, a keyword's letter, a comment, a label): they cost no look
+  // for the line end (a macro's loop ran 12 % slower with it).
+  const PlainClass first = ClassOf(p);
+  if (first != PLAIN_LETTER && first != PLAIN_LETTER_KW && first != PLAIN_BLANK) return 0;
+  const char* lineEnd = PlainBlockEnd(p, sIn.data + sIn.end);
+  if (lineEnd == nullptr) return 0;
+  // The block's shape is known: words of a letter, blanks, an optional
+  // minus, blanks and a number, blanks between them, up to lineEnd.
+  int n = 0;
+  LexValue last;
+  for (p = SkipBlanks(p); p != lineEnd; p = SkipBlanks(p)) {
+    if (n == LEX_PLAIN_WORDS_MAX) return 0;
+    PlainWord& w = words[n++];
+    const int c = static_cast<unsigned char>(*p);
+    switch (Upper(c)) {
+      case 'G': w = {TOK_G, 0, 0}; break;
+      case 'M': w = {TOK_M, 0, 0}; break;
+      case 'P': w = {TOK_P, WORD_P, 0}; break;
+      case 'L': w = {TOK_L, WORD_L, 0}; break;
+      default: w = {TOK_WORD, WORD_INDEX[static_cast<size_t>(c)], 0}; break;
+    }
+    p = SkipBlanks(p + 1);
+    const bool negative = *p == '-';
+    if (negative) p = SkipBlanks(p + 1);
+    const char* digits = p;
+    while (IsDigit(*p)) ++p;
+    const bool real = *p == '.';
+    if (real) {
+      ++p;
+      while (IsDigit(*p)) ++p;
+    }
+    last.real = NumberValue(digits, p);
+    last.integer = real ? 0 : Conv_TruncI32(last.real, 0);
+    if (!std::isfinite(last.real)) return 0;  // the parse reports it
+    w.value = negative ? -last.real : last.real;
+  }
+  CaptureBlockStart();
+  sPlainLineEnd = lineEnd;
+  sPlainLastValue = last;
+  return n;
+}
+
+void GcLex_EndPlainBlock() {
+  Advance(static_cast<size_t>(sPlainLineEnd - (sIn.data + sIn.pos)));
+  gLexValue = sPlainLastValue;
+  EndOfBlock(TakeBlankRun());
 }
 
 bool GcLex_SkipPlainBlock() {

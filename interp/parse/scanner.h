@@ -135,6 +135,25 @@ bool GcLex_SkipPlainBlock();
 // Tests turn it off to compare an index pass with and without it.
 void GcLex_SetPlainBlockSkipping(bool on);
 
+// The execute pass reads a plain block the same way: its words as the
+// parser would take them from its tokens (the letter's token and index,
+// the number negated where a minus stood before it).
+struct PlainWord {
+  int token = 0;      // TOK_WORD, TOK_G, TOK_M, TOK_P or TOK_L
+  int32_t index = 0;  // what the letter's token sets of gLexValue.integer (G, M: nothing, 0)
+  double value = 0;
+};
+inline constexpr int LEX_PLAIN_WORDS_MAX = 16;
+// At a block start, when the block is plain (as GcLex_SkipPlainBlock takes
+// it), has at most LEX_PLAIN_WORDS_MAX words and every number is finite:
+// its words into words[], their count returned, and the block's start
+// captured (errors found in it name its first line), nothing consumed yet;
+// else 0 and nothing changed. GcLex_EndPlainBlock then consumes the block
+// and its line end with the bookkeeping of their tokens, gLexValue left as
+// its last number set it. Not while blocks are remembered or replayed.
+int GcLex_PlainBlock(PlainWord* words);
+void GcLex_EndPlainBlock();
+
 // Blocks of a loop are replayed from their recorded tokens (see scanner.cpp).
 // When the token returned last came from such a replay: the block's serial
 // (never 0, new for every recording, so a recorded block that is dropped or

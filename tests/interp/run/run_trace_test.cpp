@@ -730,3 +730,90 @@ TEST_F(RunTraceTest, ReturnToAProgramOnAPulledDiskOpensItAnew) {
   gUsbProgramDisk = 0;
   GcLex_SetKeptTexts(true);
 }
+
+// ---- plain blocks run from their words -------------------------------------------
+
+namespace {
+
+// A random run file of plain blocks and near misses: words of every letter
+// and case with blanks and signs, G codes of each group (two of one group,
+// G53 with G0 or G1, codes out of range, a canned cycle and G28 that call
+// the library, a T word), program headers whose text is not run, comments,
+// expressions, labels, lines cut by CR, and numbers past the double range.
+std::string RandomPlainProgram(std::mt19937& rng, size_t lines) {
+  static const std::vector<std::string> kPieces = {
+      "G1", "G0", " X1.5", "X-2", "Y.5", "Z5.", "Y 3", "X - 4", "F800", "g1", "x1", "S1000", "P2", "L3", "H1",
+      "D2", "Q.1", "R10", "I-1", "J0", "K2", "A90", "B-5", "C0.001", "M3", "M5", "G91", "G90", "G2", "G3", "G17",
+      "G18", "G40", "G54", "G55", "Z-0.0031", "X19.98", "F1200", "X007", "Y-.25", "X12.", "m8", "M9", "G4",
+      // near misses and other statements
+      "G0 G1", "G1 G1", "G53", "G53 G0", "G53 G1", "G999", "G81", "G81 R1 Z-1", "G80", "G28", "T1", "M30",
+      "N10", "n20", "O200", "O0", "%", "(c)", "(a\nb)", ";c", "/*x*/", "#1=2", "X#1", "X[1+2]", "X1.2.3", "X.",
+      "X", "E5", "X1-2", "X--1", "X+1", "X-.5", "/", "12", "X99999999999999999999.5", "X1e5", "\r",
+      "X" + std::string(320, '9')};
+  static const std::vector<std::string> kEnds = {"\n", "\n", "\n", "\r\n", "\r", "\n\n", "\n  ", " \n\t\n"};
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    const size_t pieces = 1 + rng() % 5;
+    for (size_t k = 0; k < pieces; ++k) text += rng() % 4 != 0 ? kPieces[rng() % 44] : kPieces[rng() % kPieces.size()];
+    text += kEnds[rng() % kEnds.size()];
+  }
+  return text;
+}
+
+}  // namespace
+
+// The execute pass runs plain blocks from the words the scanner reads
+// whole; every block must reach the pipeline as its tokens would bring it:
+// the same words to the last bit, the same modal codes, place, line
+// counters, errors with their places, calls and statement count.
+TEST_F(RunTraceTest, PlainBlocksRunAsTheirTokensWould) {
+  Library("_t.nc", "O9028\nG1 Z1\nM99\nO9081\nG1 Z2\nM99\nO20000\nM99\n");
+  auto block = [](const PipelineRow&) {
+    std::string text;
+    char part[64];
+    for (int w = 0; w < WORD_COUNT; ++w) {
+      if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
+      std::snprintf(part, sizeof part, " %d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
+      text += part;
+    }
+    text += " G";
+    for (int32_t g : gModalG) text += " " + std::to_string(g);
+    std::snprintf(part, sizeof part, " line %d @%d count %d next %d shown %d", gBlockState.line, gBlockState.offset,
+                  gBlockState.lineCount, gNextBlockOffset, gDisplayLine.load());
+    FakeCalls_RecordText("block", text + part);
+    return 0;
+  };
+  std::mt19937 rng(1216);
+  int64_t plainRuns = 0;
+  for (int round = 0; round < 600; ++round) {
+    // Some programs outgrow the scanner's 16 KiB buffer; every other round
+    // reads the library from its file instead of its kept text.
+    const std::string program = RandomPlainProgram(rng, round % 100 == 0 ? 2500 : 1 + rng() % 40);
+    GcLex_SetKeptTexts(round % 2 == 0);
+    WriteFile(RUN_FILE, program);
+    std::string outcomes[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      GcParse_SetPlainBlocks(plain == 1);
+      FakeCalls_Reset();
+      gFakePipelineRows.clear();
+      gRaisedAlarms.clear();
+      gFakePipelineHook = block;
+      const int64_t before = GcParse_PlainBlockRuns();
+      RequestMain(RUN_FILE);
+      if (plain == 1) plainRuns += GcParse_PlainBlockRuns() - before;
+      std::ostringstream out;
+      for (const PipelineRow& r : gFakePipelineRows) out << r.kind << " " << r.line << " " << r.prog << "\n";
+      for (const FakeCall& c : gFakeCalls) out << c.name << " " << c.text << "\n";
+      for (const RaisedAlarm& a : gRaisedAlarms) {
+        out << "error " << a.code << " line " << a.line << " @" << a.offset << " " << a.path << " " << a.detail << "\n";
+      }
+      out << "statements " << GcParse_RunStatements() << " lines " << gLineCount;
+      outcomes[plain] = out.str();
+    }
+    GcParse_SetPlainBlocks(true);
+    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
+  }
+  GcLex_SetKeptTexts(true);
+  gFakePipelineHook = nullptr;
+  EXPECT_GT(plainRuns, 1000);  // the plain blocks did run from their words
+}
