@@ -28,8 +28,10 @@
 #include "core/motion/axis_regs.h"
 #include "interp/parse/lang_texts.h"
 #include "planner/seg_queue.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sim_card.h"
+#include "platform/sim_io.h"
 #include "platform/sim_records.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_app_exit.h"
@@ -304,6 +306,81 @@ TEST_F(ProgramRunTest, ACycleOfTheNextRunKnowsNoLevelOfTheRunBefore) {
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gLastAlarm.load() == ERR_CYCLE_NO_R; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), drilled) << "nothing moved";
+}
+
+// What the cycles do besides moving, on the card as it runs them: where the
+// spindle changes (output 1 clockwise, output 2 counter-clockwise, M19
+// orients by stopping it) and where the tool stands still for its dwell P.
+// Tapping reverses at the bottom after the dwell and again at R; G74 the
+// other way round; G86 and G88 stop the spindle at the bottom and start it
+// clockwise at the return level; G76 and G87 orient before each shift and
+// start the spindle after it; G89 dwells and keeps the spindle. A stay of
+// 300 ms or more is a dwell (no switching delays in this parameter set).
+TEST_F(ProgramRunTest, CyclesSwitchTheSpindleAndDwellWhereTheirRulesSay) {
+  std::string library;
+  for (const char* name : {"slib_cycles.nc", "slib_mcodes.nc"}) {
+    std::ifstream in(std::string(CNC_SOURCE_DIR) + "/data/nand/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    library += text.str() + "\n";
+  }
+  RunHarness::IndexLibrary(library);
+  gLastAlarm = -1;
+  WriteFile(kProgram,
+            "G90 G0 X0 Y0 Z5\n"
+            "S1000 M3\n"
+            "G98 G84 X10 Z-2 R1 P0.5 F3000\n"
+            "G80 M4\n"
+            "G74 X20 Z-2 R1 P0.5\n"
+            "G80 M3\n"
+            "G86 X30 Z-2 R1\n"
+            "G88 X40 P0.5\n"
+            "G89 X45\n"
+            "G76 X50 Q0.5\n"
+            "G87 X60 Z-1 R-4\n"
+            "G80 G0 X70\n"
+            "M5\n");
+  RunHarness::StartMainRun(kProgram);
+  std::vector<std::string> events;
+  auto at = [](const std::array<int32_t, 3>& p) {
+    char text[48];
+    std::snprintf(text, sizeof text, "X%.1f Z%.1f", p[0] / 800.0, p[2] / 400.0);
+    return std::string(text);
+  };
+  uint32_t spindle = SimIo_OutputWord() & 3u;
+  std::array<int32_t, 3> still = RunHarness::CardPositions();
+  int64_t stillSince = Clock_MonoUs();
+  ASSERT_TRUE(RunHarness::WaitUntil(
+      [&] {
+        const std::array<int32_t, 3> p = RunHarness::CardPositions();
+        const uint32_t w = SimIo_OutputWord() & 3u;
+        if (w != spindle) {
+          spindle = w;
+          events.push_back(std::string(w == 1 ? "cw " : w == 2 ? "ccw " : w == 0 ? "off " : "both ") + at(p));
+        }
+        if (p != still) {
+          if (Clock_MonoUs() - stillSince >= 300000) events.push_back("dwell " + at(still));
+          still = p;
+          stillSince = Clock_MonoUs();
+        }
+        return RunHarness::RunEnded();
+      },
+      std::chrono::seconds(120)));
+  ASSERT_EQ(gLastAlarm.load(), -1);
+  const std::vector<std::string> expected = {
+      "cw X0.0 Z5.0",                                                       // S1000 M3
+      "ccw X10.0 Z-2.0", "dwell X10.0 Z-2.0", "cw X10.0 Z1.0",              // G84
+      "ccw X10.0 Z5.0",                                                     // M4
+      "cw X20.0 Z-2.0", "dwell X20.0 Z-2.0", "ccw X20.0 Z1.0",              // G74
+      "cw X20.0 Z5.0",                                                      // M3
+      "off X30.0 Z-2.0", "cw X30.0 Z5.0",                                   // G86
+      "off X40.0 Z-2.0", "dwell X40.0 Z-2.0", "cw X40.0 Z5.0",              // G88
+      "dwell X45.0 Z-2.0",                                                  // G89
+      "off X50.0 Z-2.0", "dwell X50.0 Z-2.0", "cw X50.0 Z5.0",              // G76
+      "off X60.0 Z5.0", "cw X60.0 Z-4.0", "off X60.0 Z-1.0", "dwell X60.0 Z-1.0", "cw X60.0 Z5.0",  // G87
+      "off X70.0 Z5.0",                                                     // M5
+  };
+  EXPECT_EQ(events, expected);
 }
 
 // A file with no block to run is an alarm, never a run that did nothing:

@@ -11,6 +11,7 @@ std::array<uint8_t, 1024> gFakeEeprom{};
 int gFakeEepromWrites = 0;
 std::vector<FakeEepromWrite> gFakeEepromLog;
 int gFakeEepromCutAfter = -1;
+std::atomic<void (*)(int)> gFakeEepromWriteProbe{nullptr};
 
 std::atomic<int> gEepromFd{-1};
 std::atomic<uint32_t> gOperatingSeconds{0};
@@ -46,6 +47,7 @@ void FakeEeprom_Reset(uint8_t fill) {
   gFakeEepromWrites = 0;
   gFakeEepromLog.clear();
   gFakeEepromCutAfter = -1;
+  gFakeEepromWriteProbe = nullptr;
   gOperatingSeconds = 0;
   gPowerFailCount = 0;
   gEepromValidSlot = -1;
@@ -70,6 +72,7 @@ int Eeprom_Read(void* data, int offset, int length) {
 
 int Eeprom_Write(const void* data, int offset, int length) {
   if (data == nullptr || !InImage(offset, length)) return -1;
+  if (auto probe = gFakeEepromWriteProbe.load()) probe(offset);
   Transfer(static_cast<const uint8_t*>(data), offset, length);
   return 0;
 }

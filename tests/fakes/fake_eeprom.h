@@ -18,6 +18,9 @@ struct FakeEepromWrite {
 };
 extern std::vector<FakeEepromWrite> gFakeEepromLog;
 extern int gFakeEepromCutAfter;
+// Called with the offset before each Eeprom_Write reaches the image (null:
+// none), so a test can act between the saver's checks and its marker writes.
+extern std::atomic<void (*)(int)> gFakeEepromWriteProbe;
 void FakeEeprom_Reset(uint8_t fill = 0xFF);  // image, counters, log, cut-off
 
 // Recording power-fail handler: counts SIGIOs and calls the hook a test set

@@ -180,11 +180,24 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
        {Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 5), Point('R', 10, 20, 8),
         Point('R', 10, 20, 60), Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 8),
         Point('R', 30, 40, 8), Point('R', 30, 40, 2), Point('R', 30, 40, 40), Point('F', 50, 50, 40)}},
+      // Without K the chip-breaking retract is 0.5 mm.
+      {"g73_default_retract", "G90 G54 G0 X0 Y0 Z5\nG98 G73 X10 Z-2 R1 Q1.2 F300\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, -0.2), Point('R', 10, 0, 0.3),
+              Point('F', 10, 0, -1.4), Point('R', 10, 0, -0.9), Point('F', 10, 0, -2), Point('R', 10, 0, 5)}})},
       // Called without a peck depth past the controller's check (G65), the
-      // library's peck cycle stops at its own line, the reason in its comment.
+      // library's peck cycles stop at their own line, the reason in its
+      // comment (a peck of 0 would feed no deeper, for ever).
       // (#1630 read first: the moves before it are done, not stopped unrun.)
       {"g83_called_without_q", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG65 P9083 X10 Z-2 R1\nM30\n", RUN_EXIT_ALARM,
        kStart, "alarm 9: Variable cannot be written, line 3: #2500 = 0 (G83 needs a peck depth Q above 0)\n"},
+      {"g73_called_without_q", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG65 P9073 X10 Z-2 R1\nM30\n", RUN_EXIT_ALARM,
+       kStart, "alarm 9: Variable cannot be written, line 3: #2500 = 0 (G73 needs a peck depth Q above 0)\n"},
+      // G87 comes back up to the level it started from: under G99 the
+      // library refuses it before its first move.
+      {"g87_under_g99", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS1000 M3\nG99 G87 X10 Z-1 R-4 Q0.5 F300\nM30\n",
+       RUN_EXIT_ALARM, kStart,
+       "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G87 returns to the level it started from: give G98)\n"},
       // One macro call per block: T and M6 together stop the run.
       {"t_and_m6_in_one_block", "T1 M6\nG90 G54 G0 X10\nM30\n", RUN_EXIT_ALARM, {},
        "alarm 20: More than one macro call in a block, line 1: T1 M6\n"},

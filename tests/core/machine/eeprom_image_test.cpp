@@ -4,6 +4,7 @@
 // a pass is cut off).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "core/machine/run_log.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/run/breakpoints.h"
+#include "platform/clock.h"
 #include "platform/shell.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_axis_regs.h"
@@ -30,6 +32,7 @@
 #include "tests/fakes/fake_factory_passwords.h"
 #include "tests/fakes/fake_motion_device.h"
 #include "tests/fakes/fake_plan_para.h"
+#include "tests/fakes/virtual_clock.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -362,14 +365,20 @@ TEST_F(EepromImageTest, SaveDueBeforeTheRunsFirstBlockIsMadeWhenTheBlockComes) {
   gProgramRunning = 0;
 }
 
+// The pause program runs as an auxiliary run inside a paused main run: its
+// block is no breakpoint of the main run. Nor is a block of no run (an MDI
+// line's, followed while no main run was under way) when a main run has
+// yet to begin its bookkeeping.
 TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsIdleTimeAndBlocksOfNoRun) {
   FakeEeprom_Reset(0);
   Eeprom_BeginRun();
   Snapshot(9, 3);
   EepromSaverState st;
+  const int atStart = gFakeEepromWrites;
   gProgramRunning = 1;
   gAuxRun = 1;
   Passes(st, 1);
+  EXPECT_EQ(gFakeEepromWrites, atStart) << "a save during the pause program";
   gAuxRun = 0;
   gProgramRunning = 0;
   Passes(st, 60);
@@ -379,11 +388,40 @@ TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsIdleTimeAndBlocksOfNoRun) {
   Passes(st, 60);  // a block of a run that has ended
   EXPECT_EQ(Get32(60), 0u);
   EXPECT_EQ(gFakeEepromWrites, writes + 2) << "only the run end's marker clearing";
+  Snapshot(4, 5);  // followed with no run under way: tagged 0
+  Passes(st, 60);
+  EXPECT_EQ(gFakeEepromWrites, writes + 2) << "a block of no run saved";
+  EXPECT_EQ(gEepromValidSlot.load(), -1);
+}
+
+// The run ends after the saver's check that it is still under way, just
+// before the write that marks the fresh slot valid: the marker is taken back
+// (kept, it would be resumed at the next start after a crash).
+TEST_F(EepromImageTest, RunEndingJustBeforeTheMarkerWriteLeavesNoValidSlot) {
+  FakeEeprom_Reset(0);
+  Eeprom_BeginRun();
+  gProgramRunning = 1;
+  Snapshot(21, 1);
+  EepromSaverState st;
+  Passes(st, 1);
+  ASSERT_EQ(Get32(60), EEPROM_MARKER);
+  Snapshot(22, 2);
+  static int sMarkerWrites;
+  sMarkerWrites = 0;
+  gFakeEepromWriteProbe = [](int offset) {
+    // Slot B's marker: cleared before the record, then marked after it.
+    if (offset == 436 && ++sMarkerWrites == 2) Eeprom_EndRun();
+  };
+  Passes(st, 60);
+  gFakeEepromWriteProbe = nullptr;
+  EXPECT_EQ(Get32(436), 0u);
+  EXPECT_EQ(Get32(60), 0u);
+  EXPECT_EQ(gEepromValidSlot.load(), -1);
 }
 
 // The run ends, or the next one starts, while the saver writes its slot: the
 // block is no longer the running program's and its slot must not become
-// valid.
+// valid, not even for a moment.
 TEST_F(EepromImageTest, SaveOverlappingARunEndOrStartLeavesNoValidSlot) {
   for (const bool nextRunStarts : {false, true}) {
     FakeEeprom_Reset(0);
@@ -401,33 +439,122 @@ TEST_F(EepromImageTest, SaveOverlappingARunEndOrStartLeavesNoValidSlot) {
     gEepromByteProbe = [](int) {
       if (++sBytes == 100) sNext ? (void)Eeprom_BeginRun() : Eeprom_EndRun();
     };
+    const size_t from = gFakeEepromLog.size();
     Passes(st, 60);
     gEepromByteProbe = nullptr;
     EXPECT_EQ(Get32(60), 0u) << nextRunStarts;
     EXPECT_EQ(Get32(436), 0u) << nextRunStarts;
     EXPECT_EQ(gEepromValidSlot.load(), -1);
+    // A crash in that moment would keep a block of a run that is over.
+    for (size_t i = from; i < gFakeEepromLog.size(); ++i) {
+      const FakeEepromWrite& w = gFakeEepromLog[i];
+      uint32_t v = 0;
+      if (w.offset == 436 && w.bytes.size() == 4) std::memcpy(&v, w.bytes.data(), 4);
+      EXPECT_NE(v, EEPROM_MARKER) << "slot B marked valid for the run that ended";
+    }
   }
 }
 
+// Also when slot B's marker still read valid before the save (a clearing
+// write that failed): the saver clears it before the first record byte.
 TEST_F(EepromImageTest, PassCutOffInsideSlotBLoadsSlotA) {
+  for (const bool staleMarker : {false, true}) {
+    SCOPED_TRACE(staleMarker);
+    FakeEeprom_Reset(0);
+    Eeprom_BeginRun();
+    gProgramRunning = 1;
+    EepromSaverState st;
+    Snapshot(21, 1);
+    Passes(st, 1);  // slot A, line 21
+    ASSERT_EQ(Get32(60), EEPROM_MARKER);
+    if (staleMarker) Put32(436, EEPROM_MARKER);
+    Snapshot(22, 2);
+    gFakeEepromCutAfter = static_cast<int>(gFakeEepromLog.size()) + 200;  // the supply goes inside slot B
+    Passes(st, 60);
+    EXPECT_NE(Get32(436), EEPROM_MARKER);
+
+    gFakeEepromCutAfter = -1;
+    gProgramRunning = 0;
+    Eeprom_LoadAtStart();
+    const std::vector<uint8_t> file = ReadBytes("/mnt/nand1-1/.break0");
+    ASSERT_EQ(file.size(), 400u);
+    EXPECT_EQ(gStopLine.load(), 21u);
+  }
+}
+
+// With no valid slot (a run's first save) the slot comes from the toggle,
+// which moves on with every save: a run that made one save in slot A
+// leaves the next run's first save to slot B.
+TEST_F(EepromImageTest, FirstSaveOfTheNextRunTakesTheOtherSlot) {
   FakeEeprom_Reset(0);
   Eeprom_BeginRun();
   gProgramRunning = 1;
   EepromSaverState st;
   Snapshot(21, 1);
-  Passes(st, 1);  // slot A, line 21
+  Passes(st, 1);
   ASSERT_EQ(Get32(60), EEPROM_MARKER);
-  Snapshot(22, 2);
-  gFakeEepromCutAfter = static_cast<int>(gFakeEepromLog.size()) + 200;  // the supply goes inside slot B
+  Eeprom_EndRun();
+  Eeprom_BeginRun();
+  Snapshot(31, 2);
   Passes(st, 60);
-  EXPECT_NE(Get32(436), EEPROM_MARKER);
+  EXPECT_EQ(Get32(436), EEPROM_MARKER);
+  EXPECT_EQ(LineInSlot(440), 31);
+  EXPECT_EQ(Get32(60), 0u);
+}
 
-  gFakeEepromCutAfter = -1;
+// The thread's passes keep to a 100 ms grid of the monotonic clock. Every
+// wake-up 30 ms late still saves every six seconds (sixty sleeps of 100 ms
+// after late wake-ups would be 7.8 s); a stall of 3 s is caught up by
+// passes back to back, so the next save still comes on the grid; a stall
+// longer than a save period (10 s, a stopped process) starts a new grid at
+// its end instead of running the hundred missed passes at once.
+TEST_F(EepromImageTest, SaverThreadSavesEverySixSecondsOfTheClockWhateverItsWakeUps) {
+  FakeEeprom_Reset(0);
+  VirtualClock_Reset();
+  Eeprom_BeginRun();
+  gProgramRunning = 1;
+  Snapshot(21, 1);
+  static int64_t sStart;
+  static std::vector<int64_t> sSaves, sPasses;  // ms after the start
+  static int sSlot;
+  static bool sShortStall, sLongStall;
+  sStart = Clock_MonoUs();
+  sSaves.clear();
+  sPasses = {0};
+  sSlot = -1;
+  sShortStall = sLongStall = false;
+  VirtualClock_SetSleepHook([](int64_t now) {
+    if (gEepromValidSlot.load() != sSlot) {  // the pass before this sleep saved
+      sSlot = gEepromValidSlot.load();
+      sSaves.push_back(sPasses.back());
+    }
+    const int64_t ms = (now - sStart) / 1000;
+    if (ms < 20000) {
+      VirtualClock_Advance(30000);
+    } else if (!sShortStall) {
+      sShortStall = true;
+      VirtualClock_Advance(3000000);
+    } else if (ms >= 30000 && !sLongStall) {
+      sLongStall = true;
+      VirtualClock_Advance(10000000);
+    }
+    if (ms >= 47000) gEepromSaverQuit = 1;
+    sPasses.push_back((Clock_MonoUs() - sStart) / 1000);
+  });
+  Eeprom_SaverThread(nullptr);
+  VirtualClock_SetSleepHook(nullptr);
+  gEepromSaverQuit = 0;
   gProgramRunning = 0;
-  Eeprom_LoadAtStart();
-  const std::vector<uint8_t> file = ReadBytes("/mnt/nand1-1/.break0");
-  ASSERT_EQ(file.size(), 400u);
-  EXPECT_EQ(gStopLine.load(), 21u);
+
+  const std::vector<int64_t> due = {0, 6000, 12000, 18000, 24000, 40000, 46000};
+  ASSERT_EQ(sSaves.size(), due.size()) << ::testing::PrintToString(sSaves);
+  for (size_t i = 0; i < due.size(); ++i) {
+    EXPECT_GE(sSaves[i], due[i] - 100) << i;
+    EXPECT_LT(sSaves[i], due[i] + 100) << i;
+  }
+  const auto inSecondAfterLongStall =
+      std::count_if(sPasses.begin(), sPasses.end(), [](int64_t ms) { return ms >= 40000 && ms < 41000; });
+  EXPECT_LE(inSecondAfterLongStall, 12) << "the missed passes ran back to back";
 }
 
 TEST_F(EepromImageTest, AxisErrorGetsAClearStrobe) {

@@ -483,7 +483,7 @@ TEST_F(MacroTest, CannedCycleIncrementalAndTheSeriesWords) {
 // What a series of holes refuses before its hole's first move, and what
 // begins a series anew.
 TEST_F(MacroTest, CannedCycleRefusals) {
-  gFakeIndexedPrograms = {9073, 9081, 9082, 9083, 9087};
+  gFakeIndexedPrograms = {9073, 9081, 9082, 9083, 9087, 9088, 9089};
   gMachinePos = {0, 0, 5, 0, 0};
   struct Case {
     const char* name;
@@ -503,6 +503,9 @@ TEST_F(MacroTest, CannedCycleRefusals) {
       {"G87 no shift", 87, {{WORD_Z, -1}, {WORD_R, -4}}, 100, ERR_CYCLE_NO_Q},
       {"G82 no P", 82, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_P},
       {"G82 P0", 82, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_P, 0}}, 100, 0},
+      {"G88 no P", 88, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_P},
+      {"G89 no P", 89, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_P},
+      {"G89 P", 89, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_P, 0.5}}, 100, 0},
       {"G83 no Q", 83, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_Q},
       {"G73 Q-1", 73, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_Q, -1}}, 100, ERR_CYCLE_NO_Q},
       {"G83 Q", 83, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_Q, 0.5}}, 100, 0},

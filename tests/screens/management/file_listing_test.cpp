@@ -101,6 +101,9 @@ TEST(FileListing, ParentAndPathLimits) {
   std::string p;
   EXPECT_TRUE(FileMgr_JoinPath("/local", std::string(72, 'a'), p));  // 79 characters
   EXPECT_FALSE(FileMgr_JoinPath("/local", std::string(73, 'a'), p));
+  // The longest listed name fills the 200-byte buffer with its terminator.
+  EXPECT_TRUE(FileMgr_IsListedName("/local", std::string(FILE_NAME_MAX, 'n'), false));
+  EXPECT_FALSE(FileMgr_IsListedName("/local", std::string(FILE_NAME_MAX + 1, 'n'), false));
 }
 
 TEST(FileListing, ShownNamesEscapeControlCharacters) {
@@ -142,6 +145,7 @@ TEST(FileListing, ScannedNames) {
   }
   EXPECT_TRUE(FileMgr_ScanName("<" + std::string(48, 'n') + ">", "<", ">", name));
   EXPECT_FALSE(FileMgr_ScanName("<" + std::string(49, 'n') + ">", "<", ">", name));
+  EXPECT_TRUE(FileMgr_ScanName("<a>" + std::string(124, ' '), "<", ">", name));  // 127 characters
   EXPECT_FALSE(FileMgr_ScanName("<a>" + std::string(125, ' '), "<", ">", name));  // 128 characters
 }
 

@@ -111,8 +111,12 @@ TEST(FileOpsNames, PasteNamesAndPlainNames) {
   }
   EXPECT_TRUE(FileOps_PasteName(std::string(116, 'a'), out));
   EXPECT_FALSE(FileOps_PasteName(std::string(117, 'a'), out));  // "-cp" makes 120 bytes
-  for (const char* bad : {"a/b", "", ".", "..", "a\x01", "a\nb"}) EXPECT_FALSE(FileOps_IsPlainName(bad)) << bad;
+  for (const char* bad : {"a/b", "", ".", "..", "a\x01", "a\nb", "a\x1f", "a\x7f"})
+    EXPECT_FALSE(FileOps_IsPlainName(bad)) << bad;
   EXPECT_TRUE(FileOps_IsPlainName("..x"));
+  EXPECT_TRUE(FileOps_IsPlainName(" a~b"));  // blank and "~", the printable edges
+  EXPECT_TRUE(FileOps_IsPlainName(std::string(FILE_NAME_MAX, 'n')));  // the longest name the listing shows
+  EXPECT_FALSE(FileOps_IsPlainName(std::string(FILE_NAME_MAX + 1, 'n')));
 }
 
 TEST_F(FileOpsTest, CopyPasteIntoSameAndOtherDirectory) {
@@ -139,6 +143,11 @@ TEST_F(FileOpsTest, CopyPasteIntoSameAndOtherDirectory) {
 }
 
 TEST_F(FileOpsTest, NewFileTakesTheSmallestFreeNumber) {
+  std::filesystem::create_directories(Host("/local"));
+  FileMgr_Refresh();
+  FileMgr_NewFile();
+  EXPECT_TRUE(Exists("/local/new-0.nc")) << "the first number is 0";
+  std::filesystem::remove(Host("/local/new-0.nc"));
   WriteFile("/local/new-0.nc", "");
   WriteFile("/local/new-2.nc", "");
   FileMgr_Refresh();
@@ -179,7 +188,7 @@ TEST_F(FileOpsTest, RenameCarriesTheCurrentProgramAlong) {
       {"/local/new-0.nc", "/local", "new-0.nc", "bracket.nc", "/local/bracket.nc"},
       {"/local/bracket.nc", "/local", "other.nc", "other2.nc", "/local/bracket.nc"},
       {"/local/jobs/part.nc", "/local", "jobs", "jobs2", "/local/jobs2/part.nc"},
-      {"/local/jobsx.nc", "/local", "jobs2", "jobs", "/local/jobsx.nc"},  // a prefix, not its folder
+      {"/local/jobs2x.nc", "/local", "jobs2", "jobs", "/local/jobs2x.nc"},  // a prefix, not its folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +200,19 @@ TEST_F(FileOpsTest, RenameCarriesTheCurrentProgramAlong) {
     EXPECT_STREQ(gProgramPath, c.after);
     EXPECT_EQ(gFakeEepromStoredPath, std::string(c.program) == c.after ? "" : c.after);
   }
+  // A program path the folder's rename would make too long for its 80
+  // bytes (with the terminator) is never cut to name another file: 79
+  // characters follow the rename, 80 leave the path as it was.
+  const std::string inner(69, 'p');  // "/local/d/" + inner: 78 characters
+  WriteFile("/local/d/" + inner, "P");
+  std::strcpy(gProgramPath, ("/local/d/" + inner).c_str());
+  FileMgr_SetDir("/local", STORAGE_LOCAL);
+  Select("d");
+  ASSERT_TRUE(FileMgr_RenameTo("dd"));
+  EXPECT_EQ(std::string(gProgramPath), "/local/dd/" + inner);
+  Select("dd");
+  ASSERT_TRUE(FileMgr_RenameTo("ddd"));
+  EXPECT_EQ(std::string(gProgramPath), "/local/dd/" + inner) << "cut to 79 characters it names another file";
   // Renamed, the program is still guarded against deletion.
   std::strcpy(gProgramPath, "/local/bracket.nc");
   Select("bracket.nc");
@@ -221,6 +243,19 @@ TEST_F(FileOpsTest, DeleteAsksRefusesTheProgramAndClampsTheSelection) {
   FileMgr_Delete();
   EXPECT_EQ(FileMgr_RowCount(), 2);  // "..", a.nc
   EXPECT_EQ(FileMgr_SelectedRow(), 1);
+}
+
+// The guard knows the program by its whole name: a name that only ends it
+// is another file, asked for and deleted.
+TEST_F(FileOpsTest, DeleteGuardsTheProgramByItsWholeName) {
+  WriteFile("/local/a.nc", "A");
+  WriteFile("/local/ba.nc", "BA");
+  std::strcpy(gProgramPath, "/local/ba.nc");
+  Select("a.nc");
+  FileMgr_Delete();
+  EXPECT_EQ(gFakeMessageBoxes, (std::vector<int>{TEXT_DELETE_ASK}));
+  EXPECT_FALSE(Exists("/local/a.nc"));
+  EXPECT_TRUE(Exists("/local/ba.nc"));
 }
 
 TEST_F(FileOpsTest, DotDotIsNeverOperatedOn) {
@@ -434,7 +469,7 @@ TEST_F(FileOpsTest, ImportAndClearLocal) {
   gFakeMessageBoxAnswer = 0;
   EXPECT_TRUE(FileMgr_ClearLocal());
   EXPECT_TRUE(std::filesystem::is_empty(Host("/local")));
-  for (const char* root : {"", "/", "/local/..", "/a//b"}) {
+  for (const char* root : {"", "/", "/local/..", "/a//b", "/mnt/."}) {
     FileMgr_SetLocalRoot(root);
     gFakeMessageBoxes.clear();
     EXPECT_FALSE(FileMgr_ClearLocal());
