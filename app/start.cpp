@@ -557,7 +557,7 @@ void StartUp_Interface() {
   Softkey_CreateBar();
   CreateScreens();
   SetFileMenuTexts();
-  gScreenIndex = -1;
+  App_NameShownScreen(-1);
   App_ShowScreen(SCREEN_MAIN);
   gSoftkeyMenu = -1;
   Softkey_SetMenu(SOFTKEY_MENU_SCREENS, 0);

@@ -4,11 +4,11 @@ language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu or its label texts, compares a
 machine mode, raises or compares an alarm or picks a modal group's slot by
-a bare number, that the machine mode words have one writer, that the run
-state and the pause request are compared by name, that every folder
-includes its own layer and the layers below only (LAYERS) and ui/ names no
-screen by its number, and that a screen and the pop-ups keep their words in
-their record
+a bare number, that the machine mode words and the shown screen have one
+writer each, that the run state and the pause request are compared by name,
+that every folder includes its own layer and the layers below only (LAYERS;
+a process entry its program's top besides) and ui/ names no screen by its
+number, and that a screen and the pop-ups keep their words in their record
 (no mutable extern in their headers but the record's, which only their own
 files include). Run from anywhere with the
 repository root as argument (default: this file's parent folder); exits 1
@@ -141,7 +141,7 @@ def check_codes(findings):
 
 
 TEXT_HEADER = "core/machine/text_numbers.h"
-MENU_HEADER = "ui/softkeys.h"
+MENU_HEADER = "ui/softkey_menus.h"
 TEXT_LIKE = re.compile(r"^(\w+_)?TEXT(_\w+)?$|^MSG_\w+$|^k(Text|Box)[A-Z0-9]\w*$|^k\w+Text$")
 NOT_A_TEXT = re.compile(r"_(SIZE|MAX|COUNT|KEEP|FIRST|LAST|LEN|CHARS|ID)$|^CLEAR_TEXT_VALUE$|_ID_|(X|Y|Width|Height|Centre|VCenter)$")
 TEXT_DIRS = ("core/", "interp/", "planner/", "tools/", "bench/", "fuzz/", "ui/", "screens/")
@@ -322,6 +322,18 @@ def check_mode_owner(findings):
     find_outside(findings, MODE_WRITE, MODE_OWNER, f"machine mode written outside its owner ({MODE_OWNER})")
 
 
+SCREEN_SWITCH = "ui/app_main.cpp"
+SCREEN_INDEX_WRITE = re.compile(r"(?:\+\+|--)\s*gScreenIndex\b|\bgScreenIndex\s*"
+                                r"(?:=(?!=)|[-+*/%&|^]=|\+\+|--|\.store\(|\.exchange\(|\.compare_exchange|\.fetch_)")
+
+
+def check_screen_index(findings):
+    """gScreenIndex, the screen shown, is written by the screen switch alone
+    (App_ShowScreen and App_NameShownScreen in
+    ui/app_main.cpp); screens and keys ask it. Tests set it up directly."""
+    find_outside(findings, SCREEN_INDEX_WRITE, SCREEN_SWITCH, f"shown screen written outside the screen switch ({SCREEN_SWITCH})")
+
+
 RUN_WORD_BY_NUMBER = re.compile(r"\bRun_(?:State|PauseRequest|StateInt|PauseInt)\([^()]*\)\s*(?:[=!<>]=|<|>)\s*-?\d")
 
 
@@ -367,10 +379,21 @@ LAYERS = [
     ("tools/", "bench/", "fuzz/"),
 ]
 WATCHDOG = "watchdog/"
-# The process entries of parse and watchdog start their program: they sit
-# above every layer of it. The simulated card executes the card's records
+# The process entries of parse and watchdog (platform/host/ and
+# platform/target/, *_main.cpp) start their program, so each includes
+# platform/ and, above it, the program's top alone: parse's App_Main
+# (ui/app_main.h), the watchdog's check (watchdog/check_pid.h); parse's
+# host entry also mirrors the message ring to its standard output
+# (core/machine/msg_ring.h). Any other header above platform/ is a finding,
+# as in any platform/ file. The simulated card executes the card's records
 # with the very code (core/motion/card_segment.h) that encodes them.
 ENTRY = re.compile(r"^platform/(host|target)/\w+_main\.cpp$")
+ENTRY_TOPS = {
+    "platform/host/parse_main.cpp": ("ui/app_main.h", "core/machine/msg_ring.h"),
+    "platform/target/parse_main.cpp": ("ui/app_main.h",),
+    "platform/host/watchdog_main.cpp": ("watchdog/check_pid.h",),
+    "platform/target/watchdog_main.cpp": ("watchdog/check_pid.h",),
+}
 SHARED_DOWN = {"platform/sim_records.h": ("core/motion/card_segment.h",)}
 # Files that still reach upwards, each a cut still to be made; none may join
 # the list (an entry that no longer reaches up is a finding too, so the list
@@ -393,7 +416,9 @@ def layer_of(rel):
 def upward_includes(rel, headers):
     """The headers of rel that break the layer order."""
     if ENTRY.match(rel):
-        return []
+        platform = layer_of("platform/")
+        return [h for h in headers if (h.startswith(WATCHDOG) or (layer_of(h) or 0) > platform)
+                and h not in ENTRY_TOPS.get(rel, ())]
     if rel.startswith(WATCHDOG):
         return [h for h in headers if layer_of(h) is not None and not h.startswith("platform/")]
     rank = layer_of(rel)
@@ -494,6 +519,7 @@ def findings(root):
     check_run_requests(findings)
     check_program_path(findings)
     check_mode_owner(findings)
+    check_screen_index(findings)
     check_run_words(findings)
     return findings
 

@@ -77,6 +77,8 @@ void App_ShowScreen(int n) {
   gScreenIndex = n;
 }
 
+void App_NameShownScreen(int n) { gScreenIndex = n; }
+
 namespace {
 
 struct StatusFieldSpec {

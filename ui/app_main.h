@@ -18,8 +18,10 @@ extern char gClockText[CLOCK_TEXT_SIZE];
 void App_SetClockText(const char* text);
 void App_CopyClockText(char (&out)[CLOCK_TEXT_SIZE]);
 
-// The seven screens; gScreenIndex holds the one shown (GUI thread writes
-// it), -1 until start-up shows the production screen.
+// The seven screens; gScreenIndex holds the one shown, -1 until start-up
+// shows the production screen. The screen switch below writes it alone
+// (App_ShowScreen, App_NameShownScreen; tools/check_names.py finds any other
+// write in the controller); everything else reads it.
 enum ScreenId : int {
   SCREEN_MAIN = 0,
   SCREEN_FILES,
@@ -39,6 +41,12 @@ extern std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow;
 // Shows screen n, hides the others and selects its softkey menu. A number
 // outside 0..6 is refused with one printed line. GUI thread.
 void App_ShowScreen(int screen);
+// Screen n named the shown one without being shown (-1: none, before
+// start-up shows the first): a screen chosen shows itself at its next
+// update (Screen_Choose, ui/softkey_actions.h), and the next-screen key
+// names the next screen before the shown one leaves, so the parameter
+// screen's commit sees it. GUI thread.
+void App_NameShownScreen(int n);
 
 // Window procedure of the desktop: keys no widget consumed go to the key
 // commands (a press first switches the drivers on); nothing is painted.

@@ -100,7 +100,7 @@ void NextScreen() {
   const int next = shown.place.nextScreen;
   if (next < 0) return;
   if (shown.leaving != nullptr) {
-    gScreenIndex = next;
+    App_NameShownScreen(next);
     shown.leaving();
   }
   if (Screen_Calls(next).showRequest >= 0)

@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "platform/kit/GUI.h"  // GUI_COLOR
-#include "ui/app_main.h"       // gScreenIndex
-#include "ui/softkeys.h"
+#include "ui/softkey_menus.h"
 
 // A screen's place among the others, fixed for the program's life: each
 // screen's header holds its own, which its registration and the tests'
@@ -130,17 +129,6 @@ const ScreenCalls& Screen_Calls(int n);
 // threads start.
 void Screen_ManualModeChosen(int mode);
 
-// Screen n named the shown one and asked for its show request (the request
-// the screen keys, the softkeys and the next-screen key make): it shows
-// itself when that request runs. That switch finds it shown already, so a
-// menu it selects on entry only is selected here. GUI thread.
-inline void Screen_Choose(int n) {
-  gScreenIndex = n;
-  const ScreenCalls& calls = Screen_Calls(n);
-  if (calls.setSubState == nullptr || calls.showRequest < 0) return;
-  calls.setSubState(calls.showRequest);
-  if (calls.place.onEntry && calls.place.menu >= 0) Softkey_SetMenu(calls.place.menu, calls.place.menuKey);
-}
 // The screen that owns softkey menu m (its place's ownMenus), -1 none.
 int Screen_MenuOwner(int m);
 // The home screen (its place's home), -1 none made.

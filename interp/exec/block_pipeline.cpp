@@ -20,6 +20,7 @@
 #include "interp/cutcomp/cutcomp_process.h"
 #include "interp/exec/block_state.h"
 #include "interp/exec/executor.h"
+#include "interp/exec/modal_table.h"
 #include "interp/exec/motion_prep.h"
 #include "interp/exec/offsets.h"
 #include "interp/parse/parser.h"
@@ -241,7 +242,7 @@ StepResult CycleCancel() {
 
 // ---- macro packing ------------------------------------------------------------------
 
-using MacroLocals = std::array<double, MACRO_LOCAL_COUNT>;
+using MacroLocals = std::array<double, PROG_LOCAL_COUNT>;
 
 // Axis 3 and 4 values go to the slot of the letter they carry (3 A, 4 B,
 // 5 C). A program can write parameters 443/444 with anything, so only those
@@ -316,14 +317,6 @@ std::array<CycleSeries, 2> sCycleSeries;
 
 CycleSeries& Series() { return sCycleSeries[gAuxRun.load(std::memory_order_relaxed) != 0 ? 1 : 0]; }
 
-// The spot drill and the boring cycles that dwell at the bottom are nothing
-// without their dwell; the peck cycles without a peck depth, the back boring
-// without its shift past the bore.
-bool CycleNeedsDwell(int32_t g) { return g == 82 || g == 88 || g == 89; }
-bool CycleNeedsQ(int32_t g) { return g == 73 || g == 83 || g == 87; }
-// G87 bores from below: its R level lies under the bottom it feeds up to.
-bool CycleFromBelow(int32_t g) { return g == 87; }
-
 // L: how many times the hole is worked, a whole number of at least 0 (L-5
 // drilled nothing and L2.5 three holes, silently).
 StepResult CycleHoles(double& holes) {
@@ -337,7 +330,10 @@ StepResult CycleHoles(double& holes) {
 
 // Takes the block's cycle words into the series and refuses a hole that
 // lacks one or whose levels cannot be drilled, before the hole's first move.
-StepResult TakeCycleWords(CycleSeries& s, int32_t g, double zNow) {
+// The spot drill and the boring cycles that dwell at the bottom are nothing
+// without their dwell, the peck cycles without a peck depth, the back boring
+// without its shift past the bore (the cycle's row in kCannedCycles).
+StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow) {
   const bool absolute = gAbsoluteMode == 1;
   if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + zNow;
   if (!s.r) return StepError(ERR_CYCLE_NO_R);
@@ -346,9 +342,9 @@ StepResult TakeCycleWords(CycleSeries& s, int32_t g, double zNow) {
   if (Given(WORD_P)) s.p = gBlockWords[WORD_P];
   if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q];
   if (Given(WORD_K)) s.k = gBlockWords[WORD_K];
-  if (CycleNeedsDwell(g) && !s.p) return StepError(ERR_CYCLE_NO_P);
-  if (CycleNeedsQ(g) && !(s.q.value_or(0) > 0)) return StepError(ERR_CYCLE_NO_Q);
-  if (CycleFromBelow(g) ? *s.r > *s.bottom : *s.bottom > *s.r) return StepError(ERR_CYCLE_LEVELS);
+  if (cycle.needsP && !s.p) return StepError(ERR_CYCLE_NO_P);
+  if (cycle.needsQ && !(s.q.value_or(0) > 0)) return StepError(ERR_CYCLE_NO_Q);
+  if (cycle.fromBelow ? *s.r > *s.bottom : *s.bottom > *s.r) return StepError(ERR_CYCLE_LEVELS);
   if (!(ProgramFeed() > 0)) return StepError(ERR_FEED_NOT_POSITIVE);
   return STEP_DONE;
 }
@@ -358,7 +354,7 @@ StepResult TakeCycleWords(CycleSeries& s, int32_t g, double zNow) {
 // #14 dwell in ms, #15 Q, #16 K, #17/#18 the move to each further hole (the
 // same hole again under G90, the same step again under G91), #19 the Z
 // where the tool stands (below R it rises to R before it moves in X/Y).
-StepResult PackCannedCycle(MacroLocals& v, int32_t g) {
+StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   CycleSeries& s = Series();
   const double zNow = gProgramPos[2];
   if (!Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
@@ -367,7 +363,7 @@ StepResult PackCannedCycle(MacroLocals& v, int32_t g) {
   }
   double holes = 1.0;
   if (const StepResult r = CycleHoles(holes); r != STEP_DONE) return r;
-  if (const StepResult r = TakeCycleWords(s, g, zNow); r != STEP_DONE) return r;
+  if (const StepResult r = TakeCycleWords(s, cycle, zNow); r != STEP_DONE) return r;
 
   const bool absolute = gAbsoluteMode == 1;
   for (int a = 0; a < AxisLimit(); ++a) {
@@ -403,8 +399,8 @@ StepResult PackMotionMacro(StepResult r) {
   const int32_t program = MACRO_MOTION_BASE + g;
   if (g == 53) {
     if (const StepResult e = PackMachineMove(v); e != STEP_DONE) return e;
-  } else if (Modal_IsCannedCycle(g)) {
-    if (const StepResult e = PackCannedCycle(v, g); e != STEP_DONE) return e;
+  } else if (const CannedCycle* cycle = Modal_CannedCycle(g); cycle != nullptr) {
+    if (const StepResult e = PackCannedCycle(v, *cycle); e != STEP_DONE) return e;
   } else {
     // The absolute target in program coordinates, one local per axis.
     for (int a = 0; a < AxisLimit(); ++a) {
@@ -416,7 +412,7 @@ StepResult PackMotionMacro(StepResult r) {
     return r;
   }
   // An unindexed macro gets nothing here; its call then reports error 2.
-  GcProg_SetLocals(program, 0, v.data(), MACRO_LOCAL_COUNT);
+  GcProg_SetLocals(program, 0, v.data(), PROG_LOCAL_COUNT);
   return r;
 }
 

@@ -12,10 +12,8 @@
 // Step results (error_codes.h): STEP_DONE continue; STEP_NOTHING block done,
 // nothing (further) to move; STEP_QUIET_END quiet halt; ALARM_STOPPED stop
 // requested; any other positive value an error number.
-// Macro programs that blocks call by number.
-inline constexpr int32_t MACRO_TOOL_CHANGE = 20000;  // T word; #1 = T
-inline constexpr int32_t MACRO_MOTION_BASE = 9000;   // + motion G code above 3
-inline constexpr int32_t MACRO_LOCAL_COUNT = 50;     // locals #0..#49
+// The programs that blocks call are numbered in interp/exec/modal_table.h
+// (MACRO_MOTION_BASE, MACRO_M_BASE, MACRO_TOOL_CHANGE).
 
 // A fresh run's canned cycles know no R level, bottom, P, Q or K yet: the
 // run (main or auxiliary) forgets its own kind's series of holes. A main

@@ -16,8 +16,8 @@ std::array<int32_t, M_CODE_COUNT> gMGroupTable{};
 
 namespace {
 
-template <size_t N, size_t M>
-void Fill(std::array<int32_t, N>& table, const ModalCodes (&ranges)[M]) {
+template <size_t N, class Rows>
+void Fill(std::array<int32_t, N>& table, const Rows& ranges) {
   for (const ModalCodes& r : ranges) {
     for (int code = r.first; code <= r.last; ++code) table[static_cast<size_t>(code)] = r.group;
   }

@@ -14,8 +14,8 @@ extern std::array<int32_t, M_CODE_COUNT> gMGroupTable;
 void Interp_InitModalGroupTables();
 
 // Which codes run as macro programs (constant answers).
-int Interp_GMacroEnabled();        // motion G above 3 runs program 9000 + G
-int Interp_MGroup1MacroEnabled();  // M of group 1 runs program 10000 + M
+int Interp_GMacroEnabled();        // motion G above 3 runs program MACRO_MOTION_BASE + G
+int Interp_MGroup1MacroEnabled();  // M of group 1 runs program MACRO_M_BASE + M
 int Interp_IsM19Block();           // the block's spindle-group M code is 19
 int Interp_MGroup3MacroEnabled();  // coolant codes: never
 int Interp_MGroup4MacroEnabled();  // clamp codes: never

@@ -4,7 +4,10 @@
 // each group and the code a fresh run starts with: the parser's group tables
 // (Interp_InitModalGroupTables), a fresh run's modal state and the state
 // before any run are derived from these rows. A new group is its name and
-// its rows here, and the pipeline step that acts on it.
+// its rows here, and the pipeline step that acts on it. Here as well: the
+// numbers of the library programs a block calls, and the canned cycles,
+// listed once (a new cycle is its row in kCannedCycles and its program in
+// data/nand/slib_cycles.nc).
 #pragma once
 
 #include <array>
@@ -39,17 +42,58 @@ struct ModalCodes {
   int32_t group;
 };
 
-// The G codes of each group; every other G code is refused (error 51).
-inline constexpr ModalCodes kGGroupCodes[] = {
+// The library programs that blocks call, by number (the shipped mill's
+// are in data/nand/slib*.nc; a program's own file may hold others).
+inline constexpr int32_t MACRO_MOTION_BASE = 9000;   // + a motion G code above 3 (G28, G53, a cycle, G100..)
+inline constexpr int32_t MACRO_M_BASE = 10000;       // + an M code that calls a program (M0, M30, M47, ...)
+inline constexpr int32_t MACRO_TOOL_CHANGE = 20000;  // a T word; #1 = T
+
+// The canned cycles, each a code of the motion group run as the library
+// program MACRO_MOTION_BASE + code (data/nand/slib_cycles.nc), with the
+// words a hole cannot go without: the block pipeline refuses a hole that
+// lacks one, or whose levels cannot be drilled, before the program is
+// called. This list is the one that says which codes are cycles: the
+// motion group's rows below take them from it.
+struct CannedCycle {
+  int32_t code;
+  bool needsP;     // its dwell at the bottom: the spot drill G82, the boring G88 and G89
+  bool needsQ;     // its peck depth (G73, G83) or its shift past the bore (G87)
+  bool fromBelow;  // its R level lies under the bottom it feeds up to (the back boring G87)
+};
+inline constexpr CannedCycle kCannedCycles[] = {
+    {73, false, true, false},  {74, false, false, false}, {76, false, false, false}, {81, false, false, false},
+    {82, true, false, false},  {83, false, true, false},  {84, false, false, false}, {85, false, false, false},
+    {86, false, false, false}, {87, false, true, true},   {88, true, false, false},  {89, true, false, false},
+};
+
+// The cycle's row of code, nullptr for a code that is no canned cycle.
+constexpr const CannedCycle* Modal_CannedCycle(int32_t code) {
+  for (const CannedCycle& c : kCannedCycles)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+constexpr bool Modal_IsCannedCycle(int32_t code) { return Modal_CannedCycle(code) != nullptr; }
+
+// The G codes of each group but the canned cycles, which kGGroupCodes adds
+// to the motion group; every other G code is refused (error 51).
+inline constexpr ModalCodes kGGroupRows[] = {
     {4, 4, G_GROUP_NONMODAL},       {31, 31, G_GROUP_NONMODAL},    {52, 52, G_GROUP_NONMODAL},
     {80, 80, G_GROUP_NONMODAL},     {0, 3, G_GROUP_MOTION},        {12, 13, G_GROUP_MOTION},
-    {28, 29, G_GROUP_MOTION},       {53, 53, G_GROUP_MOTION},      {73, 74, G_GROUP_MOTION},
-    {76, 76, G_GROUP_MOTION},       {81, 89, G_GROUP_MOTION},      {100, 199, G_GROUP_MOTION},
+    {28, 29, G_GROUP_MOTION},       {53, 53, G_GROUP_MOTION},      {100, 199, G_GROUP_MOTION},
     {17, 19, G_GROUP_PLANE},        {90, 91, G_GROUP_DISTANCE},    {94, 95, G_GROUP_FEED_MODE},
     {20, 21, G_GROUP_UNITS},        {40, 42, G_GROUP_CUTTER_COMP}, {43, 44, G_GROUP_TOOL_LENGTH},
     {49, 49, G_GROUP_TOOL_LENGTH},  {98, 99, G_GROUP_RETURN_LEVEL}, {54, 59, G_GROUP_WORK_SET},
     {92, 92, G_GROUP_WORK_SET},
 };
+
+// Every G code with its group: kGGroupRows, then one motion row per cycle.
+inline constexpr auto kGGroupCodes = [] {
+  std::array<ModalCodes, std::size(kGGroupRows) + std::size(kCannedCycles)> rows{};
+  std::size_t n = 0;
+  for (const ModalCodes& r : kGGroupRows) rows[n++] = r;
+  for (const CannedCycle& c : kCannedCycles) rows[n++] = {c.code, c.code, G_GROUP_MOTION};
+  return rows;
+}();
 
 // The M codes of the groups but M_GROUP_MACRO, which takes every other code.
 inline constexpr ModalCodes kMGroupCodes[] = {
@@ -96,10 +140,6 @@ constexpr int32_t Modal_GroupOfG(int32_t code) {
   return -1;
 }
 
-// The canned cycles of the motion group (each a library program 9000 + G):
-// G73, G74, G76 and G81..G89.
-constexpr bool Modal_IsCannedCycle(int32_t g) { return g == 73 || g == 74 || g == 76 || (g >= 81 && g <= 89); }
-
 // The rows agree: every code in one group only and within G0..G199 or
 // M0..M9999, every group within the block state's slots, every fresh-run
 // code one of its group's own.
@@ -119,7 +159,9 @@ consteval bool ModalTable_IsSound() {
   }
   for (const ModalStart& s : kGGroupRunStart)
     if (s.group == G_GROUP_NONMODAL || Modal_GroupOfG(s.code) != s.group) return false;
+  for (const CannedCycle& c : kCannedCycles)
+    if (c.code <= 3 || Modal_CannedCycle(c.code) != &c) return false;  // G0..G3 call no program
   return true;
 }
-static_assert(ModalTable_IsSound(), "a modal code in two groups, a group outside the block state, or a run start "
-                                    "code outside its group");
+static_assert(ModalTable_IsSound(), "a modal code in two groups, a group outside the block state, a run start "
+                                    "code outside its group, or a canned cycle twice or among G0..G3");

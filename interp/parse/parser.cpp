@@ -19,6 +19,7 @@
 #include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
 #include "interp/exec/macro_vars.h"
+#include "interp/exec/modal_table.h"
 #include "interp/exec/modal_groups.h"
 #include "interp/parse/jumps_calls.h"
 #include "interp/parse/prog_index.h"
@@ -42,12 +43,8 @@ double gAssignValue = 0;
 
 namespace {
 
-constexpr int LOCAL_COUNT = 50;  // #0..#49 belong to the program
 constexpr int LOOP_NUMBER_LIMIT = 1000;
 constexpr int LOOP_LABEL_BASE = 50000;
-constexpr int PROG_T_MACRO = 20000;
-constexpr int PROG_M_MACRO_BASE = 10000;
-constexpr int PROG_G_MACRO_BASE = 9000;
 constexpr int M_REPEAT = 47;
 constexpr int M_SPINDLE_MACRO = 19;
 constexpr double DEGREES = std::numbers::pi / 180.0;
@@ -267,13 +264,13 @@ bool ParseVariable(double& out) {
     int32_t n = sValue.integer;
     Next();
     Emit(OP_VAR, n);
-    if (sEvaluate && !ReadVariable(n, n < LOCAL_COUNT, out)) return false;
+    if (sEvaluate && !ReadVariable(n, n < PROG_LOCAL_COUNT, out)) return false;
     return Finite(out);
   }
   double index = 0;
   if (!ParseBracketed(index)) return false;
   Emit(OP_VAR_AT);
-  if (sEvaluate && !ReadVariable(Trunc(index), index < LOCAL_COUNT, out)) return false;
+  if (sEvaluate && !ReadVariable(Trunc(index), index < PROG_LOCAL_COUNT, out)) return false;
   return Finite(out);
 }
 
@@ -427,11 +424,11 @@ bool RunCompiled(const CompiledExpr& c, double& out) {
         v = op.value;
         break;
       case OP_VAR:
-        if (!ReadVariable(op.arg, op.arg < LOCAL_COUNT, v)) return false;
+        if (!ReadVariable(op.arg, op.arg < PROG_LOCAL_COUNT, v)) return false;
         break;
       case OP_VAR_AT: {
         const double index = stack[--top];
-        if (!ReadVariable(Trunc(index), index < LOCAL_COUNT, v)) return false;
+        if (!ReadVariable(Trunc(index), index < PROG_LOCAL_COUNT, v)) return false;
         break;
       }
       case OP_FUNCTION:
@@ -656,30 +653,30 @@ void DispatchBlock() {
   if (gModalG[G_GROUP_NONMODAL] != -1) {
     Interp_ExecStatement(STMT_BLOCK);
   } else if (gBlockWordSet[WORD_T] == 1) {
-    CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), PROG_T_MACRO, false);
+    CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), MACRO_TOOL_CHANGE, false);
   } else if (gBlockM[M_GROUP_PROGRAM] == -1) {
     int32_t motion = gModalG[G_GROUP_MOTION];
     if (gBlockM[M_GROUP_MACRO] != -1 && Interp_MGroup1MacroEnabled()) {
-      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_MACRO]);
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_MACRO]);
     } else if (gBlockM[M_GROUP_SPINDLE] != -1 && Interp_IsM19Block()) {
-      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_SPINDLE]);
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_SPINDLE]);
     } else if (gBlockM[M_GROUP_COOLANT] != -1 && Interp_MGroup3MacroEnabled()) {
-      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_COOLANT]);
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_COOLANT]);
     } else if (gBlockM[M_GROUP_CLAMP] != -1 && Interp_MGroup4MacroEnabled()) {
-      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_CLAMP]);
+      CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_CLAMP]);
     } else if (motion > 3 && Interp_GMacroEnabled() && NoCoolantSpindleClampCode()) {
-      CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), PROG_G_MACRO_BASE + motion, false);
+      CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), MACRO_MOTION_BASE + motion, false);
     } else {
       Interp_ExecStatement(STMT_BLOCK);
     }
   } else if (gBlockM[M_GROUP_PROGRAM] == M_REPEAT) {
     if (gRepeatCount < gRepeatLimit) {
-      CallAfter(Interp_ExecStatement(STMT_REPEAT_CALL), PROG_M_MACRO_BASE + M_REPEAT);
+      CallAfter(Interp_ExecStatement(STMT_REPEAT_CALL), MACRO_M_BASE + M_REPEAT);
     } else {
       Interp_ExecStatement(STMT_REPEAT_DONE);
     }
   } else {
-    CallAfter(Interp_ExecStatement(STMT_PROGCTL_MACRO), PROG_M_MACRO_BASE + gBlockM[M_GROUP_PROGRAM]);
+    CallAfter(Interp_ExecStatement(STMT_PROGCTL_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_PROGRAM]);
   }
 }
 
@@ -781,13 +778,13 @@ bool ParseAssign(Line& line) {
   bool local = false;
   if (sToken == TOK_INT) {
     n = sValue.integer;
-    local = n < LOCAL_COUNT;
+    local = n < PROG_LOCAL_COUNT;
     Next();
   } else {
     double index = 0;
     if (!ParseBracketed(index)) return false;
     n = Trunc(index);
-    local = index < LOCAL_COUNT;
+    local = index < PROG_LOCAL_COUNT;
   }
   double v = 0;
   if (!Expect('=') || !ParseValue(v) || !ExpectTerminator(line)) return false;

@@ -7,6 +7,7 @@
 #include "core/machine/machine_state.h"
 #include "platform/kit/WM.h"
 #include "ui/KeyCodes.h"
+#include "ui/app_main.h"  // the screens' numbers
 #include "ui/screen_table.h"
 
 // Storage kinds, numbered like the storage of a program path

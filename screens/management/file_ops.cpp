@@ -381,7 +381,7 @@ void FileMgr_UseLocal(int pick) {
   std::strncpy(gFiles.currentDir, gFiles.localRoot, sizeof gFiles.currentDir - 1);
   gFiles.currentDir[sizeof gFiles.currentDir - 1] = '\0';
   gFiles.storage.store(STORAGE_LOCAL);
-  gScreenIndex.store(SCREEN_FILES);
+  App_NameShownScreen(SCREEN_FILES);  // shown by its entry, from the work list's pick too
   FileMgr_SetSubState(FILES_SUB_ENTER);
 }
 
@@ -415,7 +415,7 @@ void FileMgr_UseShare() {
   std::strncpy(gFiles.currentDir, gFiles.shareRoot, sizeof gFiles.currentDir - 1);
   gFiles.currentDir[sizeof gFiles.currentDir - 1] = '\0';
   gFiles.storage.store(STORAGE_SHARE);
-  gScreenIndex.store(SCREEN_FILES);
+  App_NameShownScreen(SCREEN_FILES);
   FileMgr_SetSubState(FILES_SUB_ENTER);
 }
 

@@ -11,6 +11,7 @@
 #include "core/machine/param_exchange.h"
 #include "platform/kit/WM.h"
 #include "ui/KeyCodes.h"
+#include "ui/app_main.h"  // the screens' numbers
 #include "ui/screen_table.h"
 
 // One row of the list.

@@ -8,6 +8,7 @@
 
 #include "platform/kit/WM.h"
 #include "ui/KeyCodes.h"
+#include "ui/app_main.h"  // the screens' numbers
 #include "ui/screen_table.h"
 
 struct PortRow {

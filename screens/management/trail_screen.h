@@ -5,6 +5,7 @@
 
 #include "platform/kit/WM.h"
 #include "screens/management/message_screen.h"
+#include "ui/app_main.h"  // the screens' numbers
 #include "ui/screen_table.h"
 
 inline constexpr int TRAIL_SUB_ENTER = 5;  // the only request with an action

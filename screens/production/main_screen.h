@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/kit/DIALOG.h"
+#include "ui/app_main.h"  // the screens' numbers
 #include "ui/screen_table.h"
 
 // ---- Window and widgets.

@@ -30,6 +30,8 @@ void App_ShowScreen(int screen) {
   FakeCalls_Record("App_ShowScreen", {static_cast<double>(screen)});
 }
 
+void App_NameShownScreen(int screen) { gScreenIndex = screen; }
+
 std::array<WM_HWIN, SCREEN_COUNT> gScreenWindow{};
 
 void StatusBar_Create() { FakeCalls_Record("StatusBar_Create"); }

@@ -11,6 +11,8 @@ cnc_test(NAME block_pipeline_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/block_pipeline_test.cpp
   MODULES ${PIPELINE_MODULES}
   FAKES ${PIPELINE_FAKES})
+# The canned cycles against the shipped library's cycle file.
+target_compile_definitions(block_pipeline_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME macro_vars_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/macro_vars_test.cpp

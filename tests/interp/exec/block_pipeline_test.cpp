@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "interp/cutcomp/cutcomp_process.h"
 #include "interp/exec/block_pipeline.h"
+#include "interp/exec/modal_table.h"
 #include "tests/fakes/fake_move_submit.h"
 #include "tests/fakes/fake_positioning.h"
 #include "tests/interp/pipeline_fixture.h"
@@ -824,6 +827,22 @@ TEST_F(PipelineTest, UnsupportedModalValuesGive51) {
     gPrevModalG = gModalG;
   }
   EXPECT_EQ(FakeCalls_Count("Plan_SubmitMoves"), 0);
+}
+
+// The shipped library's cycle file holds a program for every canned cycle
+// and for nothing else: a cycle added to kCannedCycles without its program
+// would stop every run at its first hole with alarm 2, and a program left
+// behind by a cycle taken off the list would never run.
+TEST(CannedCycleListTest, TheLibraryCycleFileHoldsEachCycleAndNoOther) {
+  std::ifstream file(CNC_SOURCE_DIR "/data/nand/slib_cycles.nc");
+  ASSERT_TRUE(file.good());
+  std::set<int32_t> programs;
+  for (std::string line; std::getline(file, line);) {
+    if (line.size() > 1 && line[0] == 'O') programs.insert(std::stoi(line.substr(1)));
+  }
+  std::set<int32_t> cycles;
+  for (const CannedCycle& c : kCannedCycles) cycles.insert(MACRO_MOTION_BASE + c.code);
+  EXPECT_EQ(programs, cycles);
 }
 
 // Every code the modal table puts in a group is one that group's step takes:
