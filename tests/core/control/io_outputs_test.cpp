@@ -161,20 +161,21 @@ TEST_F(IoOutputsTest, NumbersAndTriplesOutsideTheirRangesDoNothing) {
   }
 }
 
-// Outputs 16 and 17 sit on both sides of the two parameters' seam, and the
-// levels (98) differ from the selection (264) in every bit that counts.
+// Outputs 16 and 17 sit on both sides of the two parameters' seam, output
+// 21 is the machine's last (22, selected too, is none of its outputs), and
+// the levels (98) differ from the selection (264) in every bit that counts.
 TEST_F(IoOutputsTest, AlarmOutputPatterns) {
-  SetParams({{96, 0b1000000000000101}, {97, 0b1}, {264, 0b1000000000000010}, {265, 0b110},
+  SetParams({{96, 0b1000000000000101}, {97, 0b110001}, {264, 0b1000000000000010}, {265, 0b110},
              {98, 0b1000000000000100}});
   SimCard_Update([](SimCardState& s) { Sim_SetRead32(s, -1, 25, 0xFFFFFF); });
   Io_AlarmOutputsOff();
-  EXPECT_EQ(SimIo_OutputWord(), 0xFFFFFFu & ~((1u << 0) | (1u << 2) | (1u << 15) | (1u << 16)));
+  EXPECT_EQ(SimIo_OutputWord(), 0xFFFFFFu & ~((1u << 0) | (1u << 2) | (1u << 15) | (1u << 16) | (1u << 20)));
   SimCard_Update([](SimCardState& s) { Sim_SetRead32(s, -1, 25, 0); });
   Io_AlarmOutputsOn();
   // Outputs 2 and 16 take bits 1 and 15 of parameter 98, outputs 18 and 19
   // bits 1 and 2.
   EXPECT_EQ(SimIo_OutputWord(), (1u << 15) | (1u << 18));
-  EXPECT_EQ(WritesTo({101, 102}).size(), 8u * 6u) << "one strobe (six mask writes) per selected output";
+  EXPECT_EQ(WritesTo({101, 102}).size(), 9u * 6u) << "one strobe (six mask writes) per selected output";
 }
 
 class SpindleAxisTest : public IoOutputsTest {

@@ -503,6 +503,7 @@ TEST_F(MacroTest, CannedCycleRefusals) {
       {"R at Z", 81, {{WORD_Z, -2}, {WORD_R, -2}}, 100, 0},
       {"G87 from below", 87, {{WORD_Z, -1}, {WORD_R, -4}, {WORD_Q, 1}}, 100, 0},
       {"G87 R above Z", 87, {{WORD_Z, -4}, {WORD_R, -1}, {WORD_Q, 1}}, 100, ERR_CYCLE_LEVELS},
+      {"G87 R at Z", 87, {{WORD_Z, -1}, {WORD_R, -1}, {WORD_Q, 1}}, 100, 0},
       {"G87 no shift", 87, {{WORD_Z, -1}, {WORD_R, -4}}, 100, ERR_CYCLE_NO_Q},
       {"G82 no P", 82, {{WORD_Z, -2}, {WORD_R, 1}}, 100, ERR_CYCLE_NO_P},
       {"G82 P0", 82, {{WORD_Z, -2}, {WORD_R, 1}, {WORD_P, 0}}, 100, 0},
