@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Interpreter throughput side by side with a peer interpreter, LinuxCNC's
-# `rs274 -g` (Debian's `linuxcnc-uspace`), on three generated programs of
+# `rs274 -g` (Debian's `linuxcnc-uspace`), on five generated programs of
 # the kind a user runs, written once in this controller's dialect and once
 # in the peer's, each the same path and the same arithmetic:
 #   raster  a three-axis surface raster: rows of 0.02 mm moves whose Z follows
@@ -10,7 +10,10 @@
 #           arc;
 #   macro   a WHILE loop of one move per pass: a row number by FIX, the
 #           direction of odd rows flipped by an IF, SIN, COS, ABS and
-#           arithmetic for Y, Z and the feed.
+#           arithmetic for Y, Z and the feed;
+#   g81/g83 grids of BLOCKS / 10 holes under G81 and G83 (six pecks a hole),
+#           ended by M30 (ours runs the shipped library's cycle and end
+#           programs, as the controller does).
 # Ours is `interp_plan_bench --rounds 1 --file` (interpreter and planner,
 # one run, the whole process with its start-up); the peer interprets only.
 # The peer's canonical output goes to /dev/null, as its users time it: into
@@ -20,12 +23,14 @@
 # CPU time (user + system), wall time and peak resident memory, and the
 # ratio of the CPU medians (and of the wall medians).
 #
-# The script never installs the peer (`apt-get install linuxcnc-uspace`
-# brings it); without an `rs274` on PATH it prints our figures alone.
+# Ours exits non-zero on a run that logs an error or plans nothing, and the
+# script stops there. The script never installs the peer (`apt-get install
+# linuxcnc-uspace` brings it); without an `rs274` on PATH it prints our
+# figures alone.
 #
 #   bench/compare_peer.sh [BUILD_DIR]      (default build/release)
 #   CORE=7 RUNS=5 BLOCKS=100000 bench/compare_peer.sh
-#   bench/compare_peer.sh --write DIR      (only writes the six programs into
+#   bench/compare_peer.sh --write DIR      (only writes the ten programs into
 #                                           DIR, for callgrind and the like)
 set -euo pipefail
 
@@ -99,7 +104,26 @@ arcs() {
   }'
 }
 
+# Hole grids: BLOCKS / 10 holes in rows of 100, 2 mm apart, one hole a
+# block under a canned cycle: G81 (feed from R1 to Z-2, out at rapid) and
+# G83 (pecks of 0.5 mm, six a hole), both returning to the start level
+# (G98). Ours runs each hole as a call of the library's cycle program.
+holes() {  # $1: header line, $2: cycle block, $3: end line
+  awk -v n="$((blocks / 10))" -v head="$1" -v cycle="$2" -v tail="$3" 'BEGIN {
+    if (head != "") print head
+    print "G90 G17 G21 G40 G49 G54 G0 X0 Y0 Z5"
+    print cycle
+    for (i = 1; i < n; ++i) printf "X%d Y%d\n", (i % 100) * 2, int(i / 100) * 2
+    print "G80"
+    print tail
+  }'
+}
+
 raster "%" "M30" >"$work/raster.nc"
+holes "%" "G98 G81 X0 Y0 Z-2 R1 F300" "M30" >"$work/g81.nc"
+holes "%" "G98 G83 X0 Y0 Z-2 R1 Q0.5 F300" "M30" >"$work/g83.nc"
+holes "" "G98 G81 X0 Y0 Z-2 R1 F300" "M2" >"$work/g81.ngc"
+holes "" "G98 G83 X0 Y0 Z-2 R1 Q0.5 F300" "M2" >"$work/g83.ngc"
 arcs "%" "M30" >"$work/arcs.nc"
 raster "" "M2" >"$work/raster.ngc"
 arcs "" "M2" >"$work/arcs.ngc"
@@ -184,13 +208,14 @@ else
   echo "compare_peer: no rs274 on PATH (apt-get install linuxcnc-uspace); our figures alone."
 fi
 
-declare -A title=([raster]="3-axis raster, F changes" [arcs]="helical arcs with F" [macro]="WHILE loop, IF, FIX")
+declare -A title=([raster]="3-axis raster, F changes" [arcs]="helical arcs with F" [macro]="WHILE loop, IF, FIX"
+  [g81]="G81 holes ($((blocks / 10)))" [g83]="G83 holes, 6 pecks ($((blocks / 10)))")
 
 printf '\n%-25s | %-25s | %-25s | %s\n' "program ($blocks blocks)" "ours: CPU / wall / peak" \
   "rs274: CPU / wall / peak" "ratio CPU (wall)"
 printf '%s\n' "--------------------------+---------------------------+---------------------------+-----------------"
 status=0
-for p in raster arcs macro; do
+for p in raster arcs macro g81 g83; do
   oc=() ow=() om=() pc=() pw=() pm=()
   for ((i = 0; i < runs; ++i)); do
     read -r c w m <<<"$(measure "$work/ours.log" "$ours" --rounds 1 --file "$work/$p.nc")"

@@ -35,5 +35,10 @@ if(CNC_TESTS)
   add_test(NAME interp_bench_small COMMAND interp_bench --blocks 2000)
   add_test(NAME interp_plan_bench_small COMMAND interp_plan_bench --blocks 2000)
   add_test(NAME interp_memory_small COMMAND interp_plan_bench --memory 100 2000)
-  set_tests_properties(interp_bench_small interp_plan_bench_small interp_memory_small PROPERTIES LABELS bench TIMEOUT 300)
+  # A G81 grid without the library calls nothing: the bench must say so by
+  # its exit, not print a figure for it.
+  add_test(NAME interp_plan_bench_no_library COMMAND interp_plan_bench --blocks 2000 --program drill --no-library)
+  set_tests_properties(interp_plan_bench_no_library PROPERTIES WILL_FAIL TRUE)
+  set_tests_properties(interp_bench_small interp_plan_bench_small interp_memory_small interp_plan_bench_no_library
+    PROPERTIES LABELS bench TIMEOUT 300)
 endif()

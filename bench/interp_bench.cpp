@@ -19,14 +19,18 @@
 //   `interp_plan_bench --memory` runs a 1,000-line and a 1,000,000-line
 //   program in two child processes and prints each one's peak memory.
 //
-//   interp_bench [--blocks N] [--program plain|macro|lines|arcs]
+//   interp_bench [--blocks N] [--program plain|macro|lines|arcs|drill]
 //                              (default 100,000 blocks of each program, the
-//                              macro program a fifth)
+//                              macro program a fifth, G81 holes a tenth)
 //   ... [--rounds N]           runs of each program, the best reported
 //                              (default 5; bench/compare_peer.sh runs one)
 //   interp_bench --file PATH   the program in PATH (its lines count as
-//                              blocks; subprograms it calls must be in it)
-//   interp_plan_bench [--blocks N] [--program plain|macro|lines|arcs]
+//                              blocks; subprograms it calls must be in it
+//                              or in the shipped library)
+//   ... --no-library           without the shipped library (data/nand/slib*),
+//                              which is otherwise indexed as at start-up
+// A run that logs an error or produces no move exits 1.
+//   interp_plan_bench [--blocks N] [--program plain|macro|lines|arcs|drill]
 //   interp_plan_bench --file PATH
 //   interp_plan_bench --memory [N1 N2]  (default 1,000 and 1,000,000)
 #include <sys/resource.h>
@@ -54,12 +58,14 @@
 #include "core/machine/plan_para.h"
 #include "interp/cutcomp/cutcomp.h"
 #include "interp/exec/macro_vars.h"
+#include "interp/parse/prog_index.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
 #include "planner/move_submit.h"
 #include "planner/seg_queue.h"
 #include "planner/special_segments.h"
 #include "platform/paths.h"
+#include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tools/nand_table.h"
 
@@ -149,6 +155,18 @@ void WriteArcsProgram(const std::string& path, long blocks) {
   std::fclose(f);
 }
 
+// Drilling: a grid of G81 holes (rows of 100, 2 mm apart), one hole a block,
+// each a call of the library's cycle program, ended by M30 as a shop's
+// program is (which runs the library's end program).
+void WriteDrillProgram(const std::string& path, long holes) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "%%\nG90 G17 G21 G40 G49 G54 G0 X0 Y0 Z5\nG98 G81 X0 Y0 Z-2 R1 F300\n");
+  for (long i = 1; i < holes; ++i) std::fprintf(f, "X%ld Y%ld\n", i % 100 * 2, i / 100 * 2);
+  std::fprintf(f, "G80\nM30\n");
+  std::fclose(f);
+}
+
 // A program file given on the command line, copied into the sandbox.
 std::string gFileProgram;
 void WriteFileProgram(const std::string& path, long) {
@@ -196,12 +214,35 @@ bool LoadParameters() {
   // Work set 1 at machine zero and no soft limits: the programs may go anywhere.
   for (int n : {305, 306, 307, 155}) table.values[static_cast<size_t>(n)] = 0;
   if (!NandTable_WriteFiles(table, Path_Map("/mnt/nand1-1"))) return false;
-  // Library programs (M30 runs O10030) come from the shipped data.
-  std::error_code ec;
-  fs::copy_file(fs::path(CNC_SOURCE_DIR) / "data" / "nand" / "slib0.nc", Path_Map("/mnt/nand1-1/slib0.nc"),
-                fs::copy_options::overwrite_existing, ec);
   Param_LoadSettingFile();
   Param_LoadCoordinateFile();
+  return true;
+}
+
+bool gWithLibrary = true;  // --no-library: the run file alone
+
+// The shipped library (M30 runs O10030, G81 O9081, ...), indexed as the
+// controller's start-up indexes it; without it a cycle or M30 calls nothing
+// and a G81 grid planned no move while the bench reported success.
+bool LoadLibrary() {
+  if (!gWithLibrary) return true;
+  for (const auto& e : fs::directory_iterator(fs::path(CNC_SOURCE_DIR) / "data" / "nand")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("slib", 0) != 0) continue;
+    std::error_code ec;
+    fs::copy_file(e.path(), Path_Map("/mnt/nand1-1/" + name), fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), ec.message().c_str());
+      return false;
+    }
+  }
+  std::vector<LibraryProblem> problems;
+  const int files = GcProg_IndexLibraries(&problems);
+  for (const LibraryProblem& p : problems) std::fprintf(stderr, "library file %s left out (line %d)\n", p.file.c_str(), p.line);
+  if (files == 0 || !problems.empty()) {
+    std::fprintf(stderr, "the shipped library did not load\n");
+    return false;
+  }
   return true;
 }
 
@@ -212,6 +253,7 @@ struct RunFigures {
   double waitS = 0;   // program-run thread in the queue's waits
   int64_t out = 0;    // segments (sink) or nodes (planner) produced
   int messages = 0;   // operator messages (errors) during the run
+  int alarms = 0;     // alarms raised during the run
 };
 
 double gWaitCpu = 0;  // program-run thread CPU time spent in clock waits
@@ -219,6 +261,7 @@ double gWaitCpu = 0;  // program-run thread CPU time spent in clock waits
 RunFigures RunOnce(long) {
   RunFigures f;
   const int firstMessage = gMsgCount.load();
+  const size_t firstAlarm = gRaisedAlarms.size();
   InterpBench_BeginRun();
   gWaitCpu = 0;
   Run_SetProgramPath(kProgram);
@@ -237,15 +280,24 @@ RunFigures RunOnce(long) {
   f.cpuS = c1 - c0 - gWaitCpu;
   f.out = InterpBench_EndRun();
   f.messages = gMsgCount.load() - firstMessage;
+  // Errors that stop the interpreter (alarm 2 for a program in no indexed
+  // file, a syntax error ...) are raised as alarms, not messages.
+  f.alarms = static_cast<int>(gRaisedAlarms.size() - firstAlarm);
+  if (f.alarms > 0) std::fprintf(stderr, "alarm %d, line %d %s\n", gRaisedAlarms.back().code, gRaisedAlarms.back().line,
+                             gRaisedAlarms.back().detail.c_str());
   return f;
 }
 
 void Report(const char* name, long blocks, const RunFigures& f) {
   const char* what = InterpBench_OutName();
-  std::printf("%-22s %8ld blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s\n",
+  std::printf("%-22s %8ld blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s%s\n",
               name, blocks, blocks / f.cpuS, f.cpuS, f.wallS, what, static_cast<long long>(f.out), f.waitS,
-              f.messages != 0 ? ", ERRORS LOGGED" : "");
+              f.messages != 0 || f.alarms != 0 ? ", ERRORS LOGGED" : "", f.out == 0 ? ", NOTHING PLANNED" : "");
 }
+
+// A run counts when it produced moves and logged no error: a figure for a
+// run that stopped at its first line, or called nothing, is no figure.
+int Verdict(const RunFigures& f) { return f.messages == 0 && f.alarms == 0 && f.out > 0 ? 0 : 1; }
 
 int gRounds = 5;  // runs of each program; the best one is reported
 
@@ -258,7 +310,7 @@ int Best(const char* name, long blocks, void (*write)(const std::string&, long))
     if (f.cpuS < best.cpuS) best = f;
   }
   Report(name, blocks, best);
-  return best.messages == 0 ? 0 : 1;
+  return Verdict(best);
 }
 
 std::string MakeSandbox() {
@@ -273,7 +325,7 @@ std::string MakeSandbox() {
 // process (the caller runs it in a child).
 int MemoryChild(long blocks) {
   const std::string root = MakeSandbox();
-  if (!LoadParameters()) return 1;
+  if (!LoadParameters() || !LoadLibrary()) return 1;
   WritePlainProgram(Path_Map(kProgram), blocks);
   const long before = PeakKb();
   const RunFigures f = RunOnce(blocks);
@@ -281,7 +333,7 @@ int MemoryChild(long blocks) {
               before, static_cast<long long>(f.out), f.wallS);
   std::fflush(stdout);
   fs::remove_all(root);
-  return f.messages == 0 ? 0 : 1;
+  return Verdict(f);
 }
 
 int MemoryParent(const char* self, long small, long large) {
@@ -306,6 +358,7 @@ int MemoryParent(const char* self, long small, long large) {
 int main(int argc, char** argv) {
   SegQueue_Init();  // as the controller's start-up does, before any run
   VirtualClock_SetSleepHook([](int64_t) {
+    InterpBench_RunWaits();
     const double c = ThreadCpuSeconds();
     std::this_thread::yield();
     gWaitCpu += ThreadCpuSeconds() - c;
@@ -315,6 +368,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1L, std::atol(argv[++i]));
     if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) only = argv[++i];
+    if (std::strcmp(argv[i], "--no-library") == 0) gWithLibrary = false;
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) gRounds = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) {
       gFileProgram = fs::absolute(argv[++i]).string();
@@ -329,13 +383,14 @@ int main(int argc, char** argv) {
     }
   }
   const std::string root = MakeSandbox();
-  if (!LoadParameters()) return 1;
+  if (!LoadParameters() || !LoadLibrary()) return 1;
   std::printf("%s\n", InterpBench_Title());
   int status = 0;
   if (only.empty() || only == "plain") status |= Best("plain G1", blocks, WritePlainProgram);
   if (only.empty() || only == "macro") status |= Best("macro-heavy (G65/WHILE)", blocks / 5, WriteMacroProgram);
   if (only.empty() || only == "lines") status |= Best("30 mm lines at F8000", blocks, WriteLinesProgram);
   if (only.empty() || only == "arcs") status |= Best("arcs of radius 1", blocks, WriteArcsProgram);
+  if ((only.empty() && gWithLibrary) || only == "drill") status |= Best("G81 holes", blocks / 10, WriteDrillProgram);
   if (only == "file") {
     if (CountLines(gFileProgram) == 0) {
       std::fprintf(stderr, "%s: no program lines\n", gFileProgram.c_str());

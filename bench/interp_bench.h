@@ -10,3 +10,7 @@ const char* InterpBench_OutName();  // what a run produces ("segments", "nodes")
 bool InterpBench_WithPlanner();     // the peak-memory runs need the planner
 void InterpBench_BeginRun();        // before the run request
 int64_t InterpBench_EndRun();       // after the run: what it produced
+// The program-run thread is in a clock wait: for room in the queue, or for
+// all motion to be executed before a machine access (M30's end line, a
+// system variable), which the back end lets run out as the card would.
+void InterpBench_RunWaits();

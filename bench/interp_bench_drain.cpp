@@ -21,6 +21,7 @@ class Drain {
  public:
   static constexpr int32_t kLag = 1000;
   void RunEnded() { ended_ = true; }
+  void Flush() { flush_ = true; }
   void Start() {
     thread_ = std::thread([this] { Run(); });
   }
@@ -38,7 +39,11 @@ class Drain {
       // polled the queue without pause would fight the planner for its lock.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       SegQueue_Quiescent(id);
-      while ((ended_.load() || SegQueue_Count() > kLag) && BeginNext()) {
+      // A run that waits with no more than the lag queued waits for the card
+      // to execute what is planned (M30's program, a system variable):
+      // without the flush it never returned.
+      const bool flush = flush_.exchange(false);
+      while ((ended_.load() || flush || SegQueue_Count() > kLag) && BeginNext()) {
       }
     }
     SegQueue_UnregisterConsumer(id);
@@ -69,6 +74,7 @@ class Drain {
   std::thread thread_;
   std::atomic<bool> quit_{false};
   std::atomic<bool> ended_{false};
+  std::atomic<bool> flush_{false};
   std::atomic<int64_t> nodes_{0};
 };
 
@@ -85,6 +91,11 @@ void InterpBench_BeginRun() {
   Plan_ResetLookAhead();
   gDrain = std::make_unique<Drain>();
   gDrain->Start();
+}
+
+void InterpBench_RunWaits() {
+  // A wait for room finds the queue full: nothing to flush for it.
+  if (gDrain && SegQueue_Count() <= Drain::kLag) gDrain->Flush();
 }
 
 int64_t InterpBench_EndRun() {

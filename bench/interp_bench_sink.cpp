@@ -25,6 +25,7 @@ void InterpBench_BeginRun() {
 }
 
 int64_t InterpBench_EndRun() { return gSegments; }
+void InterpBench_RunWaits() {}
 
 // Like the real planner, the first queued move of a run starts streaming.
 StepResult Plan_SubmitMoves() {
