@@ -12,6 +12,7 @@
 #include "core/control/jog_moves.h"
 #include "core/control/manual_move.h"
 #include "core/control/control_loop.h"
+#include "core/machine/alarm.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -313,7 +314,11 @@ int KeyCmd_MacroStart(const char* path) {
 }
 
 void KeyCmd_CycleStart(int state) {
-  if (!Pressed(state) || Stopping()) return;
+  if (!Pressed(state)) return;
+  if (Stopping()) {  // refused, and the operator is told why
+    Alarm_Refuse(TEXT_RUN_REFUSED_STOPPED);
+    return;
+  }
   Card_WrapRotaryAxes();
   if (HomingMissing()) {
     Popup_MessageBox(TEXT_HOME_FIRST, 0);
@@ -327,6 +332,13 @@ void KeyCmd_CycleStart(int state) {
   if (UsbProgramMissing()) return;
   const bool busy = Busy();
   if (Run_StateIs(RunState::Idle) && !busy) {
+    // The press that was to go on with a refused resume: still nothing to
+    // resume (the message line's note says so), and the program is not
+    // started from its first line instead.
+    if (gResumeRefused.exchange(0) != 0) {
+      if (const std::string note = MachineState_IdleNote(); !note.empty()) LogLine(note);
+      return;
+    }
     if (!StartRun()) return;
   } else if (!busy) {
     Resume();

@@ -119,7 +119,8 @@ void ShowMode() {
 }
 
 // 6.1 The message line while no stop is pending: the line being run, then
-// the operator message.
+// the operator message; without a run or a message, the note start-up left
+// (a run that was cut off).
 void ShowRunMessage() {
   const int m = Mode();
   char msg[OPERATOR_MSG_SIZE];
@@ -130,6 +131,8 @@ void ShowRunMessage() {
     line = Fmt_Checked("%s%d...", Lang_Text(execute ? TEXT_LINE_EXECUTED : TEXT_LINE_INDEXED),
                        execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine.load()));
     if (msg[0] != '\0') line += std::string(" ") + msg;
+  } else if (line.empty()) {
+    line = MachineState_IdleNote();
   }
   Message(line.c_str(), GUI_BLACK, GUI_GREEN);
 }
@@ -146,6 +149,7 @@ void ShowIdleOrRun() {
       text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
       break;
     case RunShown::Idle: text = TEXT_RUN_STATE_FIRST; break;
+    case RunShown::Held: text = TEXT_RUN_HELD; break;
     case RunShown::Busy: break;
   }
   Status(STATUS_RUN, Lang_Text(text));
@@ -153,9 +157,22 @@ void ShowIdleOrRun() {
 
 // 6.2 A stop (class 1) or warning (above 1) as the status step saw it: the
 // colours, the alarm text, and the run field blinking with the alarm output.
+// A stop that an alarm began shows that alarm until the reset, also once the
+// card's stop bit it set stands as 101 (a limit's alarm clears itself); the
+// stop key's own stop shows why a request was refused, if one was.
 void ShowAlarm(const StatusShown& shown) {
   const int stop = shown.stop;
-  const int alarm = shown.alarm;
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  int alarm = shown.alarm;
+  if (stop == 1 && alarm == ALARM_STOPPED) {
+    char causeText[ALARM_TEXT_SIZE], causePrefix[ALARM_TEXT_SIZE];
+    if (const int cause = Alarm_CopyStopCause(causeText, causePrefix); cause >= 0) {
+      alarm = cause;
+      std::memcpy(text, causeText, sizeof text);
+      std::memcpy(prefix, causePrefix, sizeof prefix);
+    }
+  }
   GUI_COLOR messageText = GUI_BLACK;
   GUI_COLOR messageBk = GUI_YELLOW;
   if (stop == 1) {
@@ -167,11 +184,15 @@ void ShowAlarm(const StatusShown& shown) {
     StatusColours(STATUS_RUN, GUI_BLACK, GUI_YELLOW);
   }
   if (!PopupOpen()) {
-    // The line's colours, and the alarm text unless the code is 101.
-    char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
-    Alarm_CopyTexts(text, prefix);
-    const std::string line = std::string(text) + prefix;
-    Message(alarm != ALARM_STOPPED ? line.c_str() : nullptr, messageText, messageBk);
+    // The line's colours, and the alarm text unless the code is 101, which
+    // shows a refusal's reason or keeps the line's text.
+    std::string line = std::string(text) + prefix;
+    const char* shownText = line.c_str();
+    if (alarm == ALARM_STOPPED) {
+      const int refusal = Alarm_Refusal();
+      shownText = refusal >= 0 ? Lang_Text(refusal) : nullptr;
+    }
+    Message(shownText, messageText, messageBk);
   }
   if (!shown.alarmLit) {
     Status(STATUS_RUN, "");

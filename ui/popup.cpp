@@ -23,6 +23,7 @@
 #include "platform/kit/TEXT.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
+#include "ui/palette.h"
 #include "ui/popup_state.h"
 #include "ui/screen_table.h"
 #include "ui/screenshot.h"
@@ -96,6 +97,15 @@ int FillMessageLines(WM_HWIN box, const std::string& text, const std::string& na
   return widest;
 }
 
+// The button Enter presses is shown pressed, in the colours of a lit
+// softkey, so the operator sees which answer Enter gives ("Save the
+// changes?": OK saves, Escape is Cancel).
+void MarkEnterButton(WM_HWIN b) {
+  BUTTON_SetTextColor(b, BUTTON_CI_PRESSED, GUI_WHITE);
+  BUTTON_SetBkColor(b, BUTTON_CI_PRESSED, PALETTE_PRESSED);
+  BUTTON_SetPressed(b, 1);
+}
+
 std::string MessageText(int n) {
   if (n != -1) return Lang_Text(n);
   char msg[OPERATOR_MSG_SIZE];
@@ -118,6 +128,7 @@ void InitMessageBox(WM_HWIN box) {
   BUTTON_SetFont(ok, &FontGb18);
   BUTTON_SetFont(cancel, &FontGb18);
   BUTTON_SetText(ok, Lang_Text(TEXT_OK));
+  MarkEnterButton(ok);
   if (gPopup.msgBoxWithCancel == 1) {
     WM_MoveTo(ok, 384, 318);
     BUTTON_SetText(cancel, Lang_Text(TEXT_CANCEL));
@@ -360,7 +371,8 @@ WM_HWIN Popup_CreateTextFrame() {
   return frame;
 }
 
-// The buttons are hints only: Enter and Escape pass on to the desktop.
+// The buttons are hints only (OK shown as the one Enter presses): Enter and
+// Escape pass on to the desktop.
 void Popup_TextFrameProc(WM_MESSAGE* msg) {
   const WM_HWIN frame = msg->hWin;
   switch (msg->MsgId) {
@@ -375,6 +387,7 @@ void Popup_TextFrameProc(WM_MESSAGE* msg) {
       TEXT_SetFont(WM_GetDialogItem(frame, POPUP_ID_TEXT_PROMPT), &FontGb18);
       BUTTON_SetText(no, Lang_Text(TEXT_INPUT_CANCEL));
       BUTTON_SetText(yes, Lang_Text(TEXT_INPUT_OK));
+      MarkEnterButton(yes);  // Enter accepts the input
       break;
     }
     case WM_PAINT: break;

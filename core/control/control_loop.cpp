@@ -20,6 +20,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "core/machine/run_log.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/periph/usb_disk.h"
@@ -294,6 +295,7 @@ void TakeHold(ControlLoopState& st) {
     Break_Save(block, gBreakSlot.load());
     LogNameAndText(ProgramFileName(), TEXT_PAUSED);
   }
+  RunLog_Timer(0);  // the cut time stands while the run is held, as behind a message box
   gRunAbort = 0;
   Jog_CoupleAxes();
   // Without its pause program the run holds where it stands (paused, its

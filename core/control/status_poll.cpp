@@ -98,6 +98,7 @@ struct CardReads {
   std::array<int32_t, AXIS_MAX> pos{};
   std::array<uint16_t, AXIS_MAX> a{}, b{}, c{}, d{};
   uint32_t latched1 = 0, latched2 = 0;
+  double spindleAnalog = 0;  // the spindle speed output, read with the rest
 };
 
 uint32_t Read32(uint32_t lowReg) {
@@ -129,9 +130,7 @@ void ReadCard(CardReads& r) {
   r.panel[0] = Read16(29);
   r.panel[1] = Read16(29);
   r.outputs = Read32(25);
-  if (Param_Int(PARAM_SPINDLE_MODE) != 1) {
-    SysVar_Set(SYSVAR_SPINDLE_ACTUAL, Io_GetSpindleAnalog() * Param_Get(PARAM_SPINDLE_MAX) / IO_SPINDLE_VALUE_FULL);
-  }
+  if (Param_Int(PARAM_SPINDLE_MODE) != 1) r.spindleAnalog = Io_GetSpindleAnalog();
   r.tick = Read32(reg::CARD_TICK);
   r.wheel = Read32(reg::DISTANCE);
   Io_ReadEncoderCount();
@@ -180,19 +179,30 @@ bool OutputOn(int triple) {
   return t.enabled && static_cast<int>((gOutputWord.load() >> t.port) & 1u) == t.level;
 }
 
-void UpdateTexts() {
-  if (Param_Int(PARAM_SPINDLE_MODE) == 1) {
+// The spindle's state texts and, unless the spindle is an axis (its speed is
+// measured below), its actual speed: the speed output's value while an
+// output turns it, else 0. #1616 is written once per poll, so no reader
+// sees the output's value for a spindle that is off.
+void UpdateTexts(const CardReads& r) {
+  const bool spindleAxis = Param_Int(PARAM_SPINDLE_MODE) == 1;
+  bool turning = false;
+  if (spindleAxis) {
     if (gSpindleManualOn.load() != 0) gSpindleStateText = SPINDLE_TEXT_MANUAL;
   } else if (OutputOn(TRIPLE_SPINDLE_CW)) {
     gSpindleStateText = SPINDLE_TEXT_M3;
     gSpindleText.Set("M3");
+    turning = true;
   } else if (OutputOn(TRIPLE_SPINDLE_CCW)) {
     gSpindleStateText = SPINDLE_TEXT_M4;
     gSpindleText.Set("M4");
+    turning = true;
   } else {
-    SysVar_Set(SYSVAR_SPINDLE_ACTUAL, 0.0);
     gSpindleStateText = SPINDLE_TEXT_M5;
     gSpindleText.Set("M5");
+  }
+  if (!spindleAxis) {
+    SysVar_Set(SYSVAR_SPINDLE_ACTUAL,
+               turning ? r.spindleAnalog * Param_Get(PARAM_SPINDLE_MAX) / IO_SPINDLE_VALUE_FULL : 0.0);
   }
   gCoolantText.Set(OutputOn(TRIPLE_COOLANT) ? "M8" : "M9");
   gClampText.Set(OutputOn(TRIPLE_CLAMP) ? "M10" : "M11");
@@ -299,6 +309,7 @@ void IdleReset() {
   Card_PulseClear();
   gLastAlarm = -1;
   Alarm_SetPrefix("");  // the ended alarm's line or axes must not lead the next one
+  Alarm_EndStop();      // nor its cause or a refusal the next stop
   Alarm_ResetOutputs();  // the alarm's lamp goes out with the alarm
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
@@ -439,7 +450,7 @@ void Status_Poll() {
   CardReads r;
   ReadCard(r);
   Publish(r);
-  UpdateTexts();
+  UpdateTexts(r);
   UpdateInputsAndLeds();
   Alarms();
   Positions();

@@ -44,6 +44,10 @@ struct FirstStop {
   char prefix[ALARM_TEXT_SIZE] = {};
 };
 FirstStop gFirstStop;
+// The stop standing now and what began it (under gAlarmMutex); the refusal's
+// text is read by the screens every pass.
+FirstStop gStopCause;
+std::atomic<int> gRefusal{-1};
 
 // A stopping alarm other than the stop set its outputs (the lamp lit) and the
 // reset has not switched them back yet.
@@ -129,6 +133,14 @@ int RecordAlarm(int code, const char* detail, int line, long offset, const char*
       std::memcpy(gFirstStop.text, gLastAlarmText, sizeof gFirstStop.text);
       std::memcpy(gFirstStop.prefix, gAlarmPrefix, sizeof gFirstStop.prefix);
     }
+    // The first alarm of a stop is its cause: an alarm while no stop stands
+    // begins a new one. The stop key's 101 is no cause, and the 101 that
+    // follows an alarm (the card's stop it set) does not replace it.
+    if (cls == ALARM_CLASS_STOP && code != ALARM_STOPPED && (stop != ALARM_CLASS_STOP || gStopCause.code < 0)) {
+      gStopCause.code = code;
+      std::memcpy(gStopCause.text, gLastAlarmText, sizeof gStopCause.text);
+      std::memcpy(gStopCause.prefix, gAlarmPrefix, sizeof gStopCause.prefix);
+    }
   }
   Msg_AppendMarked(1, message.c_str(), cls);
   return cls;
@@ -157,6 +169,26 @@ int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT
   std::memcpy(text, gFirstStop.text, sizeof text);
   std::memcpy(prefix, gFirstStop.prefix, sizeof prefix);
   return gFirstStop.code;
+}
+
+int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]) {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  std::memcpy(text, gStopCause.text, sizeof text);
+  std::memcpy(prefix, gStopCause.prefix, sizeof prefix);
+  return gStopCause.code;
+}
+
+void Alarm_Refuse(int textNumber) {
+  gRefusal = textNumber;
+  Msg_Append(1, Lang_Text(textNumber));
+}
+
+int Alarm_Refusal() { return gRefusal.load(); }
+
+void Alarm_EndStop() {
+  gRefusal = -1;
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  gStopCause = FirstStop{};
 }
 
 int Alarm_FindRow(int code) {

@@ -32,6 +32,23 @@ void Alarm_MarkFirstStop();
 // The first stopping alarm since the mark and its texts as they were when it
 // was raised; -1 (texts empty) when none was raised.
 int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
+// The stopping alarm that began the stop standing now, with its texts as they
+// were when it was raised, until the idle reset ends the stop: -1 (texts
+// empty) while no stop stands or the stop key began it. A limit's stop clears
+// its own alarm with the card's event bits and leaves the card's stop bit,
+// which then stands as 101: the screen still shows why the machine stopped.
+// Any thread; takes the alarm lock.
+int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
+// A request refused because a stop stands (an MDI line, go to zero, homing,
+// cycle start): the reason, language text n, goes to the message list and
+// stays the stop's message until the idle reset. Any thread; logs one line.
+void Alarm_Refuse(int textNumber);
+// The text of the last refusal of the standing stop, -1 none. Any thread.
+int Alarm_Refusal();
+// The idle reset has released the stop: no cause, no refusal any more.
+// Control loop; lock-free apart from the alarm lock; no allocation.
+void Alarm_EndStop();
+
 // Index 1000..1499 of the first coded message whose value is code, -1 none.
 int Alarm_FindRow(int code);
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
 #include "core/motion/motion_device.h"
@@ -176,6 +177,12 @@ void Eeprom_StoreProgramPath(const char* path) {
   // another file.
   if (std::strlen(below) < EEPROM_PATH_FIELD_SIZE) std::memcpy(field, below, std::strlen(below));
   Eeprom_Write(field, Eeprom_Layout(gAxisCount.load()).programPath, EEPROM_PATH_FIELD_SIZE);
+}
+
+void Eeprom_StoreCounter(int param) {
+  if (param != PARAM_COUNTER_201 && param != PARAM_PIECES) return;
+  const int32_t v = Conv_TruncI32(Param_Get(param));
+  Eeprom_Write(&v, param == PARAM_PIECES ? EEPROM_PARAM_202_OFFSET : EEPROM_PARAM_201_OFFSET, sizeof v);
 }
 
 // Signal handler (any thread): pwrite, one register read, atomics.

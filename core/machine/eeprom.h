@@ -138,6 +138,13 @@ extern std::atomic<void (*)(int)> gEepromByteProbe;
 // (a path that does not fit is stored empty, never cut). GUI thread.
 void Eeprom_StoreProgramPath(const char* path);
 
+// Parameters 201 (total pieces) and 202 (the job's pieces) live in the image:
+// every change is written there as it happens (a program's count at its
+// end, a selection's reset), so a killed controller restarts with the
+// counts as they were, as after a power failure. Other numbers do nothing.
+// Any thread; one positioned write; no allocation.
+void Eeprom_StoreCounter(int param);
+
 // ---- breakpoint saver ---------------------------------------------------------------
 inline constexpr int EEPROM_SAVER_PERIOD_MS = 100;
 inline constexpr uint32_t EEPROM_SAVER_PASSES_PER_SAVE = 60;  // every 6 s of a main run

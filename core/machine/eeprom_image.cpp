@@ -225,6 +225,7 @@ bool RebuildPowerFailBreak(const EepromLayout& layout) {
   WriteWord(EEPROM_STOP_LINE_OFFSET, line);
   const std::string text = Fmt_Checked(Lang_Text(TEXT_POWER_FAIL_BREAK), path, state.line);
   Msg_Append(0, text.c_str());
+  MachineState_SetIdleNote(text);  // and on the production screen until a run starts
   return true;
 }
 

@@ -81,6 +81,7 @@ std::string Run_ProgramPath() {
 
 std::atomic<int32_t> gStartLine{0};
 std::atomic<int> gRunResume{0};
+std::atomic<int> gResumeRefused{0};
 std::atomic<int> gPosFileWanted{0};
 std::atomic<int> gPosFileUpdate{0};
 
@@ -101,7 +102,31 @@ void Run_Request(const RunRequest& r) {
   if (r.modeAfterRun) gMachineModeAfterRun = *r.modeAfterRun;
   if (r.mode) gMachineMode = *r.mode;
   if (r.aux) gAuxRun.store(1, std::memory_order_release);
+  if (!r.aux) {
+    MachineState_EndIdleNote();  // the cut-off run is taken up or left
+    gResumeRefused = 0;
+  }
   gRunRequest.store(1, std::memory_order_release);
+}
+
+namespace {
+std::mutex gNoteMutex;
+std::string gIdleNote;  // under gNoteMutex
+// Lock-free for Run_Request, which the control loop calls too.
+std::atomic<bool> gIdleNoteStands{false};
+}  // namespace
+
+void MachineState_SetIdleNote(const std::string& text) {
+  std::lock_guard lock(gNoteMutex);
+  gIdleNote = text;
+  gIdleNoteStands.store(!text.empty(), std::memory_order_release);
+}
+
+void MachineState_EndIdleNote() { gIdleNoteStands.store(false, std::memory_order_release); }
+
+std::string MachineState_IdleNote() {
+  std::lock_guard lock(gNoteMutex);
+  return gIdleNoteStands.load(std::memory_order_acquire) ? gIdleNote : std::string();
 }
 
 void Run_ClearRequest() { gRunRequest.store(0, std::memory_order_release); }

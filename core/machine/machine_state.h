@@ -144,6 +144,12 @@ extern std::atomic<int> gPosFileWanted;
 // 1: the control loop writes the extent file at the end of a main run.
 extern std::atomic<int> gPosFileUpdate;
 
+// A resume refused for want of a breakpoint (the streaming thread sets it):
+// the cycle start that follows, the press meant to go on with that resume,
+// starts nothing either, and says so; a main run requested or a program
+// selected clears it. Any thread.
+extern std::atomic<int> gResumeRefused;
+
 // ---- starting a run -----------------------------------------------------------
 // What a run start writes besides the request. An empty field leaves its
 // word as it is: a resume, for one, keeps the mode and the start line of the
@@ -172,6 +178,16 @@ void Run_Request(const RunRequest& r);
 // then resumes the run from its breakpoint. The extent file is not read
 // again. GUI thread or the batch runner's; never blocks.
 void Run_ResumeHeld();
+
+// A note for the message line while it shows nothing else (no run, no stop,
+// no operator message): the run a crash or a power failure cut off, which
+// start-up names with the line a resume takes it up at. It stands until the
+// next main run starts (Run_Request). Any thread; copies under a lock;
+// allocates the copy.
+void MachineState_SetIdleNote(const std::string& text);
+std::string MachineState_IdleNote();
+// The note ends (Run_Request of a main run). Any thread; lock-free.
+void MachineState_EndIdleNote();
 
 // Ends a run request: gRunRequest := 0 (release). Called where runs end (the
 // run thread, the execute pass, a run from a line refused for its tool) and

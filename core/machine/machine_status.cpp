@@ -57,6 +57,8 @@ void IdleOrRunStep(StatusRecord& s) {
       break;
     case RunShown::Idle:
       MacroVar_SetMsgText("");  // the operator message ends with the run
+      [[fallthrough]];
+    case RunShown::Held:  // a held run has not ended: its message stays
       Status_SetBit(STATUS_FLAG_BUSY, 0);
       Io_SetFuncOutput(TRIPLE_IDLE, 1);
       Io_SetFuncOutput(TRIPLE_BUSY, 0);
@@ -135,9 +137,12 @@ RunShown MachineState_RunShown() {
   const int rs = Run_StateInt();
   const int mode = gMachineMode.load();
   if (mode == MODE_GUIDED_RUN && rs == running) return RunShown::GuidedRun;
-  if ((mode == MODE_PREVIEW || rs != running) && Machine_IsBusy() == 0) return RunShown::Idle;
+  if (Machine_IsBusy() != 0) return RunShown::Busy;
+  if (mode != MODE_PREVIEW && rs == Run_Value(RunState::Paused)) return RunShown::Held;
+  if (mode == MODE_PREVIEW || rs != running) return RunShown::Idle;
   return RunShown::Busy;
 }
+
 
 void MachineState_StartStatus(int64_t nowUs) {
   gStatusStartUs.store(std::max<int64_t>(nowUs, 0), std::memory_order_relaxed);

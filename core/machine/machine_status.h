@@ -26,13 +26,16 @@ inline constexpr int STATUS_FLAG_BUSY = 21;
 inline constexpr int STATUS_FLAG_ALARM = 23;
 
 // What the run field shows while no stop is pending: the handwheel-guided
-// run's own text, idle, or busy.
-enum class RunShown { Idle, Busy, GuidedRun };
+// run's own text, idle, a run held (by the hold key, a program stop M0/M1 or
+// #1620; also a resume waiting to start) standing, or busy.
+enum class RunShown { Idle, Busy, GuidedRun, Held };
 
-// From the words as they stand now: a guided run (mode 10) that runs, idle
-// when a preview or no run is running and the machine is not busy, else
-// busy. Any thread; lock-free; no allocation.
+// From the words as they stand now: a guided run (mode 10) that runs; a run
+// paused (#1630 = 1) while the machine is not busy is held; idle when a
+// preview or no run is running and the machine is not busy; else busy. Any
+// thread; lock-free; no allocation.
 RunShown MachineState_RunShown();
+
 
 // What the last step saw and did: the stop class and alarm code it acted on
 // (a warning's own clearing step still shows the warning) and whether the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/control/jog.h"
+#include "core/machine/alarm.h"
 #include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
@@ -208,10 +209,12 @@ int RunLog_SelectProgram(const char* path) {
     Notify(gProgramChangedHook);
   }
   Run_SetProgramPath(path);
+  gResumeRefused = 0;  // a program chosen anew: its cycle start starts it
   gUsbProgramDisk = Usb_ProgramDiskOf(path);
   Run_SetState(RunState::Idle);
   Run_SetPauseRequest(PauseRequest::None);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, not in the setting file
+  Eeprom_StoreCounter(PARAM_PIECES);
   char line[256];
   std::snprintf(line, sizeof line, "%s%s", Lang_Text(TEXT_PROGRAM_SELECTED), path);
   Msg_Append(1, line);
@@ -221,7 +224,7 @@ int RunLog_SelectProgram(const char* path) {
 int RunLog_RunAuxFile(const char* path) {
   if (path == nullptr) return 0;
   if (gStopRequest.load() == 1) {  // the program-run thread drops every request while a stop stands
-    Msg_Append(1, Lang_Text(TEXT_AUX_RUN_STOPPED));
+    Alarm_Refuse(TEXT_RUN_REFUSED_STOPPED);
     return 0;
   }
   if (std::strlen(path) >= PATH_TEXT_SIZE || !ReadableRegularFile(path)) {

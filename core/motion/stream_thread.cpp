@@ -17,6 +17,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/run_log.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
@@ -227,8 +228,23 @@ void LogResume() {
   Msg_Append(1, line);
 }
 
+// Nothing kept to resume (a fresh machine, a damaged file): refused before
+// anything moves or starts, and the machine is idle again.
+void RefuseResume() {
+  gResumeRefused = 1;
+  Run_SetPauseRequest(PauseRequest::None);
+  Run_SetState(RunState::Idle);
+  Eeprom_EndRun();
+  MachineState_ReturnToModeAfterRun();
+}
+
 void Resume() {
+  if (Break_Resumable(gBreakSlot.load()) == 0) {
+    RefuseResume();
+    return;
+  }
   Run_SetState(RunState::Running);
+  RunLog_Timer(1);  // the cut time goes on from where the hold stopped it
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetReg54(0);
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));

@@ -4,9 +4,10 @@
 
 O10000
 (M0 program stop: the run holds at the end of this block as a feed hold)
-(does [pause.nc runs, the spindle and coolant stay as they are]; cycle)
-(start goes on with the block after the M0. In an MDI line or another)
-(auxiliary run, which a hold does not hold, it does nothing.)
+(does [pause.nc runs, the spindle and coolant stay as they are] and the)
+(message line shows the comment of the M0 block; cycle start goes on with)
+(the block after the M0. In an MDI line or another auxiliary run, which a)
+(hold does not hold, it does nothing.)
 IF [#1630 NE 0] GOTO 1
 #1620 = 2
 N1

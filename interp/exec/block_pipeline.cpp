@@ -512,23 +512,27 @@ StepResult Interp_WorkCoords() {
 }
 
 // Program-run thread; may block in the planner's waits; no allocation.
+// The H in force is the block state's: a new H under G43 (G43 H1, then G43
+// H2) changes it as a change of the code does, and so does a run that starts
+// in G49 after one that ended in G43, so the screen shows what the machine
+// applies.
 StepResult Interp_ToolLengthChange() {
   const int32_t g = gModalG[G_GROUP_TOOL_LENGTH];
-  if (g != gPrevModalG[G_GROUP_TOOL_LENGTH]) {
-    if (g == 43 || g == 44) {
-      gHNumber = HWord();
-      gBlockState.hNumber = ToolNumberValid(gHNumber) ? gHNumber : 0;
-    } else if (g == 49) {
-      gHNumber = 0;
-      gBlockState.hNumber = 0;
-    } else {
-      return StepError(ERR_NOT_SUPPORTED);
-    }
+  int32_t h = 0;
+  if (g == 43 || g == 44) {
+    gHNumber = HWord();
+    h = ToolNumberValid(gHNumber) ? gHNumber : 0;
+  } else if (g == 49) {
+    gHNumber = 0;
+  } else {
+    return StepError(ERR_NOT_SUPPORTED);
   }
+  const bool lengthChanged = g != gPrevModalG[G_GROUP_TOOL_LENGTH] || h != gBlockState.hNumber;
+  gBlockState.hNumber = h;
   // The execution side sees the new tool length or work set at this point
   // of the stream.
   const bool setChanged = gModalG[G_GROUP_WORK_SET] != gPrevModalG[G_GROUP_WORK_SET];
-  if (g != gPrevModalG[G_GROUP_TOOL_LENGTH] || setChanged) return Plan_QueueMarker();
+  if (lengthChanged || setChanged) return Plan_QueueMarker();
   return STEP_DONE;
 }
 

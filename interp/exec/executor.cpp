@@ -87,6 +87,20 @@ void PointBreakPastRunFileBlock() {
                           Conv_SatAddI32(gBlockState.lineCount, 1));
 }
 
+// A program stop that a called program asked for (M0 and M1 run as library
+// programs) names the block that called it: its comment becomes the
+// operator message, which the message line shows while the run is held. A
+// program in a called file runs only as a call of this run, so its frame is
+// this run's.
+void NameTheProgramStop() {
+  if (gBlockState.fromCalledFile != 1) return;
+  const int32_t p = gCurrentProg;
+  const int offset = GcProg_CallerBlock(p);
+  std::string file;
+  if (offset < 0 || GcProg_ReturnOffset(p, &file) < 0 || file.empty()) return;
+  MacroVar_ShowStopComment(file.c_str(), offset);
+}
+
 // Pause request 2 takes hold at a block end once the queued motion has been
 // executed. STEP_QUIET_END when the pause holds; STEP_DONE when it does not
 // apply; else the wait's failure (ERR_NO_ROOM, ALARM_STOPPED), which is reported.
@@ -100,6 +114,7 @@ StepResult PauseAtBlockEnd() {
   // STEP_NOTHING (a preview or a skipped block: nothing to wait for) holds
   // like STEP_DONE; a pause that the wait itself met ends quietly too.
   if (wait == STEP_DONE || wait == STEP_NOTHING || wait == STEP_QUIET_END) {
+    NameTheProgramStop();
     gBreakSlot = BREAK_SLOT_PAUSE;
     MachineState_ReturnToModeAfterRun();
     return STEP_QUIET_END;

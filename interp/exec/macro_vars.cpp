@@ -14,6 +14,7 @@
 
 #include "core/control/jog.h"
 #include "core/machine/alarm.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
@@ -47,6 +48,9 @@ std::atomic<RunBoxAnswer (*)(int)> sMessageBoxHook{nullptr};
 std::atomic<void (*)(int)> sSpindleModeShownHook{nullptr};
 
 std::mutex sTextMutex;  // gMsgText and gLabelText
+// gMsgText holds a program stop's comment (MacroVar_ShowStopComment), which
+// the resume ends.
+std::atomic<bool> sStopCommentShown{false};
 
 // System variables with an effect here.
 constexpr int32_t VAR_MESSAGE = 1503;
@@ -71,6 +75,7 @@ constexpr int32_t OUTPUT_BITS = 24;
 constexpr uint32_t ALL_OUTPUTS_MASK = (1u << OUTPUT_BITS) - 1;
 constexpr int MESSAGE_REAL_VALUES = 4;
 constexpr int32_t CLEAR_TEXT_VALUE = 1000;  // #1503 / #1619 value that empties the text
+constexpr int64_t PROGRAM_STOP_MESSAGE = 3000;  // a program stop's comment, as #1503 = 0 shows it
 
 // Printed label: a 384 x 250 page, fields split at "/", field 4 as a code.
 constexpr int LABEL_FIELDS = 6;
@@ -94,12 +99,13 @@ StepResult Waited(Access access) {
 
 // ---- comments, messages and labels ------------------------------------------------
 
-// The comment of the line at offset into out (at most size - 1 characters):
-// the text after the first "(" up to ")" or the line end. Lines are read at
-// most size - 1 characters long.
-void ReadComment(int32_t offset, char* out, size_t size) {
+// The comment of the line at offset of path (the scanner's file unless
+// given) into out (at most size - 1 characters): the text after the first
+// "(" up to ")" or the line end. Lines are read at most size - 1 characters
+// long.
+void ReadComment(int32_t offset, char* out, size_t size, const char* path = nullptr) {
   out[0] = '\0';
-  std::FILE* f = File_OpenRegularStream(gLexFilePath);
+  std::FILE* f = File_OpenRegularStream(path != nullptr ? path : gLexFilePath);
   if (f == nullptr) return;
   char line[LABEL_TEXT_SIZE];
   const size_t lineSize = std::min(size, sizeof line);
@@ -325,6 +331,17 @@ void WriteParameter(int32_t p, double v) {
     Param_Set(p, v);
     Offsets_SelectToolOffsets();
     Param_SaveOne(p);
+  } else if (p == PARAM_COUNTER_201 || p == PARAM_PIECES) {
+    Param_Set(p, v);
+    Eeprom_StoreCounter(p);  // the piece counts are kept in the EEPROM image
+  } else if (p >= PARAM_TOOL_LENGTHS && p < PARAM_TOOL_LENGTHS + TOOL_TABLE_SIZE) {
+    // The next G43/G44 takes the written length; the one in force keeps its
+    // offset until then.
+    gToolLengths[static_cast<size_t>(p - PARAM_TOOL_LENGTHS)] = v;
+    SetAndSave(p, v);
+  } else if (p >= PARAM_TOOL_RADII && p < PARAM_TOOL_RADII + TOOL_TABLE_SIZE) {
+    gToolRadii[static_cast<size_t>(p - PARAM_TOOL_RADII)] = v;  // the next G41/G42 start takes it
+    SetAndSave(p, v);
   } else if (p == PARAM_SPINDLE_MODE) {
     SpindleMode(v);
   } else if (p != 133) {
@@ -440,7 +457,10 @@ StepResult MacroVar_BoxStopped() {
   return StepError(ALARM_STOPPED);
 }
 
-void MacroVar_SetMsgText(const char* text) { SetSharedText(gMsgText, sizeof gMsgText, text ? text : ""); }
+void MacroVar_SetMsgText(const char* text) {
+  sStopCommentShown.store(false);  // another message replaces the stop's
+  SetSharedText(gMsgText, sizeof gMsgText, text ? text : "");
+}
 
 void MacroVar_CopyMsgText(char (&out)[OPERATOR_MSG_SIZE]) {
   std::lock_guard lock(sTextMutex);
@@ -456,6 +476,20 @@ void MacroVar_ReadComment80(int32_t offset) {
   char text[OPERATOR_MSG_SIZE];
   ReadComment(offset, text, sizeof text);
   MacroVar_SetMsgText(text);
+}
+
+void MacroVar_ShowStopComment(const char* path, int32_t offset) {
+  char comment[OPERATOR_MSG_SIZE];
+  ReadComment(offset, comment, sizeof comment, path);
+  if (comment[0] == '\0') return;
+  TextBuilder out;
+  FormatMessage(out, PROGRAM_STOP_MESSAGE, comment);
+  MacroVar_SetMsgText(out.text);
+  sStopCommentShown.store(true);
+}
+
+void MacroVar_EndStopComment() {
+  if (sStopCommentShown.exchange(false)) MacroVar_SetMsgText("");
 }
 
 void MacroVar_ReadComment500(int32_t offset) {

@@ -89,4 +89,15 @@ void MacroVar_SetOutputBit(int32_t bit, int32_t on);
 // after the first "(" up to ")" or the line end) into gMsgText (79
 // characters) or gLabelText (499). Empty when the file cannot be read.
 void MacroVar_ReadComment80(int32_t offset);
+// A program stop (M0, M1: the pause at the block end that a called program
+// asked for) names its block: the comment of the line at offset of path
+// becomes the operator message as #1503 = 0 would show it ("[3000]:" and the
+// comment, #1510..#1513 filled in); a line without a comment leaves the
+// message as it is. Program-run thread; reads the file; no allocation.
+void MacroVar_ShowStopComment(const char* path, int32_t offset);
+// The held run goes on: a program stop's comment, if the message still is
+// one, ends with the stop (the operator has answered it). Program-run
+// thread at a main run's start (a resume is one); takes the text lock; no
+// allocation.
+void MacroVar_EndStopComment();
 void MacroVar_ReadComment500(int32_t offset);

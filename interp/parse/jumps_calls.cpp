@@ -141,6 +141,7 @@ int GcProg_Call(int p, int count, int startCount) {
     Report(ERR_PROGRAM_NOT_INDEXED, gLexFilePath);
     return ERR_PROGRAM_NOT_INDEXED;
   }
+  GcProg_SetCallerBlock(p, gBlockOffset);  // a program stop in p shows that block's comment
   gSelectedProg = p;
   gCurrentProg = p;
   gRepeatLimit = count;

@@ -190,6 +190,7 @@ bool CopyRecord(const ProgRecord& from, ProgList& to) {
   r->repCount = from.repCount;
   r->retOffset = from.retOffset;
   r->callerLine = from.callerLine;
+  r->callerBlock = from.callerBlock;
   r->flag = from.flag;
   r->number = from.number;
   r->offset = from.offset;
@@ -466,6 +467,18 @@ int GcProg_CallerRepeatCount(int p) {
 int GcProg_CallerLine(int p) {
   const ProgRecord* r = GcProg_Find(p);
   return r != nullptr ? r->callerLine : -1;
+}
+
+int GcProg_SetCallerBlock(int p, int offset) {
+  ProgRecord* r = GcProg_Find(p);
+  if (r == nullptr) return 0;
+  r->callerBlock = offset;
+  return 1;
+}
+
+int GcProg_CallerBlock(int p) {
+  const ProgRecord* r = GcProg_Find(p);
+  return r != nullptr ? r->callerBlock : -1;
 }
 
 int GcProg_ReturnOffset(int p, std::string* callerFile) {

@@ -68,6 +68,7 @@ struct ProgRecord {
   int32_t repCount = 0;     // caller's repeat count at the call
   int32_t retOffset = 0;    // file offset where the caller continues
   int32_t callerLine = 0;   // caller's display line at the call
+  int32_t callerBlock = -1;  // file offset of the calling block (in callerFile), -1 unknown
   std::unique_ptr<ProgSaved> saved;              // locals and the caller's modal state; null: all 0
   std::unique_ptr<char[]> callerFile;            // file of the caller
   int32_t flag = 0;         // marker word; nothing sets it, so 0
@@ -143,6 +144,11 @@ int GcProg_Caller(int p);              // saved field, -1 when p is unknown
 int GcProg_CallerRepeatLimit(int p);   // saved field, -1 when p is unknown
 int GcProg_CallerRepeatCount(int p);   // saved field, -1 when p is unknown
 int GcProg_CallerLine(int p);          // saved field, -1 when p is unknown
+// The file offset of the block that called p (in its caller file): stored
+// by the call after the frame (1, or 0 when p is unknown), -1 when p is
+// unknown or no call stored it.
+int GcProg_SetCallerBlock(int p, int offset);
+int GcProg_CallerBlock(int p);
 // Copies callerFile into *callerFile (when given; "" when none was saved)
 // and returns retOffset; -1 when p is unknown. Allocates the copy.
 int GcProg_ReturnOffset(int p, std::string* callerFile);

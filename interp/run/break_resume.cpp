@@ -64,7 +64,26 @@ int32_t RequestRunFromLine(const BlockState& saved) {
   return 0;
 }
 
+// The breakpoint file's fault, if it has one, as its line of the list.
+void LogDamaged(int32_t slot, const std::string& fault) {
+  if (fault.empty()) return;
+  const std::string line = Fmt_Checked(Lang_Text(TEXT_BREAK_DAMAGED), Break_FilePath(slot), fault);
+  Msg_AppendMarked(1, line.substr(0, MSG_TEXT_MAX).c_str(), 1);
+}
+
 }  // namespace
+
+int32_t Break_Resumable(int32_t slot) {
+  BreakRecord record;
+  char stored[PATH_TEXT_SIZE];
+  std::string fault;
+  if (Break_ReadFile(slot, record, stored, &fault) != 0) return 1;
+  LogDamaged(slot, fault);
+  const std::string line = Fmt_Checked(Lang_Text(TEXT_NOTHING_TO_RESUME), Break_FilePath(slot));
+  Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
+  MachineState_SetIdleNote(line);
+  return 0;
+}
 
 // Streaming thread while the run is paused; blocks for file reads, a message
 // box and the return move; allocates the file buffer and texts.
@@ -73,10 +92,7 @@ int32_t Break_Resume(int32_t slot) {
   char stored[PATH_TEXT_SIZE];
   std::string fault;
   if (Break_ReadFile(slot, record, stored, &fault) == 0) {
-    if (!fault.empty()) {
-      const std::string line = Fmt_Checked(Lang_Text(TEXT_BREAK_DAMAGED), Break_FilePath(slot), fault);
-      Msg_AppendMarked(1, line.substr(0, MSG_TEXT_MAX).c_str(), 1);
-    }
+    LogDamaged(slot, fault);
     return ERR_OPEN_PROGRAM;
   }
   char found[PATH_TEXT_SIZE];

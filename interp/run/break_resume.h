@@ -15,3 +15,11 @@
 // pause) while the run is paused and no run request is pending; reads files,
 // blocks for the return move and a tool message box.
 int32_t Break_Resume(int32_t slot);
+
+// Whether the slot holds a breakpoint to resume: 1; 0 when its file is
+// missing or damaged, after the message list names it ("nothing to resume",
+// a damaged file's fault before it) and the message line shows it until the
+// next run. The resume asks before anything moves or starts, so a press with
+// nothing to resume runs nothing. Streaming thread; reads the file; allocates
+// the texts.
+int32_t Break_Resumable(int32_t slot);

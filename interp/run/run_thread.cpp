@@ -20,6 +20,7 @@
 #include "core/motion/stream_thread.h"
 #include "interp/cutcomp/cutcomp.h"
 #include "interp/exec/block_state.h"
+#include "interp/exec/macro_vars.h"
 #include "interp/parse/parser.h"
 #include "interp/parse/prog_index.h"
 #include "interp/run/run_file.h"
@@ -76,6 +77,9 @@ void MainRun() {
   // Before anything of this run executes: no breakpoint of an earlier run
   // may stand for it.
   Eeprom_BeginRun();
+  // A program stop's comment is answered by the run that goes on (a resume
+  // is a main run too, by its breakpoint or from its line).
+  MacroVar_EndStopComment();
   const PlanPara& pp = PlanPara_Current();
   char path[PATH_TEXT_SIZE];
   Run_CopyProgramPath(path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/control/jog.h"
+#include "core/machine/eeprom.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -111,6 +112,7 @@ int Editor_OpenFile(const char* path, int line) {
   Run_SetProgramPath(path);
   Fmt_CopyTo(gEditorPath, sizeof gEditorPath, path);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, as a selection does
+  Eeprom_StoreCounter(PARAM_PIECES);
   WM_HideWindow(gFiles.list);
   const std::string name = std::string(Lang_Text(TEXT_FILE_LABEL)) + " " + std::string(FileMgr_BaseName(path));
   TEXT_SetText(Item(FILES_ID_NAME), name.c_str());

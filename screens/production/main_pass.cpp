@@ -166,9 +166,11 @@ void ShowProductionValues() {
   }
   const bool history = Softkey_GetMenu() == SOFTKEY_MENU_HISTORY;
   if (history) MainText(MAIN_ID_HIST_PIECES, Text("%d", Param_Int(PARAM_PIECES)).c_str());
+  // The code and the H together: G43 H1 after G44 H1, or G49 after G43 H2,
+  // is a change too.
   const int lenMode = gExecToolLenMode.load();
   const int lenNumber = gExecToolLenNumber.load();
-  OnChange(gPass.toolLength, lenNumber,
+  OnChange(gPass.toolLength, lenMode * 1000 + lenNumber,
            [&](int) { MainText(MAIN_ID_TOOL_LENGTH, Text("G%d H %d", lenMode, lenNumber).c_str()); });
   OnChange(gPass.workSet, Param_Int(PARAM_WORK_SET), [](int v) {
     MainText(MAIN_ID_WORK_SET, v >= 1 && v <= 6 ? Text("G%d", v + 53).c_str() : " ");

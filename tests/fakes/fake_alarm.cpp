@@ -26,6 +26,24 @@ int Alarm_BuiltinClass(int) { return -1; }
 int Alarm_CodesWithoutText() { return 0; }
 int Alarm_KnownCodeCount() { return 0; }
 
+std::vector<int> gRefusedTexts;
+int gFakeStopCause = -1;
+std::string gFakeStopCauseText, gFakeStopCausePrefix;
+
+int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]) {
+  Fmt_CopyTo(text, sizeof text, gFakeStopCauseText);
+  Fmt_CopyTo(prefix, sizeof prefix, gFakeStopCausePrefix);
+  return gFakeStopCause;
+}
+void Alarm_Refuse(int textNumber) { gRefusedTexts.push_back(textNumber); }
+int Alarm_Refusal() { return gRefusedTexts.empty() ? -1 : gRefusedTexts.back(); }
+void Alarm_EndStop() {
+  gRefusedTexts.clear();
+  gFakeStopCause = -1;
+  gFakeStopCauseText.clear();
+  gFakeStopCausePrefix.clear();
+}
+
 void Alarm_Raise(int code, int line, long offset, const char* path) {
   gRaisedAlarms.push_back(RaisedAlarm{code, line, offset, path != nullptr ? path : ""});
   gLastAlarm = code;

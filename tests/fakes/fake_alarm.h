@@ -19,3 +19,8 @@ struct RaisedAlarm {
 extern std::vector<RaisedAlarm> gRaisedAlarms;
 // Alarm_ResetOutputs calls (the idle reset's).
 extern std::atomic<int> gFakeAlarmOutputResets;
+// Alarm_Refuse's text numbers in order; the cause Alarm_CopyStopCause gives
+// (-1 none, set by a test), which Alarm_EndStop clears with the refusal.
+extern std::vector<int> gRefusedTexts;
+extern int gFakeStopCause;
+extern std::string gFakeStopCauseText, gFakeStopCausePrefix;

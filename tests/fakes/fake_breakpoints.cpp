@@ -24,6 +24,12 @@ int32_t Break_Resume(int32_t slot) {
   return FakeCalls_Result("Break_Resume");
 }
 
+// Logged with its slot; answers its scripted result (1, resumable, when none).
+int32_t Break_Resumable(int32_t slot) {
+  FakeCalls_Record("Break_Resumable", {static_cast<double>(slot)});
+  return FakeCalls_Result("Break_Resumable", 1);
+}
+
 // The stored prefix only (raw: its layout has no padding on a little-endian
 // host); no positions.
 void Break_BuildRecord(const BlockState& state, BreakRecord& record) {

@@ -102,6 +102,9 @@ void Eeprom_StoreProgramPath(const char* path) {
   FakeCalls_Record("Eeprom_StoreProgramPath");
 }
 
+// Logged with the parameter's number.
+void Eeprom_StoreCounter(int param) { FakeCalls_Record("Eeprom_StoreCounter", {static_cast<double>(param)}); }
+
 // The run bookkeeping as the module keeps it: ids, and both markers cleared
 // through the image.
 uint32_t Eeprom_BeginRun() {

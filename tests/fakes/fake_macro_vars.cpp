@@ -37,6 +37,12 @@ StepResult MacroVar_BoxStopped() {
   FakeCalls_Record("MacroVar_BoxStopped");
   return StepError(ALARM_STOPPED);
 }
+// Logged with the offset and the file.
+void MacroVar_ShowStopComment(const char* path, int32_t offset) {
+  FakeCalls_RecordText("MacroVar_ShowStopComment", path != nullptr ? path : "", {static_cast<double>(offset)});
+}
+void MacroVar_EndStopComment() { FakeCalls_Record("MacroVar_EndStopComment"); }
+
 void MacroVar_SetScreenHooks(const MacroVarScreenHooks&) {}
 void MacroVar_SetMessageBoxHook(RunBoxAnswer (*)(int)) {}
 

@@ -48,6 +48,11 @@ int GcProg_Caller(int p) {
   return gFakeIndexedPrograms.count(p) == 0 || it == gFakeCallers.end() ? -1 : it->second;
 }
 
+int GcProg_SetCallerBlock(int p, int offset) {
+  FakeCalls_Record("GcProg_SetCallerBlock", {double(p), double(offset)});
+  return gFakeIndexedPrograms.count(p) != 0 ? 1 : 0;
+}
+
 double GcProg_GetLocal(int p, int n) {
   auto it = gFakeLocals.find(p);
   if (it == gFakeLocals.end() || n < 0 || static_cast<size_t>(n) >= it->second.size()) return 0.0;

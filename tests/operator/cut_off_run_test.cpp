@@ -1,13 +1,19 @@
-// A run cut off and taken up again, as the operator meets it: the controller
-// killed in the middle of a long block (a crash: the watchdog starts it
-// again) names that block at start-up without calling it a power failure,
-// the start-line page shows the line, and its resume key runs the program
-// from that block to the same end; a supply failure in the same block is
-// counted and resumed the same way; then a run started from a line skips
-// what lies before it.
+// A run cut off and taken up again, as the operator meets it: on a fresh
+// machine, and with a damaged breakpoint file, the resume keys run nothing
+// and say there is nothing to resume; the controller killed in the middle
+// of a long block (a crash: the watchdog starts it again) names that block
+// at start-up without calling it a power failure, the production screen
+// says so with the line and keeps the piece counts, the start-line page
+// shows the line, and its resume key runs the program from that block to
+// the same end; a supply failure in the same block is counted and resumed
+// the same way; then a run started from a line skips what lies before it.
+#include <fstream>
+
 #include "tests/operator/operator_screen.h"
 
 namespace {
+
+using namespace opscreen;
 
 // Line 3 runs 40 mm at 300 mm/min: eight seconds, so the breakpoint saver
 // (every six seconds) keeps it while it runs; the cut waits for that.
@@ -35,6 +41,10 @@ constexpr const char* kSkip =
 
 // The start-line page's caption and value ("Stopped at line:", gStopLine).
 constexpr ScreenRect kStopLine{10, 309, 270, 29};
+// The production screen's piece counts: the job's (parameter 202) and the
+// total (201).
+constexpr ScreenRect kPieces{915, 340, 100, 38};
+constexpr ScreenRect kTotal{915, 302, 100, 38};
 
 // Softkeys: menu 0's Production (menu 1), menu 1's Start line (menu 15);
 // menu 15: start line, resume 1 (breakpoint slot 0), resume 2.
@@ -42,6 +52,7 @@ constexpr int kProduction = pckey::kF1;
 constexpr int kStartMenu = pckey::kF6;
 constexpr int kStartLine = pckey::kF1;
 constexpr int kResumeCutOff = pckey::kF2;
+constexpr int kResumePaused = pckey::kF3;  // slot 1: a hold's breakpoint
 
 bool AtLongEnd(const CardState& c) {
   return c.pos[0] == kLongEnd[0] && c.pos[1] == kLongEnd[1] && c.pos[2] == kLongEnd[2] && !c.Running();
@@ -99,15 +110,67 @@ class CutOffRun : public OperatorScenario {
   }
 };
 
+TEST_F(CutOffRun, ResumeWithNothingToResumeRunsNothingAndSaysSo) {
+  ASSERT_TRUE(S().PutProgram("long.nc", kLong));
+  ASSERT_TRUE(S().OpenProgram("long.nc")) << S().OutputTail();
+  const std::optional<CardState> start = S().WaitStill(300ms, 20s);
+  ASSERT_TRUE(start);
+  // A fresh machine has kept no breakpoint of a cut-off run; the hold's slot
+  // holds a damaged file.
+  {
+    std::ofstream damaged(S().Path("/mnt/nand1-1/.break1"), std::ios::binary | std::ios::trunc);
+    damaged << "not a breakpoint";
+  }
+  struct Case {
+    const char* what;
+    int key;
+    const char* golden;
+  };
+  for (const Case& c : {Case{"fresh machine", kResumeCutOff, "operator_message_nothing_to_resume_0"},
+                        Case{"damaged breakpoint", kResumePaused, "operator_message_nothing_to_resume_1"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(StartLineMenu());
+    size_t mark = S().RingMark();
+    ASSERT_TRUE(S().Key(c.key));
+    EXPECT_TRUE(S().WaitRing("Nothing to resume", 10s, mark)) << S().OutputTail();
+    EXPECT_EQ(S().WaitScreen(kMessageLine, c.golden, 5s), "");
+    EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "") << "a stop or a hold for nothing";
+    // The start press that was to go on with it runs nothing either, and
+    // never the program from its first line.
+    mark = S().RingMark();
+    ASSERT_TRUE(S().Key(pckey::kCycleStart));
+    EXPECT_TRUE(S().WaitRing("Nothing to resume", 10s, mark)) << S().OutputTail();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(S().HasRing("started", mark)) << S().OutputTail();
+    const std::optional<CardState> after = S().CardNow();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pos, start->pos) << "something moved";
+    EXPECT_FALSE(S().HasRing("cannot be opened", 0)) << S().OutputTail();
+  }
+  EXPECT_TRUE(S().HasRing(".break1 damaged", 0)) << S().OutputTail();
+}
+
 TEST_F(CutOffRun, KilledInALongBlockStartsAgainAtThatBlock) {
   ASSERT_TRUE(S().PutProgram("long.nc", kLong));
   ASSERT_TRUE(S().OpenProgram("long.nc")) << S().OutputTail();
-  const size_t mark = RunAndCutOff(false);
+  // One piece made: its counts are kept values as much as the breakpoint.
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("long.nc run time", 60s, mark)) << S().OutputTail();
+  ASSERT_TRUE(S().WaitCard(AtLongEnd, 10s)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kTotal, "operator_pieces_1", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kPieces, "operator_pieces_1", 5s), "");
+  mark = RunAndCutOff(false);
   // Start-up names the block that ran, and calls it no power failure.
   EXPECT_TRUE(S().HasRing("Run cut off: /local/long.nc stopped at line 3", mark)) << S().OutputTail();
   EXPECT_TRUE(S().HasRing("Power failures: 0,", mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Power failure:", mark)) << S().OutputTail();
+  // The production screen says so, with the line, and the counts are as they were.
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_cut_off_line_3", 10s), "");
+  EXPECT_EQ(S().WaitScreen(kTotal, "operator_pieces_1", 5s), "") << "Total pcs lost with the kill";
+  EXPECT_EQ(S().WaitScreen(kPieces, "operator_pieces_1", 5s), "") << "the job's pieces lost with the kill";
   ResumeToTheEnd();
+  EXPECT_EQ(S().WaitScreen(kTotal, "operator_pieces_2", 5s), "");
 }
 
 TEST_F(CutOffRun, SupplyFailureInALongBlockIsCountedAndResumedThere) {

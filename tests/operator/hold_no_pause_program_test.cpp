@@ -46,7 +46,7 @@ TEST_F(HoldWithoutPauseProgram, HoldsAndNamesTheFile) {
   ASSERT_TRUE(now);
   EXPECT_EQ(now->pos, held->pos);
   EXPECT_FALSE(S().HasRing("Stopped", mark));
-  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_held", 5s), "");
   // Cycle start resumes it to its end.
   const size_t resumed = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));

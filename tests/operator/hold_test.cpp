@@ -1,6 +1,10 @@
 // Feed hold: the pause key at a given line holds the run, cycle start
 // resumes it to the same end as a run without the hold; a hold followed by
-// the stop key ends the run with the stop shown until the reset.
+// the stop key ends the run with the stop shown until the reset. A program
+// stop (M0) holds as the key does: the screen shows the run held with the
+// M0 block's comment, and the cut time stands while it holds.
+#include <cstdio>
+
 #include "tests/operator/operator_screen.h"
 
 namespace {
@@ -66,7 +70,7 @@ TEST_F(Hold, ResumedRunEndsWhereAnUnheldRunEnds) {
   ASSERT_TRUE(now);
   EXPECT_EQ(now->pos, held->pos);
   EXPECT_FALSE(S().HasRing("cannot be opened", mark)) << S().OutputTail();
-  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "") << "a paused run shows idle";
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_held", 5s), "") << "a held run does not show idle";
   // Cycle start resumes it to the same end.
   const size_t resumed = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
@@ -97,6 +101,60 @@ TEST_F(Hold, StopAfterAHoldEndsTheRun) {
   EXPECT_TRUE(S().WaitRing("square.nc started", 10s, again)) << S().OutputTail();
   ASSERT_TRUE(S().WaitCard(AtEnd, 40s)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("resumed", again));
+}
+
+// Seconds of the run's end line ("... run time 00:01:05,pieces 1"), -1 none.
+int LoggedRunSeconds(const std::string& line) {
+  int h = 0, m = 0, sec = 0;
+  const size_t at = line.find("run time ");
+  if (at == std::string::npos || std::sscanf(line.c_str() + at + 9, "%d:%d:%d", &h, &m, &sec) != 3) return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+TEST_F(Hold, ProgramStopShowsTheRunHeldWithItsCommentAndTheCutTimeStands) {
+  // One second out to X10, the stop, four seconds back.
+  ASSERT_TRUE(S().PutProgram("stop.nc",
+                             "G90 G54 G1 X0 Y0 Z-1 F3000\n"
+                             "G1 X10 F600\n"
+                             "M0 (CHECK HOLES, THEN CYCLE START)\n"
+                             "G1 X0 F150\n"
+                             "M30\n"));
+  ASSERT_TRUE(S().OpenProgram("stop.nc")) << S().OutputTail();
+  const size_t mark = S().RingMark();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("stop.nc paused", 20s, mark)) << S().OutputTail();
+  const auto heldAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_held", 5s), "") << "the program stop shows idle";
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_program_stop", 5s), "")
+      << "the M0 block's comment is not on the message line";
+  const std::optional<CardState> held = S().WaitStill(500ms, 10s);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->pos[0], kEnd[0] + 10 * kPulsesPerMm) << "the stop is not at the M0";
+  // Six seconds of hold, which the cut time must not count.
+  std::this_thread::sleep_for(6s);
+  const std::optional<CardState> before = S().CardNow();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->pos, held->pos) << "the run went on before cycle start";
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_program_stop", 1s), "") << "the comment went before the answer";
+  const auto resumedAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  // Answered: the run goes on (the line the parse reads, the last), the
+  // comment gone.
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_run_line_5", 4s), "") << "the comment outlived the stop";
+  const std::optional<std::string> end = S().WaitRing("stop.nc run time", 20s, mark);
+  ASSERT_TRUE(end) << S().OutputTail();
+  const auto ended = std::chrono::steady_clock::now();
+  const auto seconds = [](auto d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); };
+  const int logged = LoggedRunSeconds(*end);
+  ASSERT_GE(logged, 0) << *end;
+  // The run's own time is its wall time less the hold (the ring's seconds
+  // and the card's whole seconds round: two seconds of slack).
+  EXPECT_LE(logged, seconds(ended - started) - seconds(resumedAt - heldAt) + 2)
+      << "the cut time counted the hold: " << *end;
+  ASSERT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] == kEnd[0] && !c.Running(); }, 20s))
+      << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The shipped machine protects itself, on one controller one after the
-// other: a stopped machine refuses go-to-zero with a message instead of
-// saying it started; the stop switches the spindle and coolant outputs off;
-// a run over the soft limit stops on the limit with alarm 203 and a jog
-// held towards it ends on it; a controller
+// other: a stopped machine refuses go-to-zero and cycle start with their
+// reason on the message line instead of saying it started or saying
+// nothing; the stop switches the spindle and coolant outputs off; a run
+// over the soft limit stops on the limit with alarm 203, shown as an alarm
+// until the reset, and a jog held towards it ends on it without one; a controller
 // killed and restarted by the watchdog finds the card's position as it was
 // (the card outlives the process), and after a supply failure the start-up
 // restores it from the EEPROM, as it does when the card's kept counters are
@@ -72,7 +73,7 @@ class MachineCard : public OperatorScenario {
   }
 };
 
-TEST_F(MachineCard, StoppedMachineRefusesGoToZeroWithAMessage) {
+TEST_F(MachineCard, StoppedMachineRefusesGoToZeroAndCycleStartWithTheirReason) {
   const std::optional<CardState> start = Still();
   ASSERT_TRUE(start);
   size_t mark = S().RingMark();
@@ -83,12 +84,32 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroWithAMessage) {
   ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Going to the work zero", mark));
+  // The reason is where the operator looks: the production screen's message line.
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
   const std::optional<CardState> after = S().CardNow();
   ASSERT_TRUE(after);
   EXPECT_EQ(after->pos, start->pos);
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The reason goes with the stop it explained.
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
   ASSERT_TRUE(S().Key(pckey::kEsc));
+
+  // Cycle start on a stopped machine is refused with the same reason, not
+  // in silence.
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kStop));
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << "refused in silence\n" << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
+  const std::optional<CardState> refused = S().CardNow();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->pos, start->pos);
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
 }
 
 TEST_F(MachineCard, StopSwitchesSpindleAndCoolantOff) {
@@ -130,6 +151,14 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   ASSERT_TRUE(limit);
   EXPECT_EQ(limit->pos[0], kLimitXPlus) << "X stands on its limit";
   EXPECT_FALSE(S().HasRing("over.nc run time", mark)) << "the run does not pass for a finished one";
+  // It looks like the alarm it is until the reset, also once the card's
+  // stop it set stands on its own (the limit's own alarm clears itself).
+  for (int look = 0; look < 2; ++look) {
+    SCOPED_TRACE(look == 0 ? "at the stop" : "two seconds later");
+    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
+    EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_soft_limit", 5s), "");
+    std::this_thread::sleep_for(2s);
+  }
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   // The machine runs again, away from the limit. The end line comes once

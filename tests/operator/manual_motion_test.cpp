@@ -2,7 +2,7 @@
 // controller: the handwheel (mode key to Wheel, selector on X at x1, ten
 // notches), a continuous jog held for a second, a held jog ended by the stop
 // key, go-to-zero and homing from their softkey menus, and an MDI line typed
-// and run on the MDI panel.
+// and run on the MDI panel, then refused with its reason on a stopped machine.
 // Each checks where the simulated card ends and that the machine is idle
 // again and takes the next key.
 #include <thread>
@@ -13,6 +13,7 @@ namespace {
 
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 constexpr ScreenRect kRunField{92, 0, 90, 44};  // the status bar's run/alarm field
+constexpr ScreenRect kMessageLine{0, 510, 1024, 44};  // the production screen's message line
 // The left edge of the MDI panel's line 1: the line's blue while the line
 // shows, the grey frame of its text input while that is open (RGB565).
 constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
@@ -182,6 +183,27 @@ TEST_F(ManualMotion, MdiLineFromTheMdiPanelMovesX) {
   EXPECT_EQ(still->pos[1], kG54[1]);
   EXPECT_EQ(still->pos[2], kG54[2]);
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
+}
+
+// The MDI panel still shows, line 1 holding "g0 x10": on a stopped machine
+// its key runs nothing and the message line says why.
+TEST_F(ManualMotion, StoppedMachineRefusesTheMdiLineAndSaysWhy) {
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kStop));
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF1));  // MDI 1
+  EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(S().HasRing("MDI line started", mark));
+  const std::optional<CardState> after = S().CardNow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pos, start->pos);
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // O20000 (/mnt/nand1-1/slib_tool.nc) stops the spindle once the moves
 // before it have ended and waits in a message box until the operator has
 // put in the tool; Enter goes on. The tool already in use changes nothing.
+// Tool lengths: a length the program writes (#900 + n for H n+1) applies at
+// the next G43, and the production screen's G43 H field shows the H the
+// machine applies, also a new H under G43, G44 with the same H and the G49
+// a run starts in.
 #include "tests/operator/operator_screen.h"
 
 namespace {
@@ -63,6 +67,48 @@ TEST_F(ToolChange, AnotherToolWaitsForTheOperatorThenTheRunGoesOn) {
   EXPECT_TRUE(S().WaitRing("tool.nc run time", 5s, mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Called program", mark)) << S().OutputTail();
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+}
+
+// The shipped tool lengths are 0 (params.txt 400..415). H2's length is
+// written to 7 before G43 H2, which stands on a line of its own after G43 H1.
+constexpr const char* kLengthProgram =
+    "G90 G54 G49 G0 X0 Y0 Z20\n"
+    "G43 H1 Z20\n"
+    "#901 = 7\n"
+    "G43 H2\n"
+    "G0 Z20\n"
+    "M30\n";
+constexpr int32_t kG54Z = -60 * kPulsesPerMm;  // params.txt 307
+// The production screen's tool length field ("G%d H %d").
+constexpr ScreenRect kToolLength{753, 456, 120, 35};
+
+TEST_F(ToolChange, WrittenToolLengthAppliesAtTheNextG43AndTheFieldShowsTheHInForce) {
+  ASSERT_TRUE(S().PutProgram("length.nc", kLengthProgram));
+  ASSERT_TRUE(S().PutProgram("plain.nc", "G90 G54 G0 X5\nM30\n"));
+  ASSERT_TRUE(S().PutProgram("g44.nc", "G90 G54 G43 H2 G0 Z20\nG44 H2 G0 Z20\nM30\n"));
+  ASSERT_TRUE(S().OpenProgram("length.nc")) << S().OutputTail();
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("length.nc run time", 30s, mark)) << S().OutputTail();
+  const std::optional<CardState> end = S().WaitStill(300ms, 10s);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[2], kG54Z + 27 * kPulsesPerMm) << "Z20 with H2's written length 7";
+  EXPECT_EQ(S().WaitScreen(kToolLength, "operator_tool_length_g43_h2", 5s), "");
+  // G44 with the same H: the code is what changed.
+  ASSERT_TRUE(S().OpenProgram("g44.nc")) << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("g44.nc run time", 30s, mark)) << S().OutputTail();
+  const std::optional<CardState> subtracted = S().WaitStill(300ms, 10s);
+  ASSERT_TRUE(subtracted);
+  EXPECT_EQ(subtracted->pos[2], kG54Z + 13 * kPulsesPerMm) << "Z20 less H2's length 7";
+  EXPECT_EQ(S().WaitScreen(kToolLength, "operator_tool_length_g44_h2", 5s), "");
+  // The next program starts in G49: so does the field.
+  ASSERT_TRUE(S().OpenProgram("plain.nc")) << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitRing("plain.nc run time", 30s, mark)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kToolLength, "operator_tool_length_g49", 5s), "");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "screens/management/file_manager.h"
 #include "screens/production/main_screen.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
@@ -79,6 +80,8 @@ class MainLoopTest : public KitSession {
     gUsbCount = 0;
     gStopRequest = 0;
     gLastAlarm = -1;
+    Alarm_EndStop();
+    MachineState_SetIdleNote("");
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
     MachineState_OnManualMode(Screen_ManualModeChosen);  // as start-up registers it
@@ -186,6 +189,67 @@ TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
   Popup_StageKind(POPUP_NONE);
   Passes(1);
   EXPECT_EQ(Main(2066), "limit");
+}
+
+// A stop that an alarm began shows that alarm in the alarm colours until
+// the reset, also once the card's stop bit it set stands as 101 (a limit's
+// own alarm clears itself); the stop key's own stop shows the reason a
+// request was refused on the message line, and the reset ends both.
+TEST_F(MainLoopTest, AStopShowsTheAlarmThatBeganItAndARefusalsReason) {
+  gStopRequest = 1;
+  gLastAlarm = 101;
+  gFakeStopCause = 203;
+  gFakeStopCauseText = "Soft limit";
+  gFakeStopCausePrefix = " X+:";
+  Passes(1);
+  EXPECT_EQ(Status(STATUS_RUN), "T23");
+  EXPECT_EQ(StatusBk(STATUS_RUN), GUI_RED);
+  EXPECT_EQ(Main(2066), "Soft limit X+:");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_RED);
+
+  Alarm_EndStop();  // a stop of the stop key: no cause
+  Passes(1);
+  EXPECT_EQ(Status(STATUS_RUN), "T22");
+  EXPECT_EQ(StatusBk(STATUS_RUN), 0xC0C0C0u);
+  Alarm_Refuse(267);
+  Passes(1);
+  EXPECT_EQ(Main(2066), "T267");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_GREEN);
+
+  gStopRequest = 0;  // the reset
+  gLastAlarm = -1;
+  Alarm_EndStop();
+  Passes(5);
+  EXPECT_EQ(Main(2066), "");
+  EXPECT_EQ(Status(STATUS_RUN), "T20");
+}
+
+// A held run (the hold key, a program stop) shows held, not idle, and keeps
+// its message (a program stop's comment); a note start-up left (a cut-off
+// run) shows while the line has nothing else, until a main run starts.
+TEST_F(MainLoopTest, AHeldRunShowsHoldWithItsMessageAndAnIdleLineShowsTheNote) {
+  Run_SetState(RunState::Paused);
+  MacroVar_SetMsgText("[3000]:CHECK HOLES");
+  Passes(5);
+  EXPECT_EQ(Status(STATUS_RUN), "T27");
+  EXPECT_EQ(Main(2066), "[3000]:CHECK HOLES");
+  Run_SetState(RunState::Idle);
+  Passes(5);
+  EXPECT_EQ(Status(STATUS_RUN), "T20");
+  EXPECT_EQ(Main(2066), "") << "the operator message ends with the run";
+
+  MachineState_SetIdleNote("Run cut off: /local/a.nc stopped at line 3");
+  Passes(5);
+  EXPECT_EQ(Main(2066), "Run cut off: /local/a.nc stopped at line 3");
+  Run_Request({.aux = true, .path = "/mnt/nand1-1/M3.nc"});  // a macro run leaves it
+  gAuxRun = 0;
+  Run_ClearRequest();
+  Passes(5);
+  EXPECT_EQ(Main(2066), "Run cut off: /local/a.nc stopped at line 3");
+  Run_Request({});  // a main run ends it
+  Run_ClearRequest();
+  Passes(5);
+  EXPECT_EQ(Main(2066), "");
 }
 
 // The run field shows the half of the blink the status step is in, however

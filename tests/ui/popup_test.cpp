@@ -204,6 +204,9 @@ struct BoxLook {
   GUI_RECT ok{};
   GUI_RECT cancel{};
   bool cancelShown = false;
+  bool okPressed = false;  // shown as the button Enter presses
+  bool cancelPressed = false;
+  GUI_COLOR okFace = 0;
   std::string okText;
   int open = 0;  // boxes open while this one shows
 };
@@ -214,8 +217,12 @@ std::function<void()> Capture(BoxLook* look) {
     look->rect = KitTest_Window(box).rect;
     for (int i = 0; i < 3; ++i) look->lines.push_back(LineText(box, i));
     look->ok = KitTest_Window(WM_GetDialogItem(box, 1)).rect;
-    look->okText = KitTest_Window(WM_GetDialogItem(box, 1)).text;
-    const KitWinInfo cancel = KitTest_Window(WM_GetDialogItem(box, 2));
+    KitWinInfo ok = KitTest_Window(WM_GetDialogItem(box, 1));
+    look->okText = ok.text;
+    look->okPressed = ok.values["pressed"] == 1;
+    look->okFace = ok.colors["bk.pressed"];
+    KitWinInfo cancel = KitTest_Window(WM_GetDialogItem(box, 2));
+    look->cancelPressed = cancel.values["pressed"] == 1;
     look->cancel = cancel.rect;
     look->cancelShown = cancel.shown;
     look->open = Popup_MessageBoxesOpen();
@@ -273,6 +280,12 @@ TEST_F(PopupTestF, MessageBoxButtonsSitAtFixedPlaces) {
   EXPECT_EQ(both.cancel.x0, 533);
   EXPECT_EQ(both.cancel.y0, 318);
   EXPECT_EQ(both.cancel.x1 - both.cancel.x0 + 1, 50);
+  // The box shows which button Enter presses: OK, in a lit softkey's face.
+  for (const BoxLook* look : {&alone, &both}) {
+    EXPECT_TRUE(look->okPressed);
+    EXPECT_EQ(look->okFace, 0x004080u);
+    EXPECT_FALSE(look->cancelPressed);
+  }
 }
 
 TEST_F(PopupTestF, MessageBoxKeys) {

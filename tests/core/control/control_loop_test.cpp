@@ -264,6 +264,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
     EXPECT_EQ(gProgramRunning.load(), 1) << "no hold taken while the run is requested";
   }
   EXPECT_EQ(FakeCalls_Count("Break_Save"), 0);
+  EXPECT_EQ(FakeCalls_Count("RunLog_Timer"), 0) << "the cut time runs until the hold";
 
   Run_ClearRequest();
   SimCard_ClearLog();
@@ -273,6 +274,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   EXPECT_EQ(PairValues(24).back(), CARD_FULL_PERIOD);
   EXPECT_EQ(WritesTo({58}), (std::vector<RegWrite>{{58, 1}, {58, 0}}));
   EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, 7}));
+  EXPECT_EQ(FakeCalls_LastArgs("RunLog_Timer"), (std::vector<double>{0})) << "the cut time stands while held";
   EXPECT_EQ(LastMessage(), "part.nc paused");
   EXPECT_STREQ(gAuxProgramPath, "/mnt/nand1-1/pause.nc");
   EXPECT_EQ(gAuxRun.load(), 1);

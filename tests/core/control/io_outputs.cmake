@@ -38,7 +38,7 @@ cnc_test(NAME control_loop_test
   MODULES platform_files control_control_loop machine_machine_status control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
           interp_listing platform_fmt platform_paths ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES} fake_alarm fake_app_exit fake_breakpoints fake_main_screen fake_work_list fake_simview
-        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser)
+        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser fake_run_log)
 
 # The work list's next program (control loop) against the GUI reading the
 # program path.
@@ -47,5 +47,5 @@ cnc_test(NAME work_list_threaded_test
   MODULES platform_files control_control_loop machine_machine_status control_status_poll control_panel_keys machine_msg_ring planner_seg_queue interp_lang_texts
           interp_listing platform_fmt platform_paths ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES} fake_alarm fake_app_exit fake_breakpoints fake_main_screen fake_work_list fake_simview
-        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser
+        fake_run_thread fake_usb_disk fake_app_main fake_macro_vars fake_parser fake_run_log
   LABELS threaded)

@@ -8,7 +8,7 @@ set(CNC_MOTION_TEST_MODULES control_jog control_jog_follow control_jog_moves con
     platform_motion_port_sim platform_sim_io platform_sim_spindle platform_sim_moves platform_sim_panel)
 set(CNC_MOTION_TEST_FAKES virtual_clock fake_eeprom fake_plan_para fake_offsets fake_alarm fake_app_exit
     fake_breakpoints fake_main_screen fake_work_list fake_simview fake_run_thread fake_usb_disk fake_app_main
-    fake_macro_vars fake_parser)
+    fake_macro_vars fake_parser fake_run_log)
 
 cnc_test(NAME jog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jog_test.cpp

@@ -3,6 +3,7 @@
 // two-read rule, texts, latched counts and LEDs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -362,6 +363,33 @@ TEST_F(StatusPollTest, SpindleCoolantClampTextsFromTheOutputs) {
   EXPECT_EQ(SysVar_Get(1616), 0.0);
   EXPECT_TRUE(gCoolantText.Is("M9"));
   EXPECT_TRUE(gClampText.Is("M11"));
+}
+
+// The actual speed of a spindle that no output turns is 0 at every moment,
+// not only at the end of a poll: the speed output keeps the last S (1496
+// after a run), and no reader between the poll's steps may see it.
+TEST_F(StatusPollTest, StoppedSpindleNeverShowsTheSpeedOutputsValue) {
+  SetParams({{82, 24000}});
+  SetTriple(TRIPLE_SPINDLE_CW, 0, 1, 1);
+  SetTriple(TRIPLE_SPINDLE_CCW, 1, 1, 1);
+  Io_WriteOutputs(IO_SPINDLE_VALUE_BIT | 0x3, 0, 6000);  // both outputs off, the speed output at 6000
+  static std::atomic<double> seen{0.0};  // the highest #1616 any register read of the polls found
+  seen = 0.0;
+  SimModel watch;
+  watch.name = "actual speed watch";
+  watch.beforeRead = [](SimCardState&, int, uint32_t, uint16_t&, void*) {
+    seen = std::max(seen.load(), SysVar_Get(1616));
+  };
+  ASSERT_EQ(SimCard_AddModel(watch), 0);
+  for (int i = 0; i < 3; ++i) Status_Poll();
+  EXPECT_EQ(seen.load(), 0.0) << "a reader saw the speed of a spindle that is off";
+  EXPECT_EQ(SysVar_Get(1616), 0.0);
+  Io_WriteOutputs(0x1, 0x1, 0);  // clockwise on
+  Status_Poll();
+  EXPECT_EQ(SysVar_Get(1616), 6000.0);
+  Io_WriteOutputs(0x3, 0x2, 0);  // counter-clockwise instead
+  Status_Poll();
+  EXPECT_EQ(SysVar_Get(1616), 6000.0);
 }
 
 TEST_F(StatusPollTest, LatchedCountsAndLedsFollowTheirSources) {

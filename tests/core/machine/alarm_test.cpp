@@ -55,6 +55,7 @@ class AlarmTest : public SandboxTest {
     gMsgCount = 0;
     gMsgRing = {};
     Alarm_SetPrefix("");
+    Alarm_EndStop();
     App_SetClockText(kClock);
     Msg_SetClockHook(App_CopyClockText);  // as start-up registers it
     gFakeEeprom.fill(0);
@@ -301,6 +302,50 @@ TEST_F(AlarmTest, FirstStopSinceTheMarkKeepsItsTexts) {
   EXPECT_EQ(Alarm_CopyFirstStop(text, prefix), 8);
   EXPECT_EQ(std::string(text), texts_[5].substr(0, ALARM_TEXT_SIZE - 1));
   EXPECT_STREQ(prefix, ":L2[N20 G01 X2 F500]");
+}
+
+// What the screen shows for a stop: the alarm that began it, also once the
+// card's stop that alarm set stands as 101 (a limit's alarm clears itself
+// first), until the idle reset ends the stop; the stop key's own 101 is no
+// cause, and a refused request's reason stands with the stop.
+TEST_F(AlarmTest, AStopKeepsItsCauseAndARefusalUntilItsReset) {
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), -1);
+  Alarm_SetPrefix(" X+:");
+  Alarm_Raise(5, -1, -1, nullptr);
+  gStopRequest = 0;  // the limit's alarm clears itself ...
+  gLastAlarm = -1;
+  Alarm_SetPrefix("");
+  Alarm_Raise(101, -1, -1, nullptr);  // ... and the card's stop bit stands
+  ASSERT_EQ(gLastAlarm.load(), 101);
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), 5);
+  EXPECT_STREQ(text, "Spindle fault");
+  EXPECT_STREQ(prefix, " X+:");
+  Alarm_Raise(8, -1, -1, nullptr);  // a later stop of the same stop is no new cause
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), 5);
+  EXPECT_EQ(Alarm_Refusal(), -1);
+  const int before = gMsgCount.load();
+  Alarm_Refuse(1028);  // a text of the table: "Card alarm"
+  EXPECT_EQ(Alarm_Refusal(), 1028);
+  EXPECT_EQ(gMsgCount.load(), before + 1);
+  EXPECT_STREQ(Newest().text, "Card alarm");
+  Alarm_EndStop();
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), -1);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(Alarm_Refusal(), -1);
+
+  // The stop key on a machine that stands: a stop without a cause.
+  gStopRequest = 0;
+  gLastAlarm = -1;
+  Alarm_Raise(101, -1, -1, nullptr);
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), -1);
+  // An alarm while no stop stands begins a stop of its own.
+  gStopRequest = 0;
+  Alarm_Raise(6, -1, -1, nullptr);  // a warning is no cause
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), -1);
+  gStopRequest = 0;
+  Alarm_Raise(8, -1, -1, nullptr);
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), 8);
 }
 
 TEST_F(AlarmTest, LineLessAlarmCarriesThePrefix) {

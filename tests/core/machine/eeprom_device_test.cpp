@@ -153,6 +153,27 @@ TEST_F(EepromDeviceTest, OnlySavingFirmwareWritesAtAPowerFailure) {
   }
 }
 
+// The piece counts are written as they change, each to its own word (201
+// at 964, 202 at 968), truncated as the power-fail save writes them; other
+// numbers write nothing.
+TEST_F(EepromDeviceTest, PieceCountsAreKeptAsTheyChange) {
+  BlankPart();
+  Param_Set(201, 12.9);
+  Param_Set(202, -3.5);
+  Eeprom_StoreCounter(201);
+  std::vector<uint8_t> img = Image();
+  EXPECT_EQ(Word(img, 964), 12u);
+  EXPECT_EQ(Word(img, 968), 0xFFFFFFFFu) << "202 not written yet";
+  Eeprom_StoreCounter(202);
+  img = Image();
+  EXPECT_EQ(static_cast<int32_t>(Word(img, 968)), -3);
+  EXPECT_EQ(Word(img, 964), 12u);
+  const std::vector<uint8_t> before = Image();
+  Param_Set(203, 5);
+  Eeprom_StoreCounter(203);
+  EXPECT_EQ(Image(), before);
+}
+
 TEST_F(EepromDeviceTest, IdleFailureSavesPositionsAndCountersAndDropsTheBreakpoints) {
   Boot(0x201A);
   BlankPart();

@@ -81,7 +81,7 @@ TEST_F(MachineStatusTest, IdleBusyAndGuidedRunOutputsEveryFifthStep) {
   };
   const Case cases[] = {
       {"idle", MODE_JOG, RunState::Idle, 0, RunShown::Idle, 0, 0},
-      {"paused, standing", MODE_JOG, RunState::Paused, 0, RunShown::Idle, 1, 0},
+      {"paused, standing", MODE_JOG, RunState::Paused, 0, RunShown::Held, 1, 0},
       {"a run", MODE_RUN, RunState::Running, 1, RunShown::Busy, 0, 1},
       {"a preview, card busy", MODE_PREVIEW, RunState::Idle, 1, RunShown::Busy, 0, 0},
       {"a preview, standing", MODE_PREVIEW, RunState::Running, 0, RunShown::Idle, 0, 1},
@@ -97,13 +97,14 @@ TEST_F(MachineStatusTest, IdleBusyAndGuidedRunOutputsEveryFifthStep) {
     MacroVar_SetMsgText("Put in tool 2");
     EXPECT_EQ(MachineState_RunShown(), c.shown);
     const Did d = Step(k++);
-    const int busy = c.shown == RunShown::Idle ? 0 : 1;
+    const int busy = c.shown == RunShown::Idle || c.shown == RunShown::Held ? 0 : 1;
     EXPECT_EQ(d.outputs, (std::map<int, int>{{TRIPLE_ALARM, 0}, {TRIPLE_READY, 1}, {TRIPLE_BUSY, busy},
                                              {TRIPLE_IDLE, 1 - busy}}));
     EXPECT_EQ(d.flags, (std::map<int, int>{{STATUS_FLAG_ALARM, 0}, {STATUS_FLAG_BUSY, busy},
                                            {STATUS_FLAG_PAUSED, c.paused}, {STATUS_FLAG_RUNNING, c.running}}));
     EXPECT_EQ(d.driveSwitch, std::vector<int>{0});
-    EXPECT_EQ(Msg(), busy ? "Put in tool 2" : "") << "the operator message ends with the run";
+    // The operator message ends with the run; a held run has not ended.
+    EXPECT_EQ(Msg(), c.shown == RunShown::Idle ? "" : "Put in tool 2");
     // Between the fifth steps only the drive switch is held off.
     for (int i = 1; i < STATUS_IDLE_STEPS; ++i) {
       const Did between = Step(k++);

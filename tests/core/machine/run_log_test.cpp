@@ -17,6 +17,7 @@
 #include "interp/parse/lang_texts.h"
 #include "platform/fmt.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_eeprom.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_softkeys.h"
@@ -339,6 +340,13 @@ TEST_F(RunLogTest, AuxRunWaitsForTheActiveOneAndGivesUpOnAStop) {
   EXPECT_EQ(gRunRequest.load(), 0);
   EXPECT_STREQ(gAuxProgramPath, "");
   VirtualClock_SetSleepHook(nullptr);
+
+  // A stop that stands already: refused with its reason for the screen.
+  gAuxRun = 0;
+  gRefusedTexts.clear();
+  EXPECT_EQ(RunLog_RunAuxFile("/mnt/nand1-1/pause.nc"), 0);
+  EXPECT_EQ(gRefusedTexts, std::vector<int>{TEXT_RUN_REFUSED_STOPPED});
+  EXPECT_EQ(gRunRequest.load(), 0);
 }
 
 TEST_F(RunLogTest, FileExistence) {

@@ -23,7 +23,7 @@ cnc_test(NAME seg_generate_test
 
 set(CNC_STREAM_THREAD_MODULES motion_stream_thread machine_msg_ring interp_lang_texts platform_threads platform_fmt ${CNC_STREAM_GEN_MODULES})
 set(CNC_STREAM_THREAD_FAKES ${CNC_STREAM_CARD_FAKES} fake_alarm fake_run_thread fake_breakpoints
-    fake_positioning fake_control_loop fake_io_outputs fake_app_main)
+    fake_positioning fake_control_loop fake_io_outputs fake_app_main fake_run_log)
 
 cnc_test(NAME stream_thread_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_thread_test.cpp
@@ -43,5 +43,5 @@ cnc_test(NAME stream_threaded_test
     platform_clock
   FAKES fake_eeprom fake_param_table fake_plan_para fake_jog fake_alarm fake_run_thread fake_breakpoints
     fake_positioning fake_control_loop fake_io_outputs fake_app_main fake_scanner fake_block_state
-    fake_macro_vars fake_popup fake_parser
+    fake_macro_vars fake_popup fake_parser fake_run_log
   LABELS threaded)

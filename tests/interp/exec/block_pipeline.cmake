@@ -21,4 +21,4 @@ cnc_test(NAME macro_vars_test
           platform_clock platform_fmt
   FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para fake_cutcomp fake_special_segments
         fake_axis_regs fake_jog fake_motion_device fake_rtcp_state fake_popup fake_main_screen fake_printer
-        fake_run_log fake_usb_disk fake_app_main fake_run_thread fake_prog_index fake_alarm)
+        fake_run_log fake_usb_disk fake_app_main fake_run_thread fake_prog_index fake_alarm fake_eeprom)

@@ -755,18 +755,25 @@ TEST_F(PipelineTest, ToolLengthFromTheModalHAndIntoTheMove) {
   EXPECT_EQ(gFakeSubmittedSegments[0].end[2], 10) << "Z0 lies one tool length up";
 }
 
+// The execution side (and the screen's G43 H field) sees a change of the
+// tool length at its place in the stream: a new code, a new H under the same
+// code (G43 H1, then G43 H2), or a new work set.
 TEST_F(PipelineTest, MarkerOnlyWhenToolLengthOrWorkSetChanges) {
   struct Case {
-    int g8, g12;
+    int g8, g12, h;
     int markers;
+    int hNumber;  // the block state's H in force
   };
-  for (const Case& c : {Case{43, 54, 1}, Case{43, 54, 0}, Case{43, 55, 1}, Case{49, 56, 1}, Case{49, 56, 0}}) {
+  for (const Case& c : {Case{43, 54, 1, 1, 1}, Case{43, 54, 1, 0, 1}, Case{43, 54, 2, 1, 2}, Case{43, 55, 2, 1, 2},
+                        Case{49, 56, 2, 1, 0}, Case{49, 56, 2, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.g8) + " " + std::to_string(c.g12) + " H" + std::to_string(c.h));
     FakeCalls_Reset();
     gModalG[8] = c.g8;
     gModalG[12] = c.g12;
-    Words({{WORD_H, 1}});
+    Words({{WORD_H, static_cast<double>(c.h)}});
     ASSERT_EQ(RunBlock(), 0);
-    EXPECT_EQ(FakeCalls_Count("Plan_QueueMarker"), c.markers) << c.g8 << " " << c.g12;
+    EXPECT_EQ(FakeCalls_Count("Plan_QueueMarker"), c.markers);
+    EXPECT_EQ(gBlockState.hNumber, c.hNumber);
   }
   gModalG[8] = 40;
   EXPECT_EQ(Interp_ToolLengthChange(), ERR_NOT_SUPPORTED);

@@ -4,6 +4,7 @@
 // switches, the tool-centre-point mode, posted keys).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -317,6 +318,41 @@ TEST_F(MacroVarTest, OtherParameters) {
   EXPECT_EQ(Read(700), 4);
 }
 
+// Lengths and radii a program writes are the ones its next G43/G44 or
+// G41/G42 takes (the live tables), and are kept in the setting file; the
+// piece counts are kept in the EEPROM image, not in the file.
+TEST_F(MacroVarTest, ToolLengthsRadiiAndPieceCountsTakeEffectWhereTheyAreKept) {
+  struct Case {
+    int32_t var;
+    double value;
+    const double* live;  // the live table entry, or none
+  };
+  for (const Case& c : {Case{900, 7, &gToolLengths[0]}, Case{915, -2, &gToolLengths[15]},
+                        Case{920, 1.5, &gToolRadii[0]}, Case{935, 4, &gToolRadii[15]}, Case{916, 3, nullptr}}) {
+    SCOPED_TRACE(c.var);
+    gToolLengths.fill(0);
+    gToolRadii.fill(0);
+    ASSERT_EQ(Write(c.var, c.value), 0);
+    const int p = c.var - 500;
+    EXPECT_EQ(Param_Get(p), c.value);
+    EXPECT_EQ(FileDouble(SETTING_FILE_PATH, p * 8), c.value);
+    if (c.live != nullptr) {
+      EXPECT_EQ(*c.live, c.value);
+    }
+    const bool untouched = std::all_of(gToolLengths.begin(), gToolLengths.end(), [](double v) { return v == 0; }) &&
+                           std::all_of(gToolRadii.begin(), gToolRadii.end(), [](double v) { return v == 0; });
+    EXPECT_EQ(untouched, c.live == nullptr);
+  }
+  for (const int32_t var : {701, 702}) {
+    SCOPED_TRACE(var);
+    FakeCalls_Reset();
+    ASSERT_EQ(Write(var, 5), 0);
+    EXPECT_EQ(Param_Get(var - 500), 5);
+    EXPECT_EQ(Args("Eeprom_StoreCounter"), (std::vector<double>{static_cast<double>(var - 500)}));
+    EXPECT_EQ(FileDouble(SETTING_FILE_PATH, (var - 500) * 8), 0) << "not in the setting file";
+  }
+}
+
 // ---- system effects ----------------------------------------------------------------------
 
 TEST_F(MacroVarTest, OperatorMessageFormatting) {
@@ -507,6 +543,27 @@ TEST_F(MacroVarTest, PostedKeyAndRotaryFlags) {
   ASSERT_EQ(Write(1618, 1), 0);
   EXPECT_EQ(gPlanRotary[3].load(), 1);
   EXPECT_EQ(gPlanRotary[0].load(), 0);
+}
+
+// A program stop names its block: the comment of the calling line as a
+// #1503 = 0 message; a line without one leaves the message; the resume ends
+// it only while it is still the stop's.
+TEST_F(MacroVarTest, ProgramStopShowsItsBlocksCommentUntilTheResume) {
+  SysVar_Set(1510, 3);
+  WriteFile("/local/part.nc", "G1 X1\nM0 (CHECK T%.0f)\nM0\n");
+  MacroVar_ShowStopComment("/local/part.nc", 6);
+  EXPECT_EQ(Msg(), "[3000]:CHECK T3");
+  MacroVar_EndStopComment();
+  EXPECT_EQ(Msg(), "");
+  MacroVar_SetMsgText("[3004]:OIL");
+  MacroVar_ShowStopComment("/local/part.nc", 23);  // "M0": no comment
+  EXPECT_EQ(Msg(), "[3004]:OIL");
+  MacroVar_EndStopComment();
+  EXPECT_EQ(Msg(), "[3004]:OIL") << "not the stop's message";
+  MacroVar_ShowStopComment("/local/part.nc", 6);
+  MacroVar_SetMsgText("[3005]:NEXT");  // replaced before the resume
+  MacroVar_EndStopComment();
+  EXPECT_EQ(Msg(), "[3005]:NEXT");
 }
 
 TEST_F(MacroVarTest, CommentReaders) {

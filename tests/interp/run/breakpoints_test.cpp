@@ -198,6 +198,7 @@ TEST_F(BreakTest, ShortOrForeignFilesCountAsMissing) {
   EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
 }
 
+
 TEST_F(BreakTest, PathFieldIsReadUpToItsEndOrItsTerminator) {
   BreakRecord rec;
   Break_BuildRecord(Block(), rec);
@@ -379,6 +380,46 @@ TEST_F(BreakTest, CountersAtTheirLimitsSaturate) {
 }
 
 char gDamagedText[] = "%s damaged (%s): nothing resumed from it";
+
+// The resume asks first: a slot with nothing to resume says so in the
+// message list and on the message line (the idle note), a damaged file's
+// fault first; a sound record is resumable and says nothing.
+char gNothingText[] = "Nothing to resume: no breakpoint kept in %s";
+
+TEST_F(BreakTest, NothingToResumeIsSaidBeforeAnythingMoves) {
+  gLangTexts[TEXT_BREAK_DAMAGED].text = gDamagedText;
+  gLangTexts[TEXT_NOTHING_TO_RESUME].text = gNothingText;
+  MachineState_SetIdleNote("");
+  WriteBytes("/mnt/nand1-1/.break1", std::vector<uint8_t>(359, 0));
+  struct Case {
+    int slot;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {1, {"/mnt/nand1-1/.break1 damaged (", "Nothing to resume: no breakpoint kept in /mnt/nand1-1/.break1"}},
+      {4, {"Nothing to resume: no breakpoint kept in /mnt/nand1-1/.break4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const int first = gMsgCount.load();
+    EXPECT_EQ(Break_Resumable(c.slot), 0);
+    std::array<MsgEntry, MSG_RING_SIZE> ring{};
+    ASSERT_EQ(Msg_Snapshot(ring), first + static_cast<int>(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string line = ring[static_cast<size_t>((first + static_cast<int>(i)) % MSG_RING_SIZE)].text;
+      EXPECT_EQ(line.rfind(c.lines[i], 0), 0u) << line;
+    }
+    EXPECT_EQ(MachineState_IdleNote(), c.lines.back());
+  }
+  EXPECT_EQ(FakeCalls_Count("Jog_MoveResume"), 0);
+  EXPECT_EQ(FakeCalls_Count("Jog_MoveResumeChecked"), 0);
+  Break_Save(Block(), 2);
+  const int first = gMsgCount.load();
+  EXPECT_EQ(Break_Resumable(2), 1);
+  EXPECT_EQ(gMsgCount.load(), first);
+  gLangTexts[TEXT_BREAK_DAMAGED].text = nullptr;
+  gLangTexts[TEXT_NOTHING_TO_RESUME].text = nullptr;
+}
 
 // A torn or foreign breakpoint file is named and nothing resumes from it,
 // in either resume mode: no return move, no outputs, no run.

@@ -11,5 +11,5 @@ cnc_test(NAME mdi_run_test
           scrmgmt_file_manager scrmgmt_file_listing platform_files platform_paths platform_shell platform_fmt
           platform_clock
   FAKES fake_param_table fake_jog fake_eeprom fake_usb_disk fake_softkeys fake_main_screen fake_encoder_count
-        fake_main_focus fake_keypad fake_popup fake_app_main
+        fake_main_focus fake_keypad fake_popup fake_app_main fake_alarm
   LABELS threaded)

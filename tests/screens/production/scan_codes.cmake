@@ -7,5 +7,5 @@ cnc_test(NAME scan_codes_test
           platform_pty_ports platform_threads platform_files platform_paths platform_shell platform_fmt platform_clock
   FAKES fake_param_table fake_jog fake_eeprom fake_usb_disk fake_softkeys fake_encoder_count fake_main_focus
         fake_keypad fake_popup fake_app_main fake_param_pages fake_main_handlers fake_teach fake_history
-        fake_work_list fake_main_panels fake_main_overrides
+        fake_work_list fake_main_panels fake_main_overrides fake_alarm
   LABELS threaded)
