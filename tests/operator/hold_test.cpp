@@ -103,6 +103,9 @@ TEST_F(Hold, StopAfterAHoldEndsTheRun) {
   EXPECT_FALSE(S().HasRing("resumed", again));
 }
 
+// The production screen's cut time ("%02d:%02d:%02d" of the run's seconds).
+constexpr ScreenRect kCutTime{868, 416, 146, 38};
+
 // Seconds of the run's end line ("... run time 00:01:05,pieces 1"), -1 none.
 int LoggedRunSeconds(const std::string& line) {
   int h = 0, m = 0, sec = 0;
@@ -131,11 +134,17 @@ TEST_F(Hold, ProgramStopShowsTheRunHeldWithItsCommentAndTheCutTimeStands) {
   const std::optional<CardState> held = S().WaitStill(500ms, 10s);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->pos[0], kEnd[0] + 10 * kPulsesPerMm) << "the stop is not at the M0";
-  // Six seconds of hold, which the cut time must not count.
+  // Six seconds of hold, which the cut time must not count: the field
+  // stands as it was when the run stopped.
+  const std::optional<KitImage> cutTimeHeld = S().Screen(kCutTime);
+  ASSERT_TRUE(cutTimeHeld);
   std::this_thread::sleep_for(6s);
   const std::optional<CardState> before = S().CardNow();
   ASSERT_TRUE(before);
   EXPECT_EQ(before->pos, held->pos) << "the run went on before cycle start";
+  const std::optional<KitImage> cutTimeLater = S().Screen(kCutTime);
+  ASSERT_TRUE(cutTimeLater);
+  EXPECT_TRUE(cutTimeLater->px == cutTimeHeld->px) << "the cut time field counted on through the hold";
   EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_program_stop", 1s), "") << "the comment went before the answer";
   const auto resumedAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
