@@ -1,5 +1,5 @@
 // The shipped machine protects itself, on one controller one after the
-// other: a stopped machine refuses go-to-zero and cycle start with their
+// other: a stopped machine refuses go-to-zero, homing and cycle start with their
 // reason on the message line instead of saying it started or saying
 // nothing; the stop switches the spindle and coolant outputs off; a run
 // over the soft limit stops on the limit with alarm 203, shown as an alarm
@@ -73,7 +73,9 @@ class MachineCard : public OperatorScenario {
   }
 };
 
-TEST_F(MachineCard, StoppedMachineRefusesGoToZeroAndCycleStartWithTheirReason) {
+constexpr int kHomingMenu = 68;  // F10
+
+TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirReason) {
   const std::optional<CardState> start = Still();
   ASSERT_TRUE(start);
   size_t mark = S().RingMark();
@@ -93,6 +95,21 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroAndCycleStartWithTheirReason) {
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   // The reason goes with the stop it explained.
   EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+
+  // Homing (its menu 13 by F10, all axes) is refused the same way.
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kStop));
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));
+  EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
+  EXPECT_FALSE(S().HasRing("homed", mark));
+  const std::optional<CardState> unhomed = S().CardNow();
+  ASSERT_TRUE(unhomed);
+  EXPECT_EQ(unhomed->pos, start->pos);
+  ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
+  EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   ASSERT_TRUE(S().Key(pckey::kEsc));
 
   // Cycle start on a stopped machine is refused with the same reason, not
