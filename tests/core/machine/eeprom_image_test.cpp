@@ -113,6 +113,18 @@ class EepromImageTest : public SandboxTest {
     for (int i = 0; i < n; ++i) Eeprom_SaverPass(st);
   }
 
+  // A run under way whose first save marked slot A, the control loop on its
+  // next block: the saver's next save writes slot B.
+  static void RunWithSlotAMarked(EepromSaverState& st) {
+    FakeEeprom_Reset(0);
+    Eeprom_BeginRun();
+    gProgramRunning = 1;
+    Snapshot(21, 1);
+    Passes(st, 1);
+    ASSERT_EQ(Get32(60), EEPROM_MARKER);
+    Snapshot(22, 2);
+  }
+
   static int32_t LineInSlot(int offset) {
     BreakRecord r;
     std::memcpy(&r, gFakeEeprom.data() + offset, sizeof r);
@@ -398,14 +410,8 @@ TEST_F(EepromImageTest, SaverSkipsAuxiliaryRunsIdleTimeAndBlocksOfNoRun) {
 // before the write that marks the fresh slot valid: the marker is taken back
 // (kept, it would be resumed at the next start after a crash).
 TEST_F(EepromImageTest, RunEndingJustBeforeTheMarkerWriteLeavesNoValidSlot) {
-  FakeEeprom_Reset(0);
-  Eeprom_BeginRun();
-  gProgramRunning = 1;
-  Snapshot(21, 1);
   EepromSaverState st;
-  Passes(st, 1);
-  ASSERT_EQ(Get32(60), EEPROM_MARKER);
-  Snapshot(22, 2);
+  ASSERT_NO_FATAL_FAILURE(RunWithSlotAMarked(st));
   static int sMarkerWrites;
   sMarkerWrites = 0;
   gFakeEepromWriteProbe = [](int offset) {
@@ -424,14 +430,8 @@ TEST_F(EepromImageTest, RunEndingJustBeforeTheMarkerWriteLeavesNoValidSlot) {
 // valid, not even for a moment.
 TEST_F(EepromImageTest, SaveOverlappingARunEndOrStartLeavesNoValidSlot) {
   for (const bool nextRunStarts : {false, true}) {
-    FakeEeprom_Reset(0);
-    Eeprom_BeginRun();
-    gProgramRunning = 1;
-    Snapshot(21, 1);
     EepromSaverState st;
-    Passes(st, 1);
-    ASSERT_EQ(Get32(60), EEPROM_MARKER);
-    Snapshot(22, 2);
+    ASSERT_NO_FATAL_FAILURE(RunWithSlotAMarked(st));
     static bool sNext;
     static int sBytes;
     sNext = nextRunStarts;
