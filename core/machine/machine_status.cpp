@@ -143,7 +143,6 @@ RunShown MachineState_RunShown() {
   return RunShown::Busy;
 }
 
-
 void MachineState_StartStatus(int64_t nowUs) {
   gStatusStartUs.store(std::max<int64_t>(nowUs, 0), std::memory_order_relaxed);
   gStatusStarts.fetch_add(1, std::memory_order_release);
