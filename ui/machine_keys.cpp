@@ -112,9 +112,14 @@ bool StartRun() {
   // the run thread: refused here, before the run is requested and logged as
   // started (a listed program swapped for a FIFO logged "started" before its
   // refusal). The opener names it in the message list with what stands there.
+  // A file the run thread could not open (no read permission) is its open
+  // alarm, raised here so that no "started" line comes before it.
   FileOpenFault fault = FILE_OPEN_OK;
-  if (!File_CanRead(chosen, &fault) && fault == FILE_OPEN_REFUSED) {
-    Popup_MessageBox(TEXT_LINK_REFUSED, 0);
+  if (!File_CanRead(chosen, &fault)) {
+    if (fault == FILE_OPEN_REFUSED)
+      Popup_MessageBox(TEXT_LINK_REFUSED, 0);
+    else
+      Alarm_Raise(ERR_OPEN_PROGRAM, -1, -1, nullptr);
     return false;
   }
   const int mode = Mode() == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN;  // a start keeps the guided run

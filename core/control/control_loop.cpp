@@ -361,11 +361,11 @@ void StartNextWorkListProgram() {
     LogNameAndText(name, TEXT_NO_USB_DISK);
     return;
   }
-  // What the run thread would refuse (a link, FIFO or device at the name,
-  // which the opener names) stops the list here with the run thread's own
-  // alarm, and never logs "started". The open does not block (O_NONBLOCK).
-  FileOpenFault fault = FILE_OPEN_OK;
-  if (!File_CanRead(next, &fault) && fault == FILE_OPEN_REFUSED) {
+  // What the run thread could not open (nothing there, no read permission,
+  // a link, FIFO or device, which the opener names) stops the list here with
+  // the run thread's own alarm, and never logs "started". The open does not
+  // block (O_NONBLOCK).
+  if (!File_CanRead(next)) {
     Alarm_Raise(ERR_OPEN_PROGRAM, -1, -1, nullptr);
     return;
   }

@@ -3,6 +3,7 @@
 // logged as "Name(args)" with a snapshot of the run words.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "screens/management/file_ops.h"
 #include "screens/production/mdi_slots.h"
 #include "tests/fakes/call_log.h"
+#include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_axis_regs.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_kit_keys.h"
@@ -455,6 +457,32 @@ TEST_F(KeyCmdTest, CycleStartRefusesALinkedOrSwappedProgram) {
     EXPECT_EQ(NewMessages(), Log{});
   }
   File_SetRefusalHook(nullptr);
+}
+
+// A program the controller may not read is the run thread's open alarm,
+// raised at the key: no run is requested and no "started" line comes first.
+// The test takes an unprivileged user for the key, as root reads any file.
+TEST_F(KeyCmdTest, CycleStartOfAnUnreadableProgramIsTheOpenAlarmAndNeverStarted) {
+  gRaisedAlarms.clear();
+  WriteFile("/local/locked.nc", "G0 X1\n");
+  ASSERT_EQ(::chmod(Host("/local/locked.nc").c_str(), 0), 0);
+  Select("/local/locked.nc");
+  FakeCalls_Reset();
+  msgCountAtStart_ = gMsgCount.load();
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  Key(KEY_CYCLE_START, 1);
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  EXPECT_EQ(Calls(), Log{"Card_WrapRotaryAxes()"});
+  ASSERT_EQ(gRaisedAlarms.size(), 1u);
+  EXPECT_EQ(gRaisedAlarms[0].code, ERR_OPEN_PROGRAM);
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  EXPECT_EQ(NewMessages(), Log{});
 }
 
 TEST_F(KeyCmdTest, CycleStartNeedsOnlyMarkedEnabledAxesReferenced) {

@@ -404,22 +404,46 @@ TEST_F(ControlLoopTest, EndOfRunRestoresModeAndRequestsTheExtentFileInMode8Only)
   }
 }
 
-TEST_F(ControlLoopTest, WorkListStartsTheNextProgramUnlessItsUsbDiskIsMissing) {
-  for (int disks : {0, 1}) {
+// The list's next program starts only where the run thread could open it:
+// without its USB disk the list stops with a message, and a program that is
+// not there (or may not be read) is the run thread's open alarm; neither
+// logs "started".
+TEST_F(ControlLoopTest, WorkListStartsTheNextProgramUnlessItsUsbDiskOrFileIsMissing) {
+  struct Case {
+    int disks;
+    bool present;
+  };
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.disks << " disks, file " << c.present);
     SetUp();
+    const std::string dir = Test_MakeTempDir();
+    std::filesystem::create_directories(dir + "/udisk-sda1");
+    if (c.present) std::ofstream(dir + "/udisk-sda1/next.nc") << "G0 X1\n";
+    Path_SetRoot(dir);
     Queue(100, 1);
     StartRun();
     gWorkListRunning = 1;
-    gUsbCount = disks;
+    gUsbCount = c.disks;
+    const int linesBefore = gMsgCount.load();
     FakeWorkList_Queue("/udisk-sda1/next.nc");
     Card(1 | (1u << 9), 1);
     Status_ControlTick(st_);
+    Path_SetRoot("");
+    Test_RemoveTree(dir);
     EXPECT_EQ(FakeWorkList_Modes(), std::vector<int>{1});
     EXPECT_STREQ(gProgramPath, "/udisk-sda1/next.nc");
-    if (disks == 0) {
+    if (c.disks == 0 || !c.present) {
       EXPECT_EQ(gRunRequest.load(), 0);
       EXPECT_EQ(Run_State(), -1.0);
+      EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 0);
+    }
+    if (c.disks == 0) {
       EXPECT_EQ(LastMessage(), "next.nc no USB disk");
+      EXPECT_TRUE(gRaisedAlarms.empty());
+    } else if (!c.present) {
+      EXPECT_EQ(gMsgCount.load(), linesBefore) << "no line of the refused program";
+      ASSERT_EQ(gRaisedAlarms.size(), 1u);
+      EXPECT_EQ(gRaisedAlarms[0].code, ERR_OPEN_PROGRAM);
     } else {
       EXPECT_EQ(gRunRequest.load(), 1);
       EXPECT_EQ(Run_State(), 0.0);
@@ -428,6 +452,7 @@ TEST_F(ControlLoopTest, WorkListStartsTheNextProgramUnlessItsUsbDiskIsMissing) {
       EXPECT_EQ(gPosFileWanted.load(), 1);
       EXPECT_EQ(FakeCalls_Count("Jog_CoupleAxes"), 1);
       EXPECT_EQ(LastMessage(), "next.nc next of the list");
+      EXPECT_TRUE(gRaisedAlarms.empty());
     }
   }
 }

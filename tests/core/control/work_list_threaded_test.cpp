@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,10 +16,12 @@
 #include "core/periph/usb_disk.h"
 #include "interp/run/run_thread.h"
 #include "planner/seg_queue.h"
+#include "platform/paths.h"
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_work_list.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/screen_hooks.h"
 
 // The block pipeline owns this word; it is not linked here.
@@ -39,12 +43,22 @@ class WorkListThreaded : public IoCardTest {
     gRunFilePath[0] = '\0';
     Run_SetProgramPath("/mnt/nand1-1/part.nc");
     SetParams({{61, 1500}, {85, 1000}, {226, 50}});
+    // The list's programs are there: a next program that is not would
+    // stop the list with the open alarm.
+    root_ = Test_MakeTempDir();
+    std::filesystem::create_directories(root_ + "/mnt/nand1-1");
+    for (const char* name : {"first_program_of_the_list.nc", "second.nc"})
+      std::ofstream(root_ + "/mnt/nand1-1/" + name) << "G0 X1\n";
+    Path_SetRoot(root_);
   }
   void TearDown() override {
+    Path_SetRoot("");
+    Test_RemoveTree(root_);
     gWorkListRunning = 0;
     SegQueue_Clear();
     IoCardTest::TearDown();
   }
+  std::string root_;
 };
 
 // Program ends one after another, each starting the list's next program,
