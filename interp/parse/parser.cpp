@@ -183,7 +183,10 @@ struct ExprOp {
 };
 
 constexpr uint32_t COMPILED_OPS = 32;     // longer expressions are parsed each time
-constexpr size_t COMPILED_SLOTS = 64;     // direct-mapped by block and first token
+// Sets of two recordings, chosen by block and first token. Two ways: a loop
+// whose two expressions fell on one slot of a direct-mapped table recorded
+// both again on every pass (a twentieth of a macro loop's run).
+constexpr size_t COMPILED_SETS = 128;
 
 struct CompiledExpr {
   uint64_t block = 0;  // serial of the scanner's recorded block; 0 free
@@ -193,7 +196,11 @@ struct CompiledExpr {
   std::array<ExprOp, COMPILED_OPS> ops{};
 };
 
-std::array<CompiledExpr, COMPILED_SLOTS> sCompiled;
+struct CompiledSet {
+  std::array<CompiledExpr, 2> ways;
+  uint8_t older = 0;  // the way a new recording replaces
+};
+std::array<CompiledSet, COMPILED_SETS> sCompiled;
 CompiledExpr sRecorded;      // the expression being recorded
 bool sRecording = false;
 bool sRecordedTooLong = false;
@@ -211,9 +218,9 @@ void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
   sRecorded.ops[sRecorded.count++] = ExprOp{code, arg, value};
 }
 
-CompiledExpr& CompiledSlot(uint64_t block, uint32_t first) {
+CompiledSet& CompiledSetOf(uint64_t block, uint32_t first) {
   const uint64_t h = (block * 0x9E3779B97F4A7C15ull) ^ (first * 0x85EBCA6Bull);
-  return sCompiled[(h >> 32) % COMPILED_SLOTS];
+  return sCompiled[(h >> 32) % COMPILED_SETS];
 }
 
 bool EnterNesting() {
@@ -467,10 +474,13 @@ bool ParseValue(double& out) {
   uint32_t first = 0;
   const uint64_t block = sEvaluate && sCompiling ? GcLex_ReplayedBlock(&first) : 0;
   if (block == 0) return ParseExpr(out);
-  CompiledExpr& slot = CompiledSlot(block, first);
-  if (slot.block == block && slot.first == first && GcLex_ReplayFrom(block, slot.next)) {
+  CompiledSet& set = CompiledSetOf(block, first);
+  for (uint8_t way = 0; way < 2; ++way) {
+    const CompiledExpr& c = set.ways[way];
+    if (c.block != block || c.first != first || !GcLex_ReplayFrom(block, c.next)) continue;
+    set.older = way ^ 1;
     ++sCompiledRuns;
-    if (!RunCompiled(slot, out)) return false;
+    if (!RunCompiled(c, out)) return false;
     Next();  // the token after the expression
     return true;
   }
@@ -484,7 +494,8 @@ bool ParseValue(double& out) {
     sRecorded.block = block;
     sRecorded.first = first;
     sRecorded.next = next;
-    slot = sRecorded;
+    set.ways[set.older] = sRecorded;
+    set.older ^= 1;
   }
   return ok;
 }

@@ -845,8 +845,9 @@ int ScanOne(int c) {
 // end of input or a block of more than REMEMBERED_TOKENS tokens leave it to
 // the ordinary scan.
 
-constexpr size_t REMEMBERED_BLOCKS = 64;  // two ways of 32 sets, by offset
-static_assert(REMEMBERED_BLOCKS / 2 == 1u << 5, "BlockSet takes the top 5 bits of the hash");
+constexpr size_t REMEMBERED_WAYS = 4;
+constexpr size_t REMEMBERED_BLOCKS = 64;  // four ways of 16 sets, by offset
+static_assert(REMEMBERED_BLOCKS / REMEMBERED_WAYS == 1u << 4, "BlockSet takes the top 4 bits of the hash");
 constexpr size_t REMEMBERED_TOKENS = 32;
 
 struct RememberedToken {
@@ -879,16 +880,17 @@ uint32_t sLastReplayedIndex = 0;
 
 uint64_t sUses = 0;  // stamps for lastUse
 
-// The two ways of an offset's set in the current text. Two ways, because two
+// The ways of an offset's set in the current text. Several ways, because
 // lines of one loop that share a set would otherwise push each other out on
 // every pass and be scanned anew each time (offsets 110 and 184 of a
-// ten-line loop did). The text's generation is in the hash, so a macro and
-// the loop that calls it do not fight over the sets of the offsets they
-// share.
+// ten-line loop did with one way; three lines of the macro benchmark's loop
+// did with two, in some runs, as the generation moves the sets). The text's
+// generation is in the hash, so a macro and the loop that calls it do not
+// fight over the sets of the offsets they share.
 RememberedBlock* BlockSet(int32_t offset) {
   const uint32_t key = static_cast<uint32_t>(offset) ^ static_cast<uint32_t>(sBufferGeneration * 0x9E3779B9u);
   const uint32_t h = key * 2654435761u;  // Fibonacci hashing: the top bits
-  return &sBlocks[(h >> 27) * 2];
+  return &sBlocks[(h >> 28) * REMEMBERED_WAYS];
 }
 
 void ForgetRecording() {
@@ -925,7 +927,7 @@ bool Current(const RememberedBlock& b) {
 
 const RememberedBlock* RememberedAt(int32_t offset) {
   RememberedBlock* set = BlockSet(offset);
-  for (int way = 0; way < 2; ++way) {
+  for (size_t way = 0; way < REMEMBERED_WAYS; ++way) {
     RememberedBlock& b = set[way];
     if (b.offset == offset && Current(b)) {
       b.lastUse = ++sUses;
@@ -938,7 +940,14 @@ const RememberedBlock* RememberedAt(int32_t offset) {
 // A way that holds nothing current, else the one used longer ago.
 void StartRecording() {
   RememberedBlock* set = BlockSet(sOffset);
-  const int way = !Current(set[0]) ? 0 : !Current(set[1]) ? 1 : set[0].lastUse <= set[1].lastUse ? 0 : 1;
+  size_t way = 0;
+  for (size_t w = 0; w < REMEMBERED_WAYS; ++w) {
+    if (!Current(set[w])) {
+      way = w;
+      break;
+    }
+    if (set[w].lastUse < set[way].lastUse) way = w;
+  }
   RememberedBlock& b = set[way];
   b.lastUse = ++sUses;
   b.offset = -1;

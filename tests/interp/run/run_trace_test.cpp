@@ -149,6 +149,7 @@ TEST_F(RunTraceTest, M47RestartsTheRunFileUpToTheLimit) {
   GcProg_IndexFile(RUN_FILE);
   Interp_InitModalGroupTables();
   gModalG = {-1, 1, 17, 90, -1, 94, 21, 40, 49, -1, 99, -1, 54};
+  gBlockWordSet.fill(0);  // as a run's start leaves them: no word of an earlier test's block
   gSelectedProg = gCurrentProg = 0;
   gRepeatLimit = 3;
   gRepeatCount = 1;
@@ -439,6 +440,37 @@ TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
   }
   gFakeVarReadHook = nullptr;
   EXPECT_GT(compiledRuns, 1000);  // the recordings did run
+}
+
+// A loop's expressions are recorded once and run from their recordings on
+// every later pass: none keeps being recorded anew (two that shared a slot
+// of the recordings' table once took turns and were parsed on every pass).
+// The loop is the interpreter benchmark's macro loop on locals; its rows
+// stay even, so the GOTO skips one line and a pass has twelve expressions.
+// A run of twice the passes runs twelve recordings more for each pass more.
+TEST_F(RunTraceTest, LoopExpressionsRunRecordedOnEveryPass) {
+  constexpr int kExpressionsPerPass = 12;
+  auto compiledRuns = [&](int passes) {
+    WriteFile(RUN_FILE, "#1 = 0\n"
+                        "WHILE [#1 LT " + std::to_string(passes) + "] DO1\n"
+                        "#2 = FIX[#1 / 1000]\n"
+                        "#3 = [#1 - #2 * 1000] * 0.02\n"
+                        "IF [#2 / 2 EQ FIX[#2 / 2]] GOTO 10\n"
+                        "#3 = 20 - #3\n"
+                        "N10 #4 = SIN[#3 * 18] * 0.5 * COS[#2 * 0.9] - 1\n"
+                        "G1 X#3 Y[#2 * 0.1] Z#4 F[900 + ABS[#4] * 100]\n"
+                        "#1 = #1 + 1\n"
+                        "END1\n");
+    gFakePipelineRows.clear();
+    GcProg_Clear();
+    const int64_t before = GcParse_CompiledExpressionRuns();
+    RequestMain(RUN_FILE);
+    EXPECT_EQ(gFakePipelineRows.size(), static_cast<size_t>(passes));
+    return GcParse_CompiledExpressionRuns() - before;
+  };
+  const int64_t few = compiledRuns(100);
+  const int64_t more = compiledRuns(200);
+  EXPECT_EQ(more - few, int64_t{kExpressionsPerPass} * 100) << few << " in 100 passes, " << more << " in 200";
 }
 
 // ---- library calls read from kept texts ------------------------------------------
