@@ -484,7 +484,7 @@ void StartUp_RunTimeDefaults() {
   gJogCustomStep = 0.01f;
   gFeedOverride = 100;
   gRapidOverride = 100;
-  gStopRequest = 0;
+  Alarm_Reset();
   gJogSpeedSelect = 0;
   gAccessLevel = -1;
   gExecToolLenMode = kToolLenCancel;

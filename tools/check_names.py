@@ -4,8 +4,8 @@ language text number, softkey menu, addressed dialog item, screen colour
 and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu or its label texts, compares a
 machine mode, raises or compares an alarm or picks a modal group's slot by
-a bare number, that the machine mode words and the shown screen have one
-writer each, that the run state and the pause request are compared by name,
+a bare number, that the machine mode words, the shown screen, the stop and
+the last alarm have one writer each, that the run state and the pause request are compared by name,
 that every folder includes its own layer and the layers below only (LAYERS;
 a process entry its program's top besides) and ui/ names no screen by its
 number, and that a screen and the pop-ups keep their words in their record
@@ -334,6 +334,25 @@ def check_screen_index(findings):
     find_outside(findings, SCREEN_INDEX_WRITE, SCREEN_SWITCH, f"shown screen written outside the screen switch ({SCREEN_SWITCH})")
 
 
+STOP_OWNER = "core/machine/alarm.cpp"
+STOP_WRITE = re.compile(r"(?:\+\+|--)\s*(?:gStopRequest|gLastAlarm)\b|\b(?:gStopRequest|gLastAlarm)\s*"
+                        r"(?:=(?!=)|[-+*/%&|^]=|\+\+|--|\.store\(|\.exchange\(|\.compare_exchange|\.fetch_)")
+# The benchmark and the fuzz target stand in for the machine around the
+# interpreter they drive, as the tests do: they set the stop up directly.
+STOP_STAND_INS = ("bench/", "fuzz/")
+
+
+def check_stop_owner(findings):
+    """gStopRequest and gLastAlarm, the stop and the last alarm, are written
+    by the alarm module alone (core/machine/alarm.cpp: Alarm_Raise and the
+    calls that end an alarm), so every stop comes with its number, its ring
+    line and the card's stop. Tests, the benchmark and the fuzz target set
+    them up directly."""
+    found = []
+    find_outside(found, STOP_WRITE, STOP_OWNER, f"stop or last alarm written outside its owner ({STOP_OWNER})")
+    findings.extend(f for f in found if not f.startswith(STOP_STAND_INS))
+
+
 RUN_WORD_BY_NUMBER = re.compile(r"\bRun_(?:State|PauseRequest|StateInt|PauseInt)\([^()]*\)\s*(?:[=!<>]=|<|>)\s*-?\d")
 
 
@@ -520,6 +539,7 @@ def findings(root):
     check_program_path(findings)
     check_mode_owner(findings)
     check_screen_index(findings)
+    check_stop_owner(findings)
     check_run_words(findings)
     return findings
 

@@ -275,11 +275,9 @@ void InputAndAxisAlarms() {
       RaiseWithPrefix(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), ALARM_HARD_LIMIT);
     } else if (B & EVENT2) {
       RaiseWithPrefix(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
-    } else if ((gLastAlarm.load() == ALARM_SOFT_LIMIT || gLastAlarm.load() == ALARM_HARD_LIMIT) &&
-               !StopAwaitsIdleReset()) {
-      gStopRequest = 0;  // these two clear themselves
-      gLastAlarm = -1;
-      Alarm_SetPrefix("");  // an ended alarm's label must not lead the next one
+    } else if (const int last = gLastAlarm.load();
+               (last == ALARM_SOFT_LIMIT || last == ALARM_HARD_LIMIT) && !StopAwaitsIdleReset()) {
+      Alarm_Cleared(last);  // these two clear themselves
     }
   } else if ((A & EVENT1) && !(A & DRIVE_ALARM)) {
     RaiseWithPrefix(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? ALARM_HARD_LIMIT_HELD : ALARM_HARD_LIMIT);
@@ -307,9 +305,7 @@ void IdleReset() {
   Card_SetReg58(0);
   Card_SetControlBit2(0);
   Card_PulseClear();
-  gLastAlarm = -1;
-  Alarm_SetPrefix("");  // the ended alarm's line or axes must not lead the next one
-  Alarm_EndStop();      // nor its cause or a refusal the next stop
+  Alarm_ForgetStop();    // no last alarm, its line or axes, cause or refusal
   Alarm_ResetOutputs();  // the alarm's lamp goes out with the alarm
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetAllFeedPeriods(Card_PeriodOfPercent(gRapidOverride.load()));
@@ -324,7 +320,7 @@ void IdleReset() {
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be
   // set back to idle by the rest of it).
-  gStopRequest = 0;
+  Alarm_ReleaseStop();
 }
 
 // The reset stops the card after this poll read its positions: read them

@@ -100,12 +100,15 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 // Decides whether the alarm counts, keeps its texts and logs its line.
 // Returns the class to act on, or -1 when the alarm changes nothing.
 // detail, when given, fills the coded text's one "%s" (the two codes of one
-// modal group); a text without it is shown as it stands.
-int RecordAlarm(int code, const char* detail, int line, long offset, const char* path) {
+// modal group); a text without it is shown as it stands. forceStop: class 1
+// whatever the message file gives.
+int RecordAlarm(int code, const char* detail, int line, long offset, const char* path, bool forceStop = false) {
   int stop = gStopRequest.load();
   if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
   const int row = Alarm_FindRow(code);
-  const int cls = row >= 0 ? gLangTexts[static_cast<size_t>(row)].type : Alarm_BuiltinClass(code);
+  const int cls = forceStop   ? ALARM_CLASS_STOP
+                  : row >= 0 ? gLangTexts[static_cast<size_t>(row)].type
+                             : Alarm_BuiltinClass(code);
   if (cls < 0 || cls == ALARM_CLASS_IGNORED) return -1;
   if (stop == ALARM_CLASS_STOP && cls != ALARM_CLASS_STOP) return -1;  // a stopped machine takes only stops
 
@@ -216,9 +219,12 @@ int Alarm_KnownCodeCount() { return static_cast<int>(std::size(kAlarmTable)); }
 
 void Alarm_Raise(int code, int line, long offset, const char* path) { Alarm_RaiseDetail(code, nullptr, line, offset, path); }
 
-void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
-  int cls = RecordAlarm(code, detail, line, offset, path);
-  if (cls < 0) return;
+namespace {
+
+// What a recorded alarm of class cls does: its class becomes the stop
+// request; a stop keeps the run's line, switches the outputs and stops the
+// card.
+void Act(int code, int cls) {
   gStopRequest = cls;
   if (cls != ALARM_CLASS_STOP) return;
 
@@ -238,6 +244,45 @@ void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, cons
     Io_AlarmOutputsOff();
   }  // else: the card's stop that a standing alarm set; its lamp stays lit
   if (!IsCardAlarm(code)) Card_SetControlBit2(1);  // stops the card
+}
+
+}  // namespace
+
+void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
+  const int cls = RecordAlarm(code, detail, line, offset, path);
+  if (cls >= 0) Act(code, cls);
+}
+
+void Alarm_RaiseStop(int code, int line, long offset, const char* path) {
+  const int cls = RecordAlarm(code, nullptr, line, offset, path, true);
+  if (cls >= 0) Act(code, cls);
+}
+
+void Alarm_Cleared(int code) {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  if (gLastAlarm.load() != code) return;
+  gStopRequest = 0;
+  gLastAlarm = -1;
+  gAlarmPrefix[0] = '\0';  // an ended alarm's label must not lead the next one
+}
+
+void Alarm_ForgetStop() {
+  {
+    std::lock_guard<std::mutex> lock(gAlarmMutex);
+    gLastAlarm = -1;
+    gAlarmPrefix[0] = '\0';  // the ended alarm's line or axes must not lead the next one
+  }
+  Alarm_EndStop();  // nor its cause or a refusal the next stop
+}
+
+void Alarm_ReleaseStop() {
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  if (gLastAlarm.load() == -1) gStopRequest = 0;
+}
+
+void Alarm_Reset() {
+  Alarm_ForgetStop();
+  gStopRequest = 0;
 }
 
 void Alarm_ResetOutputs() {

@@ -1,8 +1,16 @@
 // Alarm reporting: every failure the operator must see (interpreter errors,
-// card and input alarms, a lost USB disk) goes through Alarm_Raise by number.
-// The coded messages of the language table decide: class 0 is ignored, class
-// 1 stops the machine, any other class is only logged. A number without a
-// coded message takes its built-in class and the text "Alarm <n>".
+// card and input alarms, a lost USB disk, a move the segment generator
+// cannot run) goes through Alarm_Raise by number. The coded messages of the
+// language table decide: class 0 is ignored, class 1 stops the machine, any
+// other class is only logged. A number without a coded message takes its
+// built-in class and the text "Alarm <n>".
+//
+// This module owns the stop and the last alarm: gStopRequest and gLastAlarm
+// are written here alone (tools/check_names.py finds any other writer), so
+// every stop has its number, its ring line, the code the screens show and
+// the card's stop bit. The others end an alarm through the calls below:
+// the status poll when a limit's event bits are gone and in its idle reset,
+// the status outputs' steps when a warning's time is up, start-up once.
 #pragma once
 
 #include <atomic>
@@ -77,6 +85,30 @@ void Alarm_Raise(int code, int line, long offset, const char* path);
 // As Alarm_Raise, with detail filling the coded text's "%s" (a text without
 // one is shown as it stands).
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path);
+
+// As Alarm_Raise, but a stop whatever class the message file gives the
+// code: for a stop the run cannot go on from (the segment generator met a
+// move it cannot run, and its walk has ended). Streaming thread.
+void Alarm_RaiseStop(int code, int line, long offset, const char* path);
+
+// The alarm code ended by itself (a limit whose event bits are gone, a
+// warning whose time is up): when it is still the last alarm, no stop or
+// warning stands any more, no alarm is the last and the prefix is empty.
+// An alarm raised meanwhile is left standing. Its cause (Alarm_CopyStopCause)
+// stays for the card's stop that follows a limit. Any thread; takes the
+// alarm lock; no allocation.
+void Alarm_Cleared(int code);
+// The status poll's idle reset, in two halves around its card and run-state
+// resets: Alarm_ForgetStop first (no last alarm, prefix, cause or refusal),
+// Alarm_ReleaseStop last (gStopRequest := 0, so a run request is refused
+// until the reset is whole). An alarm raised between the two keeps its stop.
+// Control loop; takes the alarm lock; no allocation.
+void Alarm_ForgetStop();
+void Alarm_ReleaseStop();
+// Start-up's run-time defaults: no stop, warning or last alarm stands (the
+// ring keeps the lines of earlier steps). GUI thread, before the machine
+// threads start.
+void Alarm_Reset();
 
 // The reset that releases a stop (the status poll's idle reset): the outputs
 // as a stop leaves them (parameters 96/97 off), so a stopping alarm's lamp

@@ -82,9 +82,7 @@ void WarningStep(StatusRecord& s, int alarm) {
     s.alarmSeen = alarm;
     s.blink = 0;
   } else if (alarm != ALARM_SOFT_LIMIT && alarm != ALARM_HARD_LIMIT && s.blink >= STATUS_WARNING_STEPS) {
-    gStopRequest = 0;
-    gLastAlarm = -1;
-    Alarm_SetPrefix("");
+    Alarm_Cleared(alarm);  // unless another alarm came meanwhile
     s.blink = 0;
   }
   Io_SetDriverSwitch(0);

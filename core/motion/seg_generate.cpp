@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/machine/alarm.h"
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/plan_para.h"
@@ -33,9 +34,15 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 bool Stopped() { return gStopRequest.load(std::memory_order_acquire) == 1; }
 bool Aborted() { return gRunAbort.load(std::memory_order_acquire) != 0; }
 
-int32_t StopRun(const char* why) {
-  std::printf("segment generation: %s; run stopped\n", why);
-  gStopRequest.store(1, std::memory_order_release);
+// A move the card cannot be given: the run stops with the numbered alarm and
+// the node's line, as an interpreter error would, so the operator sees why.
+// A stop whatever the message file's class: the walk ends here, and a run
+// left going would wait for a cursor that never moves again.
+int32_t StopRun(const SegmentNode* node, int32_t code, const char* why) {
+  std::printf("segment generation: %s; run stopped with alarm %d\n", why, static_cast<int>(code));
+  char file[PATH_TEXT_SIZE];
+  GcProg_CopyRunFilePath(file);
+  Alarm_RaiseStop(code, node->block.line, node->block.offset, file);
   return STREAM_GEN_BAD_PROFILE;
 }
 
@@ -87,17 +94,19 @@ class Generator {
   int32_t Run(double startDistance, double* carryOut, SegProfileSnapshot* used) {
     SegQueue_BeginNode(node_, &snap_);
     if (used != nullptr) *used = snap_;
-    if (!Plan_ProfileParamsValid(pp_)) return StopRun("interpolation period or jerk not positive");
+    if (!Plan_ProfileParamsValid(pp_)) {
+      return StopRun(node_, ERR_FEED_NOT_POSITIVE, "interpolation period or jerk not positive");
+    }
     axes_ = std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX);
     line_ = (node_->kindFlags & SEG_KIND_LINE) != 0;
-    if (!line_ && !SetUpArc()) return StopRun("arc node with a bad plane");
+    if (!line_ && !SetUpArc()) return StopRun(node_, ERR_BAD_PLANE, "arc node with a bad plane");
     const bool moved = startDistance > 0 && StartInside(startDistance);
     prevRemaining_ = moved ? snap_.length - startDistance : snap_.length;
     const int64_t periods = Plan_ReplayProfile(
         pp_, snap_, [this](const ProfilePeriod& p) { return Period(p); }, ReplayStart{startDistance, moved});
     if (result_ != STREAM_GEN_DONE) return result_;
     if (!finished_) {
-      if (periods < 0) return StopRun("node profile makes no progress");
+      if (periods < 0) return StopRun(node_, ERR_FEED_NOT_POSITIVE, "node profile makes no progress");
       EndNode();  // nothing to run (no length left)
     }
     *carryOut = carry_;

@@ -42,7 +42,10 @@ inline constexpr int32_t STREAM_GEN_BAD_PROFILE = -1;  // no progress possible: 
 // more. The node's profile fields are read once, frozen under the queue lock
 // (SegQueue_BeginNode); *used receives that copy when not null. A planner
 // record with no valid interpolation period or jerk, or a profile that makes
-// no progress, is logged and stops the run (gStopRequest := 1).
+// no progress (a speed that stays 0), stops the run with alarm 33 (the move
+// has no speed above 0), an arc node without a valid plane with alarm 54,
+// each with the node's line (Alarm_RaiseStop: a stop whatever the message
+// file's class).
 // A full batch of 64 is pushed once the card's FIFO holds at most 447 (5 us
 // polls up to a feed override of 150 %, else 1 ms); a card found empty there
 // during continuous motion (a moving predecessor, not the first batch after a

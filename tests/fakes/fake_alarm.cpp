@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/machine/machine_state.h"
 #include "platform/fmt.h"
 
 std::vector<RaisedAlarm> gRaisedAlarms;
@@ -52,6 +53,34 @@ void Alarm_Raise(int code, int line, long offset, const char* path) {
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
   Alarm_Raise(code, line, offset, path);
   gRaisedAlarms.back().detail = detail != nullptr ? detail : "";
+}
+
+// A stop whatever the class: the fake stops as the reporter would.
+void Alarm_RaiseStop(int code, int line, long offset, const char* path) {
+  Alarm_Raise(code, line, offset, path);
+  gStopRequest = 1;
+}
+
+void Alarm_Cleared(int code) {
+  if (gLastAlarm.load() != code) return;
+  gStopRequest = 0;
+  gLastAlarm = -1;
+  gAlarmPrefix[0] = '\0';
+}
+
+void Alarm_ForgetStop() {
+  gLastAlarm = -1;
+  gAlarmPrefix[0] = '\0';
+  Alarm_EndStop();
+}
+
+void Alarm_ReleaseStop() {
+  if (gLastAlarm.load() == -1) gStopRequest = 0;
+}
+
+void Alarm_Reset() {
+  Alarm_ForgetStop();
+  gStopRequest = 0;
 }
 
 void Alarm_ResetOutputs() { ++gFakeAlarmOutputResets; }

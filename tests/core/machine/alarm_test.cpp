@@ -394,4 +394,61 @@ TEST_F(AlarmTest, LongLinesAreCutNotDropped) {
   EXPECT_EQ(std::string(Newest().text).size(), 117u);
 }
 
+// A move the card cannot be given stops whatever class the message file
+// gives its code (ignored, only logged): the run's walk has ended.
+TEST_F(AlarmTest, AStopTheRunCannotGoOnFromStopsWhateverTheClass) {
+  for (int code : {7, 6}) {  // class 0, class 2
+    SCOPED_TRACE(code);
+    gStopRequest = 0;  // the reset after the first
+    gLastAlarm = -1;
+    Alarm_ResetOutputs();
+    gFakeAlarmOutputsOn = 0;
+    gFakeControlBit2.clear();
+    Alarm_RaiseStop(code, 2, offsets_[2], kProgram);
+    EXPECT_EQ(gStopRequest.load(), 1);
+    EXPECT_EQ(gLastAlarm.load(), code);
+    EXPECT_STREQ(Newest().text, (texts_[code == 7 ? 2 : 1] + ":L3[N30 G01 X3 F500]").c_str());
+    EXPECT_EQ(gFakeControlBit2, std::vector<int>{1}) << "the card stops";
+    EXPECT_EQ(gFakeAlarmOutputsOn.load(), 1);
+    EXPECT_EQ(EepromStopLine(), 42u);
+  }
+}
+
+// The ends of an alarm clear only what they end: a stop raised meanwhile on
+// another thread stands, with its code.
+TEST_F(AlarmTest, AnAlarmsEndLeavesAStopRaisedMeanwhileStanding) {
+  Alarm_Raise(6, -1, -1, nullptr);  // a warning
+  Alarm_Cleared(5);                 // another code's end
+  EXPECT_EQ(gStopRequest.load(), 2);
+  Alarm_SetPrefix(" X+:");
+  Alarm_Cleared(6);
+  EXPECT_EQ(gStopRequest.load(), 0);
+  EXPECT_EQ(gLastAlarm.load(), -1);
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  Alarm_CopyTexts(text, prefix);
+  EXPECT_STREQ(prefix, "");
+
+  Alarm_Raise(6, -1, -1, nullptr);
+  Alarm_Raise(5, -1, -1, nullptr);  // a stop comes while the warning's time runs out
+  Alarm_Cleared(6);
+  EXPECT_EQ(gStopRequest.load(), 1);
+  EXPECT_EQ(gLastAlarm.load(), 5);
+
+  // The idle reset: a stop raised between its two halves keeps the machine
+  // stopped; without one the stop is released.
+  Alarm_SetPrefix(" Y-:");
+  Alarm_ForgetStop();
+  EXPECT_EQ(gLastAlarm.load(), -1);
+  EXPECT_EQ(Alarm_CopyStopCause(text, prefix), -1);
+  Alarm_CopyTexts(text, prefix);
+  EXPECT_STREQ(prefix, "") << "the ended alarm's axes would lead the next one";
+  Alarm_Raise(8, -1, -1, nullptr);
+  Alarm_ReleaseStop();
+  EXPECT_EQ(gStopRequest.load(), 1);
+  EXPECT_EQ(gLastAlarm.load(), 8);
+  Alarm_ForgetStop();
+  Alarm_ReleaseStop();
+  EXPECT_EQ(gStopRequest.load(), 0);
+}
+
 }  // namespace

@@ -238,13 +238,37 @@ TEST_F(SegGenerateTest, FullBatchWaitsForRoomAndEndsOnStopOrAbort) {
   EXPECT_EQ(Card_FifoLevel(), 460u);
 }
 
-TEST_F(SegGenerateTest, AnInvalidPlannerRecordStopsTheRunInsteadOfSpinning) {
-  gFakePlanPara.period = 0;
-  SegmentNode* n = AddLine({0.1, 0, 0, 0, 0}, 600);
-  double carry = 0;
-  EXPECT_EQ(Stream_GenerateBlock(n, 0, &carry), STREAM_GEN_BAD_PROFILE);
-  EXPECT_EQ(gStopRequest, 1);
-  EXPECT_TRUE(Emitted().empty());
+// A node the card cannot be given stops the run with a numbered alarm at its
+// line instead of spinning: no speed above 0 (no period or jerk to step the
+// speed by, a speed that stays 0) is 33, an arc without a valid plane 54.
+TEST_F(SegGenerateTest, AMoveTheCardCannotBeGivenStopsTheRunWithItsAlarm) {
+  struct Case {
+    const char* what;
+    void (*spoil)(SegmentNode*);
+    bool arc;
+    int code;
+  };
+  const Case cases[] = {
+      {"period 0", [](SegmentNode*) { gFakePlanPara.period = 0; }, false, ERR_FEED_NOT_POSITIVE},
+      {"jerk below 0", [](SegmentNode*) { gFakePlanPara.jerk = -5; }, true, ERR_FEED_NOT_POSITIVE},
+      {"a speed that stays 0", [](SegmentNode* n) { n->targetSpeed = n->entrySpeed = n->exitSpeed = 0; }, false,
+       ERR_FEED_NOT_POSITIVE},
+      {"arc plane 3", [](SegmentNode* n) { n->kindFlags = SegKind_WithAxis(n->kindFlags, 3); }, true, ERR_BAD_PLANE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SegmentNode* n = c.arc ? AddArc(PLANE_XY, ARC_CCW, 1.0, 0, 1.0, 600) : AddLine({0.1, 0, 0, 0, 0}, 600);
+    c.spoil(n);
+    double carry = 0;
+    EXPECT_EQ(Stream_GenerateBlock(n, 0, &carry), STREAM_GEN_BAD_PROFILE);
+    EXPECT_EQ(gStopRequest, 1);
+    ASSERT_EQ(gRaisedAlarms.size(), 1u);
+    EXPECT_EQ(gRaisedAlarms[0].code, c.code);
+    EXPECT_EQ(gRaisedAlarms[0].line, n->block.line);
+    EXPECT_EQ(gRaisedAlarms[0].offset, n->block.offset);
+    for (const CardSegment& r : Emitted()) EXPECT_TRUE(IsIdle(r)) << "a refused node moved";
+  }
 }
 
 }  // namespace
