@@ -20,7 +20,7 @@
 
 inline constexpr int ALARM_TEXT_SIZE = 80;
 
-extern std::atomic<int> gLastAlarm;   // code of the last alarm raised, -1 none
+extern std::atomic<int> gLastAlarm;   // code of the last alarm raised, -1 none; written here alone
 extern std::atomic<uint32_t> gStopLine;  // display line + 1 where a class-1 alarm stopped a main run
 
 // The last alarm's text and the label put before a line-less alarm (or the

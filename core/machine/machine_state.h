@@ -66,7 +66,7 @@ inline void Run_SetPauseRequest(PauseRequest p) { SysVar_Set(SYSVAR_PAUSE_REQUES
 // ---- run control ------------------------------------------------------------
 extern std::atomic<int> gRunRequest;      // 1 = a run is requested (written last)
 extern std::atomic<int> gAuxRun;          // 1 = the requested run is an auxiliary program
-extern std::atomic<int> gStopRequest;     // class of the last alarm; 1 ends every wait
+extern std::atomic<int> gStopRequest;     // class of the last alarm; 1 ends every wait; written by core/machine/alarm.cpp alone
 extern std::atomic<int> gStreamGo;        // first node of a run queued
 extern std::atomic<int> gProgramRunning;  // 1 while the streaming thread runs a program
 extern std::atomic<int> gMachineMode;     // a MachineMode; written by its owner alone (below)
