@@ -305,7 +305,7 @@ void StartUp_Hooks() {
   // instead of ending the controller.
   std::signal(SIGXFSZ, SIG_IGN);
   Msg_SetClockHook(App_CopyClockText);
-  MachineState_OnManualMode(Screen_ManualModeChosen);  // the jog mode key, the selector, a guided run's end
+  MachineState_OnModeChange(Screen_ModeChanged);  // the screens hear the manual choices
   // Every outside file that is no regular file is named once, wherever it
   // was met (a run, the editor, an import, a start-up file).
   File_SetRefusalHook(FileOps_NameRefused);

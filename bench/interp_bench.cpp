@@ -267,7 +267,7 @@ RunFigures RunOnce(long) {
   Run_SetProgramPath(kProgram);
   gStopRequest = 0;
   gAuxRun = 0;
-  Run_Request({.resetRunState = true, .resume = 0, .startLine = 0, .posFileWanted = 0, .mode = MODE_RUN});
+  Run_Request({.resetRunState = true, .resume = 0, .startLine = 0, .posFileWanted = 0, .mode = ModeRequest::ProgramRun});
 
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = ThreadCpuSeconds();

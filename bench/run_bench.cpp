@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
     const int64_t wakeups0 = LockstepClock_Wakeups();
     const auto t0 = std::chrono::steady_clock::now();
-    const RigRun run = rig.Run("/mnt/nand1-1/bench.nc", 8, 3600, 600);
+    const RigRun run = rig.Run("/mnt/nand1-1/bench.nc", ModeRequest::ProgramRun, 3600, 600);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const int64_t wakeups = LockstepClock_Wakeups() - wakeups0;
     const std::vector<std::string> messages = VirtualRig::MessagesFrom(run.firstMessage);

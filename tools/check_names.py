@@ -97,7 +97,8 @@ MODAL_NAME = re.compile(r"^(?:[GM]_GROUP_\w+|\w*COMP_GROUP|MODAL_[GM]_GROUPS)$")
 MODAL_INDEX = re.compile(r"\b(?:gModalG|gPrevModalG|gModalM|gBlockM|modalG|prevG|modalM|savedG)\s*\[\s*\d+\s*\]")
 ERROR_LIKE = re.compile(r"^(\w*_)?(ERR|ALARM)_\w+$|^k?Err\w+$|^\w*STOP(PED)?$")
 NOT_AN_ERROR = re.compile(r"_(COUNT|SIZE|FIRST|LAST|MS|US|BIT|MASK|OFFSET)$|^MODBUS_|^ALARM_TEXT_SIZE$")
-MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|HALF_SHIFT|RUN|PREVIEW|GUIDED_RUN|RUN_KEPT|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$|^k\w*Mode$")
+MODE_NAMES = re.compile(r"^(\w*_)?MODE_(JOG|STEP|HANDWHEEL|HALF_SHIFT|RUN|PREVIEW|GUIDED_RUN|RUN_KEPT|AUX_RUN|CONTINUOUS|PROGRAM_RUN)$"
+                        r"|^k\w*Mode$|^kMode[A-Z]\w*$")
 MODE_LITERAL = re.compile(r"gMachineMode(?:AfterRun)?(?:\.load\([^)]*\))?\s*(?:==|!=|=)\s*-?\d")
 # An alarm raised, looked up or compared by a literal code (-1, "none", is
 # not a code).
@@ -313,13 +314,32 @@ def find_outside(findings, pattern, owner, what):
             findings.append(f"{rel}:{line}: {what}: {m.group(0).strip()}")
 
 
+# A call or declaration of a mode setter: any MachineState_ call that names
+# a mode but the request and the observers' registration. The owner decides;
+# a setter that anyone may call is no owner.
+MODE_SETTER = re.compile(r"\bMachineState_(?!Request\b|OnModeChange\b)\w*Mode\w*\s*\(")
+# The machine's own events: the operator interface asks for transitions and
+# draws them, it never ends a run or resets the machine in the mode's name.
+MODE_EVENT = re.compile(r"\bModeRequest::(?:RunEnded|GuidedRunEnded|IdleReset)\b")
+
+
 def check_mode_owner(findings):
     """gMachineMode and gMachineModeAfterRun have one writer, their owner
-    (MachineState_SetMode, MachineState_ReturnToModeAfterRun,
-    MachineState_ChooseManualMode and Run_Request in core/machine/
-    machine_state.cpp); everything else reads them. Tests set them up
-    directly before their threads run."""
+    (MachineState_Request, and Run_Request with a run's mode request, in
+    core/machine/machine_state.cpp), which decides every transition; no
+    other file declares or calls a mode setter, and ui/ and screens/ ask for
+    no event of the machine (a run's end, the idle reset). Everything else
+    reads the words. Tests set them up directly before their threads run."""
     find_outside(findings, MODE_WRITE, MODE_OWNER, f"machine mode written outside its owner ({MODE_OWNER})")
+    find_outside(findings, MODE_SETTER, MODE_OWNER,
+                 f"machine mode setter outside its owner ({MODE_OWNER}): ask MachineState_Request")
+    for path in sources():
+        rel = path.relative_to(ROOT).as_posix()
+        if rel.startswith(("ui/", "screens/")):
+            text = strip_comments(path.read_text(errors="replace"))
+            for m in MODE_EVENT.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                findings.append(f"{rel}:{line}: the machine's event asked for by the operator interface: {m.group(0)}")
 
 
 SCREEN_SWITCH = "ui/app_main.cpp"

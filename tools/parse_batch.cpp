@@ -351,8 +351,7 @@ void RequestMainRun(const std::string& target) {
                .startLine = 0,
                .posFileUpdate = 1,
                .posFileWanted = 1,
-               .modeAfterRun = MODE_JOG,
-               .mode = MODE_RUN});
+               .mode = ModeRequest::ProgramRun});
 }
 
 // The main loop's clock text, which timed message lines carry.

@@ -122,14 +122,14 @@ bool StartRun() {
       Alarm_Raise(ERR_OPEN_PROGRAM, -1, -1, nullptr);
     return false;
   }
-  const int mode = Mode() == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN;  // a start keeps the guided run
-  KeyCmd_RequestRun({.path = chosen,
-                     .resetRunState = true,
-                     .resume = 0,
-                     .startLine = 0,
-                     .posFileUpdate = 1,
-                     .posFileWanted = 1,
-                     .mode = mode});
+  if (!KeyCmd_RequestRun({.path = chosen,
+                          .resetRunState = true,
+                          .resume = 0,
+                          .startLine = 0,
+                          .posFileUpdate = 1,
+                          .posFileWanted = 1,
+                          .mode = ModeRequest::ProgramRun}))
+    return false;
   if (Util_FileExists(PROGRAM_START_PATH) != 0) LogLine(std::string(name) + " " + Lang_Text(TEXT_RUN_STARTED));
   return true;
 }
@@ -182,33 +182,17 @@ void JogKey(int code, int state) {
   if (mode != MODE_HALF_SHIFT || !Pressed(state) || Busy()) return;
   if (axis == gSpindleAxis.load() && ParamAsInt(PARAM_SPINDLE_MODE) == 1) return;
   Jog_ShiftWorkZeroHalf(axis);
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::HalfShiftDone);
   LogLine(AxisLetter(axis) + std::string(Lang_Text(TEXT_HALF_SHIFTED)));
-}
-
-// Continuous, step, handwheel, continuous again; any other mode back to
-// the manual mode.
-void JogModeKey() {
-  const int mode = Mode();
-  if (mode >= 3) {
-    MachineState_ReturnToModeAfterRun();
-    return;
-  }
-  MachineState_ChooseManualMode(mode == MODE_HANDWHEEL ? MODE_JOG : mode + 1);  // the screens hear it
 }
 
 bool ModeKey(int code, int state) {
   switch (code) {
     case KEY_JOG_MODE:
-      if (Pressed(state) && !Busy()) JogModeKey();
+      if (Pressed(state) && !Busy()) MachineState_Request(ModeRequest::JogModeKey);  // the screens hear a choice
       return true;
     case KEY_HALF_SHIFT_MODE:
-      if (!Pressed(state) || Busy()) return true;
-      if (Mode() != MODE_HALF_SHIFT) {
-        MachineState_SetMode(MODE_HALF_SHIFT);
-      } else {
-        MachineState_ReturnToModeAfterRun();
-      }
+      if (Pressed(state) && !Busy()) MachineState_Request(ModeRequest::HalfShiftKey);
       return true;
     case KEY_JOG_SPEED:
       if (!Pressed(state) || Busy() || !(OnHome() || gEditorSidePanel.load() == 1)) return true;
@@ -299,23 +283,14 @@ int KeyCmd_PeriodPercent(uint32_t period) {
   return Conv_TruncI32(FULL_PERIOD / period * 100.0);
 }
 
-int KeyCmd_RequestAuxRun(const char* path) { return RunLog_RunAuxFile(path); }
-
-void KeyCmd_RequestRun(const RunRequest& words) {
+bool KeyCmd_RequestRun(const RunRequest& words) {
   Jog_CoupleAxes();
-  Run_Request(words);
+  return Run_Request(words);
 }
 
 int KeyCmd_MacroStart(const char* path) {
   if (Busy() || !Machine_IsReady()) return 0;
-  // Mode 11 goes in before the request, since only the end of the run it
-  // starts leaves it again; a request that is not made (no readable regular
-  // file: a folder named M3.nc passes an existence test) gives the mode back.
-  const int mode = gMachineMode.load();
-  MachineState_SetMode(MODE_AUX_RUN);
-  if (KeyCmd_RequestAuxRun(path) == 1) return 1;
-  MachineState_SetMode(mode);
-  return 0;
+  return RunLog_RunMacro(path);
 }
 
 void KeyCmd_CycleStart(int state) {

@@ -16,22 +16,15 @@ bool KeyCmd_MachineKey(int code, int state);
 // restart the processing timer, by the run state. GUI thread.
 void KeyCmd_CycleStart(int state);
 
-// Starts an auxiliary run of path (the run-log request: a readable file,
-// after any auxiliary run still active, axes coupled, gAuxRun before the
-// request): 1 when requested, 0 when not (no readable regular file, which
-// gets a message line, or a stop request). The caller sets the machine mode
-// in front. GUI thread.
-int KeyCmd_RequestAuxRun(const char* path);
-
 // Starts a main run: axes coupled, then the words and gRunRequest last
-// (release). GUI thread.
-void KeyCmd_RequestRun(const RunRequest& words);
+// (release); false when the mode's owner refused the run's mode. GUI thread.
+bool KeyCmd_RequestRun(const RunRequest& words);
 
 // A macro file run from a key: refused (0) while the machine is busy, a
-// program runs or the interpolator runs; else mode 11 and the auxiliary run
-// request (1). A path that is no readable regular file starts nothing, gets
-// a message line naming it and leaves the machine mode as it was (0). GUI
-// thread.
+// program runs or the interpolator runs; else the run log's macro run
+// (RunLog_RunMacro: mode 11 with the request, 1). A path that is no readable
+// regular file starts nothing, gets a message line naming it and leaves the
+// machine mode as it was (0). GUI thread.
 int KeyCmd_MacroStart(const char* path);
 
 // Feed percentage of a card feed period: 25000000 / period x 100 truncated;

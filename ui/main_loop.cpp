@@ -233,7 +233,7 @@ void IdleWork() {
   const int shown = gHandwheelAxisShown.load();
   if (shown != gLoop.handwheelPrev) {
     // The screens hear the choice through the mode's owner.
-    if (Mode() != MODE_HANDWHEEL && gLoop.handwheelPrev == -1) MachineState_ChooseManualMode(MODE_HANDWHEEL);
+    if (gLoop.handwheelPrev == -1) MachineState_Request(ModeRequest::HandwheelSelected);
     gLoop.handwheelPrev = shown;
   }
   if (gPostedKey.flag.load(std::memory_order_acquire) == 1) {

@@ -48,7 +48,8 @@ int Screen_ForChoiceKey(int key) {
   return FirstScreen([key](const ScreenPlace& place) { return place.choiceKey == key; });
 }
 
-void Screen_ManualModeChosen(int) {
+void Screen_ModeChanged(const ModeChange& change) {
+  if (!change.manualChosen) return;  // the run modes and their ends draw themselves in the pass
   for (const ScreenCalls& calls : gScreenCalls) {
     if (calls.jogModeChanged != nullptr) calls.jogModeChanged();
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/machine/machine_state.h"  // ModeChange
 #include "platform/kit/GUI.h"  // GUI_COLOR
 #include "ui/softkey_menus.h"
 
@@ -89,7 +90,7 @@ struct ScreenCalls {
   // and its text unless null.
   void (*message)(const char* text, GUI_COLOR textColour, GUI_COLOR bk) = nullptr;
   // A manual mode was chosen (the jog mode key, the handwheel selector, the
-  // end of a handwheel-guided run), heard through Screen_ManualModeChosen on
+  // end of a handwheel-guided run), heard through Screen_ModeChanged on
   // the choosing thread, the GUI's or the control loop's: it posts any
   // window work to the GUI thread.
   void (*jogModeChanged)() = nullptr;
@@ -123,11 +124,11 @@ inline constexpr size_t SCREEN_START_PATH_SIZE = 256;
 void Screen_Register(int n, const ScreenCalls& calls);
 // Screen n's calls; all none for a number outside or a screen not made.
 const ScreenCalls& Screen_Calls(int n);
-// Every made screen's jogModeChanged: the observer of the machine mode's
-// owner (MachineState_OnManualMode) that start-up registers. Any thread
-// that chooses a manual mode; the table is complete before the machine
-// threads start.
-void Screen_ManualModeChosen(int mode);
+// The observer of the machine mode's owner (MachineState_OnModeChange) that
+// start-up registers: a change that chose the manual mode makes every made
+// screen's jogModeChanged call; other changes nothing. Any thread that asks
+// for a mode; the table is complete before the machine threads start.
+void Screen_ModeChanged(const ModeChange& change);
 
 // The screen that owns softkey menu m (its place's ownMenus), -1 none.
 int Screen_MenuOwner(int m);

@@ -270,11 +270,9 @@ void FollowExecution(ControlLoopState& st) {
 // The mode a run returns to when it ends (a main run, an auxiliary run, a
 // hold without its pause program).
 void ReturnToModeAfterRun() {
-  if (Jog_HandwheelRunActive() != 0 && gMachineModeAfterRun.load() == MODE_HANDWHEEL) {
-    MachineState_ChooseManualMode(MODE_JOG);  // the screens hear it through the mode's owner
-  } else {
-    MachineState_ReturnToModeAfterRun();
-  }
+  // Out of handwheel mode when guided running is on: the owner decides, the
+  // screens hear the choice.
+  MachineState_Request(Jog_HandwheelRunActive() != 0 ? ModeRequest::GuidedRunEnded : ModeRequest::RunEnded);
 }
 
 void TakeHold(ControlLoopState& st) {
@@ -371,12 +369,13 @@ void StartNextWorkListProgram() {
   }
   Jog_CoupleAxes();
   // gProgramPath is already the next program; the mode to return to stays.
-  Run_Request({.resetRunState = true,
-               .resume = 0,
-               .startLine = 0,
-               .posFileUpdate = 1,
-               .posFileWanted = 1,
-               .mode = MODE_RUN});
+  if (!Run_Request({.resetRunState = true,
+                    .resume = 0,
+                    .startLine = 0,
+                    .posFileUpdate = 1,
+                    .posFileWanted = 1,
+                    .mode = ModeRequest::ProgramRun}))
+    return;
   LogNameAndText(name, TEXT_RUN_STARTED);
 }
 

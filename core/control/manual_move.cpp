@@ -29,7 +29,7 @@ constexpr int64_t IDLE_POLL_MS = 20;
 size_t Ix(int a) { return static_cast<size_t>(a); }
 
 void Done() {
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::RunEnded);
   gManualMoveRequest.store(MANUAL_MOVE_NONE, std::memory_order_release);  // last
 }
 

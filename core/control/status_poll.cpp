@@ -315,7 +315,7 @@ void IdleReset() {
     Card_SetAxisIndependent(a, 1);
     Card_WriteAxisSpeeds(a);
   }
-  if (static_cast<unsigned>(gMachineMode.load()) >= static_cast<unsigned>(MODE_RUN)) MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::IdleReset);  // a run mode gives way to the manual mode
   Run_SetState(RunState::Idle);
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be

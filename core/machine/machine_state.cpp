@@ -30,25 +30,74 @@ std::atomic<int> gRunAbort{0};
 namespace {
 // Constant-initialised, so an observer registered while a test program
 // loads finds the list ready.
-std::array<std::atomic<ManualModeObserver>, MANUAL_MODE_OBSERVER_MAX> gManualModeObservers{};
-}  // namespace
+std::array<std::atomic<ModeObserver>, MODE_OBSERVER_MAX> gModeObservers{};
 
-void MachineState_SetMode(int mode) { gMachineMode = mode; }
+bool ProgramRunMode(int mode) { return mode == MODE_RUN || mode == MODE_PREVIEW; }
 
-void MachineState_ReturnToModeAfterRun() { gMachineMode = gMachineModeAfterRun.load(); }
+// Where the request leads from mode, with the manual mode afterRun: the
+// one table of transitions (see MachineState_Request in the header).
+struct Transition {
+  bool taken = false;
+  int mode = MODE_JOG;
+  bool manualChosen = false;  // afterRun := mode as well
+};
+constexpr Transition Refused() { return {}; }
+constexpr Transition To(int mode) { return {true, mode, false}; }
+constexpr Transition Chosen(int mode) { return {true, mode, true}; }
 
-void MachineState_ChooseManualMode(int mode) {
-  gMachineMode = mode;
-  gMachineModeAfterRun = mode;
-  for (const auto& slot : gManualModeObservers) {
-    if (const ManualModeObserver observer = slot.load(std::memory_order_acquire); observer != nullptr) observer(mode);
+Transition Next(int from, int afterRun, ModeRequest request) {
+  switch (request) {
+    case ModeRequest::JogModeKey:
+      if (ProgramRunMode(from)) return Refused();
+      if (from == MODE_JOG || from == MODE_STEP) return Chosen(from + 1);
+      if (from == MODE_HANDWHEEL) return Chosen(MODE_JOG);
+      return To(afterRun);
+    case ModeRequest::HalfShiftKey:
+      if (ProgramRunMode(from)) return Refused();
+      return from == MODE_HALF_SHIFT ? To(afterRun) : To(MODE_HALF_SHIFT);
+    case ModeRequest::HalfShiftDone: return from == MODE_HALF_SHIFT ? To(afterRun) : Refused();
+    case ModeRequest::HandwheelSelected:
+      return from == MODE_HANDWHEEL || ProgramRunMode(from) ? Refused() : Chosen(MODE_HANDWHEEL);
+    case ModeRequest::WorkZeroSet: return ProgramRunMode(from) ? Refused() : To(afterRun);
+    case ModeRequest::ProgramRun:
+      if (from == MODE_PREVIEW) return Refused();
+      return To(from == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN);
+    case ModeRequest::PreviewRun:
+      return from == MODE_RUN || from == MODE_GUIDED_RUN || from == MODE_AUX_RUN ? Refused() : To(MODE_PREVIEW);
+    case ModeRequest::MacroRun: return from == MODE_PREVIEW ? Refused() : To(MODE_AUX_RUN);
+    case ModeRequest::RunEnded: return To(afterRun);
+    case ModeRequest::GuidedRunEnded: return afterRun == MODE_HANDWHEEL ? Chosen(MODE_JOG) : To(afterRun);
+    case ModeRequest::IdleReset:
+      return static_cast<unsigned>(from) >= static_cast<unsigned>(MODE_RUN) ? To(afterRun) : Refused();
   }
+  return Refused();
 }
 
-void MachineState_OnManualMode(ManualModeObserver observer) {
+void Announce(const ModeChange& change) {
+  for (const auto& slot : gModeObservers) {
+    if (const ModeObserver observer = slot.load(std::memory_order_acquire); observer != nullptr) observer(change);
+  }
+}
+}  // namespace
+
+ModeAnswer MachineState_Request(ModeRequest request) {
+  int from = gMachineMode.load();
+  Transition t;
+  // Decided from the mode that stands when the word is written: another
+  // thread's change in between (a run's end) is decided again.
+  do {
+    t = Next(from, gMachineModeAfterRun.load(), request);
+    if (!t.taken) return {false, from};
+  } while (!gMachineMode.compare_exchange_weak(from, t.mode));
+  if (t.manualChosen) gMachineModeAfterRun = t.mode;
+  if (from != t.mode || t.manualChosen) Announce({from, t.mode, t.manualChosen});
+  return {true, t.mode};
+}
+
+void MachineState_OnModeChange(ModeObserver observer) {
   if (observer == nullptr) return;
-  for (auto& slot : gManualModeObservers) {
-    ManualModeObserver expected = nullptr;
+  for (auto& slot : gModeObservers) {
+    ModeObserver expected = nullptr;
     if (slot.load() == observer) return;
     if (slot.compare_exchange_strong(expected, observer, std::memory_order_acq_rel)) return;
     if (expected == observer) return;
@@ -85,7 +134,9 @@ std::atomic<int> gResumeRefused{0};
 std::atomic<int> gPosFileWanted{0};
 std::atomic<int> gPosFileUpdate{0};
 
-void Run_Request(const RunRequest& r) {
+bool Run_Request(const RunRequest& r) {
+  // The mode first: a run its mode's owner refuses writes nothing.
+  if (r.mode && !MachineState_Request(*r.mode).taken) return false;
   if (r.path != nullptr) {
     if (r.aux) {
       Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, r.path);
@@ -99,14 +150,13 @@ void Run_Request(const RunRequest& r) {
   if (r.startLine) gStartLine = *r.startLine;
   if (r.posFileUpdate) gPosFileUpdate = *r.posFileUpdate;
   if (r.posFileWanted) gPosFileWanted = *r.posFileWanted;
-  if (r.modeAfterRun) gMachineModeAfterRun = *r.modeAfterRun;
-  if (r.mode) gMachineMode = *r.mode;
   if (r.aux) gAuxRun.store(1, std::memory_order_release);
   if (!r.aux) {
     MachineState_EndIdleNote();  // the cut-off run is taken up or left
     gResumeRefused = 0;
   }
   gRunRequest.store(1, std::memory_order_release);
+  return true;
 }
 
 namespace {
@@ -134,7 +184,7 @@ void Run_ClearRequest() { gRunRequest.store(0, std::memory_order_release); }
 void Run_ResumeHeld() {
   gPosFileWanted = 0;
   Run_SetPauseRequest(PauseRequest::None);
-  if (gMachineMode.load() != MODE_GUIDED_RUN) MachineState_SetMode(MODE_RUN);
+  MachineState_Request(ModeRequest::ProgramRun);
 }
 
 std::atomic<int> gAxisCount{3};

@@ -73,8 +73,8 @@ extern std::atomic<int> gMachineMode;     // a MachineMode; written by its owner
 extern std::atomic<int> gMachineModeAfterRun;  // the manual mode a run returns to; the same
 extern std::atomic<int> gRunAbort;
 
-// The machine modes of gMachineMode and gMachineModeAfterRun. The key
-// commands and screens choose 0..2 outside runs; runs are 8 and above.
+// The machine modes of gMachineMode and gMachineModeAfterRun. The operator
+// chooses 0..2 outside runs; runs are 8 and above.
 enum MachineMode : int {
   MODE_JOG = 0,        // continuous jog
   MODE_STEP = 1,       // step jog
@@ -87,30 +87,82 @@ enum MachineMode : int {
 };
 
 // ---- the machine mode's owner -------------------------------------------------
-// gMachineMode and gMachineModeAfterRun are written by these calls and by
-// Run_Request (which starts a run in its mode) alone; tools/check_names.py
-// finds any other write in the controller. Readers load the words as they
-// are. Any thread; lock-free; no allocation.
+// Which mode follows which is decided here alone, as grblHAL's state_set
+// decides every state: keys, screens and the machine's threads ask with a
+// ModeRequest, and the owner takes it (writes the words, then tells the
+// observers) or refuses it (changes nothing). A refused request says
+// nothing: a key that does not apply in the mode is refused silently, and
+// the mode field goes on showing the mode that stands. gMachineMode and
+// gMachineModeAfterRun are written by MachineState_Request and by
+// Run_Request (a run's mode, asked for with the run) alone;
+// tools/check_names.py finds any other write, and any call of a mode setter
+// outside core/machine/machine_state.cpp. Readers load the words as they
+// are.
+//
+// "The manual mode" is gMachineModeAfterRun: the mode the operator chose
+// (jog, step, handwheel), which every run, move and one-shot mode returns to.
+enum class ModeRequest : int {
+  // The operator's requests (keys and screens).
+  JogModeKey,         // continuous, step, handwheel, continuous again; any other mode: the manual mode
+  HalfShiftKey,       // into the half-shift mode, or out of it to the manual mode
+  HalfShiftDone,      // a jog key halved a work offset in the half-shift mode: the manual mode
+  HandwheelSelected,  // the handwheel selector left its rest: handwheel chosen
+  WorkZeroSet,        // a work zero set from the screen: the manual mode
+  // Runs (asked for through Run_Request with the run, or for a run that
+  // stands already).
+  ProgramRun,  // a main run starts, resumes or is prepared to resume: run mode, a guided run stays one
+  PreviewRun,  // a preview run starts
+  MacroRun,    // a macro file's auxiliary run starts from a key or a screen choice
+  // The machine's events.
+  RunEnded,        // a run, a preview, a manual move or a refused resume ended: the manual mode
+  GuidedRunEnded,  // a run ended while handwheel-guided running is on: out of handwheel to continuous
+  IdleReset,       // the idle reset after a stop: a run mode gives way to the manual mode
+};
 
-// gMachineMode := mode (a run's mode, the half-shift mode, or the mode put
-// back when a requested run did not start).
-void MachineState_SetMode(int mode);
-// gMachineMode := gMachineModeAfterRun: a run, a move or a one-shot mode
-// ends in the manual mode it was started from.
-void MachineState_ReturnToModeAfterRun();
-// The operator's manual mode (jog, step, handwheel) chosen by the jog mode
-// key, the handwheel selector or the end of a handwheel-guided run: both
-// words := mode, then every observer hears it once, on the calling thread.
-void MachineState_ChooseManualMode(int mode);
+// The owner's answer: taken, with the mode that now stands (the mode that
+// stood when refused).
+struct ModeAnswer {
+  bool taken = false;
+  int mode = MODE_JOG;
+};
 
-// An observer of manual-mode choices: called on the thread that chose (the
-// GUI or the control loop), so it must not block or touch a window itself.
-using ManualModeObserver = void (*)(int mode);
-inline constexpr int MANUAL_MODE_OBSERVER_MAX = 4;
+// The rule: which mode the request leads to from the words as they stand.
+//   JogModeKey        0 -> 1, 1 -> 2, 2 -> 0 (a manual choice: both words);
+//                     8, 9 refused; any other mode -> the manual mode.
+//   HalfShiftKey      7 -> the manual mode; 8, 9 refused; any other -> 7.
+//   HalfShiftDone     7 -> the manual mode; any other refused.
+//   HandwheelSelected 2, 8, 9 refused; any other -> 2 (a manual choice).
+//   WorkZeroSet       8, 9 refused; any other -> the manual mode.
+//   ProgramRun        9 refused (a preview's moves would be made); 10 stays; any other -> 8.
+//   PreviewRun        8, 10, 11 refused (a running program's moves would be
+//                     drawn, not made); any other -> 9.
+//   MacroRun          9 refused; any other -> 11.
+//   RunEnded          any -> the manual mode.
+//   GuidedRunEnded    manual mode 2: -> 0 (a manual choice); else -> the manual mode.
+//   IdleReset         8 and above (as unsigned) -> the manual mode; any other refused.
+// The key that asks keeps its own guards besides (a busy machine, a stop).
+// A taken request writes gMachineMode (and, for a manual choice, the manual
+// mode), then every observer hears the change once, on the asking thread.
+// Any thread; lock-free; no allocation.
+ModeAnswer MachineState_Request(ModeRequest request);
+
+// A change the owner made: the mode before and after, and whether the
+// operator's manual mode was chosen with it (both words written).
+struct ModeChange {
+  int from = MODE_JOG;
+  int to = MODE_JOG;
+  bool manualChosen = false;
+};
+
+// An observer of mode changes: called on the thread that asked (the GUI,
+// the control loop, the run or streaming thread), so it must not block or
+// touch a window itself.
+using ModeObserver = void (*)(const ModeChange& change);
+inline constexpr int MODE_OBSERVER_MAX = 4;
 // Adds an observer (once: a second registration of the same one is
-// ignored, as is one past MANUAL_MODE_OBSERVER_MAX). Start-up, before the
-// machine threads start; tests in their set-up.
-void MachineState_OnManualMode(ManualModeObserver observer);
+// ignored, as is one past MODE_OBSERVER_MAX). Start-up, before the machine
+// threads start; tests in their set-up.
+void MachineState_OnModeChange(ModeObserver observer);
 
 // Program paths, target paths, terminated. gAuxProgramPath: written by the
 // requester before gRunRequest (release), read by the run thread after it
@@ -163,18 +215,19 @@ struct RunRequest {
   std::optional<int32_t> startLine{};   // gStartLine
   std::optional<int> posFileUpdate{};   // gPosFileUpdate
   std::optional<int> posFileWanted{};   // gPosFileWanted
-  std::optional<int> modeAfterRun{};    // gMachineModeAfterRun
-  std::optional<int> mode{};            // gMachineMode
+  std::optional<ModeRequest> mode{};    // the run's mode, asked of the mode's owner
 };
 
-// The one way to start a run: writes the words of r in the order of the
-// fields above, then gRunRequest := 1 with a release store, so the run thread
-// that sees the request (acquire) sees every word. Any thread; never blocks.
-void Run_Request(const RunRequest& r);
+// The one way to start a run: asks the mode's owner for r.mode first; a
+// refused mode starts nothing and writes no word (false). Else writes the
+// words of r in the order of the fields above, then gRunRequest := 1 with a
+// release store, so the run thread that sees the request (acquire) sees
+// every word (true). Any thread; never blocks.
+bool Run_Request(const RunRequest& r);
 
 // A held run goes on, as cycle start makes it (the operator's answer to a
 // hold or an M0/M1): the pause request is withdrawn and the machine is in
-// run mode again (a handwheel-guided run stays one); the streaming thread
+// run mode again (ModeRequest::ProgramRun: a handwheel-guided run stays one); the streaming thread
 // then resumes the run from its breakpoint. The extent file is not read
 // again. GUI thread or the batch runner's; never blocks.
 void Run_ResumeHeld();

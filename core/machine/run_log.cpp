@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,7 +222,8 @@ int RunLog_SelectProgram(const char* path) {
   return 1;
 }
 
-int RunLog_RunAuxFile(const char* path) {
+namespace {
+int RunAux(const char* path, std::optional<ModeRequest> mode) {
   if (path == nullptr) return 0;
   if (gStopRequest.load() == 1) {  // the program-run thread drops every request while a stop stands
     Alarm_Refuse(TEXT_RUN_REFUSED_STOPPED);
@@ -237,9 +239,17 @@ int RunLog_RunAuxFile(const char* path) {
     Clock_SleepMs(AUX_WAIT_STEP_MS);
   }
   Jog_CoupleAxes();
-  Run_Request({.aux = true, .path = path});
-  return 1;
+  // The mode goes in with the request, after the wait: the end of the run
+  // waited for gives the manual mode back, and a mode set before it would
+  // be lost (the macro would run in the manual mode) or, on a refusal, put
+  // back over that end (the machine left in mode 11 with nothing running).
+  return Run_Request({.aux = true, .path = path, .mode = mode}) ? 1 : 0;
 }
+}  // namespace
+
+int RunLog_RunAuxFile(const char* path) { return RunAux(path, std::nullopt); }
+
+int RunLog_RunMacro(const char* path) { return RunAux(path, ModeRequest::MacroRun); }
 
 int Util_FileExists(const char* path) {
   if (path == nullptr) return -1;

@@ -108,6 +108,12 @@ int RunLog_SelectProgram(const char* path);
 // screen action never waits on a run that was never started. GUI and
 // program-run threads; waits in 20 ms steps.
 int RunLog_RunAuxFile(const char* path);
+// The same for a macro file run from a key or a screen choice: the machine
+// mode becomes 11 (ModeRequest::MacroRun) with the request, once any
+// auxiliary run still active has ended, and the end of the run gives the
+// manual mode back. 0, with the mode as it stood, when no request was made
+// (as above, or the mode's owner refused: a preview runs).
+int RunLog_RunMacro(const char* path);
 
 // 0 when the path exists, -1 when it does not or the path is null.
 int Util_FileExists(const char* path);

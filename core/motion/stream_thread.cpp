@@ -235,7 +235,7 @@ void RefuseResume() {
   Run_SetPauseRequest(PauseRequest::None);
   Run_SetState(RunState::Idle);
   Eeprom_EndRun();
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::RunEnded);
 }
 
 void Resume() {

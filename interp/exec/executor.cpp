@@ -116,7 +116,7 @@ StepResult PauseAtBlockEnd() {
   if (wait == STEP_DONE || wait == STEP_NOTHING || wait == STEP_QUIET_END) {
     NameTheProgramStop();
     gBreakSlot = BREAK_SLOT_PAUSE;
-    MachineState_ReturnToModeAfterRun();
+    MachineState_Request(ModeRequest::RunEnded);
     return STEP_QUIET_END;
   }
   return wait;

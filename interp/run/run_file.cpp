@@ -108,7 +108,7 @@ void EndRunWithoutMotion(bool aux) {
     Run_SetState(RunState::Idle);
     Eeprom_EndRun();
   }
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::RunEnded);
 }
 
 // Where a fresh run starts, from what its index pass found. Parameter 77's
@@ -137,7 +137,7 @@ void EndPreview() {
   GcProg_WritePosFile(gRunFilePath);
   const std::string line = Run_ProgramPath() + Lang_Text(TEXT_PREVIEW_DONE);
   Msg_Append(1, line.c_str());
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::RunEnded);
   Run_SetState(RunState::Idle);
   Eeprom_EndRun();
 }

@@ -111,7 +111,10 @@ int FileMgr_OpenSelected() {
 
 void FileMgr_OpenAndPrepare() {
   if (Busy() || FileMgr_OpenSelected() != 1) return;
-  Run_Request({.resetRunState = true, .clearPause = true, .posFileWanted = 1, .mode = MODE_PREVIEW});
+  // An auxiliary run that is not busy still refuses the preview's mode: its
+  // moves would be drawn instead of made.
+  if (!Run_Request({.resetRunState = true, .clearPause = true, .posFileWanted = 1, .mode = ModeRequest::PreviewRun}))
+    return;
   const std::string line = Run_ProgramPath() + " " + Lang_Text(TEXT_PREVIEW_STARTED);
   Msg_Append(1, line.substr(0, 117).c_str());
   Param_Set(PARAM_TOOLPATH_VIEW, 1.0);

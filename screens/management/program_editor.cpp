@@ -44,7 +44,6 @@ constexpr int kEditorY = 21;
 constexpr int kEditorH = 218;
 constexpr int kSideColumn = 130;  // grid units the side panel takes
 constexpr int kResizedHeight = 480;
-constexpr int kModeRunFollow = 10;
 
 char gEditorPath[PATH_TEXT_SIZE] = "";
 
@@ -58,7 +57,7 @@ int EditorGridWidth() { return EDITOR_GRID_W - kSideColumn * SideColumns(); }
 // Paging and following a run are refused while a program runs.
 bool RunBusy() {
   const int mode = gMachineMode.load();
-  return (mode == MODE_RUN || mode == MODE_PREVIEW || mode == kModeRunFollow) && Machine_IsBusy() != 0;
+  return (mode == MODE_RUN || mode == MODE_PREVIEW || mode == MODE_GUIDED_RUN) && Machine_IsBusy() != 0;
 }
 
 // The widget's text and line count replace the shown block; an editor that

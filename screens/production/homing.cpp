@@ -94,6 +94,6 @@ void Homing_SetWorkZeroAll(int n) {
   } else if (set >= kMachineCoords) {
     for (int a = 0; a < axes; ++a) Card_PresetAxisPosition(a, 0);
   }
-  MachineState_ReturnToModeAfterRun();
+  MachineState_Request(ModeRequest::WorkZeroSet);
   Msg_Append(1, Lang_Text(TEXT_WORK_ZERO_ALL));
 }

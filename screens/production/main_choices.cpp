@@ -144,15 +144,9 @@ void MainScr_SpindleChoiceCb(int ok, int item, int) {
   if (ok != 0) {
     switch (item) {
       case 0:
-        // Orientation only while no program runs and the interpolator stands.
-        // Mode 11 goes in before the request, since only the end of the run
-        // leaves it again; a request that is not made (no M19.nc) gives the
-        // mode back, or the machine would stay in it with nothing running.
-        if (Machine_IsReady()) {
-          const int mode = gMachineMode.load();
-          MachineState_SetMode(MODE_AUX_RUN);
-          if (RunLog_RunAuxFile(kOrientFile) != 1) MachineState_SetMode(mode);
-        }
+        // Orientation only while no program runs and the interpolator stands;
+        // mode 11 comes with the request, and stays out when none is made.
+        if (Machine_IsReady()) RunLog_RunMacro(kOrientFile);
         break;
       case 1: {
         const bool wasOff = gSpindleManualOn.load() == 0;
@@ -185,7 +179,7 @@ void MainScr_StartLineChoiceCb(int ok, int item, int) {
   gPosFileWanted = 1;
   Run_SetState(RunState::Paused);
   Run_SetPauseRequest(PauseRequest::None);
-  MachineState_SetMode(MODE_RUN);  // no module sets a mode 10 that this would keep
+  MachineState_Request(ModeRequest::ProgramRun);
   MainScr_Refresh();
   Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
 }

@@ -262,7 +262,7 @@ void Apply(int field, double v, int cellParam) {
   } else if (field >= 40 && field < 40 + AXIS_MAX) {
     Jog_SetAxisWorkZero(field - 40, v, 1);
     LogAxis(field - 40, 118);
-    MachineState_ReturnToModeAfterRun();
+    MachineState_Request(ModeRequest::WorkZeroSet);
   }
 }
 

@@ -54,7 +54,6 @@ const GUI_BITMAP gPictureBitmap{PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH * 2
 
 constexpr const char kAxisLetters[] = "XYZABC";
 constexpr int kAxisLetterParam = 440;  // + a: index into kAxisLetters
-constexpr int kModeKeptByStart = 10;   // a run mode a start keeps
 constexpr const char* kPicturePath = "/mnt/nand1-1/cam%d.bmp";
 constexpr int kPictureX = 380;
 constexpr int kPictureY = 53;
@@ -121,20 +120,22 @@ int32_t StartLineWord(const char* text) {
 
 void MainScr_StartLineCb(int /*ok*/, const char* text, int) {
   if (text != nullptr && text[0] != '\0') {
-    const int mode = gMachineMode.load() == kModeKeptByStart ? kModeKeptByStart : MODE_RUN;
     Jog_CoupleAxes();
     // A run from a line covers part of the program: its extent file stays.
-    Run_Request({.resetRunState = true,
-                 .clearPause = true,
-                 .resume = 0,
-                 .startLine = StartLineWord(text),
-                 .posFileUpdate = 0,
-                 .posFileWanted = 1,
-                 .mode = mode});
-    const std::string line =
-        std::string(BaseName(Run_ProgramPath())) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
-    Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
-    Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
+    // The run's mode is the owner's (a guided run stays one); a preview
+    // still running refuses it, and nothing starts or is logged.
+    if (Run_Request({.resetRunState = true,
+                     .clearPause = true,
+                     .resume = 0,
+                     .startLine = StartLineWord(text),
+                     .posFileUpdate = 0,
+                     .posFileWanted = 1,
+                     .mode = ModeRequest::ProgramRun})) {
+      const std::string line =
+          std::string(BaseName(Run_ProgramPath())) + " " + Lang_Text(TEXT_RUN_FROM_LINE);
+      Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
+      Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
+    }
   }
   Io_SetEncoderCount(gMainScr.focus);
   MainScr_Refresh();

@@ -112,7 +112,7 @@ class ProgramRunTest : public SandboxTest {
 TEST_F(ProgramRunTest, ProgramRunsToItsEndPointAndEndsOnTheEndOfProgramBit) {
   WriteFile(kProgram, kProgramText);
   // A preview run first: its extent file is what the real run must write.
-  RunHarness::StartMainRun(kProgram, 9);
+  RunHarness::StartMainRun(kProgram, ModeRequest::PreviewRun);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gRunRequest.load() == 0 && gMachineMode.load() == 0; }));
   const std::vector<uint8_t> preview = Bytes(kPosFile);
   ASSERT_EQ(preview.size(), 60u);

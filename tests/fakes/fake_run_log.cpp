@@ -39,6 +39,13 @@ int RunLog_RunAuxFile(const char* path) {
   return FakeCalls_Result("RunLog_RunAuxFile", 1);
 }
 
+// Logged; answers its scripted result (1, requested, when none). The mode
+// the real one asks for with the request is the owner's: not played here.
+int RunLog_RunMacro(const char* path) {
+  FakeCalls_RecordText("RunLog_RunMacro", path ? path : "(null)");
+  return FakeCalls_Result("RunLog_RunMacro", 1);
+}
+
 int Util_FileExists(const char* path) {
   return path != nullptr && ::access(Path_Map(path).c_str(), F_OK) == 0 ? 0 : -1;
 }

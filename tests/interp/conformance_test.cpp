@@ -206,7 +206,7 @@ class ConformanceTest : public SandboxTest {
   RigRun RunCorpusProgram(const std::string& name, const std::string& text) {
     const std::string target = "/mnt/nand1-1/" + name;
     WriteFile(target, text);
-    return rig_.Run(target, 8, kCorpusLimitS);
+    return rig_.Run(target, ModeRequest::ProgramRun, kCorpusLimitS);
   }
 
   void Check(const std::string& name, const Expectation& e, const RigRun& run) {
@@ -326,7 +326,7 @@ TEST_F(ConformanceTest, SampleProgramsPreviewAndRun) {
 
     // The preview reads the whole program (index and execute pass) without
     // moving the card.
-    const RigRun preview = rig_.Run(target, 9);
+    const RigRun preview = rig_.Run(target, ModeRequest::PreviewRun);
     ASSERT_TRUE(preview.ended);
     const std::vector<std::string> logged = VirtualRig::MessagesFrom(preview.firstMessage);
     if (e.messages.empty()) {

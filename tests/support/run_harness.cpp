@@ -146,15 +146,15 @@ void RunHarness::Stop() {
   threads_.Stop(HarnessClock_End, RunEnded);
 }
 
-void RunHarness::StartMainRun(const std::string& targetPath, int mode, int modeAfterRun) {
+void RunHarness::StartMainRun(const std::string& targetPath, ModeRequest mode, int modeAfterRun) {
   Jog_CoupleAxes();
+  gMachineModeAfterRun = modeAfterRun;
   Run_Request({.path = targetPath.c_str(),
                .resetRunState = true,
                .resume = 0,
                .startLine = 0,
                .posFileUpdate = 1,
                .posFileWanted = 1,
-               .modeAfterRun = modeAfterRun,
                .mode = mode});
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "core/machine/machine_state.h"
 #include "platform/sim_card.h"
 #include "tests/support/machine_threads.h"
 
@@ -52,8 +53,10 @@ class RunHarness {
   void Stop();
 
   // A main run of the program: #1630 := 0, coupling, no resume, start line 0,
-  // extent file read and written, machine mode, then gRunRequest := 1.
-  static void StartMainRun(const std::string& targetPath, int mode = 8, int modeAfterRun = 0);
+  // extent file read and written, the run's mode asked of the mode's owner
+  // (the manual mode set up first), then gRunRequest := 1.
+  static void StartMainRun(const std::string& targetPath, ModeRequest mode = ModeRequest::ProgramRun,
+                           int modeAfterRun = MODE_JOG);
 
   // Polls pred every millisecond of the harness's time until it holds
   // (true) or the limit passes (or HARNESS_REAL_LIMIT of real time).

@@ -36,7 +36,9 @@ inline void TestHooks_RunLog() {
 // The control loop's end of a handwheel-guided run reaches the production
 // screen's jog text through the mode's owner, as start-up wires it.
 inline void TestHooks_Control() {
-  MachineState_OnManualMode([](int) { MainScr_JogOverrideText(); });
+  MachineState_OnModeChange([](const ModeChange& c) {
+    if (c.manualChosen) MainScr_JogOverrideText();
+  });
   Control_SetScreenHooks({.listingChanged = MainScr_ApplyFieldTexts,
                           .drawSegment = SimView_DrawSegment,
                           .nextWorkListProgram = [](char (&path)[WORKLIST_PATH_BUFFER_SIZE]) {

@@ -206,12 +206,12 @@ bool VirtualRig::RunSettled() {
   return RunEnded();
 }
 
-RigRun VirtualRig::Run(const std::string& targetPath, int mode, double limitVirtualS, double limitRealS) {
+RigRun VirtualRig::Run(const std::string& targetPath, ModeRequest mode, double limitVirtualS, double limitRealS) {
   BeginRun(targetPath, mode);
   return WaitRunEnd(limitVirtualS, limitRealS);
 }
 
-void VirtualRig::BeginRun(const std::string& targetPath, int mode) {
+void VirtualRig::BeginRun(const std::string& targetPath, ModeRequest mode) {
   pending_ = RigRun{};
   pending_.firstMessage = gMsgCount.load();
   cardStartUs_ = 0;
@@ -226,13 +226,13 @@ void VirtualRig::BeginRun(const std::string& targetPath, int mode) {
   runStartUs_ = Clock_MonoUs();
 
   Jog_CoupleAxes();
+  gMachineModeAfterRun = MODE_JOG;  // each run returns to continuous jog
   Run_Request({.path = targetPath.c_str(),
                .resetRunState = true,
                .resume = 0,
                .startLine = 0,
                .posFileUpdate = 1,
                .posFileWanted = 1,
-               .modeAfterRun = MODE_JOG,
                .mode = mode});
 }
 

@@ -64,10 +64,11 @@ class VirtualRig {
   // A main run of the program (mode 8, or 9 for a preview) to its end:
   // the request words as a cycle start writes them, then waits until the
   // run has ended and a stop it raised has been finished.
-  RigRun Run(const std::string& targetPath, int mode = 8, double limitVirtualS = 600, double limitRealS = 120);
+  RigRun Run(const std::string& targetPath, ModeRequest mode = ModeRequest::ProgramRun, double limitVirtualS = 600,
+             double limitRealS = 120);
   // Run in two halves: the request, and the wait for the end of whatever
   // run the machine is in by then (also one a resume started).
-  void BeginRun(const std::string& targetPath, int mode = 8);
+  void BeginRun(const std::string& targetPath, ModeRequest mode = ModeRequest::ProgramRun);
   RigRun WaitRunEnd(double limitVirtualS = 600, double limitRealS = 120);
 
   // Operator message-ring lines from line number `from` (gMsgCount) on.

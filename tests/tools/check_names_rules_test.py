@@ -78,6 +78,14 @@ ALLOWED_INCLUDES = [
     ("watchdog/planted.cpp", "platform/paths.h"),
 ]
 
+# Lines the rules allow where a near one is refused: a key asking the mode's
+# owner, start-up registering its observer, the machine asking for its events.
+ALLOWED_LINES = [
+    ("ui/planted_keys.cpp", "void F() { MachineState_Request(ModeRequest::JogModeKey); }\n"),
+    ("app/planted.cpp", "void F() { MachineState_OnModeChange(Screen_ModeChanged); }\n"),
+    ("core/control/planted.cpp", "void F() { MachineState_Request(ModeRequest::RunEnded); }\n"),
+]
+
 # (what breaks the rule, file, text, how, the finding's words)
 CASES = [
     *((f"{rel.split('/')[0]}/ includes {header}", rel, f'#include "{header}"\n', None,
@@ -167,6 +175,17 @@ CASES = [
     ("the after-run mode stored outside its owner", "core/control/planted.cpp",
      "void F() { gMachineModeAfterRun.store(MODE_STEP); }\n", None,
      "core/control/planted.cpp:1: machine mode written outside its owner"),
+    ("the machine mode set by a setter's call", "ui/planted.cpp",
+     "void F() { MachineState_SetMode(MODE_AUX_RUN); }\n", None,
+     "ui/planted.cpp:1: machine mode setter outside its owner"),
+    ("a mode setter declared beside the owner", "core/machine/machine_state.h",
+     "void MachineState_ReturnToModeAfterRun();\n", APPEND,
+     "its owner (core/machine/machine_state.cpp): ask MachineState_Request: MachineState_ReturnToModeAfterRun("),
+    ("a run's end asked for by a screen", "screens/production/planted.cpp",
+     "void F() { MachineState_Request(ModeRequest::RunEnded); }\n", None,
+     "screens/production/planted.cpp:1: the machine's event asked for by the operator interface"),
+    ("a second name of a mode", "screens/production/planted.cpp", "constexpr int kModeKeptByStart = 10;\n", None,
+     "screens/production/planted.cpp: machine mode kModeKeptByStart = 10 belongs in"),
     ("the shown screen written outside the screen switch", "screens/management/planted.cpp",
      "void F() { gScreenIndex.store(SCREEN_FILES); }\n", None,
      "screens/management/planted.cpp:1: shown screen written outside the screen switch"),
@@ -229,10 +248,15 @@ def main():
             path.parent.mkdir(parents=True, exist_ok=True)
             with open(path, "a") as f:
                 f.write(f'#include "{header}"\n')
+        for rel, line in ALLOWED_LINES:
+            path = clean / rel
+            path.parent.mkdir(parents=True, exist_ok=True)
+            with open(path, "a") as f:
+                f.write(line)
         for how, check in (("the program", check_program), ("findings()", lambda root: check_in_process(checker, root))):
             code, out = check(clean)
             if code != 0:
-                failures.append(f"the tree without a planted violation (allowed includes only) fails in {how}:\n{out}")
+                failures.append(f"the tree without a planted violation (allowed includes and lines only) fails in {how}:\n{out}")
         for n, (what, rel, text, how, finding) in enumerate(CASES):
             root = pathlib.Path(tmp) / f"case{n}"
             make_tree(root)

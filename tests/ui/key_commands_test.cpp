@@ -134,7 +134,7 @@ class KeyCmdTest : public SandboxTest {
     gFakeMessageBoxes.clear();
     gFakeApplyParamsCalls = 0;
     gFakeJogOverrideTextCalls = 0;
-    MachineState_OnManualMode(Screen_ManualModeChosen);  // as start-up registers it
+    MachineState_OnModeChange(Screen_ModeChanged);  // as start-up registers it
     FakeKitKeys_Reset();
     FakeWorkList_Reset();
     FakeStation_Set("", 1);
@@ -824,7 +824,7 @@ TEST_F(KeyCmdTest, OverrideKeysOnTheProductionScreen) {
                           "MainScr_SetFeedOverride(100)", "MainScr_SetSpindleOverride(100)"}));
 }
 
-TEST_F(KeyCmdTest, SpindleKeysStartTheirMacroInModeEleven) {
+TEST_F(KeyCmdTest, SpindleKeysStartTheirMacro) {
   for (const char* f : {"M3", "M4", "M5"}) WriteFile(std::string("/mnt/nand1-1/") + f + ".nc", "M30\n");
   struct Case {
     int code, spindleText;
@@ -840,22 +840,18 @@ TEST_F(KeyCmdTest, SpindleKeysStartTheirMacroInModeEleven) {
     gSpindleStateText = c.spindleText;
     Key(c.code, 0);
     Key(c.code, 1);
-    EXPECT_EQ(CallsAndClear(), (Log{std::string("RunLog_RunAuxFile(\"") + c.path + "\")"}));
-    EXPECT_EQ(gMachineMode.load(), MODE_AUX_RUN);
+    EXPECT_EQ(CallsAndClear(), (Log{std::string("RunLog_RunMacro(\"") + c.path + "\")"}));
   }
 }
 
 TEST_F(KeyCmdTest, ExternalKeyMacroPerStateEachGuardedOnItsOwn) {
   for (int k : {0, 1, 2}) WriteFile("/mnt/nand1-1/extnc" + std::to_string(k) + "-2.nc", "M30\n");
   Key(Key_Ext(2), 1);
-  EXPECT_EQ(SnapshotOf("RunLog_RunAuxFile"), "mode=11 aux=0 req=0 state=-1 bit2=0 path=/local/a.nc auxpath=");
-  gMachineMode = MODE_JOG;
   Key(Key_Ext(2), 2);
-  gMachineMode = MODE_JOG;
   Key(Key_Ext(2), 0);
-  EXPECT_EQ(CallsAndClear(), (Log{"RunLog_RunAuxFile(\"/mnt/nand1-1/extnc1-2.nc\")",
-                                  "RunLog_RunAuxFile(\"/mnt/nand1-1/extnc2-2.nc\")",
-                                  "RunLog_RunAuxFile(\"/mnt/nand1-1/extnc0-2.nc\")"}));
+  EXPECT_EQ(CallsAndClear(), (Log{"RunLog_RunMacro(\"/mnt/nand1-1/extnc1-2.nc\")",
+                                  "RunLog_RunMacro(\"/mnt/nand1-1/extnc2-2.nc\")",
+                                  "RunLog_RunMacro(\"/mnt/nand1-1/extnc0-2.nc\")"}));
   // dropped while busy, while a program runs, while the interpolator runs
   for (int n = 0; n < 3; ++n) {
     Again();
@@ -870,17 +866,15 @@ TEST_F(KeyCmdTest, ExternalKeyMacroPerStateEachGuardedOnItsOwn) {
 }
 
 // A request the run log refuses (no readable regular file: missing, or a
-// folder named like the macro) starts no run, so mode 11 must not stay behind.
-TEST_F(KeyCmdTest, MacroKeyWhoseRunIsRefusedGivesTheModeBack) {
-  FakeCalls_Script("RunLog_RunAuxFile", {0, 0});
+// folder named like the macro) starts no run, and the key leaves the mode to
+// the run log's request (run_log_test): jogging goes on.
+TEST_F(KeyCmdTest, MacroKeyWhoseRunIsRefusedLeavesTheMode) {
+  FakeCalls_Script("RunLog_RunMacro", {0, 0});
   Key(KEY_M3, 1);
-  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
   Key(Key_Ext(1), 1);
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
-  // Mode 11 stood while the request was made, as for a run that starts.
-  EXPECT_EQ(SnapshotOf("RunLog_RunAuxFile"), "mode=11 aux=0 req=0 state=-1 bit2=0 path=/local/a.nc auxpath=");
-  EXPECT_EQ(CallsAndClear(), (Log{"RunLog_RunAuxFile(\"/mnt/nand1-1/M3.nc\")",
-                                  "RunLog_RunAuxFile(\"/mnt/nand1-1/extnc1-1.nc\")"}));
+  EXPECT_EQ(CallsAndClear(), (Log{"RunLog_RunMacro(\"/mnt/nand1-1/M3.nc\")",
+                                  "RunLog_RunMacro(\"/mnt/nand1-1/extnc1-1.nc\")"}));
   Key(0x15E, 1);  // jog still works
   EXPECT_EQ(Calls(), (Log{"Jog_Move(0,1,1)"}));
 }
@@ -896,7 +890,7 @@ TEST_F(KeyCmdTest, UserKeyThreeByItsParameter) {
     std::vector<std::pair<int, int>> posted;
   };
   const std::vector<Case> cases = {
-      {0, true, {"RunLog_RunAuxFile(\"/mnt/nand1-1/key-3.nc\")"}, {}, {}, {}},
+      {0, true, {"RunLog_RunMacro(\"/mnt/nand1-1/key-3.nc\")"}, {}, {}, {}},
       {0, false, {}, {}, {}, {}},
       {1, false, {"Io_SetOutput(1,1)", "Status_SetBit(94,1)"}, {}, {}, {}},
       {20, false, {"Io_SetOutput(20,1)", "Status_SetBit(94,1)"}, {}, {}, {}},

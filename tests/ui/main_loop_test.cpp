@@ -84,7 +84,7 @@ class MainLoopTest : public KitSession {
     MachineState_SetIdleNote("");
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
-    MachineState_OnManualMode(Screen_ManualModeChosen);  // as start-up registers it
+    MachineState_OnModeChange(Screen_ModeChanged);  // as start-up registers it
     gFakeJogOverrideTextCalls = 0;
     gHandwheelSelect = 0xFFFF;
     gSerialLineReady = 0;

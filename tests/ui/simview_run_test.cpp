@@ -84,8 +84,8 @@ TEST_F(SimViewRunTest, PreviewAndExecutedRunDrawTheSamePathAuxiliaryRunNothing) 
   WriteFile(target, kProgram);
 
   // The first preview writes the extent file; the second one draws with it.
-  ASSERT_TRUE(rig_.Run(target, 9).ended);
-  ASSERT_TRUE(rig_.Run(target, 9).ended);
+  ASSERT_TRUE(rig_.Run(target, ModeRequest::PreviewRun).ended);
+  ASSERT_TRUE(rig_.Run(target, ModeRequest::PreviewRun).ended);
   const std::set<Pixel> preview = DrawnPixels();
   ASSERT_GT(gSimScale, 0.0);
   for (const auto& [x, y] : {std::pair{10.0, 10.0}, {60.0, 10.0}, {60.0, 30.0}, {50.0, 40.0}, {10.0, 30.0},

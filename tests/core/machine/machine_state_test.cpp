@@ -1,28 +1,30 @@
-// The machine state's owner: which calls write which mode word, that the
-// observers hear each manual-mode choice once and nothing else, and the
-// run state and pause request by name against the system variables
+// The machine state's owner: the table of mode transitions (every request
+// from every mode), its observers, a run's mode asked for with the run, and
+// the run state and pause request by name against the system variables
 // programs see.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/machine/machine_state.h"
 
 namespace {
 
-std::vector<int> gHeardA;
-std::vector<int> gHeardB;
-void HearA(int mode) { gHeardA.push_back(mode); }
-void HearB(int mode) { gHeardB.push_back(mode); }
+std::vector<ModeChange> gHeardA;
+std::vector<ModeChange> gHeardB;
+void HearA(const ModeChange& c) { gHeardA.push_back(c); }
+void HearB(const ModeChange& c) { gHeardB.push_back(c); }
 
 class MachineStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The observer list lives for the program, as it does in the controller:
     // each registration here after the first is a repeat.
-    MachineState_OnManualMode(HearA);
-    MachineState_OnManualMode(HearB);
+    MachineState_OnModeChange(HearA);
+    MachineState_OnModeChange(HearB);
     gHeardA.clear();
     gHeardB.clear();
     gMachineMode = MODE_JOG;
@@ -31,44 +33,108 @@ class MachineStateTest : public ::testing::Test {
   }
 };
 
-TEST_F(MachineStateTest, ManualModeChoiceSetsBothWordsAndEveryObserverHearsItOnce) {
-  MachineState_OnManualMode(HearA);  // a second registration adds no second call
-  MachineState_OnManualMode(nullptr);
-  MachineState_ChooseManualMode(MODE_STEP);
-  EXPECT_EQ(gMachineMode.load(), MODE_STEP);
-  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_STEP);
-  MachineState_ChooseManualMode(MODE_HANDWHEEL);
-  EXPECT_EQ(gHeardA, (std::vector<int>{MODE_STEP, MODE_HANDWHEEL}));
-  EXPECT_EQ(gHeardB, gHeardA);
+constexpr int kRefused = -1;
+
+// Every request from every mode the machine has, the manual mode being step
+// jog (1) unless the row names another: the mode that follows, or refused
+// (nothing written), and whether the manual mode was chosen with it.
+TEST_F(MachineStateTest, EveryRequestFromEveryModeFollowsTheTable) {
+  constexpr int J = MODE_JOG, S = MODE_STEP, H = MODE_HANDWHEEL, HS = MODE_HALF_SHIFT, R = MODE_RUN,
+                P = MODE_PREVIEW, G = MODE_GUIDED_RUN, A = MODE_AUX_RUN, X = kRefused;
+  constexpr int kFrom[] = {J, S, H, HS, R, P, G, A};
+  struct Row {
+    ModeRequest request;
+    const char* name;
+    int afterRun;
+    int to[8];  // by kFrom
+    bool chosen;  // a taken request from a manual mode chooses the manual mode too
+  };
+  const Row rows[] = {
+      {ModeRequest::JogModeKey, "jog mode key", S, {S, H, J, S, X, X, S, S}, true},
+      {ModeRequest::HalfShiftKey, "half shift key", S, {HS, HS, HS, S, X, X, HS, HS}, false},
+      {ModeRequest::HalfShiftDone, "half shift done", H, {X, X, X, H, X, X, X, X}, false},
+      {ModeRequest::HandwheelSelected, "handwheel selected", S, {H, H, X, H, X, X, H, H}, true},
+      {ModeRequest::WorkZeroSet, "work zero set", H, {H, H, H, H, X, X, H, H}, false},
+      {ModeRequest::ProgramRun, "program run", S, {R, R, R, R, R, X, G, R}, false},
+      {ModeRequest::PreviewRun, "preview run", S, {P, P, P, P, X, P, X, X}, false},
+      {ModeRequest::MacroRun, "macro run", S, {A, A, A, A, A, X, A, A}, false},
+      {ModeRequest::RunEnded, "run ended", H, {H, H, H, H, H, H, H, H}, false},
+      {ModeRequest::GuidedRunEnded, "guided run ended, handwheel chosen", H, {J, J, J, J, J, J, J, J}, true},
+      {ModeRequest::GuidedRunEnded, "guided run ended, step chosen", S, {S, S, S, S, S, S, S, S}, false},
+      {ModeRequest::IdleReset, "idle reset", S, {X, X, X, X, S, S, S, S}, false},
+  };
+  for (const Row& row : rows) {
+    for (size_t i = 0; i < std::size(kFrom); ++i) {
+      SCOPED_TRACE(std::string(row.name) + " from " + std::to_string(kFrom[i]));
+      gMachineMode = kFrom[i];
+      gMachineModeAfterRun = row.afterRun;
+      gHeardA.clear();
+      const ModeAnswer answer = MachineState_Request(row.request);
+      const bool taken = row.to[i] != kRefused;
+      EXPECT_EQ(answer.taken, taken);
+      EXPECT_EQ(answer.mode, taken ? row.to[i] : kFrom[i]);
+      EXPECT_EQ(gMachineMode.load(), answer.mode);
+      // The manual mode: the jog mode key chooses it from a manual mode
+      // alone, and leaves any other mode for the one chosen before.
+      const bool chosen = taken && row.chosen && (row.request != ModeRequest::JogModeKey || kFrom[i] <= H);
+      EXPECT_EQ(gMachineModeAfterRun.load(), chosen ? row.to[i] : row.afterRun);
+      // The observers hear a change once, and nothing when none was made.
+      const bool changed = taken && (row.to[i] != kFrom[i] || chosen);
+      ASSERT_EQ(gHeardA.size(), changed ? 1u : 0u);
+      if (changed) {
+        EXPECT_EQ(gHeardA[0].from, kFrom[i]);
+        EXPECT_EQ(gHeardA[0].to, row.to[i]);
+        EXPECT_EQ(gHeardA[0].manualChosen, chosen);
+      }
+    }
+  }
 }
 
-TEST_F(MachineStateTest, RunModesAndTheirEndsWriteTheModeAloneAndAreNotAnnounced) {
-  gMachineModeAfterRun = MODE_HANDWHEEL;
-  MachineState_SetMode(MODE_AUX_RUN);
-  EXPECT_EQ(gMachineMode.load(), MODE_AUX_RUN);
-  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_HANDWHEEL);
-  MachineState_ReturnToModeAfterRun();
-  EXPECT_EQ(gMachineMode.load(), MODE_HANDWHEEL);
-  MachineState_SetMode(MODE_HALF_SHIFT);
-  MachineState_ReturnToModeAfterRun();
-  EXPECT_EQ(gMachineMode.load(), MODE_HANDWHEEL);
-  EXPECT_TRUE(gHeardA.empty());
+TEST_F(MachineStateTest, EveryObserverHearsEachChangeOnce) {
+  MachineState_OnModeChange(HearA);  // a second registration adds no second call
+  MachineState_OnModeChange(nullptr);
+  MachineState_Request(ModeRequest::JogModeKey);
+  MachineState_Request(ModeRequest::HalfShiftKey);
+  MachineState_Request(ModeRequest::HalfShiftDone);
+  ASSERT_EQ(gHeardA.size(), 3u);
+  EXPECT_EQ(gHeardA[1].to, MODE_HALF_SHIFT);
+  EXPECT_FALSE(gHeardA[1].manualChosen);
+  EXPECT_EQ(gHeardA[2].to, MODE_STEP);
+  ASSERT_EQ(gHeardB.size(), gHeardA.size());
+  for (size_t i = 0; i < gHeardA.size(); ++i) EXPECT_EQ(gHeardB[i].to, gHeardA[i].to);
 }
 
-TEST_F(MachineStateTest, RunRequestSetsTheModesItIsGivenAndKeepsTheOthers) {
-  Run_Request({.modeAfterRun = MODE_STEP, .mode = MODE_RUN});
+// A run's mode is asked for with the run: a refused one writes no word and
+// makes no request, so the run thread never sees a run in a mode the owner
+// did not take.
+TEST_F(MachineStateTest, RunRequestAsksForItsModeAndARefusalStartsNothing) {
+  gMachineModeAfterRun = MODE_STEP;
+  EXPECT_TRUE(Run_Request({.startLine = 3, .mode = ModeRequest::ProgramRun}));
   EXPECT_EQ(gMachineMode.load(), MODE_RUN);
   EXPECT_EQ(gMachineModeAfterRun.load(), MODE_STEP);
   EXPECT_EQ(gRunRequest.load(), 1);
-  Run_Request({});  // a resume keeps the mode of the run it continues
+  EXPECT_TRUE(Run_Request({}));  // a resume keeps the mode of the run it continues
   EXPECT_EQ(gMachineMode.load(), MODE_RUN);
-  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_STEP);
-  EXPECT_TRUE(gHeardA.empty());
+
+  Run_ClearRequest();
+  gAuxRun = 0;
+  gAuxProgramPath[0] = '\0';
+  gMachineMode = MODE_PREVIEW;
+  gStartLine = 0;
+  EXPECT_FALSE(Run_Request({.aux = true, .path = "/mnt/nand1-1/M3.nc", .startLine = 5, .mode = ModeRequest::MacroRun}));
+  EXPECT_EQ(gMachineMode.load(), MODE_PREVIEW);
+  EXPECT_EQ(gRunRequest.load(), 0);
+  EXPECT_EQ(gAuxRun.load(), 0);
+  EXPECT_STREQ(gAuxProgramPath, "");
+  EXPECT_EQ(gStartLine.load(), 0);
+
   SysVar_Set(SYSVAR_RUN_STATE, -1.0);
   SysVar_Set(SYSVAR_PAUSE_REQUEST, 1.0);
-  Run_Request({.resetRunState = true, .clearPause = true});
+  gMachineMode = MODE_JOG;
+  EXPECT_TRUE(Run_Request({.resetRunState = true, .clearPause = true}));
   EXPECT_EQ(SysVar_Get(SYSVAR_RUN_STATE), 0.0);
   EXPECT_EQ(SysVar_Get(SYSVAR_PAUSE_REQUEST), 0.0);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG) << "a run without a mode request keeps the mode";
 }
 
 // The names are the values programs see: the controller's writes read the

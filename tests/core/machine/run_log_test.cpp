@@ -349,6 +349,60 @@ TEST_F(RunLogTest, AuxRunWaitsForTheActiveOneAndGivesUpOnAStop) {
   EXPECT_EQ(gRunRequest.load(), 0);
 }
 
+// A macro run asks for mode 11 with its request, after the auxiliary run it
+// waits for has ended: that run's end gives the manual mode back, and a mode
+// 11 put in before the wait would be lost under it (the macro running in the
+// manual mode) or, put back after a refusal, outlive every run.
+TEST_F(RunLogTest, MacroRunTakesModeElevenWithItsRequest) {
+  WriteFile("/mnt/nand1-1/M3.nc", "M3\n");
+  gMachineModeAfterRun = MODE_STEP;
+  gMachineMode = MODE_AUX_RUN;  // the macro before still runs
+  gAuxRun = 1;
+  int sleeps = 0;
+  VirtualClock_SetSleepHook([&](int64_t) {
+    if (++sleeps != 2) return;
+    gAuxRun = 0;
+    MachineState_Request(ModeRequest::RunEnded);  // as its end makes it
+  });
+  EXPECT_EQ(RunLog_RunMacro("/mnt/nand1-1/M3.nc"), 1);
+  VirtualClock_SetSleepHook(nullptr);
+  EXPECT_EQ(gMachineMode.load(), MODE_AUX_RUN);
+  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_STEP);
+  EXPECT_EQ(gRunRequest.load(), 1);
+  EXPECT_EQ(gAuxRun.load(), 1);
+  EXPECT_STREQ(gAuxProgramPath, "/mnt/nand1-1/M3.nc");
+
+  // Refused: no such file, a stop standing, a preview running (its mode
+  // refuses the macro's). Nothing requested and the mode stands.
+  struct Case {
+    const char* what;
+    const char* path;
+    int mode, stop;
+  };
+  for (const Case& c : {Case{"missing", "/mnt/nand1-1/M4.nc", MODE_JOG, 0},
+                        Case{"stopped", "/mnt/nand1-1/M3.nc", MODE_HANDWHEEL, 1},
+                        Case{"preview", "/mnt/nand1-1/M3.nc", MODE_PREVIEW, 0}}) {
+    SCOPED_TRACE(c.what);
+    Run_ClearRequest();
+    gAuxRun = 0;
+    gAuxProgramPath[0] = '\0';
+    gMachineMode = c.mode;
+    gStopRequest = c.stop;
+    EXPECT_EQ(RunLog_RunMacro(c.path), 0);
+    EXPECT_EQ(gMachineMode.load(), c.mode);
+    EXPECT_EQ(gRunRequest.load(), 0);
+    EXPECT_EQ(gAuxRun.load(), 0);
+    EXPECT_STREQ(gAuxProgramPath, "");
+  }
+  // An auxiliary run that is no macro keeps the mode.
+  Run_ClearRequest();
+  gAuxRun = 0;
+  gStopRequest = 0;
+  gMachineMode = MODE_HANDWHEEL;
+  EXPECT_EQ(RunLog_RunAuxFile("/mnt/nand1-1/M3.nc"), 1);
+  EXPECT_EQ(gMachineMode.load(), MODE_HANDWHEEL);
+}
+
 TEST_F(RunLogTest, FileExistence) {
   WriteFile("/local/b.nc", "");
   EXPECT_EQ(Util_FileExists("/local/b.nc"), 0);

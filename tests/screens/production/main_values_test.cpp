@@ -374,16 +374,11 @@ TEST_F(ValueTest, SpindleChoiceItems) {
     SysVar_Set(SYSVAR_RUN_STATE, r.runState);
     gCardStatus = r.card;
     MainScr_SpindleChoiceCb(1, 0);
-    EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), r.runs ? 1u : 0u) << r.runState << " " << r.card;
-    EXPECT_EQ(gMachineMode.load(), r.runs ? MODE_AUX_RUN : MODE_JOG);
+    // The macro run asks for mode 11 with its request (run_log_test).
+    EXPECT_EQ(Calls({"RunLog_RunAuxFile", "RunLog_RunMacro"}),
+              r.runs ? std::vector<std::string>{"RunLog_RunMacro(/mnt/nand1-1/M19.nc)"} : std::vector<std::string>{})
+        << r.runState << " " << r.card;
   }
-  // No orientation program: the request is not made and the mode comes back.
-  FakeCalls_Reset();
-  FakeCalls_Script("RunLog_RunAuxFile", {0});
-  gMachineMode = MODE_JOG;
-  MainScr_SpindleChoiceCb(1, 0);
-  EXPECT_EQ(Calls({"RunLog_RunAuxFile"}).size(), 1u);
-  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
   gCardStatus = 0;
   FakeCalls_Reset();
   gSpindleManualOn = 0;

@@ -56,6 +56,20 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   gMachineMode = 10;
   MainScr_StartLineCb(1, "7");
   EXPECT_EQ(gMachineMode, 10) << "mode 10 stays";
+
+  // A preview still running refuses the run's mode: nothing is requested,
+  // written or logged as started.
+  Run_ClearRequest();
+  FakeCalls_Reset();
+  const int lines = gMsgCount.load();
+  gMachineMode = MODE_PREVIEW;
+  gStartLine = 0;
+  MainScr_StartLineCb(1, "30");
+  EXPECT_EQ(gMachineMode, MODE_PREVIEW);
+  EXPECT_EQ(gRunRequest, 0);
+  EXPECT_EQ(gStartLine, 0);
+  EXPECT_EQ(gMsgCount.load(), lines);
+  EXPECT_EQ(FakeCalls_Count("Softkey_SetMenu"), 0);
 }
 
 TEST_F(ValuePagesTest, EmptyOrCancelledStartLineStartsNothing) {
