@@ -404,6 +404,29 @@ TEST_F(ControlLoopTest, EndOfRunRestoresModeAndRequestsTheExtentFileInMode8Only)
   }
 }
 
+// A run that ends while handwheel-guided running is on leaves handwheel
+// mode for continuous jog, chosen (the screens hear it); any other end
+// returns to the manual mode as it stands.
+TEST_F(ControlLoopTest, EndOfAGuidedRunInHandwheelModeChoosesContinuousJog) {
+  static int chosen = 0;
+  MachineState_OnModeChange([](const ModeChange& c) { chosen += c.manualChosen ? 1 : 0; });
+  for (const int guided : {1, 0}) {
+    SCOPED_TRACE(guided);
+    SetUp();
+    Queue(100, 1);
+    StartRun();
+    gMachineModeAfterRun = MODE_HANDWHEEL;
+    gFakeHandwheelRunActive = guided;
+    chosen = 0;
+    Card(1 | (1u << 9), 1);
+    Status_ControlTick(st_);
+    EXPECT_EQ(gProgramRunning.load(), 0);
+    EXPECT_EQ(gMachineMode.load(), guided ? MODE_JOG : MODE_HANDWHEEL);
+    EXPECT_EQ(gMachineModeAfterRun.load(), guided ? MODE_JOG : MODE_HANDWHEEL);
+    EXPECT_EQ(chosen, guided);
+  }
+}
+
 // The list's next program starts only where the run thread could open it:
 // without its USB disk the list stops with a message, and a program that is
 // not there (or may not be read) is the run thread's open alarm; neither
