@@ -67,9 +67,13 @@ function(cnc_link_objects target)
   if(objs)
     target_sources(${target} PRIVATE ${objs})
   endif()
+  # The fakes' shared call log; an archive, so linked only where called.
+  if(TARGET cnc_fake_calls)
+    target_link_libraries(${target} PRIVATE cnc_fake_calls)
+  endif()
 endfunction()
 
-# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [OBJECTS ...] [LIBS ...] [LABELS ...])
+# cnc_test(NAME n SOURCES ... MODULES ... FAKES ... [OBJECTS ...] [LIBS ...] [LABELS ...] [BUNDLE b])
 # FAKES are stems of tests/fakes/<stem>.cpp and OBJECTS further object
 # libraries (cnc_object); their objects are linked into the test itself, so
 # they win over any module of the same symbols that is not pulled. LIBS are
@@ -80,14 +84,30 @@ endfunction()
 # ENTRIES name=Suite.Case... registers the program as one ctest entry per
 # case (each entry runs its case alone) instead of one entry NAME: a long
 # program's cases then run side by side.
+#
+# BUNDLE b puts the test into the program b with the other tests that name b:
+# their sources are compiled as one unit and linked once with the modules of
+# them all. A test source's fixed cost (loading the precompiled GoogleTest
+# header and instantiating its templates, about 3 s of CPU) is then paid once
+# per program instead of once per test. Every test keeps its own ctest entry,
+# which runs only the cases of its own sources (--cnc_sources, see
+# tests/support/test_main.cpp), alone in its process, and a target of its own
+# name that builds b (the ThreadSanitizer build names the threaded tests'
+# targets). The tests of a bundle list the same FAKES, OBJECTS and LIBS, so
+# none of them runs beside a fake or test library that is not its own (a
+# configure error otherwise); their MODULES add up, and as archives they
+# bring in only what some test of the program calls. A test whose source has
+# its own main, weak definitions or target settings of its own stays alone.
 function(cnc_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS;ENTRIES" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_compile_options(${T_NAME} PRIVATE ${CNC_TEST_OPT_FLAGS} ${CNC_TEST_PCH_FLAGS})
-  target_precompile_headers(${T_NAME} REUSE_FROM cnc_test_pch)
-  cnc_link_objects(${T_NAME} OBJECTS ${T_OBJECTS} FAKES ${T_FAKES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} cnc_test_main cnc_test_support GTest::gtest)
-  cnc_link_modules(${T_NAME} ${T_MODULES})
+  cmake_parse_arguments(T "" "NAME;BUNDLE" "SOURCES;MODULES;FAKES;OBJECTS;LIBS;LABELS;ENTRIES" ${ARGN})
+  if(T_BUNDLE)
+    if(T_ENTRIES)
+      message(FATAL_ERROR "${T_NAME}: a test with ENTRIES cannot share the program ${T_BUNDLE}")
+    endif()
+    cnc_bundle_add(${T_BUNDLE} ${T_NAME} "${T_SOURCES}" "${T_MODULES}" "${T_FAKES}" "${T_OBJECTS}" "${T_LIBS}" "${T_LABELS}")
+    return()
+  endif()
+  cnc_test_program(${T_NAME} "${T_SOURCES}" "${T_MODULES}" "${T_FAKES}" "${T_OBJECTS}" "${T_LIBS}")
   set(entries ${T_NAME})
   if(T_ENTRIES)
     set(entries)
@@ -101,8 +121,76 @@ function(cnc_test)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
-  set(labels unit ${T_LABELS})
+  cnc_test_entry_properties("${entries}" "${T_LABELS}")
+endfunction()
+
+function(cnc_test_program name sources modules fakes objects libs)
+  add_executable(${name} ${sources})
+  # A program of several sources compiles them as one unit, for the same reason.
+  list(LENGTH sources count)
+  if(count GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
+  target_compile_options(${name} PRIVATE ${CNC_TEST_OPT_FLAGS} ${CNC_TEST_PCH_FLAGS})
+  target_precompile_headers(${name} REUSE_FROM cnc_test_pch)
+  # Where the data a test reads lies (data/, tests/golden/): the same for
+  # every test, so the sources of one program agree on it.
+  target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  cnc_link_objects(${name} OBJECTS ${objects} FAKES ${fakes})
+  target_link_libraries(${name} PRIVATE ${libs} cnc_test_main cnc_test_support GTest::gtest)
+  cnc_link_modules(${name} ${modules})
+endfunction()
+
+function(cnc_test_entry_properties entries labels)
+  set(all unit ${labels})
   # A program with a skipped test and no failure exits 77 (tests/support/test_exit.h).
-  set_tests_properties(${entries} PROPERTIES LABELS "${labels}" TIMEOUT 300 SKIP_RETURN_CODE 77
+  set_tests_properties(${entries} PROPERTIES LABELS "${all}" TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# A member of a bundle (see cnc_test): its entry and target now, the program
+# when the tests' folder has been read (every member declared).
+function(cnc_bundle_add bundle name sources modules fakes objects libs labels)
+  foreach(list fakes objects libs)
+    list(SORT ${list})
+    list(REMOVE_DUPLICATES ${list})
+  endforeach()
+  set(link "FAKES ${fakes} OBJECTS ${objects} LIBS ${libs}")
+  get_property(known GLOBAL PROPERTY CNC_BUNDLE_${bundle}_LINK SET)
+  if(known)
+    get_property(first GLOBAL PROPERTY CNC_BUNDLE_${bundle}_LINK)
+    if(NOT first STREQUAL link)
+      message(FATAL_ERROR "${name} cannot share the program ${bundle}: its fakes, objects or libraries "
+                          "(${link}) differ from the others' (${first})")
+    endif()
+  else()
+    set_property(GLOBAL PROPERTY CNC_BUNDLE_${bundle}_LINK "${link}")
+    set_property(GLOBAL PROPERTY CNC_BUNDLE_${bundle}_FAKES "${fakes}")
+    set_property(GLOBAL PROPERTY CNC_BUNDLE_${bundle}_OBJECTS "${objects}")
+    set_property(GLOBAL PROPERTY CNC_BUNDLE_${bundle}_LIBS "${libs}")
+    # A deferred call reads its arguments when it runs: the name goes in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}/tests]] CALL cnc_bundle_finish [[${bundle}]])")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CNC_BUNDLE_${bundle}_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY CNC_BUNDLE_${bundle}_MODULES ${modules})
+  set(names)
+  foreach(src ${sources})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    list(APPEND names ${rel})
+  endforeach()
+  list(JOIN names "," joined)
+  add_test(NAME ${name} COMMAND ${bundle} --cnc_sources=${joined})
+  cnc_test_entry_properties(${name} "${labels}")
+  add_custom_target(${name})
+  add_dependencies(${name} ${bundle})
+endfunction()
+
+function(cnc_bundle_finish bundle)
+  get_property(sources GLOBAL PROPERTY CNC_BUNDLE_${bundle}_SOURCES)
+  get_property(modules GLOBAL PROPERTY CNC_BUNDLE_${bundle}_MODULES)
+  get_property(fakes GLOBAL PROPERTY CNC_BUNDLE_${bundle}_FAKES)
+  get_property(objects GLOBAL PROPERTY CNC_BUNDLE_${bundle}_OBJECTS)
+  get_property(libs GLOBAL PROPERTY CNC_BUNDLE_${bundle}_LIBS)
+  list(REMOVE_DUPLICATES modules)
+  cnc_test_program(${bundle} "${sources}" "${modules}" "${fakes}" "${objects}" "${libs}")
 endfunction()

@@ -26,7 +26,6 @@ cnc_test(NAME break_resume_run_test
   MODULES ${CNC_BREAK_RUN_MODULES}
   FAKES ${CNC_BREAK_RUN_FAKES}
   LABELS threaded)
-target_compile_definitions(break_resume_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME rt_sync_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rt_sync_test.cpp

@@ -5,9 +5,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/lockstep_run_modules.cmake)
 
 cnc_test(NAME power_fail_sweep_test
+  BUNDLE virtual_rig_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/power_fail_sweep_test.cpp
   OBJECTS testobj_virtual_rig tool_nand_table
   MODULES ${CNC_LOCKSTEP_RUN_MODULES}
   FAKES ${CNC_LOCKSTEP_RUN_FAKES}
   LABELS threaded)
-target_compile_definitions(power_fail_sweep_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

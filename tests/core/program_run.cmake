@@ -24,4 +24,3 @@ cnc_test(NAME program_run_test
   MODULES ${CNC_RUN_HARNESS_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES}
   LABELS threaded)
-target_compile_definitions(program_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,13 +1,13 @@
 // One ordered log of the calls that recording fakes receive, shared by every
-// fake that includes it (header only, so fakes that use it need no extra
-// source), and per-function scripted results.
+// fake that includes it, and per-function scripted results. The bodies live
+// in tests/support/call_log.cpp (the library cnc_fake_calls, which every test
+// and every program that links fakes gets): about 80 fakes and 50 tests
+// include this header, and instantiating the map, deque and lock code in each
+// of them was a third of a fake's compile.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <initializer_list>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,77 +18,25 @@ struct FakeCall {
   std::string snapshot;  // gFakeCallSnapshot() at the call, when a test set it
 };
 
-inline std::vector<FakeCall> gFakeCalls;
-inline std::map<std::string, std::deque<int>> gFakeScripts;
+// Fakes are called from the machine threads too (a run thread beside the
+// test thread): the helpers below take one lock. A test that reads
+// gFakeCalls directly does so once those threads are still.
+extern std::vector<FakeCall> gFakeCalls;
 // Set by a test to capture the state it cares about (run words, modes) with
 // every logged call; FakeCalls_Reset leaves it.
-inline std::function<std::string()> gFakeCallSnapshot;
-// Fakes are called from the machine threads too (a run thread beside the
-// test thread): the helpers below take this lock. A test that reads
-// gFakeCalls directly does so once those threads are still.
-inline std::mutex gFakeCallsMutex;
+extern std::function<std::string()> gFakeCallSnapshot;
 
-inline void FakeCalls_RecordText(const std::string& name, const std::string& text,
-                                 std::initializer_list<double> args = {}) {
-  std::lock_guard lock(gFakeCallsMutex);
-  gFakeCalls.push_back(FakeCall{name, std::vector<double>(args), text,
-                                gFakeCallSnapshot ? gFakeCallSnapshot() : std::string()});
-}
-
-inline void FakeCalls_Record(const std::string& name, std::initializer_list<double> args = {}) {
-  FakeCalls_RecordText(name, std::string(), args);
-}
+void FakeCalls_RecordText(const std::string& name, const std::string& text,
+                          std::initializer_list<double> args = {});
+void FakeCalls_Record(const std::string& name, std::initializer_list<double> args = {});
 
 // The next scripted result of name, or fallback when none is left.
-inline int FakeCalls_Result(const std::string& name, int fallback = 0) {
-  std::lock_guard lock(gFakeCallsMutex);
-  auto it = gFakeScripts.find(name);
-  if (it == gFakeScripts.end() || it->second.empty()) return fallback;
-  const int r = it->second.front();
-  it->second.pop_front();
-  return r;
-}
-
-inline void FakeCalls_Script(const std::string& name, std::initializer_list<int> results) {
-  std::lock_guard lock(gFakeCallsMutex);
-  auto& q = gFakeScripts[name];
-  q.insert(q.end(), results.begin(), results.end());
-}
-
-inline void FakeCalls_Reset() {
-  std::lock_guard lock(gFakeCallsMutex);
-  gFakeCalls.clear();
-  gFakeScripts.clear();
-}
+int FakeCalls_Result(const std::string& name, int fallback = 0);
+void FakeCalls_Script(const std::string& name, std::initializer_list<int> results);
+void FakeCalls_Reset();
 
 // Names in call order, optionally only those in the filter.
-inline std::vector<std::string> FakeCalls_Names(const std::vector<std::string>& filter = {}) {
-  std::lock_guard lock(gFakeCallsMutex);
-  std::vector<std::string> out;
-  for (const auto& c : gFakeCalls) {
-    if (filter.empty()) {
-      out.push_back(c.name);
-      continue;
-    }
-    for (const auto& f : filter) {
-      if (c.name == f) out.push_back(c.name);
-    }
-  }
-  return out;
-}
-
-inline int FakeCalls_Count(const std::string& name) {
-  std::lock_guard lock(gFakeCallsMutex);
-  int n = 0;
-  for (const auto& c : gFakeCalls) n += c.name == name ? 1 : 0;
-  return n;
-}
-
+std::vector<std::string> FakeCalls_Names(const std::vector<std::string>& filter = {});
+int FakeCalls_Count(const std::string& name);
 // The arguments of the last call of name (empty when none).
-inline std::vector<double> FakeCalls_LastArgs(const std::string& name) {
-  std::lock_guard lock(gFakeCallsMutex);
-  for (auto it = gFakeCalls.rbegin(); it != gFakeCalls.rend(); ++it) {
-    if (it->name == name) return it->args;
-  }
-  return {};
-}
+std::vector<double> FakeCalls_LastArgs(const std::string& name);

@@ -9,4 +9,3 @@ cnc_test(NAME conformance_test
   MODULES ${CNC_VIRTUAL_RIG_MODULES}
   FAKES ${CNC_VIRTUAL_RIG_FAKES}
   LABELS threaded)
-target_compile_definitions(conformance_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

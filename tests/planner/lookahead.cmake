@@ -17,12 +17,14 @@ cnc_test(NAME planner_lookahead_test
   FAKES ${LOOKAHEAD_FAKES})
 
 cnc_test(NAME planner_special_segments_test
+  BUNDLE lookahead_threaded_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/special_segments_test.cpp
   MODULES ${LOOKAHEAD_MODULES}
   FAKES ${LOOKAHEAD_FAKES}
   LABELS threaded)
 
 cnc_test(NAME planner_lookahead_threaded_test
+  BUNDLE lookahead_threaded_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookahead_threaded_test.cpp
   MODULES ${LOOKAHEAD_MODULES}
   FAKES ${LOOKAHEAD_FAKES}

@@ -2,11 +2,13 @@
 set(RTCP_TEST_MODULES planner_rtcp_state planner_rtcp_transform planner_rtcp_arms machine_machine_state)
 
 cnc_test(NAME rtcp_transform_test
+  BUNDLE rtcp_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_transform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rtcp_arms_test.cpp
   MODULES ${RTCP_TEST_MODULES}
   FAKES fake_plan_para fake_param_table fake_seg_plan)
 
 cnc_test(NAME rtcp_walk_test
+  BUNDLE rtcp_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_walk_test.cpp
   MODULES ${RTCP_TEST_MODULES}
   FAKES fake_plan_para fake_param_table fake_seg_plan)

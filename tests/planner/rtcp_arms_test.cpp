@@ -19,7 +19,7 @@ class RtcpArmsTest : public ::testing::Test {
   }
 };
 
-void ExpectPos(const RtcpAxisPos& got, const RtcpAxisPos& want, double tol) {
+void ExpectJoints(const RtcpAxisPos& got, const RtcpAxisPos& want, double tol) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << "joint " << i;
 }
 
@@ -30,10 +30,10 @@ void ExpectVec(const Vec& got, const Vec& want, double tol, const char* what, in
 TEST_F(RtcpArmsTest, TwoLinkArmWorkedRows) {
   Use(ArmDGeo(100, 100));
   const double A = 10, B = 20, C = 30, z = 7;
-  ExpectPos(Rtcp_Transform(Pose(0, 200, z, A, B, C)), {180, 0, z, A - 180, B, C}, 1e-6);
-  ExpectPos(Rtcp_Transform(Pose(100, 0, z, A, B, C)), {150, -120, z, A - 30, B, C}, 1e-9);
+  ExpectJoints(Rtcp_Transform(Pose(0, 200, z, A, B, C)), {180, 0, z, A - 180, B, C}, 1e-6);
+  ExpectJoints(Rtcp_Transform(Pose(100, 0, z, A, B, C)), {150, -120, z, A - 30, B, C}, 1e-9);
   gRtcp.axes[RTCP_Y].axisPos = 5;  // elbow reached so far on the other side
-  ExpectPos(Rtcp_Transform(Pose(100, 0, z, A, B, C)), {30, 120, z, A - 150, B, C}, 1e-9);
+  ExpectJoints(Rtcp_Transform(Pose(100, 0, z, A, B, C)), {30, 120, z, A - 150, B, C}, 1e-9);
   EXPECT_EQ(gRtcp.status, 0);
 }
 

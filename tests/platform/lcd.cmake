@@ -4,6 +4,7 @@ cnc_test(NAME lcd_test
   FAKES fake_fb_port)
 
 cnc_test(NAME lcd_host_test
+  BUNDLE platform_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lcd_host_test.cpp
   MODULES platform_lcd platform_fb_port_host platform_host_devices platform_paths platform_shell ${CNC_KIT_MODULES})
 

@@ -19,6 +19,10 @@ if(Python3_Interpreter_FOUND)
   # The tests' shared precompiled header is used and a mismatch fails the build.
   add_test(NAME test_pch_test COMMAND ${CNC_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/test_pch_check.py ${CMAKE_BINARY_DIR})
   set_tests_properties(test_pch_test PROPERTIES LABELS build TIMEOUT 300)
+  # Tests that share a program each run their own cases, and every case runs.
+  add_test(NAME bundle_entries_test
+           COMMAND ${CNC_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/bundle_entries_check.py ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(bundle_entries_test PROPERTIES LABELS build TIMEOUT 300)
 else()
   message(WARNING "python3 not found: check_names_test is not registered")
 endif()

@@ -3,7 +3,6 @@ cnc_test(NAME fbview_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fbview_test.cpp
   MODULES ${CNC_FBVIEW_KIT_MODULES}
   LIBS fbview_core kittest)
-target_compile_definitions(fbview_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # Under a virtual X server (label `viewer`; skipped when Xvfb or xdotool is
 # missing, which ./test installs).

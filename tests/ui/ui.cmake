@@ -28,7 +28,6 @@ cnc_test(NAME simview_run_test
   MODULES ${CNC_VIRTUAL_RIG_MODULES} ui_simview ${CNC_KIT_MODULES}
   FAKES ${CNC_SIMVIEW_RIG_FAKES}
   LABELS threaded)
-target_compile_definitions(simview_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The pop-ups run on the kit with the fixed test fonts in place of the kit's
 # fonts (fake_kit_fonts), so layouts and goldens are the same on every host.
@@ -132,7 +131,6 @@ cnc_test(NAME key_run_test
         fake_kit_keys fake_kitport fake_screenshot fake_station_program fake_mdi_slots fake_code_reader
         fake_param_exchange fake_trail_screen fake_message_screen fake_system_screen fake_param_port_requests
   LABELS threaded)
-target_compile_definitions(key_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # Keys through the window kit (GUI_StoreKeyMsg, GUI_Exec, a desktop procedure
 # that hands them to the key handler) and the real screenshot.
@@ -219,7 +217,6 @@ cnc_test(NAME app_start_keys_test
   FAKES lockstep_clock fake_fb_port fake_kit_fonts
   LIBS kittest
   LABELS threaded)
-target_compile_definitions(app_start_keys_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # Every screen and page from the softkeys on the whole controller with the
 # kit's own fonts and the shipped English texts: text fit and pictures.
@@ -232,7 +229,6 @@ cnc_test(NAME screen_tour_test
   FAKES lockstep_clock fake_fb_port
   LIBS kittest
   LABELS threaded)
-target_compile_definitions(screen_tour_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # Under ThreadSanitizer the tour is the longest of the threaded tests (over
 # two minutes on two cores): it starts first instead of running alone at the
 # end of that phase, which nothing follows.

@@ -7,6 +7,7 @@ cnc_test(NAME watchdog_test
 # The host's process list, the controller start and the single-instance lock,
 # on real processes.
 cnc_test(NAME processes_host_test
+  BUNDLE screen_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/processes_host_test.cpp
   MODULES platform_processes platform_instance_lock platform_shell platform_paths platform_clock)
 

@@ -5,6 +5,7 @@ set(CNC_IO_TEST_MODULES control_io_outputs motion_motion_device motion_axis_regs
 set(CNC_IO_TEST_FAKES virtual_clock fake_eeprom fake_param_table fake_plan_para fake_jog)
 
 cnc_test(NAME io_outputs_test
+  BUNDLE card_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/io_outputs_test.cpp
   MODULES ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES})

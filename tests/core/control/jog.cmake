@@ -65,4 +65,3 @@ cnc_test(NAME motion_run_test
   MODULES ${CNC_MOTION_RUN_MODULES}
   FAKES ${CNC_MOTION_RUN_FAKES}
   LABELS threaded)
-target_compile_definitions(motion_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

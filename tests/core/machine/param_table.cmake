@@ -8,7 +8,6 @@ cnc_test(NAME param_table_test
   OBJECTS tool_nand_table
   MODULES ${CNC_PARAM_MODULES}
   FAKES ${CNC_PARAM_FAKES})
-target_compile_definitions(param_table_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME plan_para_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plan_para_test.cpp

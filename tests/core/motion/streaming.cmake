@@ -5,11 +5,13 @@ set(CNC_STREAM_CARD_MODULES motion_motion_device motion_axis_regs machine_machin
 set(CNC_STREAM_CARD_FAKES virtual_clock fake_eeprom fake_param_table fake_plan_para fake_jog)
 
 cnc_test(NAME card_segment_test
+  BUNDLE card_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/card_segment_test.cpp
   MODULES motion_card_segment planner_geometry ${CNC_STREAM_CARD_MODULES}
   FAKES ${CNC_STREAM_CARD_FAKES})
 
 cnc_test(NAME seg_history_test
+  BUNDLE core_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/seg_history_test.cpp
   MODULES motion_seg_history motion_seg_batch planner_geometry machine_machine_state)
 

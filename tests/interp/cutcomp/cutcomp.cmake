@@ -2,6 +2,7 @@
 # state machine with the ring push of motion preparation and the recording
 # move-submission fake; a whole program through the block pipeline.
 cnc_test(NAME cutcomp_geometry_test
+  BUNDLE core_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutcomp_geometry_test.cpp
   MODULES interp_cutcomp_geometry interp_cutcomp_transitions)
 

@@ -12,7 +12,6 @@ cnc_test(NAME block_pipeline_test
   MODULES ${PIPELINE_MODULES}
   FAKES ${PIPELINE_FAKES})
 # The canned cycles against the shipped library's cycle file.
-target_compile_definitions(block_pipeline_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME macro_vars_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/macro_vars_test.cpp

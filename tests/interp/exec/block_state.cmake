@@ -4,6 +4,7 @@ set(BLOCK_STATE_MODULES interp_block_state interp_offsets interp_motion_prep int
 set(BLOCK_STATE_FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para)
 
 cnc_test(NAME block_state_test
+  BUNDLE block_state_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/block_state_test.cpp
   MODULES ${BLOCK_STATE_MODULES}
   FAKES ${BLOCK_STATE_FAKES})
@@ -15,6 +16,7 @@ cnc_test(NAME offsets_test
   LABELS threaded)
 
 cnc_test(NAME motion_prep_test
+  BUNDLE block_state_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_prep_test.cpp
   MODULES ${BLOCK_STATE_MODULES}
   FAKES ${BLOCK_STATE_FAKES})

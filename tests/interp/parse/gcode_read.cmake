@@ -7,11 +7,13 @@ set(GCODE_READ_FAKES fake_alarm fake_lang_file fake_usb_disk fake_prog_index fak
     fake_executor fake_macro_vars fake_run_thread fake_plan_para fake_param_table)
 
 cnc_test(NAME gcode_scanner_test
+  BUNDLE gcode_read_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_scanner_test.cpp
   MODULES ${GCODE_READ_MODULES}
   FAKES ${GCODE_READ_FAKES})
 
 cnc_test(NAME gcode_parser_test
+  BUNDLE gcode_read_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_parser_test.cpp
   MODULES ${GCODE_READ_MODULES}
   FAKES ${GCODE_READ_FAKES})

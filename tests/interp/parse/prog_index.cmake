@@ -14,4 +14,3 @@ cnc_test(NAME lang_file_test
   MODULES interp_lang_file interp_lang_texts interp_scanner interp_error_report
           machine_machine_state platform_paths platform_fmt platform_shell platform_files
   FAKES fake_alarm fake_usb_disk fake_param_table)
-target_compile_definitions(lang_file_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

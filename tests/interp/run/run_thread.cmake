@@ -13,7 +13,6 @@ cnc_test(NAME run_trace_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_trace_test.cpp
   MODULES ${RUN_MODULES}
   FAKES ${RUN_FAKES} virtual_clock)
-target_compile_definitions(run_trace_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME run_thread_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_thread_test.cpp

@@ -7,12 +7,14 @@ cnc_test(NAME kit_keys_test
   LABELS threaded)
 
 cnc_test(NAME kit_wm_test
+  BUNDLE kit_fb_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_wm_test.cpp
   MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
   FAKES fake_fb_port
   LIBS kittest)
 
 cnc_test(NAME kit_dialog_test
+  BUNDLE kit_threaded_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_dialog_test.cpp
   MODULES platform_lcd platform_paths platform_shell ${CNC_KIT_MODULES} kit_test_fonts
   FAKES fake_fb_port

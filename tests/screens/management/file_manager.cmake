@@ -1,4 +1,5 @@
 cnc_test(NAME file_listing_test
+  BUNDLE screen_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_listing_test.cpp
   MODULES scrmgmt_file_listing platform_paths platform_fmt platform_clock)
 
@@ -10,6 +11,7 @@ cnc_test(NAME file_ops_test
   FAKES fake_popup fake_usb_disk fake_jog fake_encoder_count fake_app_main fake_net_status fake_fb_port fake_eeprom)
 
 cnc_test(NAME editor_store_test
+  BUNDLE screen_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_store_test.cpp
   MODULES scrmgmt_editor_store platform_files platform_paths platform_shell platform_fmt)
 
@@ -32,6 +34,7 @@ cnc_test(NAME list_select_test
 set(CNC_FILE_SCREEN_MODULES ${CNC_ALL_MODULES})
 list(REMOVE_ITEM CNC_FILE_SCREEN_MODULES platform_fb_port_host)
 cnc_test(NAME file_screen_test
+  BUNDLE screen_key_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_screen_test.cpp
   MODULES ${CNC_FILE_SCREEN_MODULES}
   FAKES fake_fb_port

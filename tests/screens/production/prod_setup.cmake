@@ -14,7 +14,6 @@ cnc_test(NAME prod_setup_test
         fake_work_list fake_history fake_main_focus fake_main_choices
   OBJECTS tool_nand_install tool_nand_table
   LIBS kittest)
-target_compile_definitions(prod_setup_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The start-line callback and the work zero of all axes on the run harness
 # (virtual time).
@@ -24,7 +23,6 @@ cnc_test(NAME setup_run_test
   MODULES platform_files scrprod_main_state scrprod_param_pages scrprod_homing ${CNC_RUN_HARNESS_MODULES} ${CNC_KIT_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_softkeys fake_main_focus fake_probing
   LABELS threaded)
-target_compile_definitions(setup_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The coordinate table and the station page by keys: the modules of the
 # production key test (prod_keys.cmake).

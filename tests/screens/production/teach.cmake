@@ -1,4 +1,5 @@
 cnc_test(NAME teach_program_test
+  BUNDLE screen_plain_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_program_test.cpp
   MODULES scrprod_teach_program machine_list_util machine_list_alloc platform_files platform_paths platform_shell)
 
@@ -34,7 +35,6 @@ cnc_test(NAME teach_run_test
           ${CNC_RUN_HARNESS_MODULES}
   FAKES ${CNC_RUN_HARNESS_FAKES} fake_probing
   LABELS threaded)
-target_compile_definitions(teach_run_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 cnc_test(NAME teach_panel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/teach_panel_test.cpp
