@@ -23,3 +23,15 @@ set(CNC_LOCKSTEP_RUN_MODULES
     platform_storage_devices)
 set(CNC_LOCKSTEP_RUN_FAKES lockstep_clock fake_popup fake_main_screen fake_work_list fake_simview fake_app_exit
     fake_app_main fake_usb_disk fake_softkeys fake_factory_passwords)
+
+# One end-to-end run test on the lockstep rig, in the rig tests' shared
+# program.
+function(cnc_lockstep_run_test name source)
+  cnc_test(NAME ${name}
+    BUNDLE virtual_rig_tests
+    SOURCES ${source}
+    OBJECTS testobj_virtual_rig tool_nand_table
+    MODULES ${CNC_LOCKSTEP_RUN_MODULES}
+    FAKES ${CNC_LOCKSTEP_RUN_FAKES}
+    LABELS threaded)
+endfunction()

@@ -4,10 +4,4 @@
 # stay recording fakes.
 include(${CMAKE_CURRENT_LIST_DIR}/lockstep_run_modules.cmake)
 
-cnc_test(NAME power_fail_sweep_test
-  BUNDLE virtual_rig_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/power_fail_sweep_test.cpp
-  OBJECTS testobj_virtual_rig tool_nand_table
-  MODULES ${CNC_LOCKSTEP_RUN_MODULES}
-  FAKES ${CNC_LOCKSTEP_RUN_FAKES}
-  LABELS threaded)
+cnc_lockstep_run_test(power_fail_sweep_test ${CMAKE_CURRENT_LIST_DIR}/power_fail_sweep_test.cpp)
