@@ -333,6 +333,17 @@ void RereadPositions() {
   }
 }
 
+// The alarm word as the card holds it now. The poll's copy was read before
+// the run ended: an alarm that stopped the run after that read has set the
+// card's stop bit since, and that stop stands until the operator's reset.
+// Alarm_StopBeingSet covers an alarm raised by a thread that is no run: its
+// stop request may come before its stop bit.
+bool CardStopStands() {
+  if (Alarm_StopBeingSet()) return true;
+  std::lock_guard lock(gMotionMutex);
+  return (Read16(19) & ALARM_BIT_101) != 0;
+}
+
 // Card alarms first; a pending stop instead waits for the run to end (or
 // gives up on the 22nd call); otherwise the input and axis alarms.
 void Alarms() {
@@ -349,8 +360,10 @@ void Alarms() {
     // gStreamGo too: a move queued just before the stop that the streaming
     // thread has not begun yet would otherwise start after the reset.
     if (gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0) {
-      IdleReset();
-      RereadPositions();
+      if (!CardStopStands()) {
+        IdleReset();
+        RereadPositions();
+      }  // else the stop stands until the operator's reset, the run being over
     } else if (gPoll.stopWaits > STATUS_STOP_WAIT_CALLS) {
       App_Exit(0, "a stop waited for the run to end for more than 22 status polls");  // the watchdog starts it again
     } else {

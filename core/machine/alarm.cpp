@@ -53,6 +53,9 @@ std::atomic<int> gRefusal{-1};
 // reset has not switched them back yet.
 std::atomic<bool> gSignalStands{false};
 
+// Stopping alarms between their stop request and the card's stop bit.
+std::atomic<int> gStopsBeingSet{0};
+
 bool IsCardAlarm(int code) { return code >= ALARM_CARD && code <= ALARM_CARD_FAULT; }
 
 // One line of the program at the byte offset, at most 79 characters, cut at
@@ -225,8 +228,14 @@ namespace {
 // request; a stop keeps the run's line, switches the outputs and stops the
 // card.
 void Act(int code, int cls) {
+  if (cls != ALARM_CLASS_STOP) {
+    gStopRequest = cls;
+    return;
+  }
+  // From the stop request to the card's stop bit the stop is being set: the
+  // status poll's idle reset must not take the request without its bit.
+  ++gStopsBeingSet;
   gStopRequest = cls;
-  if (cls != ALARM_CLASS_STOP) return;
 
   if (gProgramRunning.load() != 0 && gAuxRun.load() == 0) {
     uint32_t stopLine;
@@ -244,6 +253,7 @@ void Act(int code, int cls) {
     Io_AlarmOutputsOff();
   }  // else: the card's stop that a standing alarm set; its lamp stays lit
   if (!IsCardAlarm(code)) Card_SetControlBit2(1);  // stops the card
+  --gStopsBeingSet;
 }
 
 }  // namespace
@@ -257,6 +267,8 @@ void Alarm_RaiseStop(int code, int line, long offset, const char* path) {
   const int cls = RecordAlarm(code, nullptr, line, offset, path, true);
   if (cls >= 0) Act(code, cls);
 }
+
+bool Alarm_StopBeingSet() { return gStopsBeingSet.load() != 0; }
 
 void Alarm_Cleared(int code) {
   std::lock_guard<std::mutex> lock(gAlarmMutex);

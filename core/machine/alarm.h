@@ -91,6 +91,10 @@ void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, cons
 // move it cannot run, and its walk has ended). Streaming thread.
 void Alarm_RaiseStop(int code, int line, long offset, const char* path);
 
+// A stopping alarm has set the stop request and not yet the card's stop bit
+// (the status poll waits with its idle reset). Any thread; lock-free.
+bool Alarm_StopBeingSet();
+
 // The alarm code ended by itself (a limit whose event bits are gone, a
 // warning whose time is up): when it is still the last alarm, no stop or
 // warning stands any more, no alarm is the last and the prefix is empty.

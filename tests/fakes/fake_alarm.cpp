@@ -61,6 +61,9 @@ void Alarm_RaiseStop(int code, int line, long offset, const char* path) {
   gStopRequest = 1;
 }
 
+std::atomic<bool> gFakeStopBeingSet{false};
+bool Alarm_StopBeingSet() { return gFakeStopBeingSet.load(); }
+
 void Alarm_Cleared(int code) {
   if (gLastAlarm.load() != code) return;
   gStopRequest = 0;

@@ -24,3 +24,5 @@ extern std::atomic<int> gFakeAlarmOutputResets;
 extern std::vector<int> gRefusedTexts;
 extern int gFakeStopCause;
 extern std::string gFakeStopCauseText, gFakeStopCausePrefix;
+// What Alarm_StopBeingSet answers (a test holds a stop half set).
+extern std::atomic<bool> gFakeStopBeingSet;

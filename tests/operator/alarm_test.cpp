@@ -40,7 +40,8 @@ TEST_F(Alarms, ProgramEndingOnAnAlarmShowsItUntilTheReset) {
     // The move before the alarm line ran: X 5 mm further per run.
     ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == x0 + run * 5 * kPulsesPerMm; }, 10s))
         << "X at " << X(S());
-    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
+    EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "")
+        << S().OutputTail();
     EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_division", 5s), "");
     // The alarm stands: still blinking two seconds later.
     std::this_thread::sleep_for(2s);
@@ -48,7 +49,7 @@ TEST_F(Alarms, ProgramEndingOnAnAlarmShowsItUntilTheReset) {
     // Cycle start is refused while it stands.
     const size_t before = S().RingMark();
     ASSERT_TRUE(S().Key(pckey::kCycleStart));
-    EXPECT_FALSE(S().WaitRing("divide.nc started", 1s, before));
+    EXPECT_FALSE(S().WaitRing("divide.nc started", 1s, before)) << S().OutputTail();
     // The reset clears it.
     ASSERT_TRUE(S().Key(pckey::kStop));
     EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");

@@ -129,6 +129,23 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
     EXPECT_NE(SimCard_WrittenReg(a, 3) & CFGB_INDEPENDENT, 0u) << a;
   }
   EXPECT_EQ(PairValues(24).back(), CARD_FULL_PERIOD);
+  // A stop raised after the poll read the card's alarm word, whose run has
+  // ended since: its stop bit stands now, so the stop waits for the reset.
+  // And one whose raise has set the request but not yet the bit.
+  gStopRequest = 1;
+  gLastAlarm = 7;
+  SimIo_HoldAlarm(1);
+  SimIo_ScriptReads(-1, 19, {0});
+  Status_Poll();
+  EXPECT_EQ(gStopRequest.load(), 1) << "the poll's stale alarm word reset a standing stop";
+  EXPECT_EQ(gLastAlarm.load(), 7);
+  SimIo_HoldAlarm(0);
+  gFakeStopBeingSet = true;
+  Status_Poll();
+  EXPECT_EQ(gStopRequest.load(), 1) << "a stop half set was reset";
+  gFakeStopBeingSet = false;
+  Status_Poll();
+  EXPECT_EQ(gStopRequest.load(), 0) << "the reset (the stop bit gone) ends the stop";
   // The counter started again: another stop waits its 21 calls.
   gStopRequest = 1;
   Run_Request({});
