@@ -10,7 +10,11 @@ int32_t Card_ReadAxisPosition(int a) {
   return a >= 0 && a < 5 ? gFakeAxisPositions[static_cast<size_t>(a)] : 0;
 }
 
-void Card_SetControlBit2(int on) { gFakeControlBit2.push_back(on); }
+void (*gFakeControlBit2Hook)(int on) = nullptr;
+void Card_SetControlBit2(int on) {
+  gFakeControlBit2.push_back(on);
+  if (gFakeControlBit2Hook != nullptr) gFakeControlBit2Hook(on);
+}
 
 // Logged in the shared call log (tests/fakes/call_log.h).
 void Io_PulseReg58() { FakeCalls_Record("Io_PulseReg58"); }

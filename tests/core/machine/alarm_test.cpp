@@ -112,6 +112,19 @@ TEST_F(AlarmTest, ProgramErrorLogsTheLineAndStops) {
   EXPECT_EQ(gFakeControlBit2, std::vector<int>{1});
 }
 
+// From the stop request to the card's stop bit the stop is being set, so the
+// status poll's idle reset cannot take the request without its bit.
+TEST_F(AlarmTest, AStopIsBeingSetUntilItsStopBitIsWritten) {
+  static bool setWhileWritten = false;
+  setWhileWritten = false;
+  gFakeControlBit2Hook = [](int) { setWhileWritten = Alarm_StopBeingSet() && gStopRequest.load() == 1; };
+  EXPECT_FALSE(Alarm_StopBeingSet());
+  Alarm_Raise(5, 9, offsets_[9], kProgram);
+  gFakeControlBit2Hook = nullptr;
+  EXPECT_TRUE(setWhileWritten);
+  EXPECT_FALSE(Alarm_StopBeingSet()) << "the stop stays marked as being set";
+}
+
 TEST_F(AlarmTest, StopLineOnlyForAMainRun) {
   gAuxRun = 1;
   Alarm_Raise(5, 0, 0, kProgram);
