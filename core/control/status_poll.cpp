@@ -336,8 +336,8 @@ void RereadPositions() {
 // The alarm word as the card holds it now. The poll's copy was read before
 // the run ended: an alarm that stopped the run after that read has set the
 // card's stop bit since, and that stop stands until the operator's reset.
-// Alarm_StopBeingSet covers an alarm raised by a thread that is no run: its
-// stop request may come before its stop bit.
+// Alarm_StopBeingSet covers an alarm raised by a thread other than the
+// run's: its stop request may come before its stop bit.
 bool CardStopStands() {
   if (Alarm_StopBeingSet()) return true;
   std::lock_guard lock(gMotionMutex);

@@ -87,14 +87,13 @@ enum MachineMode : int {
 };
 
 // ---- the machine mode's owner -------------------------------------------------
-// Which mode follows which is decided here alone, as grblHAL's state_set
-// decides every state: keys, screens and the machine's threads ask with a
-// ModeRequest, and the owner takes it (writes the words, then tells the
-// observers) or refuses it (changes nothing). A refused request says
-// nothing: a key that does not apply in the mode is refused silently, and
-// the mode field goes on showing the mode that stands. gMachineMode and
-// gMachineModeAfterRun are written by MachineState_Request and by
-// Run_Request (a run's mode, asked for with the run) alone;
+// Which mode follows which is decided here alone: keys, screens and the
+// machine's threads ask with a ModeRequest, and the owner takes it (writes
+// the words, then tells the observers) or refuses it (changes nothing). A
+// refused request says nothing: a key that does not apply in the mode is
+// refused silently, and the mode field goes on showing the mode that
+// stands. gMachineMode and gMachineModeAfterRun are written by
+// MachineState_Request alone (Run_Request asks it for a run's mode);
 // tools/check_names.py finds any other write, and any call of a mode setter
 // outside core/machine/machine_state.cpp. Readers load the words as they
 // are.
@@ -227,9 +226,10 @@ bool Run_Request(const RunRequest& r);
 
 // A held run goes on, as cycle start makes it (the operator's answer to a
 // hold or an M0/M1): the pause request is withdrawn and the machine is in
-// run mode again (ModeRequest::ProgramRun: a handwheel-guided run stays one); the streaming thread
-// then resumes the run from its breakpoint. The extent file is not read
-// again. GUI thread or the batch runner's; never blocks.
+// run mode again (ModeRequest::ProgramRun: a handwheel-guided run stays
+// one); the streaming thread then resumes the run from its breakpoint. The
+// extent file is not read again. GUI thread or the batch runner's; never
+// blocks.
 void Run_ResumeHeld();
 
 // A note for the message line while it shows nothing else (no run, no stop,
