@@ -7,6 +7,29 @@
 
 set(CNC_ALL_MODULES "" CACHE INTERNAL "")
 
+# In the sanitizer builds the modules, fakes and shared test objects parse the
+# standard headers they share once, from one precompiled header: most of such
+# a compile is parsing <algorithm>, <string>, <vector> and their kin, and
+# these builds compile everything again for two more configurations (about a
+# third less CPU per compile, docs/performance.md). The Release build, which
+# is what ships, compiles every source with its own includes only, so a
+# missing include still fails there. A mismatch of flags is an error
+# (-Werror=invalid-pch), never a silent full parse.
+if(CNC_SANITIZE)
+  add_library(cnc_module_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/module_pch.cpp)
+  target_link_libraries(cnc_module_pch PRIVATE Threads::Threads)
+  target_compile_options(cnc_module_pch PRIVATE -Winvalid-pch -Werror=invalid-pch)
+  target_precompile_headers(cnc_module_pch PRIVATE
+    <string> <cstdint> <cstdio> <array> <algorithm> <cstring> <atomic> <vector>
+    <cmath> <string_view> <mutex> <cstddef> <cstdlib> <limits> <memory> <optional>)
+endif()
+function(cnc_use_module_pch target)
+  if(TARGET cnc_module_pch)
+    target_precompile_headers(${target} REUSE_FROM cnc_module_pch)
+    target_compile_options(${target} PRIVATE -Winvalid-pch -Werror=invalid-pch)
+  endif()
+endfunction()
+
 function(cnc_modules_from_dir prefix dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   set(all ${CNC_ALL_MODULES})
@@ -16,6 +39,7 @@ function(cnc_modules_from_dir prefix dir)
     add_library(${t} STATIC ${src})
     target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${t} PUBLIC Threads::Threads)
+    cnc_use_module_pch(${t})
     list(APPEND all ${t})
   endforeach()
   set(CNC_ALL_MODULES ${all} CACHE INTERNAL "")
@@ -43,6 +67,7 @@ function(cnc_object name src)
   add_library(${name} OBJECT ${src} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  cnc_use_module_pch(${name})
 endfunction()
 
 function(cnc_fake_objects)
