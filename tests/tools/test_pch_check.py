@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""The tests' shared precompiled header is really used, and a test compiled
-with flags that do not match it fails instead of quietly parsing every header
-again.
+"""The shared precompiled headers are really used, and a source compiled with
+flags that do not match its header fails instead of quietly parsing every
+header again.
 
 Usage: test_pch_check.py BUILD_DIR
-Reads BUILD_DIR/compile_commands.json: every command that includes the shared
-header must turn an unusable header into an error (-Werror=invalid-pch); one
-test source is then checked twice, as configured (must succeed) and with
--fno-exceptions added (must fail at once, naming the unusable header)."""
+Reads BUILD_DIR/compile_commands.json. The tests' header is used in every
+build; the modules' header (the standard headers modules, fakes and shared
+test objects include) only in a sanitizer build, so that the Release build,
+which ships, compiles every source with its own includes. Every command that
+includes a shared header must turn an unusable header into an error
+(-Werror=invalid-pch); one source of each header is then checked twice, as
+configured (must succeed) and with -fno-exceptions added (must fail at once,
+naming the unusable header)."""
 import json
 import os
 import shlex
 import subprocess
 import sys
 
-PCH_MARK = "cnc_test_pch.dir/cmake_pch.hxx"
+TEST_PCH = "cnc_test_pch.dir/cmake_pch.hxx"
+MODULE_PCH = "cnc_module_pch.dir/cmake_pch.hxx"
 
 
 def fail(msg):
@@ -38,14 +43,11 @@ def compile_with(entry, extra):
     return subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
 
 
-def main():
-    build = sys.argv[1]
-    with open(os.path.join(build, "compile_commands.json")) as f:
-        entries = json.load(f)
-    # The donor that builds the header carries the mark too; its users are the tests.
-    users = [e for e in entries if PCH_MARK in e["command"] and "c++-header" not in e["command"]]
+def check_header(entries, mark, what):
+    # The donor that builds the header carries the mark too; the rest use it.
+    users = [e for e in entries if mark in e["command"] and "c++-header" not in e["command"]]
     if not users:
-        fail("no test source includes the shared precompiled header " + PCH_MARK)
+        fail("no %s includes the shared precompiled header %s" % (what, mark))
     lax = [e["file"] for e in users if "-Werror=invalid-pch" not in e["command"]]
     if lax:
         fail("these sources use the shared header without -Werror=invalid-pch: " + ", ".join(lax[:5]))
@@ -61,8 +63,35 @@ def main():
     if bad.returncode == 0 or "invalid-pch" not in bad.stderr:
         fail("a flag that does not match the precompiled header was not refused (exit %d):\n%s"
              % (bad.returncode, bad.stderr))
-    print("%d test sources use the shared precompiled header; a mismatch is refused:" % len(users))
+    print("%d %ss use the shared precompiled header %s; a mismatch is refused:" % (len(users), what, mark))
     print(bad.stderr.strip().splitlines()[0])
+    return users
+
+
+def main():
+    build = sys.argv[1]
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    check_header(entries, TEST_PCH, "test source")
+    sanitized = any("-fsanitize=" in e["command"] for e in entries)
+    if not sanitized:
+        shipped = [e["file"] for e in entries if MODULE_PCH in e["command"]]
+        if shipped:
+            fail("the Release build compiles these sources with the modules' precompiled header: "
+                 + ", ".join(shipped[:5]))
+        print("no source of this Release build uses the modules' precompiled header")
+        return
+    users = check_header(entries, MODULE_PCH, "module or fake source")
+    # Every module library and fake is compiled with it (a module left out
+    # costs its whole parse again in two builds).
+    src = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    used = {e["file"] for e in users}
+    for folder in ("core/", "interp/", "planner/", "ui/", "screens/", "tests/fakes/"):
+        missing = [e["file"] for e in entries
+                   if os.path.relpath(e["file"], src).startswith(folder) and e["file"] not in used]
+        if missing:
+            fail("these sources of %s do not use the modules' precompiled header: %s"
+                 % (folder, ", ".join(missing[:5])))
 
 
 if __name__ == "__main__":
