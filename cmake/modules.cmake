@@ -7,15 +7,16 @@
 
 set(CNC_ALL_MODULES "" CACHE INTERNAL "")
 
-# In the sanitizer builds the modules, fakes and shared test objects parse the
+# The modules, fakes and shared test objects of a sanitizer build parse the
 # standard headers they share once, from one precompiled header: most of such
 # a compile is parsing <algorithm>, <string>, <vector> and their kin, and
-# these builds compile everything again for two more configurations (about a
+# those builds compile everything again for two more configurations (about a
 # third less CPU per compile, docs/performance.md). The Release build, which
-# is what ships, compiles every source with its own includes only, so a
-# missing include still fails there. A mismatch of flags is an error
-# (-Werror=invalid-pch), never a silent full parse.
-if(CNC_SANITIZE)
+# is what ships, compiles the controller's sources with their own includes
+# only, so a missing include still fails there; its test code (the fakes and
+# the shared test objects, TEST_CODE) uses the header too. A mismatch of flags
+# is an error (-Werror=invalid-pch), never a silent full parse.
+if(CNC_SANITIZE OR CNC_TESTS OR CNC_BENCH)
   add_library(cnc_module_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/module_pch.cpp)
   target_link_libraries(cnc_module_pch PRIVATE Threads::Threads)
   target_compile_options(cnc_module_pch PRIVATE -Winvalid-pch -Werror=invalid-pch)
@@ -24,7 +25,8 @@ if(CNC_SANITIZE)
     <cmath> <string_view> <mutex> <cstddef> <cstdlib> <limits> <memory> <optional>)
 endif()
 function(cnc_use_module_pch target)
-  if(TARGET cnc_module_pch)
+  cmake_parse_arguments(P "TEST_CODE" "" "" ${ARGN})
+  if(TARGET cnc_module_pch AND (CNC_SANITIZE OR P_TEST_CODE))
     target_precompile_headers(${target} REUSE_FROM cnc_module_pch)
     target_compile_options(${target} PRIVATE -Winvalid-pch -Werror=invalid-pch)
   endif()
@@ -63,11 +65,16 @@ endfunction()
 # as object libraries, and their objects go into each executable that names
 # them: every tests/fakes/<stem>.cpp becomes fakeobj_<stem>; cnc_object
 # declares the others (the run harness, the virtual rig, the NAND table).
+# Objects named fakeobj_* and testobj_* are test code (TEST_CODE above).
 function(cnc_object name src)
   add_library(${name} OBJECT ${src} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  cnc_use_module_pch(${name})
+  if(name MATCHES "^(fakeobj|testobj)_")
+    cnc_use_module_pch(${name} TEST_CODE)
+  else()
+    cnc_use_module_pch(${name})
+  endif()
 endfunction()
 
 function(cnc_fake_objects)

@@ -4,14 +4,15 @@ flags that do not match its header fails instead of quietly parsing every
 header again.
 
 Usage: test_pch_check.py BUILD_DIR
-Reads BUILD_DIR/compile_commands.json. The tests' header is used in every
-build; the modules' header (the standard headers modules, fakes and shared
-test objects include) only in a sanitizer build, so that the Release build,
-which ships, compiles every source with its own includes. Every command that
-includes a shared header must turn an unusable header into an error
-(-Werror=invalid-pch); one source of each header is then checked twice, as
-configured (must succeed) and with -fno-exceptions added (must fail at once,
-naming the unusable header)."""
+Reads BUILD_DIR/compile_commands.json. The tests' header is used by the
+test sources; the modules' header (the standard headers modules, fakes and
+shared test objects include) by the fakes and shared test objects of every
+build and by the controller's own sources only in a sanitizer build, so that
+the Release build, which ships, compiles them with their own includes. Every
+command that includes a shared header must turn an unusable header into an
+error (-Werror=invalid-pch); one source of each header is then checked
+twice, as configured (must succeed) and with -fno-exceptions added (must
+fail at once, naming the unusable header)."""
 import json
 import os
 import shlex
@@ -73,20 +74,22 @@ def main():
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     check_header(entries, TEST_PCH, "test source")
-    sanitized = any("-fsanitize=" in e["command"] for e in entries)
-    if not sanitized:
-        shipped = [e["file"] for e in entries if MODULE_PCH in e["command"]]
-        if shipped:
-            fail("the Release build compiles these sources with the modules' precompiled header: "
-                 + ", ".join(shipped[:5]))
-        print("no source of this Release build uses the modules' precompiled header")
-        return
     users = check_header(entries, MODULE_PCH, "module or fake source")
-    # Every module library and fake is compiled with it (a module left out
-    # costs its whole parse again in two builds).
     src = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
     used = {e["file"] for e in users}
-    for folder in ("core/", "interp/", "planner/", "ui/", "screens/", "tests/fakes/"):
+    if not any("-fsanitize=" in e["command"] for e in entries):
+        shipped = [f for f in used
+                   if not os.path.relpath(f, src).startswith(("tests/", "cmake/")) and "cnc_module_pch.dir" not in f]
+        if shipped:
+            fail("the Release build compiles these sources of the controller with the modules' "
+                 "precompiled header: " + ", ".join(sorted(shipped)[:5]))
+        print("the Release build compiles no source of the controller with the modules' precompiled header")
+        folders = ("tests/fakes/",)
+    else:
+        folders = ("core/", "interp/", "planner/", "ui/", "screens/", "tests/fakes/")
+    # Every module library (sanitizer builds) and every fake is compiled with
+    # it: one left out costs its whole parse again.
+    for folder in folders:
         missing = [e["file"] for e in entries
                    if os.path.relpath(e["file"], src).startswith(folder) and e["file"] not in used]
         if missing:
