@@ -55,6 +55,16 @@ live() {
   # shellcheck disable=SC2086
   "$helper" settles "$fb" "$work/before" 5 $clock_field >/dev/null || fail "the screen stood still after $1"
 }
+# KEY-COMMAND... whose refusal shows a box: waits until the box is drawn and
+# still. The refusal's ring line comes before the box's first paint, and a
+# key already waiting when the box opens reaches it before that paint: an
+# Enter sent on the ring line alone could close a box never drawn.
+opens_box() {  # WHAT KEY-COMMAND...
+  local what=$1; shift
+  "$helper" save "$fb" "$work/before" >/dev/null || fail "framebuffer"
+  "$@"
+  "$helper" settles "$fb" "$work/before" 15 >/dev/null || fail "$what showed no box"
+}
 count_lines() { grep -c -- "$1" "$work/out" 2>/dev/null; }
 refused() { (($(count_lines "^ring: \[.*\] Link or special file refused: $1") >= $2)); }  # PATH TIMES
 
@@ -79,13 +89,13 @@ row=$(sandbox_listed_row "$usb" swap.nc) || fail "swap.nc is not listed"
 for ((i = 1; i < rows; ++i)); do key 103; done
 for ((i = 0; i < row; ++i)); do key 108; done
 rm "$usb/swap.nc" && mkfifo "$usb/swap.nc" || fail "the swap"
-key 28
+opens_box "Open of the FIFO" key 28
 wait_for 10 refused /udisk-sda1/swap.nc 1 || fail "Open of the FIFO was not refused"
 changes "Enter on the box" "" key 28
 live "Open of a FIFO"
 ! has_line "Program selected: /udisk-sda1/swap.nc" || fail "the FIFO became the program"
 # F1 on the first softkey page: Edit.
-key 59
+opens_box "Edit of the FIFO" key 59
 wait_for 10 refused /udisk-sda1/swap.nc 2 || fail "Edit of the FIFO was not refused"
 changes "Enter on the box" "" key 28
 live "Edit of a FIFO"
@@ -108,7 +118,7 @@ live "the import of a FIFO"
 
 # F3 exports; a folder stands at "setting", so the write fails.
 rm "$usb/setting" && mkdir -p "$usb/setting/keep" || fail "the folder"
-key 61
+opens_box "The failed export" key 61
 wait_for 10 has_line "^ring: \[.*\] File not written: /udisk-sda1/setting (" || fail "the failed export said nothing"
 changes "Enter on the box" "" key 28
 live "the failed export"
