@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/prctl.h>
+
 namespace {
 std::atomic<bool> gLastFellBack{false};
 std::atomic<bool> gRealtimeAllowed{true};
@@ -41,11 +43,30 @@ struct StartBox {
   bool realtime;
 };
 
+// A thread started for a real-time policy that runs at the default one (a
+// development host: not asked, or refused) keeps no real-time thread's short
+// waits anyway: the host's timer slack, 50 us by default, stretches the
+// stream's 5 us poll for FIFO room to about 60 us, some 16,000 wake-ups a
+// second and most of a batch run's CPU. With 250 us the poll wakes about
+// 4,000 times a second, still far inside what the card holds ahead of it (447
+// records), for a third of the CPU. A thread at its real-time policy (the
+// board, a host that grants it) has no slack, so this never applies there.
+constexpr unsigned long kDefaultPolicyTimerSlackNs = 250000;
+
+void SlackenIfRealtimeRefused(bool startedRealtime) {
+  if (!startedRealtime) return;
+  int policy = SCHED_OTHER;
+  sched_param sp{};
+  if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0 && policy != SCHED_FIFO && policy != SCHED_RR)
+    prctl(PR_SET_TIMERSLACK, kDefaultPolicyTimerSlackNs, 0, 0, 0);
+}
+
 void* Trampoline(void* p) {
   const StartBox box = *static_cast<StartBox*>(p);
   delete static_cast<StartBox*>(p);
   if (box.name[0] != '\0') pthread_setname_np(pthread_self(), box.name);
   tThreadStartedRealtime = box.realtime;
+  SlackenIfRealtimeRefused(box.realtime);
   return box.fn(box.arg);
 }
 

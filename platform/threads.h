@@ -3,7 +3,8 @@
 // The controller's threads each run with a given policy and priority
 // (SCHED_FIFO 90 for the control loop, SCHED_RR 80 for streaming, ...). Where
 // the host refuses real-time scheduling (no privilege, a container), the
-// thread starts with default attributes instead and one line says so. A
+// thread starts with default attributes instead and one line says so (and
+// waits with a timer slack of 250 us: see threads.cpp). A
 // creation that fails even then is reported to the caller, never ignored.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <thread>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,7 @@ TEST(Threads, NotAskedForRealTimeStartsAtDefaultPolicyWithoutALine) {
   struct Seen {
     int policy = -1;
     bool startedRealtime = false;
+    int slackNs = -1;
   };
   static Seen seen;
   Thread_ClearRegistry();
@@ -287,6 +289,7 @@ TEST(Threads, NotAskedForRealTimeStartsAtDefaultPolicyWithoutALine) {
               sched_param sp{};
               pthread_getschedparam(pthread_self(), &seen.policy, &sp);
               seen.startedRealtime = Thread_IsRealtime();
+              seen.slackNs = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
               return nullptr;
             }, nullptr, SCHED_FIFO, 90, false, &t),
             0);
@@ -297,6 +300,8 @@ TEST(Threads, NotAskedForRealTimeStartsAtDefaultPolicyWithoutALine) {
   EXPECT_EQ(process, 1);
   EXPECT_EQ(seen.policy, SCHED_OTHER);
   EXPECT_TRUE(seen.startedRealtime);
+  // Its waits take the default policy's slack, not the creator's 50 us.
+  EXPECT_EQ(seen.slackNs, 250000);
   const std::vector<ThreadRecord> reg = Thread_Registry();
   ASSERT_EQ(reg.size(), 1u);
   EXPECT_EQ(reg[0].policy, SCHED_FIFO);
@@ -310,6 +315,22 @@ TEST(Threads, NotAskedForRealTimeStartsAtDefaultPolicyWithoutALine) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "thread rt-asked: real-time scheduling refused, running with default attributes\n");
   EXPECT_TRUE(Thread_LastStartFellBack());
+  // Refused: the same slack. A thread started for the default policy keeps
+  // its creator's.
+  const int creator = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  static int slack[2];
+  auto record = [](void* i) -> void* {
+    slack[*static_cast<int*>(i)] = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    return nullptr;
+  };
+  int which[2] = {0, 1};
+  ASSERT_EQ(Thread_Start("rt-refused", record, &which[0], SCHED_RR, 80, false, &t), 0);
+  pthread_join(t, nullptr);
+  ASSERT_EQ(Thread_Start("plain", record, &which[1], SCHED_OTHER, 0, false, &t), 0);
+  pthread_join(t, nullptr);
+  EXPECT_EQ(slack[0], 250000);
+  EXPECT_EQ(slack[1], creator);
+  EXPECT_NE(creator, 250000);
   Thread_ClearRegistry();
 }
 
