@@ -49,8 +49,9 @@ struct StartBox {
 // stream's 5 us poll for FIFO room to about 60 us, some 16,000 wake-ups a
 // second and most of a batch run's CPU. With 250 us the poll wakes about
 // 4,000 times a second, still far inside what the card holds ahead of it (447
-// records), for a third of the CPU. A thread at its real-time policy (the
-// board, a host that grants it) has no slack, so this never applies there.
+// records), and a batch run takes about two fifths of the CPU it took. A
+// thread at its real-time policy (the board, a host that grants it) has no
+// slack, so this never applies there.
 constexpr unsigned long kDefaultPolicyTimerSlackNs = 250000;
 
 void SlackenIfRealtimeRefused(bool startedRealtime) {

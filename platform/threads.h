@@ -3,9 +3,10 @@
 // The controller's threads each run with a given policy and priority
 // (SCHED_FIFO 90 for the control loop, SCHED_RR 80 for streaming, ...). Where
 // the host refuses real-time scheduling (no privilege, a container), the
-// thread starts with default attributes instead and one line says so (and
-// waits with a timer slack of 250 us: see threads.cpp). A
-// creation that fails even then is reported to the caller, never ignored.
+// thread starts with default attributes instead and one line says so. A
+// creation that fails even then is reported to the caller, never ignored. A
+// thread started for a real-time policy that runs at the default one
+// (refused, or not asked) waits with a timer slack of 250 us (threads.cpp).
 #pragma once
 
 #include <pthread.h>
