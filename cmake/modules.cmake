@@ -7,15 +7,15 @@
 
 set(CNC_ALL_MODULES "" CACHE INTERNAL "")
 
-# The modules, fakes and shared test objects of a sanitizer build parse the
-# standard headers they share once, from one precompiled header: most of such
-# a compile is parsing <algorithm>, <string>, <vector> and their kin, and
-# those builds compile everything again for two more configurations (about a
-# third less CPU per compile, docs/performance.md). The Release build, which
-# is what ships, compiles the controller's sources with their own includes
-# only, so a missing include still fails there; its test code (the fakes and
-# the shared test objects, TEST_CODE) uses the header too. A mismatch of flags
-# is an error (-Werror=invalid-pch), never a silent full parse.
+# Every build with tests or benchmarks parses the standard headers its
+# modules, fakes and shared test objects share once, from one precompiled
+# header: most of such a compile is parsing <algorithm>, <string>, <vector>
+# and their kin (about half the CPU of a module's compile at -O3, a third at
+# the sanitizers' -O1; docs/performance.md), and ./test compiles every module
+# in three configurations. The controller that ./run builds, and the board's
+# build, have neither tests nor benchmarks: they compile each source with its
+# own includes alone, so a missing include still fails there. A mismatch of
+# flags is an error (-Werror=invalid-pch), never a silent full parse.
 if(CNC_SANITIZE OR CNC_TESTS OR CNC_BENCH)
   add_library(cnc_module_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/module_pch.cpp)
   target_link_libraries(cnc_module_pch PRIVATE Threads::Threads)
@@ -25,8 +25,7 @@ if(CNC_SANITIZE OR CNC_TESTS OR CNC_BENCH)
     <cmath> <string_view> <mutex> <cstddef> <cstdlib> <limits> <memory> <optional>)
 endif()
 function(cnc_use_module_pch target)
-  cmake_parse_arguments(P "TEST_CODE" "" "" ${ARGN})
-  if(TARGET cnc_module_pch AND (CNC_SANITIZE OR P_TEST_CODE))
+  if(TARGET cnc_module_pch)
     target_precompile_headers(${target} REUSE_FROM cnc_module_pch)
     target_compile_options(${target} PRIVATE -Winvalid-pch -Werror=invalid-pch)
   endif()
@@ -65,16 +64,11 @@ endfunction()
 # as object libraries, and their objects go into each executable that names
 # them: every tests/fakes/<stem>.cpp becomes fakeobj_<stem>; cnc_object
 # declares the others (the run harness, the virtual rig, the NAND table).
-# Objects named fakeobj_* and testobj_* are test code (TEST_CODE above).
 function(cnc_object name src)
   add_library(${name} OBJECT ${src} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(name MATCHES "^(fakeobj|testobj)_")
-    cnc_use_module_pch(${name} TEST_CODE)
-  else()
-    cnc_use_module_pch(${name})
-  endif()
+  cnc_use_module_pch(${name})
 endfunction()
 
 function(cnc_fake_objects)

@@ -17,7 +17,8 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${CNC_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_names_rules_test.py ${CMAKE_SOURCE_DIR})
   set_tests_properties(check_names_rules_test PROPERTIES LABELS unit)
   # The tests' shared precompiled header is used and a mismatch fails the build.
-  add_test(NAME test_pch_test COMMAND ${CNC_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/test_pch_check.py ${CMAKE_BINARY_DIR})
+  add_test(NAME test_pch_test COMMAND ${CNC_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/test_pch_check.py ${CMAKE_BINARY_DIR}
+                                      ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}/test-tmp/controller-only-config)
   set_tests_properties(test_pch_test PROPERTIES LABELS build TIMEOUT 300)
   # Tests that share a program each run their own cases, and every case runs.
   add_test(NAME bundle_entries_test

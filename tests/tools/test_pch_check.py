@@ -3,12 +3,13 @@
 flags that do not match its header fails instead of quietly parsing every
 header again.
 
-Usage: test_pch_check.py BUILD_DIR
-Reads BUILD_DIR/compile_commands.json. The tests' header is used by the
+Usage: test_pch_check.py BUILD_DIR CMAKE SCRATCH_DIR
+Reads BUILD_DIR/compile_commands.json, and configures the controller alone
+(no tests, no benchmarks, as ./run builds it) in SCRATCH_DIR with CMAKE. The tests' header is used by the
 test sources; the modules' header (the standard headers modules, fakes and
-shared test objects include) by the fakes and shared test objects of every
-build and by the controller's own sources only in a sanitizer build, so that
-the Release build, which ships, compiles them with their own includes. Every
+shared test objects include) by the controller's modules, the fakes and the
+shared test objects of every build with tests (the controller that ./run
+builds has no tests, and compiles each source with its own includes). Every
 command that includes a shared header must turn an unusable header into an
 error (-Werror=invalid-pch); one source of each header is then checked
 twice, as configured (must succeed) and with -fno-exceptions added (must
@@ -16,6 +17,7 @@ fail at once, naming the unusable header)."""
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -77,24 +79,36 @@ def main():
     users = check_header(entries, MODULE_PCH, "module or fake source")
     src = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
     used = {e["file"] for e in users}
-    if not any("-fsanitize=" in e["command"] for e in entries):
-        shipped = [f for f in used
-                   if not os.path.relpath(f, src).startswith(("tests/", "cmake/")) and "cnc_module_pch.dir" not in f]
-        if shipped:
-            fail("the Release build compiles these sources of the controller with the modules' "
-                 "precompiled header: " + ", ".join(sorted(shipped)[:5]))
-        print("the Release build compiles no source of the controller with the modules' precompiled header")
-        folders = ("tests/fakes/",)
-    else:
-        folders = ("core/", "interp/", "planner/", "ui/", "screens/", "tests/fakes/")
-    # Every module library (sanitizer builds) and every fake is compiled with
-    # it: one left out costs its whole parse again.
+    folders = ("core/", "interp/", "planner/", "ui/", "screens/", "tests/fakes/")
+    # Every module library and every fake is compiled with it: one left out
+    # costs its whole parse again.
     for folder in folders:
         missing = [e["file"] for e in entries
                    if os.path.relpath(e["file"], src).startswith(folder) and e["file"] not in used]
         if missing:
             fail("these sources of %s do not use the modules' precompiled header: %s"
                  % (folder, ", ".join(missing[:5])))
+    check_controller_alone(src, sys.argv[2], sys.argv[3])
+
+
+def check_controller_alone(src, cmake, scratch):
+    """The controller as ./run builds it compiles each source with its own
+    includes, so a missing include fails there."""
+    shutil.rmtree(scratch, ignore_errors=True)
+    done = subprocess.run([cmake, "-S", src, "-B", scratch, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                           "-DCNC_TESTS=OFF", "-DCNC_BENCH=OFF"], capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("the controller alone does not configure:\n" + done.stdout + done.stderr)
+    with open(os.path.join(scratch, "compile_commands.json")) as f:
+        entries = json.load(f)
+    shutil.rmtree(scratch, ignore_errors=True)
+    controller = [e for e in entries if os.path.relpath(e["file"], src).startswith(("core/", "interp/", "planner/"))]
+    if not controller:
+        fail("the controller alone compiles no source of core/, interp/ or planner/")
+    forced = [e["file"] for e in entries if "cmake_pch" in e["command"]]
+    if forced:
+        fail("the controller alone compiles these sources with a precompiled header: " + ", ".join(sorted(forced)[:5]))
+    print("the controller alone (as ./run builds it) compiles its %d sources with their own includes" % len(entries))
 
 
 if __name__ == "__main__":
