@@ -246,7 +246,7 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     // resume of this program.
     Launcher first(sandbox_, program_);
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log();
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log() << "launcher:\n" << first.Output();
     first.Kill();
     ExpectNoTornFile("killed in the run");
     bool offered = false;
@@ -259,7 +259,7 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     // program offers no resume.
     Launcher first(sandbox_, program_);
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log();
+    ASSERT_TRUE(first.WaitUntil([this] { return SlotSaved(); })) << Log() << "launcher:\n" << first.Output();
     ASSERT_TRUE(first.WaitFor("run ended")) << first.Output();
     first.Kill();
     ExpectNoTornFile("killed after the run");
