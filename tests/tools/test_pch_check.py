@@ -5,8 +5,8 @@ header again.
 
 Usage: test_pch_check.py BUILD_DIR CMAKE SCRATCH_DIR
 Reads BUILD_DIR/compile_commands.json, and configures the controller alone
-(no tests, no benchmarks, as ./run builds it) in SCRATCH_DIR with CMAKE. The tests' header is used by the
-test sources; the modules' header (the standard headers modules, fakes and
+(no tests, no benchmarks, as ./run builds it) in SCRATCH_DIR with CMAKE.
+The tests' header is used by the test sources; the modules' header (the standard headers modules, fakes and
 shared test objects include) by the controller's modules, the fakes and the
 shared test objects of every build with tests (the controller that ./run
 builds has no tests, and compiles each source with its own includes). Every
