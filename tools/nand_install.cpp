@@ -1,12 +1,15 @@
 // NAND installation from the data folder (see nand_install.h).
 #include "tools/nand_install.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "platform/files.h"
 #include "tools/nand_table.h"
 #include "tools/teach_pictures.h"
 
@@ -23,6 +26,29 @@ bool IsOperatorFile(const std::string& name) {
 
 // Not installed: the table the setting files are made from, and notes.
 bool IsSourceOnly(const std::string& name) { return name == "params.txt" || name == "README.md"; }
+
+// The files made from params.txt: all there, or the table is (re)installed.
+bool TableInstalled(const fs::path& nand) {
+  std::error_code ec;
+  for (const char* name : {"coordinate", ".setting", "setting"})
+    if (!fs::exists(fs::symlink_status(nand / name, ec))) return false;
+  return true;
+}
+
+// Copies a file as a whole-file write: a launcher killed in the copy leaves
+// the old file or none, never a torn one that an operator's file, copied
+// only once, would keep. "" or why not.
+std::string CopyWhole(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in.is_open()) return "cannot be read";
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return "cannot be read";
+  std::error_code ec;
+  const auto perms = static_cast<unsigned>(fs::status(from, ec).permissions() & fs::perms::mask);
+  if (ec) return ec.message();
+  if (!File_WriteWholeMode(to.string(), bytes.data(), bytes.size(), perms)) return std::strerror(errno);
+  return {};
+}
 
 // One line of what could not be installed.
 void Problem(std::vector<std::string>* problems, const std::string& line) {
@@ -128,11 +154,11 @@ bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder, 
       Problem(problems, "cannot copy " + e.rel.string() + " (something else is in the way)");
       continue;
     }
-    fs::copy_file(e.from, dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) Problem(problems, "cannot copy " + e.rel.string() + " (" + ec.message() + ")");
+    if (const std::string why = CopyWhole(e.from, dst); !why.empty())
+      Problem(problems, "cannot copy " + e.rel.string() + " (" + why + ")");
   }
   TeachPictures_Write(nand.string());  // drawn, not kept in the data folder
-  if (fs::exists(nand / "setting", ec)) return true;
+  if (TableInstalled(nand)) return true;
   std::ifstream in(from / "params.txt", std::ios::binary);
   if (!in.is_open()) {
     Problem(problems, "parameter table not written: no " + (from / "params.txt").string());
@@ -141,7 +167,9 @@ bool Nand_Install(const std::string& dataFolder, const std::string& nandFolder, 
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   NandTable table;
   std::string error;
-  if (!NandTable_Parse(text, table, error) || !NandTable_WriteFiles(table, nand.string())) {
+  // Only what is missing: an operator's own setting is kept, and a table
+  // whose install was cut off (the launcher killed in it) is completed.
+  if (!NandTable_Parse(text, table, error) || !NandTable_WriteFiles(table, nand.string(), true)) {
     Problem(problems, "parameter table not written: " + (error.empty() ? std::string("cannot write the files") : error));
     return false;
   }

@@ -86,10 +86,19 @@ std::vector<uint8_t> NandTable_SettingBytes(const NandTable& t) { return Pack(t,
 
 std::vector<uint8_t> NandTable_CoordinateBytes(const NandTable& t) { return Pack(t, 300, 45); }
 
-bool NandTable_WriteFiles(const NandTable& t, const std::string& dir) {
-  std::vector<uint8_t> setting = NandTable_SettingBytes(t);
-  std::vector<uint8_t> coord = NandTable_CoordinateBytes(t);
-  return File_WriteWhole(dir + "/setting", setting.data(), setting.size()) &&
-         File_WriteWhole(dir + "/.setting", setting.data(), setting.size()) &&
-         File_WriteWhole(dir + "/coordinate", coord.data(), coord.size());
+bool NandTable_WriteFiles(const NandTable& t, const std::string& dir, bool onlyMissing) {
+  const std::vector<uint8_t> setting = NandTable_SettingBytes(t);
+  const std::vector<uint8_t> coord = NandTable_CoordinateBytes(t);
+  // "setting" last: an install cut off between two writes leaves it out, so
+  // the next install sees the table unfinished and writes what is missing.
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  } files[] = {{"/coordinate", coord}, {"/.setting", setting}, {"/setting", setting}};
+  for (const auto& f : files) {
+    const std::string path = dir + f.name;
+    if (onlyMissing && File_Exists(path)) continue;
+    if (!File_WriteWhole(path, f.bytes.data(), f.bytes.size())) return false;
+  }
+  return true;
 }

@@ -23,6 +23,7 @@ bool NandTable_Parse(std::string_view text, NandTable& out, std::string& error);
 std::vector<uint8_t> NandTable_SettingBytes(const NandTable& t);     // 8000 bytes
 std::vector<uint8_t> NandTable_CoordinateBytes(const NandTable& t);  // 360 bytes
 
-// Writes "setting", ".setting" (the factory copy the parameter screen can
-// import) and "coordinate" into dir. False on the first failed write.
-bool NandTable_WriteFiles(const NandTable& t, const std::string& dir);
+// Writes "coordinate", ".setting" (the factory copy the parameter screen can
+// import) and "setting" into dir, each whole; onlyMissing: only those not
+// there (an operator's own are kept). False on the first failed write.
+bool NandTable_WriteFiles(const NandTable& t, const std::string& dir, bool onlyMissing = false);

@@ -4,8 +4,10 @@
 # side by side.
 cnc_test(NAME kill_restart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kill_restart_test.cpp
+  OBJECTS tool_nand_table
   MODULES platform_files platform_paths platform_shell
   ENTRIES kill_restart_run_test=KillRestartTest.KillsDuringStartUpAndRunAndAfterTheEnd
+          kill_restart_install_test=KillRestartTest.AnInstallCutOffBeforeTheCoordinatesIsCompleted
           kill_restart_leftovers_test=KillRestartTest.NoTemporaryFileOutlivesTheNextStartUp)
 target_compile_definitions(kill_restart_test PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   CNC_PARSE_BINARY="$<TARGET_FILE:parse_batch>")

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/storage_devices.h"
 #include "tests/support/sandbox.h"
+#include "tools/nand_table.h"
 
 #ifndef CNC_PARSE_BINARY
 #error "the test starts the batch runner: define CNC_PARSE_BINARY"
@@ -188,6 +189,21 @@ class KillRestartTest : public ::testing::Test {
       if (!fs::exists(HostPath(f.target), ec)) continue;
       EXPECT_EQ(fs::file_size(HostPath(f.target), ec), f.size) << f.target << " " << when;
     }
+    ExpectMachineOffsets(when);
+  }
+
+  // The coordinate file, once there, holds the machine's own G54 zero
+  // (data/nand/params.txt 305..307): a launcher killed in its install must
+  // not leave the next start-up without work offsets.
+  void ExpectMachineOffsets(const std::string& when) const {
+    const std::vector<uint8_t> coord = Bytes(COORDINATE_FILE_PATH);
+    if (coord.size() != COORDINATE_FILE_SIZE) return;
+    const double g54[] = {-150, -100, -60};
+    for (size_t a = 0; a < 3; ++a) {
+      double v = 0;
+      std::memcpy(&v, coord.data() + 8 * (5 + a), sizeof v);
+      EXPECT_EQ(v, g54[a]) << "G54 " << "XYZ"[a] << " " << when;
+    }
   }
 
   // The launcher's log (its start-up messages among the lines).
@@ -278,6 +294,29 @@ TEST_F(KillRestartTest, KillsDuringStartUpAndRunAndAfterTheEnd) {
     const std::string messages = Restart(offered);
     EXPECT_FALSE(offered) << messages;
   }
+}
+
+// A launcher killed in its install after the setting file but before the
+// coordinate file: the next launch completes the table, and the program runs
+// on the machine's G54 zero (not from machine zero, where the lift to the
+// safe height would run into the Z+ soft limit).
+TEST_F(KillRestartTest, AnInstallCutOffBeforeTheCoordinatesIsCompleted) {
+  std::ofstream(program_) << "G90 G54 G17 G0 X0 Y0 Z0\nM30\n";
+  std::ifstream in(CNC_SOURCE_DIR "/data/nand/params.txt", std::ios::binary);
+  NandTable table;
+  std::string error;
+  ASSERT_TRUE(NandTable_Parse(std::string(std::istreambuf_iterator<char>(in), {}), table, error)) << error;
+  const std::vector<uint8_t> setting = NandTable_SettingBytes(table);
+  fs::create_directories(HostPath("/mnt/nand1-1"));
+  std::ofstream(HostPath(SETTING_FILE_PATH), std::ios::binary)
+      .write(reinterpret_cast<const char*>(setting.data()), static_cast<std::streamsize>(setting.size()));
+  Launcher launch(sandbox_, program_);
+  ASSERT_TRUE(launch.Started());
+  EXPECT_EQ(launch.Wait(), 0) << launch.Output();
+  EXPECT_NE(launch.Output().find("run ended"), std::string::npos) << launch.Output();
+  EXPECT_NE(launch.Output().find("machine position: X-150.0000 Y-100.0000 Z-60.0000 mm"), std::string::npos)
+      << launch.Output();
+  ExpectMachineOffsets("after the launch");
 }
 
 // Any temporary file of a whole-file writer anywhere in the sandbox: this

@@ -75,13 +75,15 @@ TEST_F(NandFilesTest, WritesSettingFactoryCopyAndCoordinates) {
 
 // Installation files are refreshed at every install, the operator's never
 // overwritten (the breakpoint files by their ".break" prefix), and the
-// table itself is no NAND file.
+// table itself is no NAND file. The table's files that are missing beside
+// the operator's "setting" (an install killed between its writes) are made
+// from it: without "coordinate" the machine would start with no work offsets.
 TEST_F(NandFilesTest, InstallRefreshesInstallationFilesAndKeepsTheOperators) {
   const std::string data = Host("/data");
   for (const char* name : {"params.txt", "eng", "setting", ".break2", "network.conf", "sub/slib_x.nc"}) {
     const std::string path = data + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << (std::string(name) == "params.txt" ? "0 120\n" : "shipped");
+    std::ofstream(path) << (std::string(name) == "params.txt" ? "0 120\n305 -150\n" : "shipped");
   }
   for (const char* name : {"eng", "setting", ".break2", "network.conf"}) WriteFile(std::string("/mnt/nand1-1/") + name, "mine");
   std::vector<std::string> problems;
@@ -92,6 +94,12 @@ TEST_F(NandFilesTest, InstallRefreshesInstallationFilesAndKeepsTheOperators) {
   for (const char* name : {"setting", ".break2", "network.conf"})
     EXPECT_EQ(ReadText(std::string("/mnt/nand1-1/") + name), "mine") << name;
   EXPECT_FALSE(Exists("/mnt/nand1-1/params.txt"));
+  const std::vector<uint8_t> coord = ReadBytes("/mnt/nand1-1/coordinate");
+  ASSERT_EQ(coord.size(), 360u);
+  EXPECT_EQ(At(coord, 5), -150);
+  const std::vector<uint8_t> factory = ReadBytes("/mnt/nand1-1/.setting");
+  ASSERT_EQ(factory.size(), 8000u);
+  EXPECT_EQ(At(factory, 0), 120);
 }
 
 // A data folder of exactly the most entries is one; one more is none, and
