@@ -36,6 +36,7 @@ constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
 constexpr ScreenRect kEncoderCount{877, 440, 146, 28};  // the I/O screen's encoder count
 constexpr ScreenRect kPathField{125, 520, 170, 28};     // the file manager's folder
 constexpr ScreenRect kEditorArea{0, 60, 600, 300};      // the listing, or the editor over it
+constexpr ScreenRect kSoftkeyBar{0, 556, 1024, 44};
 // The rename input's frame (its left edge), over the renamed row.
 constexpr int kRenameFrameX = 186;
 constexpr uint16_t kRenameFrameGrey = 0x8410;
@@ -70,6 +71,12 @@ class SettingsDay : public OperatorScenario {
     for (const int k : keys)
       if (!S().Key(k)) return false;
     return true;
+  }
+  // The softkeys' other page, once the bar shows it: the next key is meant
+  // for that page, never for the one still shown.
+  static bool TurnSoftkeyPage() {
+    const std::optional<KitImage> before = S().Screen(kSoftkeyBar);
+    return before && S().PanelPress(kPanelSoftPage) && S().WaitScreenChange(kSoftkeyBar, *before, 5s);
   }
   // The file manager on "/local" with the selection on `name` (menu 2 page 0).
   static bool SelectLocal(const std::string& name) {
@@ -140,21 +147,22 @@ TEST_F(SettingsDay, OutputForcedOnTheIoScreenLightsItsLamp) {
 TEST_F(SettingsDay, FileManagerCopiesSendsAndImports) {
   // Copy and paste in the same folder: keep-cp.nc.
   ASSERT_TRUE(SelectLocal("keep.nc"));
-  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(TurnSoftkeyPage()) << "the softkeys did not turn to page 1\n" << S().OutputTail();
   ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF2}));
   const std::string copy = S().Path("/local/keep-cp.nc");
-  EXPECT_TRUE(Until([&] { return ReadText(copy) == kKeep; }))
-      << "no copy in /local";
+  EXPECT_TRUE(Until([&] { return ReadText(copy) == kKeep; })) << "no copy in /local\n" << S().OutputTail();
   // Sent to the USB disk (page 0, "To USB"), with its message.
   ASSERT_TRUE(SelectLocal("keep.nc"));
   ASSERT_TRUE(S().Key(pckey::kF4));
   ASSERT_TRUE(ConfirmBox(S()));
-  EXPECT_EQ(ReadText(S().UsbPath("/keep.nc")), kKeep);
+  EXPECT_TRUE(Until([&] { return ReadText(S().UsbPath("/keep.nc")) == kKeep; }))
+      << "not sent to the USB disk\n" << S().OutputTail();
   // The disk's NC folder imported into /local (page 1, "Import NC").
-  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(TurnSoftkeyPage()) << "the softkeys did not turn to page 1\n" << S().OutputTail();
   ASSERT_TRUE(S().Key(pckey::kF4));
   ASSERT_TRUE(ConfirmBox(S()));
-  EXPECT_EQ(ReadText(S().Path("/local/from_usb.nc")), kFromUsb);
+  EXPECT_TRUE(Until([&] { return ReadText(S().Path("/local/from_usb.nc")) == kFromUsb; }))
+      << "not imported\n" << S().OutputTail();
   // On the USB disk (its panel key), into its NC folder: the path field
   // shows the folder whole.
   ASSERT_TRUE(S().PanelPress(kPanelUsb));
