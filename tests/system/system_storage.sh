@@ -87,11 +87,20 @@ open_row() {
 # "/local": Tab to the file manager, the panel's LOCAL key, the sample's
 # row, Enter.
 changes "Tab to the file manager" "$title_field" key 15
+"$helper" save "$fb" "$work/files" >/dev/null || fail "framebuffer"  # the file manager's title
+# Opening a program goes on to the production screen after its ring line:
+# a Tab sent before that switch is drawn would find the file manager still
+# there, and the screen would end where it started.
+left_files() {
+  # shellcheck disable=SC2086
+  "$helper" settles "$fb" "$work/files" 15 $title_field >/dev/null || fail "opening $1 did not go on to the production screen"
+}
 # The disk found at start-up moved the file manager to the USB disk.
 changes "the panel's LOCAL key" "" panel_key 2
 open_row "$root/local" sample_surface.nc
 wait_for 15 has_line "^ring: \[.*\] Program selected: /local/sample_surface.nc" ||
   fail "the file manager did not open /local/sample_surface.nc"
+left_files sample_surface.nc
 
 # The USB disk: back to the file manager (opening went to the production
 # screen), the panel's USB key, the NC folder, a sample in it.
@@ -101,6 +110,7 @@ open_row "$usb" NC
 open_row "$usb/NC" sample_macro.nc
 wait_for 15 has_line "^ring: \[.*\] Program selected: /udisk-sda1/NC/sample_macro.nc" ||
   fail "the file manager did not open /udisk-sda1/NC/sample_macro.nc"
+left_files sample_macro.nc
 
 # The import of the NC folder (the file manager, softkey page 2, F4)
 # copies it into "/local".
