@@ -3,6 +3,8 @@
 // end, a teach program written on the teach pages, turned into G-code and
 // run, the tool probe, and a work zero found between two touched points.
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/operator/operator_screen.h"
@@ -143,11 +145,22 @@ TEST_F(ProductionDay, TeachProgramMadeOnThePagesRunsOnTheMachine) {
 TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
   const std::optional<CardState> start = Still();
   ASSERT_TRUE(start);
+  // The machine builder's probing cycle, in place of the shipped sample: Z
+  // 1 mm down, two seconds there, and back. The sample turns at once, and
+  // the card's state file, looked at every 50 ms by a thread the kernel may
+  // hold for a second beside a loaded core, can miss its lowest point.
+  const std::string probe = S().Path("/mnt/nand1-1/probe.nc");
+  ASSERT_TRUE(std::filesystem::exists(probe)) << "no shipped probe program";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "G91 G1 Z-1 F300\nG4 P2000\nG0 Z1\nG90\n";
+    ASSERT_TRUE(out.flush());
+  }
   ASSERT_TRUE(Menu1Key(pckey::kF2));  // Probe: menu 11
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));  // Probe tool, after its question
-  // The shipped probe program touches 1 mm down and comes back within a
-  // few tenths of a second: Z is watched from before the OK on.
+  // Z is watched from before the OK on.
+  const int32_t bottom = start->pos[2] - kPulsesPerMm;
   std::atomic<int32_t> lowest{start->pos[2]};
   std::atomic<bool> watching{true};
   std::thread watch([&] {
@@ -159,11 +172,11 @@ TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
   const bool confirmed = ConfirmBox(S());
   EXPECT_TRUE(S().WaitRing("Tool probe started", 10s, mark)) << S().OutputTail();
   const std::optional<CardState> end = S().WaitCard(
-      [&](const CardState& c) { return lowest < start->pos[2] - kPulsesPerMm / 2 && c.pos == start->pos; }, 10s);
+      [&](const CardState& c) { return lowest == bottom && c.pos == start->pos; }, 20s);
   watching = false;
   watch.join();
   ASSERT_TRUE(confirmed);
-  EXPECT_LT(lowest.load(), start->pos[2] - kPulsesPerMm / 2) << "Z did not go down";
+  EXPECT_EQ(lowest.load(), bottom) << "Z did not go 1 mm down";
   ASSERT_TRUE(end) << S().OutputTail();
   const std::optional<CardState> back = Still();
   ASSERT_TRUE(back);
