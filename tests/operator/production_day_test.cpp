@@ -63,7 +63,9 @@ class ProductionDay : public OperatorScenario {
 };
 
 TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
-  ASSERT_TRUE(S().PutProgram("wl_a.nc", "G90 G54 G0 X0 Y0 Z5\nG1 X10 F3000\nM30\n"));
+  // wl_a stays at its end for two seconds: the card's state file can lag a
+  // second behind the card, and the next program moves X back at once.
+  ASSERT_TRUE(S().PutProgram("wl_a.nc", "G90 G54 G0 X0 Y0 Z5\nG1 X10 F3000\nG4 P2000\nM30\n"));
   ASSERT_TRUE(S().PutProgram("wl_b.nc", "G90 G54 G0 X0 Y0 Z5\nG1 Y10 F3000\nM30\n"));
   // A program is selected first: cycle start refuses while the selected
   // program lies on a USB disk that is not there, and no program at all
