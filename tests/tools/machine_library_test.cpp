@@ -11,7 +11,7 @@
 // (params.txt 71). Each run has its own sandbox; a few run at once. Also
 // here: the cycles' refusals and levels, G53 with G0/G1, codes of one group
 // in a block, F0 and the numbered programs of posts, which the interpreter
-// decides before the library is called.
+// decides before the library is called, and the sample tool probe program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +198,11 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
       {"g87_under_g99", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS1000 M3\nG99 G87 X10 Z-1 R-4 Q0.5 F300\nM30\n",
        RUN_EXIT_ALARM, kStart,
        "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G87 returns to the level it started from: give G98)\n"},
+      // The shipped sample of the tool probe program: Z 1 mm down at its
+      // feed and back at rapid, leaving the run in G90 (Z rises first).
+      {"shipped_tool_probe",
+       "G90 G54 G0 X0 Y0 Z5\n" + Test_ReadAll(CNC_SOURCE_DIR "/data/nand/probe.nc") + "X10 Z8\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('F', 0, 0, 4), Point('R', 0, 0, 5), Point('R', 0, 0, 8), Point('R', 10, 0, 8)}})},
       // One macro call per block: T and M6 together stop the run.
       {"t_and_m6_in_one_block", "T1 M6\nG90 G54 G0 X10\nM30\n", RUN_EXIT_ALARM, {},
        "alarm 20: More than one macro call in a block, line 1: T1 M6\n"},
