@@ -154,9 +154,9 @@ stop_pid() {
 }
 
 # sandbox_listed_row DIR NAME: the row of file or folder NAME in the file
-# manager's listing of DIR (folders first, ".." among them, then files, each
-# in the order the directory gives them, as the controller reads it); with
-# NAME empty, the number of rows.
+# manager's listing of DIR (folders first, ".." the first of them, then
+# files, each sorted by name in byte order, as the controller lists them);
+# with NAME empty, the number of rows.
 sandbox_listed_row() {
   local dir=$1 want=$2 row=0 kind e
   for kind in dir file; do
@@ -169,7 +169,7 @@ sandbox_listed_row() {
       fi
       [[ "$e" == "$want" ]] && { echo "$row"; return 0; }
       row=$((row + 1))
-    done < <(ls -f "$dir/")
+    done < <(echo ..; LC_ALL=C ls -A "$dir/")
   done
   [[ -z "$want" ]] && echo "$row"
 }

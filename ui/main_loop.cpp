@@ -127,9 +127,12 @@ void ShowRunMessage() {
   MacroVar_CopyMsgText(msg);
   std::string line = msg;
   if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && Run_StateInt() == Run_Value(RunState::Running))) {
+    // Both passes name the line from 1, as the listing and the alarms do:
+    // the index pass counts its lines from 0.
     const bool execute = gPassFlag.load() == 1;
     line = Fmt_Checked("%s%d...", Lang_Text(execute ? TEXT_LINE_EXECUTED : TEXT_LINE_INDEXED),
-                       execute ? static_cast<int>(gBlockStateLine.load()) : static_cast<int>(gDisplayLine.load()));
+                       execute ? static_cast<int>(gBlockStateLine.load())
+                               : static_cast<int>(Conv_SatAddI32(gDisplayLine.load(), 1)));
     if (msg[0] != '\0') line += std::string(" ") + msg;
   } else if (line.empty()) {
     line = MachineState_IdleNote();
@@ -224,6 +227,8 @@ int SelectedAxis(uint32_t select) {
 }
 
 // 8. While idle: the selector leaving its rest switches to handwheel mode,
+// its return to the rest (AXIS OFF) back to continuous jog, since a wheel
+// with no axis moves nothing and the jog keys would do nothing in its mode;
 // and a key a program posted is stored in the kit. The selector's last
 // position is followed in handwheel mode too: a selector turned to an axis
 // while the wheel was already on has not just left its rest when the mode
@@ -234,6 +239,7 @@ void IdleWork() {
   if (shown != gLoop.handwheelPrev) {
     // The screens hear the choice through the mode's owner.
     if (gLoop.handwheelPrev == -1) MachineState_Request(ModeRequest::HandwheelSelected);
+    if (shown == -1) MachineState_Request(ModeRequest::HandwheelReleased);
     gLoop.handwheelPrev = shown;
   }
   if (gPostedKey.flag.load(std::memory_order_acquire) == 1) {

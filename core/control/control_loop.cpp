@@ -368,6 +368,11 @@ void StartNextWorkListProgram() {
     return;
   }
   Jog_CoupleAxes();
+  // Each program of the list is timed on its own, as a cycle start times
+  // it: the machine is idle here for no pass of the main loop, whose idle
+  // step would restart the timer, so the end line of each would carry the
+  // time of every program before it.
+  RunLog_Timer(2);
   // gProgramPath is already the next program; the mode to return to stays.
   if (!Run_Request({.resetRunState = true,
                     .resume = 0,
@@ -403,18 +408,6 @@ void EndOfRun(ControlLoopState& st) {
 ControlLoopState::~ControlLoopState() {
   if (listing) std::fclose(listing);
   if (consumerId >= 0) SegQueue_UnregisterConsumer(consumerId);
-}
-
-void Status_HandwheelSelection(uint32_t select, int axisCount, int& step, int& axis) {
-  step = !(select & (1u << 2)) ? 2 : !(select & (1u << 1)) ? 1 : 0;
-  axis = -1;
-  for (int a = 0; a < 4; ++a) {
-    if (!(select & (1u << (3 + a)))) {
-      axis = a;
-      return;
-    }
-  }
-  if (!(select & (1u << 7)) && axisCount == 5) axis = 4;
 }
 
 double Status_GuidedFeedTarget(int d) {

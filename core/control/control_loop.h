@@ -103,8 +103,8 @@ void* Status_ControlLoop(void* arg);
 void* Status_IdleLoop(void* arg);
 
 // Pure helpers of the handwheel steps (control-loop thread; no lock, no
-// allocation). Selector (active low) to step 0..2 and axis 0..4, -1 none.
-void Status_HandwheelSelection(uint32_t select, int axisCount, int& step, int& axis);
+// allocation); the selector's decoding, Status_HandwheelSelection, is the
+// status poll's (core/control/status_poll.h).
 // Target feed fraction of d handwheel counts in one tick: 0.006 up to 2,
 // rising linearly to 1.0 at 12 and above.
 double Status_GuidedFeedTarget(int d);

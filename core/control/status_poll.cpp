@@ -118,6 +118,13 @@ double Ppu(int a) { return PlanPara_Current().pulsesPerUnit[Ix(a)]; }
 // Units of a pulse count; an axis without pulses per unit reads 0.
 double Units(double pulses, double ppu) { return ppu != 0 && std::isfinite(ppu) ? pulses / ppu : 0.0; }
 
+bool WheelMovesAnAxis(uint32_t select) {
+  if (gMachineMode.load() != MODE_HANDWHEEL) return false;
+  int step = 0, axis = -1;
+  Status_HandwheelSelection(select, gAxisCount.load(), step, axis);
+  return axis >= 0;
+}
+
 void ReadCard(CardReads& r) {
   std::lock_guard lock(gMotionMutex);
   r.status = Read16(reg::CONTROL);
@@ -133,7 +140,14 @@ void ReadCard(CardReads& r) {
   if (Param_Int(PARAM_SPINDLE_MODE) != 1) r.spindleAnalog = Io_GetSpindleAnalog();
   r.tick = Read32(reg::CARD_TICK);
   r.wheel = Read32(reg::DISTANCE);
-  Io_ReadEncoderCount();
+  // A wheel that moves an axis (handwheel mode, the selector on an axis) is
+  // no selection knob meanwhile: its counts would walk the focus of the
+  // screen shown (the production screen's fields, a list's rows).
+  if (WheelMovesAnAxis(r.select)) {
+    Io_DropEncoderDelta();
+  } else {
+    Io_ReadEncoderCount();
+  }
   for (int a = 0; a < AxesPresent(); ++a) {
     Card_WriteReg(reg::COMMAND, static_cast<uint32_t>(a));
     r.pos[Ix(a)] = static_cast<int32_t>(Read32(reg::AXIS_CFG_A));
@@ -480,4 +494,16 @@ void Status_ResetPollState() {
     gAxisStatusC[a] = 0;
     gAxisStatusD[a] = 0;
   }
+}
+
+void Status_HandwheelSelection(uint32_t select, int axisCount, int& step, int& axis) {
+  step = !(select & (1u << 2)) ? 2 : !(select & (1u << 1)) ? 1 : 0;
+  axis = -1;
+  for (int a = 0; a < 4; ++a) {
+    if (!(select & (1u << (3 + a)))) {
+      axis = a;
+      return;
+    }
+  }
+  if (!(select & (1u << 7)) && axisCount == 5) axis = 4;
 }

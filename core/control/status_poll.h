@@ -49,3 +49,8 @@ void Status_Poll();
 // earlier boot reads as a busy card. Start-up before the first poll, and
 // tests.
 void Status_ResetPollState();
+
+// Selector (active low) to step 0..2 and axis 0..4, -1 none: the control
+// loop's handwheel moves, and the poll, which leaves the wheel's counts out
+// of the screens' selection count while they move an axis. Any thread; pure.
+void Status_HandwheelSelection(uint32_t select, int axisCount, int& step, int& axis);

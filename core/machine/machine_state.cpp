@@ -58,6 +58,7 @@ Transition Next(int from, int afterRun, ModeRequest request) {
     case ModeRequest::HalfShiftDone: return from == MODE_HALF_SHIFT ? To(afterRun) : Refused();
     case ModeRequest::HandwheelSelected:
       return from == MODE_HANDWHEEL || ProgramRunMode(from) ? Refused() : Chosen(MODE_HANDWHEEL);
+    case ModeRequest::HandwheelReleased: return from == MODE_HANDWHEEL ? Chosen(MODE_JOG) : Refused();
     case ModeRequest::WorkZeroSet: return ProgramRunMode(from) ? Refused() : To(afterRun);
     case ModeRequest::ProgramRun:
       if (from == MODE_PREVIEW) return Refused();

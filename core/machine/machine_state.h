@@ -106,6 +106,7 @@ enum class ModeRequest : int {
   HalfShiftKey,       // into the half-shift mode, or out of it to the manual mode
   HalfShiftDone,      // a jog key halved a work offset in the half-shift mode: the manual mode
   HandwheelSelected,  // the handwheel selector left its rest: handwheel chosen
+  HandwheelReleased,  // the selector went back to its rest: out of handwheel to continuous
   WorkZeroSet,        // a work zero set from the screen: the manual mode
   // Runs (asked for through Run_Request with the run, or for a run that
   // stands already).
@@ -131,6 +132,7 @@ struct ModeAnswer {
 //   HalfShiftKey      7 -> the manual mode; 8, 9 refused; any other -> 7.
 //   HalfShiftDone     7 -> the manual mode; any other refused.
 //   HandwheelSelected 2, 8, 9 refused; any other -> 2 (a manual choice).
+//   HandwheelReleased 2 -> 0 (a manual choice); any other refused.
 //   WorkZeroSet       8, 9 refused; any other -> the manual mode.
 //   ProgramRun        9 refused (a preview's moves would be made); 10 stays; any other -> 8.
 //   PreviewRun        8, 10, 11 refused (a running program's moves would be

@@ -118,6 +118,11 @@ int Io_ReadEncoderCount() {
   return static_cast<int>(static_cast<uint32_t>(before) + static_cast<uint32_t>(delta));
 }
 
+void Io_DropEncoderDelta() {
+  uint32_t word = 0;
+  MotionPort_Ioctl(gMotionFd.load(), MOTION_REQ_ENCODER_DELTA, &word);
+}
+
 namespace {
 std::atomic<void (*)()> gEncoderWrittenHook{nullptr};
 }  // namespace

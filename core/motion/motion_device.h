@@ -113,6 +113,9 @@ void Io_SetDriverSwitch(int on);
 // Adds the driver's encoder delta (low 16 bits, signed) to the running count
 // and returns the new count. Control-loop thread; no allocation.
 int Io_ReadEncoderCount();
+// Takes the driver's encoder delta and drops it: the count stays as it is
+// (the wheel moves an axis, not a selection). Control-loop thread.
+void Io_DropEncoderDelta();
 // Sets the running count (a screen's or pop-up's selection); then calls the
 // hook the status poll registered, which makes the count the screens read
 // equal to it at once. GUI thread (the kit's cursor moves too); no allocation.

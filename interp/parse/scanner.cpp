@@ -252,6 +252,13 @@ int EndOfInput() {
 }
 
 int BadCharacter() {
+  // A language file holds no such byte unless it is damaged: its load stops
+  // before it, and start-up names the file and the byte once; the byte
+  // itself never reaches the message list.
+  if (sSections) {
+    Take();
+    return TOK_LANG_STOP;
+  }
   ForgetRecording();  // a block with a message is scanned again, message and all
   Interp_ReportError(ERR_BAD_CHARACTER, sBlockStartLine, sBlockStartOffset, gLexFilePath);
   Take();

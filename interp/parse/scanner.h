@@ -120,7 +120,10 @@ bool GcLex_ReadFailed();
 int GcLex_Scan();
 // The one scan of a language file (Lang_LoadFile): like GcLex_Scan, but the
 // sections at a line start are read and handed to Lang_SectionDirective; it
-// returns at the first G-code token outside them or at the end of input.
+// returns at the first G-code token outside them, at the end of input, or
+// with TOK_LANG_STOP behind a byte the dialect has no token for (a damaged
+// file), which is not reported as an alarm.
+inline constexpr int TOK_LANG_STOP = -2;
 int GcLex_ScanLanguage();
 int GcLex_Wrap();  // end-of-input hook: 1, one input per scan
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/clock.h"
@@ -108,19 +109,30 @@ int FileMgr_CountEntries(const char* dir) {
 int FileMgr_ReadDir(const char* dir, std::vector<FileEntry>& out, int maxEntries) {
   out.clear();
   for (EntryKind pass : {EntryKind::Dir, EntryKind::File}) {
-    const bool ok = ForEachListed(dir, pass, [&](const std::string& host, std::string_view name) {
-      if (static_cast<int>(out.size()) >= maxEntries) return false;
+    // Sorted by name, so the operator finds a program where its name puts
+    // it, whatever order the file system keeps.
+    std::string host;
+    std::vector<std::string> names;
+    const bool ok = ForEachListed(dir, pass, [&](const std::string& h, std::string_view name) {
+      host = h;
+      names.emplace_back(name);
+      return true;
+    });
+    if (!ok) return -1;
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return a == ".." ? b != ".." : b != ".." && a < b;  // the way up first
+    });
+    for (std::string& name : names) {
+      if (static_cast<int>(out.size()) >= maxEntries) break;
       FileEntry e;
-      e.name = std::string(name);
+      e.name = std::move(name);
       e.isDir = pass == EntryKind::Dir ? 1 : 0;
       struct stat st {};
       const bool statOk = stat((host + "/" + e.name).c_str(), &st) == 0;
       e.sizeText = e.isDir ? "[DIR]" : FileMgr_SizeText(statOk ? static_cast<uint64_t>(st.st_size) : 0);
       e.dateText = statOk ? FileMgr_DateText(st.st_mtime) : "";
       out.push_back(std::move(e));
-      return true;
-    });
-    if (!ok) return -1;
+    }
   }
   return static_cast<int>(out.size());
 }

@@ -48,8 +48,9 @@ bool FileMgr_IsListedName(std::string_view dir, std::string_view name, bool isDi
 
 // Entries the listing shows, -1 when the directory cannot be opened.
 int FileMgr_CountEntries(const char* dir);
-// Directories first, then files, each in directory order; never more than
-// maxEntries. Returns the number filled, -1 when the directory cannot be
+// Directories first (".." first among them), then files, each sorted by
+// name in byte order; never more than maxEntries, the first ones of that
+// order. Returns the number filled, -1 when the directory cannot be
 // opened.
 int FileMgr_ReadDir(const char* dir, std::vector<FileEntry>& out, int maxEntries);
 

@@ -4,6 +4,7 @@
 // The block store itself is editor_store.
 #include "screens/management/program_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -269,9 +270,17 @@ void Editor_PlaceSidePanel() {
 
 void Editor_ShowLineCol() {
   if (Popup_Kind() != POPUP_EDITOR) return;
+  const WM_HWIN edit = Popup_EditorWidget();
   int col = 0;
   int line = 0;
-  KitPatch_MultiEditGetColLine(Popup_EditorWidget(), &col, &line);
+  KitPatch_MultiEditGetColLine(edit, &col, &line);
+  // The column counts characters from the line's start, not the kit's
+  // 8-pixel columns: three characters typed at a line's start are column 4
+  // in any font.
+  int first = 0;
+  int last = 0;
+  KitPatch_MultiEditGetLineSpan(edit, &first, &last);
+  col = std::max(MULTIEDIT_GetCursorCharPos(edit) - first, 0);
   TEXT_SetText(Item(FILES_ID_LINE), Fmt_Checked("Line %d", Editor_LinesBefore() + line + 1).c_str());
   TEXT_SetText(Item(FILES_ID_COL), Fmt_Checked("Col %d", col + 1).c_str());
 }

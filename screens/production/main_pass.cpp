@@ -124,11 +124,13 @@ void ShowFeedOverride() {
 
 // The program listing, rebuilt when the machine becomes idle, the program
 // changes or the production screen is shown again. A file that does not
-// open leaves the listing as it was.
+// open leaves the listing as it was. Its first line is line 1, as the
+// listing of a run, the alarms, the stop line and the editor number it: the
+// operator reads one number for a block wherever it shows.
 void RebuildListing() {
   std::FILE* f = File_OpenRegularStream(Run_ProgramPath());
   if (!f) return;
-  GcProg_BuildListing(f, 0, 0);
+  GcProg_BuildListing(f, 0, 1);
   std::fclose(f);
   MainScr_ApplyFieldTexts();
   MainScr_HighlightField();

@@ -23,6 +23,9 @@ constexpr const char* kLongProgram =
     "G90\n"
     "M30\n";
 
+// The production screen's program listing, five rows.
+constexpr ScreenRect kListing{4, 310, 738, 198};
+
 class Alarms : public OperatorScenario {};
 
 int32_t X(const OperatorSession& s) { return s.Card() ? s.Card()->pos[0] : INT32_MIN; }
@@ -54,6 +57,10 @@ TEST_F(Alarms, ProgramEndingOnAnAlarmShowsItUntilTheReset) {
     ASSERT_TRUE(S().Key(pckey::kStop));
     EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
   }
+  // The alarm and the idle listing give the division the same number, the
+  // editor's: "L3[#1=1/0]" and the listing's row "3:#1=1/0".
+  EXPECT_TRUE(S().HasRing(":L3[#1=1/0]", 0)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kListing, "operator_listing_divide", 5s), "");
   EXPECT_EQ(S().ControllerStarts(), 1);
 }
 

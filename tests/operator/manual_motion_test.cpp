@@ -14,6 +14,9 @@ namespace {
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 constexpr ScreenRect kRunField{92, 0, 90, 44};  // the status bar's run/alarm field
 constexpr ScreenRect kMessageLine{0, 510, 1024, 44};  // the production screen's message line
+// The captions of the production screen's right-hand fields (Feed % to Cut
+// time): the focused one is drawn on blue.
+constexpr ScreenRect kFieldCaptions{748, 48, 122, 410};
 // The left edge of the MDI panel's line 1: the line's blue while the line
 // shows, the grey frame of its text input while that is open (RGB565).
 constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
@@ -58,6 +61,8 @@ TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
   ASSERT_TRUE(start);
   ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // continuous, step, wheel
   ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 5s), "");
+  const std::optional<KitImage> captions = S().Screen(kFieldCaptions);
+  ASSERT_TRUE(captions);
   ASSERT_TRUE(S().Selector(1, 0));  // X, x1
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
   const std::optional<CardState> moved =
@@ -71,11 +76,20 @@ TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
   EXPECT_EQ(end->pos[1], start->pos[1]);
   EXPECT_EQ(end->pos[2], start->pos[2]);
   EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "");
+  // The wheel moved X alone: the focus of the screen's fields stayed.
+  const std::optional<KitImage> after = S().Screen(kFieldCaptions);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->px == captions->px) << "the wheel walked the production screen's focus";
   // The machine takes the next key: the mode key leaves the wheel, with the
   // selector still on X.
   ASSERT_TRUE(S().Key(kJogMode));
   EXPECT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
+  // Back to the wheel by the mode key; the selector's AXIS OFF leaves it
+  // for the jog by itself, since the wheel then moves no axis.
+  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 5s), "");
   ASSERT_TRUE(S().Selector(0, 0));
+  EXPECT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "") << "the mode stays Wheel after AXIS OFF";
 }
 
 TEST_F(ManualMotion, JogXPlusHeldForASecondStopsAtTheRelease) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -456,8 +457,9 @@ bool OperatorSession::PutProgram(const std::string& name, const std::string& tex
 
 namespace {
 
-// The listing order of tools/run_sandbox.sh's sandbox_listed_row: folders
-// (".." among them) in directory order, then files in directory order.
+// The file manager's listing order, as tools/run_sandbox.sh's
+// sandbox_listed_row has it: folders (".." the first), then files, each
+// sorted by name in byte order.
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<std::string> dirs, files;
   DIR* d = ::opendir(dir.c_str());
@@ -474,6 +476,11 @@ std::vector<std::string> Listing(const std::string& dir) {
     }
   }
   ::closedir(d);
+  const auto byName = [](const std::string& a, const std::string& b) {
+    return a == ".." ? b != ".." : b != ".." && a < b;
+  };
+  std::sort(dirs.begin(), dirs.end(), byName);
+  std::sort(files.begin(), files.end(), byName);
   dirs.insert(dirs.end(), files.begin(), files.end());
   return dirs;
 }

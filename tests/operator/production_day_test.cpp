@@ -3,6 +3,7 @@
 // end, a teach program written on the teach pages, turned into G-code and
 // run, the tool probe, and a work zero found between two touched points.
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +18,7 @@ using namespace opscreen;
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 
 constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
+constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 // Panel keys of the matrix panel: the softkey page key.
 constexpr int kPanelSoftPage = 72;
 
@@ -65,8 +67,9 @@ class ProductionDay : public OperatorScenario {
 TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
   // wl_a stays at its end for two seconds: the card's state file can lag a
   // second behind the card, and the next program moves X back at once.
+  // wl_b dwells as long, so each of its runs takes about 2 s.
   ASSERT_TRUE(S().PutProgram("wl_a.nc", "G90 G54 G0 X0 Y0 Z5\nG1 X10 F3000\nG4 P2000\nM30\n"));
-  ASSERT_TRUE(S().PutProgram("wl_b.nc", "G90 G54 G0 X0 Y0 Z5\nG1 Y10 F3000\nM30\n"));
+  ASSERT_TRUE(S().PutProgram("wl_b.nc", "G90 G54 G0 X0 Y0 Z5\nG1 Y10 F3000\nG4 P2000\nM30\n"));
   // A program is selected first: cycle start refuses while the selected
   // program lies on a USB disk that is not there, and no program at all
   // counts as such.
@@ -98,6 +101,27 @@ TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
   EXPECT_EQ(RunsLogged(mark), (std::vector<std::string>{"wl_a.nc started", "wl_a.nc run time", "wl_b.nc started",
                                                         "wl_b.nc run time", "wl_b.nc started", "wl_b.nc run time"}))
       << S().OutputTail();
+  // Each end line gives its own program's run time ("wl_b.nc run time
+  // 00:00:03,pieces 2"), never the sum of the runs before it: at most the
+  // wall time from its "started" line to its end line ("[2026/12/18
+  // 03:21:04] ..."), a second of rounding on each side.
+  const auto clockSeconds = [](const std::string& l) {
+    unsigned h = 0, m = 0, sec = 0;
+    return std::sscanf(l.c_str(), "[%*u/%*u/%*u %u:%u:%u]", &h, &m, &sec) == 3 ? int(h * 3600 + m * 60 + sec) : -1;
+  };
+  int startedAt = -1, runs = 0;
+  for (const std::string& l : S().RingLines(mark)) {
+    if (l.find(".nc started") != std::string::npos) startedAt = clockSeconds(l);
+    unsigned h = 0, m = 0, sec = 0;
+    const size_t at = l.find("run time ");
+    if (at == std::string::npos || std::sscanf(l.c_str() + at, "run time %u:%u:%u", &h, &m, &sec) != 3) continue;
+    ++runs;
+    const int logged = static_cast<int>(h * 3600 + m * 60 + sec), wall = clockSeconds(l) - startedAt;
+    ASSERT_GE(startedAt, 0) << l;
+    EXPECT_GE(logged, 1) << l;
+    EXPECT_LE(logged, wall + 2) << "a run time that adds the runs before it: " << l << "\n" << S().OutputTail();
+  }
+  EXPECT_EQ(runs, 3) << S().OutputTail();
   ASSERT_TRUE(Still());
   // Both rows done, neither running.
   EXPECT_EQ(S().WaitScreen(kWorkListRows, "operator_work_list_done", 5s), "");
@@ -197,8 +221,8 @@ TEST_F(ProductionDay, CentreOfTwoTouchedPointsBecomesTheWorkZero) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(S().Wheel(1));
   ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == first->pos[0] + 30 * kPulsesPerMm; }, 10s))
       << S().OutputTail();
-  ASSERT_TRUE(S().Selector(0, 0));
-  ASSERT_TRUE(S().Key(kJogMode));  // back to the jog
+  ASSERT_TRUE(S().Selector(0, 0));  // AXIS OFF: back to the jog
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
   ASSERT_TRUE(Still());
   ASSERT_TRUE(S().Key(pckey::kF2));  // X2: the centre is G54's X zero
   // Go to zero of all axes (menu 12, sixth key) takes X to the centre.

@@ -71,4 +71,14 @@ TEST_F(RunToEnd, ProgramRunsToItsEnd) {
   EXPECT_EQ(S().ControllerStarts(), 1) << "the controller restarted during the run";
 }
 
+// The file manager lists the programs by name, whatever order they were
+// written in: each is opened at the row its name gives it (the session
+// counts the rows in that order) and becomes the selected program.
+TEST_F(RunToEnd, FileManagerListsProgramsByName) {
+  for (const char* name : {"list_c.nc", "list_a.nc", "list_b.nc"})
+    ASSERT_TRUE(S().PutProgram(name, "G90 G0 X1\nM30\n"));
+  for (const char* name : {"list_a.nc", "list_b.nc", "list_c.nc"})
+    EXPECT_TRUE(S().OpenProgram(name)) << name << "\n" << S().OutputTail();
+}
+
 }  // namespace

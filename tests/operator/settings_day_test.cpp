@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr int kBackspace = 14;
 constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
+constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 // Panel keys of the matrix panel.
 constexpr int kPanelLocal = 2;
 constexpr int kPanelUsb = 10;
@@ -36,6 +37,7 @@ constexpr ScreenRect kOutputLamps{52, 488, 972, 62};
 constexpr ScreenRect kEncoderCount{877, 440, 146, 28};  // the I/O screen's encoder count
 constexpr ScreenRect kPathField{125, 520, 170, 28};     // the file manager's folder
 constexpr ScreenRect kEditorArea{0, 60, 600, 300};      // the listing, or the editor over it
+constexpr ScreenRect kEditorColumn{260, 526, 90, 28};   // the editor's "Col %d"
 constexpr ScreenRect kSoftkeyBar{0, 556, 1024, 44};
 // The rename input's frame (its left edge), over the renamed row.
 constexpr int kRenameFrameX = 186;
@@ -115,8 +117,8 @@ TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
   const std::optional<CardState> moved =
       S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 250; }, 10s);
-  ASSERT_TRUE(S().Selector(0, 0));
-  ASSERT_TRUE(S().Key(kJogMode));
+  ASSERT_TRUE(S().Selector(0, 0));  // AXIS OFF: back to the jog
+  EXPECT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
   ASSERT_TRUE(moved) << "X moved " << S().Card()->pos[0] - start->pos[0] << " pulses";
   const std::optional<CardState> end = Still();
   ASSERT_TRUE(end);
@@ -215,6 +217,9 @@ TEST_F(SettingsDay, EditorSaveToAFullDiskKeepsTheText) {
   ASSERT_TRUE(S().Key(pckey::kF1));  // edit
   ASSERT_TRUE(S().WaitScreenChange(kEditorArea, *list, 10s)) << "the editor did not open";
   ASSERT_TRUE(TypeKeys(pckey::TextKeys("g0x1")));
+  // Four characters typed at the line's start: the cursor stands in column
+  // 5, counted in characters as the operator typed them.
+  EXPECT_EQ(S().WaitScreen(kEditorColumn, "operator_editor_col_5", 5s), "");
 
   const pid_t controller = S().ControllerPid();
   ASSERT_GT(controller, 0);

@@ -70,6 +70,26 @@ class StartUpFilesTest : public ::testing::Test {
 // whatever the message file holds.
 std::string HugeNumberProgram() { return "G91 G21\nG1 X" + std::string(10000, '9') + " F3000\nM30\n"; }
 
+// How many times text stands in s.
+size_t Count(const std::string& s, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A damaged language file is named once among the start-up messages, in its
+// own line: no alarm line with a program line of it ("Alarm 21:L1[...]")
+// comes before it, and no byte of it reaches the log raw.
+void ExpectNamedOnceWithoutItsBytes(const std::string& log, const std::string& name) {
+  EXPECT_EQ(Count(log, "] " + name + " damaged"), 1u) << log;  // "[System] eng damaged ..."
+  EXPECT_EQ(log.find(":L1["), std::string::npos) << log;
+  EXPECT_EQ(log.find("Alarm 21"), std::string::npos) << log;
+  for (const char c : log) {
+    const auto u = static_cast<unsigned char>(c);
+    ASSERT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7F)) << "a raw byte " << static_cast<int>(u) << " in the log";
+  }
+}
+
 std::string RandomBytes(size_t n) {
   std::mt19937 rng(49);
   std::string s(n, '\0');
@@ -100,6 +120,7 @@ TEST_F(StartUpFilesTest, AlarmsStopWithTheirNumbersWithoutTheMessageFile) {
     EXPECT_NE(r.report.find("Alarm 15"), std::string::npos) << r.report;
     EXPECT_EQ(r.report.find("run ended"), std::string::npos) << r.report;
     EXPECT_NE(r.log.find(c.says), std::string::npos) << r.log;
+    if (!c.remove) ExpectNamedOnceWithoutItsBytes(r.log, "msg1");
   }
 }
 
@@ -119,6 +140,7 @@ TEST_F(StartUpFilesTest, AMissingOrDamagedInterfaceFileIsNamed) {
     fs::remove_all(fs::path(dir_) / "sandbox");
     const Launch r = Run("M30\n");
     EXPECT_NE(r.log.find("eng damaged at byte "), std::string::npos) << r.log;
+    ExpectNamedOnceWithoutItsBytes(r.log, "eng");
   }
   fs::remove(data_ / "eng");
   fs::remove_all(fs::path(dir_) / "sandbox");

@@ -329,11 +329,12 @@ TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   gHandwheelSelect = 0xFFEF;
   Passes(20);
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  gHandwheelSelect = 0xFFFF;  // back at the rest while still busy
+  Passes(10);
   // Turned from rest to X while the wheel is already on, then the mode key
   // leaves the wheel with the selector still on X: the jog mode stays.
   gFakeMachineBusy = 0;
   gMachineMode = MODE_HANDWHEEL;
-  gHandwheelSelect = 0xFFFF;
   Passes(10);
   gHandwheelSelect = 0xFFF7;
   Passes(10);
@@ -341,6 +342,15 @@ TEST_F(MainLoopTest, SelectorLeavingItsRestSwitchesToHandwheelModeWhenIdle) {
   Passes(20);
   EXPECT_EQ(gMachineMode.load(), MODE_JOG);
   EXPECT_EQ(gFakeJogOverrideTextCalls.load(), 1);
+  // Back at the rest (AXIS OFF) in handwheel mode: a wheel with no axis
+  // moves nothing, so continuous jog is chosen, and the jog text hears it.
+  gMachineMode = MODE_HANDWHEEL;
+  gMachineModeAfterRun = MODE_HANDWHEEL;
+  gHandwheelSelect = 0xFFFF;
+  Passes(10);
+  EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_JOG);
+  EXPECT_EQ(gFakeJogOverrideTextCalls.load(), 2);
 }
 
 TEST_F(MainLoopTest, SerialLineGoesToTheScreenParameter283Names) {

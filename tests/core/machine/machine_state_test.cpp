@@ -54,6 +54,7 @@ TEST_F(MachineStateTest, EveryRequestFromEveryModeFollowsTheTable) {
       {ModeRequest::HalfShiftKey, "half shift key", S, {HS, HS, HS, S, X, X, HS, HS}, false},
       {ModeRequest::HalfShiftDone, "half shift done", H, {X, X, X, H, X, X, X, X}, false},
       {ModeRequest::HandwheelSelected, "handwheel selected", S, {H, H, X, H, X, X, H, H}, true},
+      {ModeRequest::HandwheelReleased, "handwheel released", H, {X, X, J, X, X, X, X, X}, true},
       {ModeRequest::WorkZeroSet, "work zero set", H, {H, H, H, H, X, X, H, H}, false},
       {ModeRequest::ProgramRun, "program run", S, {R, R, R, R, R, X, G, R}, false},
       {ModeRequest::PreviewRun, "preview run", S, {P, P, P, P, X, P, X, X}, false},

@@ -17,7 +17,7 @@ namespace {
 
 class FileListingTest : public SandboxTest {
  protected:
-  // Names of one kind, as a set (each pass keeps directory order).
+  // Names of one kind, as a set.
   static std::set<std::string> Names(const std::vector<FileEntry>& e, int isDir) {
     std::set<std::string> s;
     for (const auto& x : e)
@@ -52,6 +52,20 @@ TEST_F(FileListingTest, ListsDirectoriesThenFilesAndSkipsTheRest) {
   EXPECT_EQ(FileMgr_ReadDir("/local", e, 2), 2);
   EXPECT_EQ(FileMgr_CountEntries("/local/missing"), -1);
   close(s);
+}
+
+// Folders, the way up first, then files, each by name in byte order
+// whatever order they were made in; a limit keeps the first of that order.
+TEST_F(FileListingTest, ListsEachKindSortedByName) {
+  for (const char* d : {"zdir", "-dir"}) std::filesystem::create_directories(Host(std::string("/local/") + d));
+  for (const char* f : {"b.nc", "a2.nc", "B.nc", "a10.nc"}) WriteFile(std::string("/local/") + f, "G0\n");
+  std::vector<FileEntry> e;
+  ASSERT_EQ(FileMgr_ReadDir("/local", e, 100), 7);
+  std::vector<std::string> names;
+  for (const FileEntry& x : e) names.push_back(x.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"..", "-dir", "zdir", "B.nc", "a10.nc", "a2.nc", "b.nc"}));
+  ASSERT_EQ(FileMgr_ReadDir("/local", e, 4), 4);
+  EXPECT_EQ(e.back().name, "B.nc");
 }
 
 TEST_F(FileListingTest, RootListsOnlyDisksMountsAndFiles) {

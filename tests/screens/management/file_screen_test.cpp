@@ -687,6 +687,26 @@ TEST_F(FileScreenTest, AListedFileSwappedForAFifoIsNeitherEditedNorOpened) {
   EXPECT_EQ(RingLinesReading("T665 /local/f.nc (a FIFO)"), 2);
 }
 
+// The column is the cursor's character in its line, counted from 1, in a
+// font whose characters are wider than the kit's 8-pixel columns: typed
+// characters, the line's end and a line further down.
+TEST_F(FileScreenTest, EditorColumnCountsCharacters) {
+  Write("/local/c.nc", "G1 X10 Y20\nM30\n");
+  OpenInEditor("c.nc");
+  Pass();
+  EXPECT_EQ(ItemText(FILES_ID_COL), "Col 1");
+  for (const int c : {'A', 'B', 'C'}) Key(c);
+  Pass();
+  EXPECT_EQ(ItemText(FILES_ID_COL), "Col 4") << "three characters typed at the line's start";
+  Key(GUI_KEY_END);
+  Pass();
+  EXPECT_EQ(ItemText(FILES_ID_COL), "Col 14") << "behind ABC and the line's ten characters";
+  Key(GUI_KEY_DOWN);
+  Pass();
+  EXPECT_EQ(ItemText(FILES_ID_LINE), "Line 2");
+  EXPECT_EQ(ItemText(FILES_ID_COL), "Col 4") << "the end of M30";
+}
+
 TEST_F(FileScreenTest, EditorPagesByKeysAndKeepsEdits) {
   Write("/local/p.nc", Lines(40));
   OpenInEditor("p.nc");
