@@ -22,8 +22,11 @@
 #include "core/machine/param_table.h"
 #include "core/periph/serial.h"
 #include "core/periph/usb_disk.h"
+#include "interp/exec/block_state.h"
 #include "interp/exec/macro_vars.h"
 #include "interp/parse/lang_texts.h"
+#include "interp/parse/parser.h"
+#include "interp/parse/scanner.h"
 #include "platform/clock.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
@@ -250,6 +253,23 @@ TEST_F(MainLoopTest, AHeldRunShowsHoldWithItsMessageAndAnIdleLineShowsTheNote) {
   Run_ClearRequest();
   Passes(5);
   EXPECT_EQ(Main(2066), "");
+}
+
+// While a program runs the message line names its line from 1 in both
+// passes, as the listing and the alarms do: the index pass counts its lines
+// from 0 (text 62 "<text><line>..."), the execute pass's block line from 1
+// (text 60).
+TEST_F(MainLoopTest, TheRunLineIsNamedFromOneInBothPasses) {
+  gMachineMode = MODE_RUN;
+  gPassFlag = 0;
+  gDisplayLine = 2;
+  Passes(5);
+  EXPECT_EQ(Main(2066), "T623...");
+  gPassFlag = 1;
+  gBlockStateLine = 3;
+  Passes(5);
+  EXPECT_EQ(Main(2066), "T603...");
+  gMachineMode = MODE_JOG;
 }
 
 // The run field shows the half of the blink the status step is in, however
