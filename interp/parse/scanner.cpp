@@ -253,7 +253,7 @@ int EndOfInput() {
 
 int BadCharacter() {
   // A language file holds no such byte unless it is damaged: its load stops
-  // before it, and start-up names the file and the byte once; the byte
+  // at it, and start-up names the file and where it stopped once; the byte
   // itself never reaches the message list.
   if (sSections) {
     Take();
