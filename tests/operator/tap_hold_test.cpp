@@ -85,6 +85,29 @@ TEST_F(TapHold, HoldWhileTheTapFeedsInTakesEffectOnceItIsOut) {
   }
 }
 
+// The tapping block waits for the moves before it: a hold on the line that
+// leads to the hole holds there at once, not after the tap that the run
+// thread has read ahead.
+TEST_F(TapHold, HoldBeforeTheTappingBlockHoldsAtOnce) {
+  ASSERT_TRUE(S().PutProgram("g84_ahead.nc",
+                             "G90 G54 G0 X0 Y0 Z5\nS500 M3\nG1 X10 F300\nG98 G84 Z-15 R3 F500\nG80\nG0 X0\nM30\n"));
+  ASSERT_TRUE(S().OpenProgram("g84_ahead.nc")) << S().OutputTail();
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] >= X(3) && c.pos[2] == Z(5); }, 20s))
+      << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kPause));
+  ASSERT_TRUE(S().WaitRing("g84_ahead.nc paused", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> held = S().WaitStill(1s, 10s);
+  ASSERT_TRUE(held);
+  EXPECT_LT(held->pos[0], X(10)) << "the hold waited for the tap";
+  EXPECT_EQ(held->pos[2], Z(5));
+  const size_t resumed = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(S().WaitCard(AtEnd, 40s)) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("g84_ahead.nc run time", 10s, resumed)) << S().OutputTail();
+}
+
 TEST_F(TapHold, StopKeyStopsTheTapWhereItStands) {
   const size_t mark = StartAndFeedIn("g84_stop.nc", Program("M3", 84));
   ASSERT_TRUE(S().Key(pckey::kStop));
