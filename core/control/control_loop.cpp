@@ -315,6 +315,12 @@ void TakeHold(ControlLoopState& st) {
 void Pause(ControlLoopState& st) {
   if (Run_PauseInt() <= Run_Value(PauseRequest::None) || AuxRun()) return;
   if (Run_StateIs(RunState::Running)) {
+    // A tap in its hole: the hold waits for the tapping block's end, where
+    // the run thread makes it a hold at the next block (block_pipeline.h). The
+    // request is read before the mark, the run thread writes them the
+    // other way round.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (Run_PauseIs(PauseRequest::Pause) && gHoldAfterBlock.load() != 0) return;
     st.pauseDecel = Jog_HandwheelRunActive() != 0 ? 0 : gFeedOverride.load() * 10;
     Card_SetReg54();
     Run_SetState(RunState::Paused);

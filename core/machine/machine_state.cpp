@@ -26,6 +26,7 @@ std::atomic<int> gProgramRunning{0};
 std::atomic<int> gMachineMode{0};
 std::atomic<int> gMachineModeAfterRun{0};
 std::atomic<int> gRunAbort{0};
+std::atomic<int> gHoldAfterBlock{0};
 
 namespace {
 // Constant-initialised, so an observer registered while a test program

@@ -72,6 +72,12 @@ extern std::atomic<int> gProgramRunning;  // 1 while the streaming thread runs a
 extern std::atomic<int> gMachineMode;     // a MachineMode; written by its owner alone (below)
 extern std::atomic<int> gMachineModeAfterRun;  // the manual mode a run returns to; the same
 extern std::atomic<int> gRunAbort;
+// 1 while the card works a run-file block that called a tapping cycle (G74,
+// G84): the program-run thread sets it once the motion before the cycle is
+// done and clears it once the block's motion is done, so the card never
+// holds the block's moves beside motion of other blocks. A hold asked for
+// meanwhile waits for the block's end (core/control, interp/exec/block_pipeline.h).
+extern std::atomic<int> gHoldAfterBlock;
 
 // The machine modes of gMachineMode and gMachineModeAfterRun. The operator
 // chooses 0..2 outside runs; runs are 8 and above.

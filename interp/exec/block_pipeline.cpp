@@ -29,6 +29,7 @@
 #include "interp/run/run_thread.h"
 #include "planner/move_submit.h"
 #include "planner/special_segments.h"
+#include "platform/clock.h"
 #include "platform/convert.h"
 
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -355,6 +356,10 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
 // same hole again under G90, the same step again under G91), #19 the Z
 // where the tool stands (below R it rises to R before it moves in X/Y).
 StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
+  // The library's cycles work along Z. Under G18 or G19 a machinist (and
+  // LinuxCNC) drills along Y or X, the axis normal to the plane: the hole is
+  // refused before its first move instead of drilled along the wrong axis.
+  if (gModalG[G_GROUP_PLANE] != 17) return StepError(ERR_CYCLE_PLANE);
   CycleSeries& s = Series();
   const double zNow = gProgramPos[2];
   if (!Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
@@ -401,6 +406,9 @@ StepResult PackMotionMacro(StepResult r) {
     if (const StepResult e = PackMachineMove(v); e != STEP_DONE) return e;
   } else if (const CannedCycle* cycle = Modal_CannedCycle(g); cycle != nullptr) {
     if (const StepResult e = PackCannedCycle(v, *cycle); e != STEP_DONE) return e;
+    if (cycle->taps) {
+      if (const StepResult e = Interp_HoldBeforeTapping(); e != STEP_DONE) return e;
+    }
   } else {
     // The absolute target in program coordinates, one local per axis.
     for (int a = 0; a < AxisLimit(); ++a) {
@@ -661,3 +669,48 @@ StepResult Interp_PrepMacroBlock() {
   }
   return PackMotionMacro(r);
 }
+
+// ---- holds and tapping cycles --------------------------------------------------------
+
+namespace {
+
+constexpr int64_t TAP_BACK_OFF_POLL_MS = 10;
+
+bool MainRunRunning() { return gAuxRun.load() == 0 && Run_StateIs(RunState::Running); }
+
+bool HoldAsked() { return Run_PauseInt() == Run_Value(PauseRequest::Pause); }
+
+}  // namespace
+
+// The mark goes up before the look at the pause request, and the control
+// loop looks at the request before the mark: either this thread sees the
+// hold and lets the control loop take it before the cycle queues anything,
+// or the control loop sees the mark and lets the hold wait.
+StepResult Interp_HoldBeforeTapping() {
+  if (gAuxRun.load() != 0 || gHoldAfterBlock.load() != 0) return STEP_DONE;
+  for (;;) {
+    const StepResult w = Plan_SyncWait();
+    if (w == STEP_NOTHING) return STEP_DONE;  // a preview, or before a run-from-line's start
+    if (w != STEP_DONE) return w;
+    gHoldAfterBlock.store(1);
+    if (!HoldAsked() || !MainRunRunning()) return STEP_DONE;
+    // The hold came before the cycle: it holds here, the card idle at the
+    // end of the motion before the block.
+    gHoldAfterBlock.store(0);
+    while (HoldAsked() && MainRunRunning() && gStopRequest.load() == 0) Clock_SleepMs(TAP_BACK_OFF_POLL_MS);
+    if (gStopRequest.load() != 0) return StepError(ALARM_STOPPED);
+    if (Run_StateIs(RunState::Paused)) return STEP_QUIET_END;
+  }
+}
+
+StepResult Interp_HoldAfterTapping() {
+  if (gHoldAfterBlock.load() == 0 || gBlockState.fromCalledFile == 1) return STEP_DONE;
+  // The sync's nodes carry this statement's block: a hold the control loop
+  // takes from here on names it, not the tapping block, whose hole is done.
+  const StepResult w = Plan_SyncWait();
+  if (w == STEP_DONE && HoldAsked() && MainRunRunning()) Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+  gHoldAfterBlock.store(0);
+  return w == STEP_NOTHING ? STEP_DONE : w;
+}
+
+void Interp_ResetTapHold() { gHoldAfterBlock.store(0); }

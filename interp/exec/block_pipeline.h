@@ -29,6 +29,31 @@ extern std::atomic<double> gSpindleTapSpeed;
 // Tool length H number of G43/G44, 0 after G49. Program-run thread only.
 extern int32_t gHNumber;
 
+// A hold never leaves a tap in its hole. A tapping cycle (G74, G84: the
+// spindle reverses at the bottom) is worked as one piece of the card's
+// motion: the motion before the run-file block that calls it is done first,
+// and the block's own motion is done before the next block queues any, while
+// gHoldAfterBlock (core/machine/machine_state.h) tells the control loop to
+// let a hold wait. A hold asked for meanwhile takes effect at the end of
+// that block, as a program stop does, so cycle start goes on with the block
+// after it.
+
+// Before a tapping cycle's call in a main run: waits for the queued motion,
+// then marks the block. A hold that came first holds here (STEP_QUIET_END
+// once it took effect: the tapping block is not queued). STEP_DONE to go on;
+// else the wait's failure. Program-run thread; blocks in the waits.
+StepResult Interp_HoldBeforeTapping();
+
+// At every statement of the run file, after its capture: when the block
+// before it called a tapping cycle, waits for its motion and turns a hold
+// asked for meanwhile into a hold at this statement's start (pause request
+// 2, which the executor then takes); clears the mark. STEP_DONE to go on;
+// else the wait's failure. Program-run thread; blocks in the wait.
+StepResult Interp_HoldAfterTapping();
+
+// A fresh main run starts with no tapping block marked.
+void Interp_ResetTapHold();
+
 // Every function below runs on the program-run thread; the steps that wait
 // for the machine (Plan_SyncWait) block it, nothing allocates.
 

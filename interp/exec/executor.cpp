@@ -166,6 +166,11 @@ StepResult Interp_ExecStatement(StatementKind kind) {
 
   Interp_CaptureBlockState();
 
+  // A hold asked for while a tapping block worked its holes takes effect
+  // here, at the first statement after it.
+  if (const StepResult t = Interp_HoldAfterTapping(); t != STEP_DONE) {
+    return t == STEP_QUIET_END ? QuietEnd() : ReportAndEnd(t);
+  }
   const StepResult pause = PauseAtBlockEnd();
   if (pause == STEP_QUIET_END) return QuietEnd();
   if (pause != STEP_DONE) return ReportAndEnd(pause);

@@ -59,11 +59,13 @@ struct CannedCycle {
   bool needsP;     // its dwell at the bottom: the spot drill G82, the boring G88 and G89
   bool needsQ;     // its peck depth (G73, G83) or its shift past the bore (G87)
   bool fromBelow;  // its R level lies under the bottom it feeds up to (the back boring G87)
+  bool taps;       // its spindle reverses at the bottom (G74, G84): a hold waits for the block's end
 };
 inline constexpr CannedCycle kCannedCycles[] = {
-    {73, false, true, false},  {74, false, false, false}, {76, false, false, false}, {81, false, false, false},
-    {82, true, false, false},  {83, false, true, false},  {84, false, false, false}, {85, false, false, false},
-    {86, false, false, false}, {87, false, true, true},   {88, true, false, false},  {89, true, false, false},
+    {73, false, true, false, false},  {74, false, false, false, true},  {76, false, false, false, false},
+    {81, false, false, false, false}, {82, true, false, false, false},  {83, false, true, false, false},
+    {84, false, false, false, true},  {85, false, false, false, false}, {86, false, false, false, false},
+    {87, false, true, true, false},   {88, true, false, false, false},  {89, true, false, false, false},
 };
 
 // The cycle's row of code, nullptr for a code that is no canned cycle.

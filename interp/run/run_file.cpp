@@ -88,6 +88,7 @@ void ResetRunState(bool aux) {
   Interp_InitModalGroupTables();
   ResetModalState(aux);
   Interp_ResetCycleSeries(aux);
+  if (!aux) Interp_ResetTapHold();
   Offsets_LoadFromParams(1);
   gRepeatLimit = REPEAT_LIMIT_START;
   gRepeatCount = 1;

@@ -15,6 +15,9 @@ std::atomic<int32_t> gSpindleTapMode{0};
 int32_t gHNumber = 0;
 
 void Interp_ResetCycleSeries(bool) {}
+StepResult Interp_HoldBeforeTapping() { return STEP_DONE; }
+StepResult Interp_HoldAfterTapping() { return STEP_DONE; }
+void Interp_ResetTapHold() {}
 
 std::vector<PipelineRow> gFakePipelineRows;
 std::function<int32_t(const PipelineRow&)> gFakePipelineHook;

@@ -295,6 +295,25 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
        "alarm 30: Cycle without Q above 0: give the peck depth or the shift, line 3: G83 X10 Z-2 R1 F300\n"},
       {"g73_with_q0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG73 X10 Z-2 R1 Q0 F300\nM30\n", RUN_EXIT_ALARM, kStart,
        "alarm 30: "},
+      // Under G18 or G19 rs274 drills along Y or X (the axis normal to the
+      // plane); the library's cycles drill along Z, so every cycle there is
+      // refused before its hole's first move, also within a series begun
+      // under G17. Back in G17 the same block drills.
+      {"g81_under_g18", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG18 G81 X10 Y-2 R3 F200\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 35: Cycle outside G17: select G17 before a drilling cycle, line 3: G18 G81 X10 Y-2 R3 F200\n"},
+      {"g81_under_g19", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG19 G81 Y10 X-2 R3 F200\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 35: "},
+      {"g84_under_g18", "G90 G54 G0 X0 Y0 Z5\nS500 M3\n#100 = #1630\nG18 G84 X10 Z-5 R1 F500\nM30\n",
+       RUN_EXIT_ALARM, kStart, "alarm 35: "},
+      {"g18_within_a_series",
+       "G90 G54 G0 X0 Y0 Z5\nG99 G83 X10 Z-2 R1 Q1 F200\n#100 = #1630\nG18 X20\nM30\n", RUN_EXIT_ALARM,
+       Path({kStart,
+             {Point('R', 10, 0, 5), Point('R', 10, 0, 1), Point('F', 10, 0, 0), Point('R', 10, 0, 1),
+              Point('R', 10, 0, 0.5), Point('F', 10, 0, -1), Point('R', 10, 0, 1), Point('R', 10, 0, -0.5),
+              Point('F', 10, 0, -2), Point('R', 10, 0, 1)}}),
+       "alarm 35: "},
+      {"g19_then_g17_drills", "G90 G54 G0 X0 Y0 Z5\nG19\nG17 G98 G81 X10 Z-2 R1 F200\nG80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 1, -2, 5)})},
       // Under G90 L works the named hole L times (no row of holes).
       {"l3_under_g90", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Y5 Z-2 R1 L3 F300\nG80\nM30\n", RUN_EXIT_END,
        Path({kStart, Drilled(10, 5, 5, 1, -2, 1),
