@@ -340,7 +340,11 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
   if (Given(WORD_Z)) s.bottom = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + *s.r;  // G91: from R
   if (!s.bottom) return StepError(ERR_CYCLE_NO_Z);
   if (Given(WORD_P)) s.p = gBlockWords[WORD_P];
-  if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q];
+  // A cycle's Q is a length (the peck, the shift past the bore wall) that
+  // the units step leaves alone (K, the retract, it scales): a G87 shift of
+  // Q0.02 inch taken as 0.02 mm would lower the bar into the bore's edge.
+  const double unit = gModalG[G_GROUP_UNITS] == 20 ? INCH : 1.0;
+  if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q] * unit;
   if (Given(WORD_K)) s.k = gBlockWords[WORD_K];
   if (cycle.needsP && !s.p) return StepError(ERR_CYCLE_NO_P);
   if (cycle.needsQ && !(s.q.value_or(0) > 0)) return StepError(ERR_CYCLE_NO_Q);
