@@ -14,6 +14,7 @@
 // decides before the library is called, and the sample tool probe program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -452,22 +453,22 @@ TEST_F(MachineLibraryTest, InchWordsMoveAsTheSameMillimetresThroughTheLibrary) {
     SCOPED_TRACE(c.name);
     const BatchRun& mm = runs[2 * i];
     const BatchRun& inch = runs[2 * i + 1];
-    ASSERT_TRUE(mm.run.ended && inch.run.ended) << "parse_batch did not end";
+    EXPECT_TRUE(mm.run.ended && inch.run.ended) << "parse_batch did not end";
     EXPECT_EQ(mm.run.exit, RUN_EXIT_END) << mm.report;
     EXPECT_EQ(inch.run.exit, RUN_EXIT_END) << inch.report;
     const std::vector<std::string> want = PlannedPath(mm.sandbox / "toolpath_planned.csv");
     const std::vector<std::string> got = PlannedPath(inch.sandbox / "toolpath_planned.csv");
     EXPECT_GT(want.size(), from.size()) << mm.report;
-    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got) << "\nin millimetres:\n"
+    EXPECT_EQ(got.size(), want.size()) << ::testing::PrintToString(got) << "\nin millimetres:\n"
                                        << ::testing::PrintToString(want);
-    for (size_t k = 0; k < want.size(); ++k) {
-      char how[2][2] = {};
+    for (size_t k = 0; k < std::min(want.size(), got.size()); ++k) {
+      char how[2] = {};
       double p[2][3] = {};
-      ASSERT_EQ(std::sscanf(want[k].c_str(), "%1s %lf %lf %lf", how[0], &p[0][0], &p[0][1], &p[0][2]), 4);
-      ASSERT_EQ(std::sscanf(got[k].c_str(), "%1s %lf %lf %lf", how[1], &p[1][0], &p[1][1], &p[1][2]), 4);
-      EXPECT_EQ(how[1][0], how[0][0]) << "point " << k << ": " << got[k] << ", in millimetres " << want[k];
-      for (int a = 0; a < 3; ++a)
-        EXPECT_NEAR(p[1][a], p[0][a], 0.001) << "point " << k << ": " << got[k] << ", in millimetres " << want[k];
+      EXPECT_EQ(std::sscanf(want[k].c_str(), "%c %lf %lf %lf", &how[0], &p[0][0], &p[0][1], &p[0][2]), 4);
+      EXPECT_EQ(std::sscanf(got[k].c_str(), "%c %lf %lf %lf", &how[1], &p[1][0], &p[1][1], &p[1][2]), 4);
+      const bool same = how[1] == how[0] && std::fabs(p[1][0] - p[0][0]) <= 0.001 &&
+                        std::fabs(p[1][1] - p[0][1]) <= 0.001 && std::fabs(p[1][2] - p[0][2]) <= 0.001;
+      EXPECT_TRUE(same) << "point " << k << ": " << got[k] << ", in millimetres " << want[k];
     }
     if (!c.path.empty()) {
       EXPECT_EQ(got, c.path);
