@@ -399,8 +399,9 @@ TEST_F(MachineLibraryTest, BlocksMoveAsWrittenOrStopBeforeMoving) {
 // too deep; the G28 G91 header of a post ran past the travel, alarm 8). A
 // cycle's Q is a length under G20 as well, a dwell P and F stay as given,
 // the caller's G20 comes back after each called program, and a G65 macro
-// runs in its caller's units. The inch paths of the cycles (G81, G83, G73
-// with its K, a G91 row, G84, G85) are rs274's for the same lines.
+// runs in its caller's units. The inch holes, levels and pecks are rs274's
+// for the same lines (G81, G83 and G73 with K0.01, its fixed retract, a G91
+// row, G85; its G84 and G89 feed out to the start level, these to R).
 TEST_F(MachineLibraryTest, InchWordsMoveAsTheSameMillimetresThroughTheLibrary) {
   struct UnitsCase {
     std::string name;
