@@ -15,6 +15,7 @@
 #include "core/control/positioning.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
+#include "core/machine/plan_para.h"
 #include "core/motion/axis_regs.h"
 #include "interp/cutcomp/cutcomp.h"
 #include "interp/cutcomp/cutcomp_process.h"
@@ -48,6 +49,13 @@ constexpr int UNIT_SCALED_WORDS = 10;  // X Y Z A B C I J K R
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
 bool Given(int w) { return gBlockWordSet[w] == 1; }
+// The factor of G20 for a word slot: a rotary axis's words are degrees in
+// either unit (G20 A90 once turned the table 2286 degrees).
+double InchFactor(int slot) {
+  const bool rotary = slot >= WORD_A && slot < AxisLimit() &&
+                      gPlanRotary[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != 0;
+  return rotary ? 1.0 : INCH;
+}
 // A double outside float's range has no float value: take the nearest one.
 float ToFloat(double v) {
   if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
@@ -187,9 +195,10 @@ StepResult SetWorkSet0() {
   const int32_t prevSet = gPrevModalG[G_GROUP_WORK_SET] - 53;
   const AxisTable prev = prevSet >= 1 && prevSet <= 6 ? gWorkOffsets[static_cast<size_t>(prevSet)] : gWorkOffset;
   // G92 reads its words before the units step scales them: G20 G92 X1 is 25.4 mm.
-  const double unit = gModalG[G_GROUP_UNITS] == 20 ? INCH : 1.0;
+  const bool inch = gModalG[G_GROUP_UNITS] == 20;
   for (int a = 0; a < AxisLimit(); ++a) {
     if (!Interp_AxisTakesPart(a)) continue;
+    const double unit = inch ? InchFactor(a) : 1.0;
     const double v = Given(a) ? gMachinePos[a] - gBlockWords[a] * unit - gToolOffset[a] : prev[a];
     gWorkOffsets[0][a] = v;
     Param_Set(PARAM_WORK_SETS + a, v);
@@ -341,7 +350,11 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
   if (Given(WORD_Z)) s.bottom = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + *s.r;  // G91: from R
   if (!s.bottom) return StepError(ERR_CYCLE_NO_Z);
   if (Given(WORD_P)) s.p = gBlockWords[WORD_P];
-  if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q];
+  // A cycle's Q is a length (the peck, the shift past the bore wall) that
+  // the units step leaves alone (K, the retract, it scales): a G87 shift of
+  // Q0.02 inch taken as 0.02 mm would lower the bar into the bore's edge.
+  const double unit = gModalG[G_GROUP_UNITS] == 20 ? INCH : 1.0;
+  if (Given(WORD_Q)) s.q = gBlockWords[WORD_Q] * unit;
   if (Given(WORD_K)) s.k = gBlockWords[WORD_K];
   if (cycle.needsP && !s.p) return StepError(ERR_CYCLE_NO_P);
   if (cycle.needsQ && !(s.q.value_or(0) > 0)) return StepError(ERR_CYCLE_NO_Q);
@@ -559,7 +572,7 @@ StepResult Interp_Units() {
     case 20:
       // Only this block's given words; modal words, offsets and feeds stay.
       for (int i = 0; i < UNIT_SCALED_WORDS; ++i) {
-        if (Given(i)) gBlockWords[i] *= INCH;
+        if (Given(i)) gBlockWords[i] *= InchFactor(i);
       }
       return STEP_DONE;
     case 21: return STEP_DONE;

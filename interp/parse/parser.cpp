@@ -637,10 +637,18 @@ void StoreWord(int token, int32_t index, double v) {
   }
 }
 
+constexpr int32_t G_MILLIMETRES = 21;
+
 // A macro call follows its statement unless the statement ended the parse;
-// for the T and motion-G macros also not after -1.
+// for the T and motion-G macros also not after -1. The program a code runs
+// starts in G21: the block's words reach its locals in millimetres already
+// (the units step scaled them), and the library's own words are the
+// machine's millimetres, so under G20 they would be scaled a second time
+// (G20 G81 X0.04 drilled at X 25.8 mm). The caller's units come back with
+// its other codes at the M99.
 void CallAfter(int result, int program, bool callOnMinusOne = true) {
-  if (result == STEP_DONE || (callOnMinusOne && result == STEP_NOTHING)) GcProg_Call(program, 1, 1);
+  if (result != STEP_DONE && !(callOnMinusOne && result == STEP_NOTHING)) return;
+  if (GcProg_Call(program, 1, 1) == 0) gModalG[G_GROUP_UNITS] = G_MILLIMETRES;
 }
 
 // More than one macro request in one block is error 20; the block still runs.

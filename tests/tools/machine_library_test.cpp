@@ -14,6 +14,7 @@
 // decides before the library is called, and the sample tool probe program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -405,6 +406,95 @@ TEST_F(MachineLibraryTest, BlocksMoveAsWrittenOrStopBeforeMoving) {
     EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
     if (!c.says.empty()) {
       EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
+    }
+  }
+}
+
+// Inch programs through the library: each code the library carries out
+// runs once in millimetres and once under G20 with the same physical
+// target, and the two planned paths agree within 0.001 mm. The words reach
+// a called program in millimetres, whose own words are millimetres too:
+// they were once scaled twice (G20 G81 X0.04 drilled at X 25.8 mm, 12.4 mm
+// too deep; the G28 G91 header of a post ran past the travel, alarm 8). A
+// cycle's Q is a length under G20 as well, a dwell P and F stay as given,
+// the caller's G20 comes back after each called program, and a G65 macro
+// runs in its caller's units. The inch holes, levels and pecks are rs274's
+// for the same lines (G81, G83 and G73 with K0.01, its fixed retract, a G91
+// row, G85; its G84 and G89 feed out to the start level, these to R).
+TEST_F(MachineLibraryTest, InchWordsMoveAsTheSameMillimetresThroughTheLibrary) {
+  struct UnitsCase {
+    std::string name;
+    std::string mm;    // the lines after the start, in millimetres
+    std::string inch;  // the same lines in inches, G20 given before or in them
+    std::vector<std::string> path = {};  // the inch run's path where it is pinned by hand
+    std::string says = "";               // a line of the inch run's report
+  };
+  const std::string start = "G90 G54 G0 X0 Y0 Z5.08\n";
+  const std::vector<std::string> from = {Point('R', 150, 100, 60), Point('R', 0, 0, 60), Point('R', 0, 0, 5.08)};
+  const std::vector<UnitsCase> cases = {
+      {"g81", "G98 G81 X1.016 Y0 Z-0.508 R0.508 F10\nG80\n", "G20\nG98 G81 X0.04 Y0 Z-0.02 R0.02 F10\nG80\n",
+       Path({from, Drilled(1.016, 0, 5.08, 0.508, -0.508, 5.08)})},
+      {"g83_in_the_g20_block", "G98 G83 X10.16 Z-5.08 R1.016 Q2.032 K0.254 F300\nG80\n",
+       "G20 G98 G83 X0.4 Z-0.2 R0.04 Q0.08 K0.01 F300\nG80\n"},
+      // The library's own 0.5 mm retract stays 0.5 mm.
+      {"g73_row_g91", "G91 G98 G73 X5.08 Y2.54 Z-2.54 R-2.032 Q1.27 L2 F300\nG90 G80\n",
+       "G20\nG91 G98 G73 X0.2 Y0.1 Z-0.1 R-0.08 Q0.05 L2 F300\nG90 G80\n"},
+      {"boring_and_dwells",
+       "S1000 M3\nG98 G85 X10.16 Z-2.032 R1.016 F300\nG89 X20.32 P0.2\nG86 X30.48\nG88 X40.64 P0.1\nG82 X50.8\nG80\n",
+       "G20\nS1000 M3\nG98 G85 X0.4 Z-0.08 R0.04 F300\nG89 X0.8 P0.2\nG86 X1.2\nG88 X1.6 P0.1\nG82 X2\nG80\n"},
+      // G76 and G87 shift Q past the bore wall: 0.02 in is 0.508 mm.
+      {"tapping_and_shifts",
+       "S1000 M3\nG98 G84 X10.16 Z-2.032 R1.016 F300\nG74 X20.32\nG76 X30.48 Q0.508\nG87 X40.64 Z-1.016 R-4.064\nG80\n",
+       "G20\nS1000 M3\nG98 G84 X0.4 Z-0.08 R0.04 F300\nG74 X0.8\nG76 X1.2 Q0.02\nG87 X1.6 Z-0.04 R-0.16\nG80\n"},
+      {"reference_return", "G0 X10.16 Y20.32\nG28 X2.54\nG29 X5.08 Y7.62 Z2.54\nG28\nG29 X0 Y0\n",
+       "G20 G0 X0.4 Y0.8\nG28 X0.1\nG29 X0.2 Y0.3 Z0.1\nG28\nG29 X0 Y0\n"},
+      // A post's header: every axis home once, then nothing further.
+      {"post_header", "G0 X10.16 Y20.32\nG28 G91 Z0.\nG28 G91 X0. Y0.\nG28 G91 Z0.\nG90 G0 X5.08\n",
+       "G20\nG0 X0.4 Y0.8\nG28 G91 Z0.\nG28 G91 X0. Y0.\nG28 G91 Z0.\nG90 G0 X0.2\n",
+       Path({from, {Point('R', 10.16, 20.32, 5.08), Point('R', 10.16, 20.32, 60), Point('R', 150, 100, 60),
+                    Point('R', 5.08, 100, 60)}})},
+      {"machine_moves", "G53 X-101.6 Y-50.8 F3000\nG53 G1 Z-55.88 F2000\nX17.78\nG53 G0 Z-12.7\nX15.24\n",
+       "G20\nG53 X-4 Y-2 F3000\nG53 G1 Z-2.2 F2000\nX0.7\nG53 G0 Z-0.5\nX0.6\n", {},
+       "machine position: X-134.7600 Y-50.8000 Z-12.7000 mm"},
+      // After T, M6, M7 (library programs) and a G65 macro the program's
+      // inch words go on as inches.
+      {"tool_m_codes_and_macros", "T2\nX15.24\nM6\nX20.32\nG0 X25.4 M7\nX30.48\nG65 P300 Y12.7\nX35.56\n",
+       "G20\nT2\nX0.6\nM6\nX0.8\nG0 X1 M7\nX1.2\nG65 P300 Y0.5\nX1.4\n"},
+  };
+  const std::string tail = "M30\nO300\nG0 Y#2\nM99\n";
+  std::vector<std::pair<fs::path, std::string>> programs;
+  for (const UnitsCase& c : cases) {
+    programs.emplace_back(fs::path(dir_) / (c.name + "_mm"), start + c.mm + tail);
+    programs.emplace_back(fs::path(dir_) / (c.name + "_inch"), start + c.inch + tail);
+  }
+  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const UnitsCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const BatchRun& mm = runs[2 * i];
+    const BatchRun& inch = runs[2 * i + 1];
+    EXPECT_TRUE(mm.run.ended && inch.run.ended) << "parse_batch did not end";
+    EXPECT_EQ(mm.run.exit, RUN_EXIT_END) << mm.report;
+    EXPECT_EQ(inch.run.exit, RUN_EXIT_END) << inch.report;
+    const std::vector<std::string> want = PlannedPath(mm.sandbox / "toolpath_planned.csv");
+    const std::vector<std::string> got = PlannedPath(inch.sandbox / "toolpath_planned.csv");
+    EXPECT_GT(want.size(), from.size()) << mm.report;
+    EXPECT_EQ(got.size(), want.size()) << ::testing::PrintToString(got) << "\nin millimetres:\n"
+                                       << ::testing::PrintToString(want);
+    for (size_t k = 0; k < std::min(want.size(), got.size()); ++k) {
+      char how[2] = {};
+      double p[2][3] = {};
+      EXPECT_EQ(std::sscanf(want[k].c_str(), "%c %lf %lf %lf", &how[0], &p[0][0], &p[0][1], &p[0][2]), 4);
+      EXPECT_EQ(std::sscanf(got[k].c_str(), "%c %lf %lf %lf", &how[1], &p[1][0], &p[1][1], &p[1][2]), 4);
+      const bool same = how[1] == how[0] && std::fabs(p[1][0] - p[0][0]) <= 0.001 &&
+                        std::fabs(p[1][1] - p[0][1]) <= 0.001 && std::fabs(p[1][2] - p[0][2]) <= 0.001;
+      EXPECT_TRUE(same) << "point " << k << ": " << got[k] << ", in millimetres " << want[k];
+    }
+    if (!c.path.empty()) {
+      EXPECT_EQ(got, c.path);
+    }
+    if (!c.says.empty()) {
+      EXPECT_NE(inch.report.find(c.says), std::string::npos) << c.says << "\n" << inch.report;
     }
   }
 }

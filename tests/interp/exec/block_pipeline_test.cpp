@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine/plan_para.h"
 #include "interp/cutcomp/cutcomp_process.h"
 #include "interp/exec/block_pipeline.h"
 #include "interp/exec/modal_table.h"
@@ -789,6 +790,37 @@ TEST_F(PipelineTest, InchesScaleOnlyTheBlocksAxisAndCentreWords) {
   EXPECT_DOUBLE_EQ(gModalWords[WORD_X], 25.4);
   gModalG[6] = 22;
   EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
+}
+
+// A rotary axis's words are degrees under G20 too (G20 A90 once turned the
+// table 2286 degrees), in a move and in G92; a linear fourth axis's are inches.
+TEST_F(PipelineTest, InchesLeaveARotaryAxisInDegrees) {
+  gAxisCount = 4;
+  const int32_t wasRotary = gPlanRotary[3];
+  for (const int32_t rotary : {1, 0}) {
+    SCOPED_TRACE(rotary);
+    gPlanRotary[3] = rotary;
+    const double unit = rotary == 1 ? 1.0 : 25.4;
+    gFakeSubmittedSegments.clear();
+    gMachinePos = {};
+    gProgramPos = {};
+    gModalG[6] = 20;
+    Words({{WORD_X, 1}, {WORD_A, 90}});
+    ASSERT_EQ(RunBlock(), 0);
+    ASSERT_EQ(gFakeSubmittedSegments.size(), 1u);
+    EXPECT_DOUBLE_EQ(gFakeSubmittedSegments[0].end[0], 25.4);
+    EXPECT_DOUBLE_EQ(gFakeSubmittedSegments[0].end[3], 90 * unit);
+
+    gMachinePos = {0, 0, 0, 100, 0};
+    gPrevModalG[12] = 54;
+    gModalG[12] = 92;
+    Words({{WORD_A, 10}});
+    ASSERT_EQ(RunBlock(), -1);
+    EXPECT_DOUBLE_EQ(gWorkOffsets[0][3], 100 - 10 * unit - gToolOffset[3]);
+    gModalG[12] = 54;
+    gPrevModalG[12] = 54;
+  }
+  gPlanRotary[3] = wasRotary;
 }
 
 TEST_F(PipelineTest, CycleCancelFallsBackToFeedMotion) {
