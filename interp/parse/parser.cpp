@@ -865,7 +865,10 @@ bool ParseAssign(Line& line) {
   return true;
 }
 
-// GOTO e, IF [c] GOTO e: a condition that truncates to 0 does not jump.
+// GOTO e, IF [c] GOTO e: a condition that truncates to 0 does not jump. A
+// target no label can have (below 0, past 2147483647) is error 5: GOTO -1
+// went on with the next block as a false condition does, GOTO 99999999999
+// jumped to N2147483647.
 bool ParseGoto(Line& line) {
   bool conditional = sToken == TOK_IF;
   Next();
@@ -874,7 +877,13 @@ bool ParseGoto(Line& line) {
   double target = 0;
   if (!ParseValue(target) || !ExpectTerminator(line)) return false;
   if (!PrepareRun(line, false)) return true;
-  GcProg_Goto(Trunc(condition) == 0 ? -1 : Trunc(target));
+  const bool jumps = Trunc(condition) != 0;
+  if (jumps && !(target >= 0 && target < static_cast<double>(INT32_MAX) + 1.0)) {
+    ReportInBlock(ERR_GOTO_LABEL);
+    EndParse();
+    return true;
+  }
+  GcProg_Goto(jumps ? Trunc(target) : -1);
   Interp_ExecStatement(STMT_GOTO);
   return true;
 }

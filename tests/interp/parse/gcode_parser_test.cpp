@@ -197,6 +197,25 @@ TEST_F(ParserTest, IfGotoJumpsOnlyWhenTheTruncatedConditionIsNotZero) {
   EXPECT_EQ(Calls(), (Log{"goto -1", "exec 7", "goto 6", "exec 7", "goto 7", "exec 7"}));
 }
 
+// A target no label has is error 5 and the parse ends: GOTO -1 is no
+// "no jump", GOTO 99999999999 no jump to N2147483647. A false condition
+// reads no target.
+TEST_F(ParserTest, GotoTargetsOutsideTheLabelsEndTheParse) {
+  for (const char* text : {"#1=-1\nGOTO #1\nX1\n", "GOTO 99999999999\nX1\n", "IF [1] GOTO 2147483648\nX1\n"}) {
+    SCOPED_TRACE(text);
+    FakeCalls_Reset();
+    gRaisedAlarms.clear();
+    Run(text);
+    EXPECT_EQ(AlarmCodes(), (std::vector<int>{5}));
+    for (const FakeCall& c : gFakeCalls) EXPECT_NE(c.name, "GcProg_Goto");
+  }
+  FakeCalls_Reset();
+  gRaisedAlarms.clear();
+  Run("IF [0] GOTO -1\nGOTO 2147483647\n");
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_EQ(Calls(), (Log{"goto -1", "exec 7", "goto 2147483647", "exec 7"}));
+}
+
 // ---- syntax ------------------------------------------------------------------
 
 struct SyntaxCase {
