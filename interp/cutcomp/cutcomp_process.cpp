@@ -169,7 +169,9 @@ StepResult CutComp_Begin() {
 
   if (prev == 40) {  // start-up: G41 or G42 after G40
     const double d = gBlockWords[WORD_D];
-    if (gBlockWordSet[WORD_D] != 1 || !(d >= 1 && d <= TOOL_TABLE_SIZE)) return StepError(ERR_COMP_D_WORD);
+    // D1.5 is no radius number: it took D1's radius.
+    if (gBlockWordSet[WORD_D] != 1 || !(d >= 1 && d <= TOOL_TABLE_SIZE) || d != std::trunc(d))
+      return StepError(ERR_COMP_D_WORD);
     if (e.seg.kind == COMP_KIND_ARC || !MovesInPlane(e.seg)) return StepError(ERR_COMP_SEQUENCE);
     gCompDNumber = Conv_TruncI32(d);
     const double t = gToolRadii[static_cast<size_t>(gCompDNumber - 1)];

@@ -508,6 +508,9 @@ StepResult Interp_ToolLength() {
   }
   if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
   gHNumber = HWord();
+  // H0 applies no length; a number past the table (H17, or H99999999999
+  // saturated) applied none either, silently, where a length was meant.
+  if (gHNumber < 0 || gHNumber > TOOL_TABLE_SIZE) return StepError(ERR_NOT_SUPPORTED);
   const int axis = NormalAxis(gModalG[G_GROUP_PLANE]);
   // The other axes keep their offsets, also after a plane change.
   if (axis < 0 || axis >= AxisLimit()) return STEP_DONE;

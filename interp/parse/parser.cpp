@@ -73,6 +73,11 @@ int64_t sRunStatements = 0;
 // at rapid or at the feed (gBlockMachineMove).
 ModalG sGivenG = Modal_None<MODAL_G_GROUPS>();
 std::string sClash;
+// The first error a G or M code of this block met as it was stored (out of
+// range, not in the tables, a fraction the dialect does not list), 0 none.
+// It refuses the block whole, as a clash does: the code's whole part must
+// not run in its place (G91.1 ran as G91, G92.1 as G92).
+int32_t sCodeError = 0;
 
 struct Line {
   bool hasLabel = false;
@@ -96,7 +101,20 @@ bool Expect(int token) {
   return true;
 }
 
+// A whole number after N, O, and P and L of a call. One past the int32
+// range is a syntax error, not its saturated value: O99999999999 and
+// M98 P88888888888 took program 2147483647, N99999999999 the label of
+// N2147483647.
 bool ExpectInt(int32_t& out) {
+  if (sToken != TOK_INT || sValue.real > static_cast<double>(INT32_MAX)) return Fail(Outcome::Syntax);
+  out = sValue.integer;
+  Next();
+  return true;
+}
+
+// DO and END n: saturated, a number past the int32 range is above 999 as
+// well (error 11).
+bool ExpectLoopNumber(int32_t& out) {
   if (sToken != TOK_INT) return Fail(Outcome::Syntax);
   out = sValue.integer;
   Next();
@@ -572,17 +590,30 @@ void NoteClash(char letter, int32_t first, int32_t second) {
   if (sClash.empty()) sClash = letter + std::to_string(first) + " " + letter + std::to_string(second);
 }
 
-// G e: the code's modal group takes it; out of the table (below 0, above
-// 199) is error 13, no group error 51; the word is then ignored.
+void NoteCodeError(int32_t code) {
+  if (sCodeError == 0) sCodeError = code;
+}
+
+// G91.1, arc centres I, J, K from the start point: what this dialect does
+// anyway, and posts write it in their first block.
+constexpr double G_ARC_CENTRES_INCREMENTAL = 91.1;
+
+// G e: the code's modal group takes it. Out of the table (below 0, 200 and
+// above) is error 13; no group, or a fraction (G1.0 and G01 are G1) other
+// than G91.1, which does nothing, error 51.
 void StoreG(double v) {
-  int32_t g = Trunc(v);
-  if (g < 0 || g >= G_CODE_COUNT) {
-    ReportInBlock(ERR_G_RANGE);
+  if (!(v >= 0 && v < G_CODE_COUNT)) {
+    NoteCodeError(ERR_G_RANGE);
+    return;
+  }
+  const int32_t g = Trunc(v);
+  if (v != g) {
+    if (v != G_ARC_CENTRES_INCREMENTAL) NoteCodeError(ERR_NOT_SUPPORTED);
     return;
   }
   int32_t group = gGGroupTable[static_cast<size_t>(g)];
   if (group < 0 || group >= MODAL_G_GROUPS) {
-    ReportInBlock(ERR_NOT_SUPPORTED);
+    NoteCodeError(ERR_NOT_SUPPORTED);
     return;
   }
   int32_t& given = sGivenG[static_cast<size_t>(group)];
@@ -601,11 +632,16 @@ void StoreG(double v) {
   gModalG[static_cast<size_t>(group)] = group == G_GROUP_MOTION ? Interp_MotionGroupMap(g) : g;
 }
 
-// M e: above 9999 (or below 0) is error 12 and the word is ignored.
+// M e: above 9999 (or below 0) is error 12, a fraction (M3.5 ran as M3)
+// error 51.
 void StoreM(double v) {
-  int32_t m = Trunc(v);
-  if (v > M_CODE_COUNT - 1.0 || m < 0) {
-    ReportInBlock(ERR_M_RANGE);
+  if (!(v >= 0 && v <= M_CODE_COUNT - 1.0)) {
+    NoteCodeError(ERR_M_RANGE);
+    return;
+  }
+  const int32_t m = Trunc(v);
+  if (v != m) {
+    NoteCodeError(ERR_NOT_SUPPORTED);
     return;
   }
   int32_t group = gMGroupTable[static_cast<size_t>(m)];
@@ -618,9 +654,17 @@ void StoreM(double v) {
   given = m;
 }
 
+// T and H name a tool and a tool length by a whole number: T1.5 asked for
+// tool 2 and selected the offsets of tool 1, G43 H1.5 took H1's length.
+bool WholeNumberWord(int32_t index) { return index == WORD_T || index == WORD_H; }
+
 void StoreWord(int token, int32_t index, double v) {
   switch (token) {
     case TOK_WORD:
+      if (WholeNumberWord(index) && !(v >= 0 && v <= INT32_MAX && v == std::trunc(v))) {
+        NoteCodeError(ERR_NOT_SUPPORTED);
+        return;
+      }
       Interp_SetWord(index, v);
       break;
     case TOK_P:
@@ -727,11 +771,18 @@ void BeginWords() {
   sGivenG.fill(-1);
   gBlockMachineMove = -1;
   sClash.clear();
+  sCodeError = 0;
 }
 
-// A block whose words are stored and whose line end is read: two codes of
-// one group end the parse (false), else the statement runs.
+// A block whose words are stored and whose line end is read: a code that
+// cannot run or two codes of one group end the parse (false), else the
+// statement runs.
 bool RunStoredWords() {
+  if (sCodeError != 0) {
+    ReportInBlock(sCodeError);
+    EndParse();
+    return Fail(Outcome::Ended);
+  }
   if (!sClash.empty()) {
     Interp_ReportErrorDetail(ERR_MODAL_GROUP_TWICE, sClash.c_str(), GcLex_BlockStartLine(), GcLex_BlockStartOffset(),
                              gLexFilePath);
@@ -822,7 +873,10 @@ bool ParseAssign(Line& line) {
   return true;
 }
 
-// GOTO e, IF [c] GOTO e: a condition that truncates to 0 does not jump.
+// GOTO e, IF [c] GOTO e: a condition that truncates to 0 does not jump. A
+// target no label can have (below 0, past 2147483647) is error 5: GOTO -1
+// went on with the next block as a false condition does, GOTO 99999999999
+// jumped to N2147483647.
 bool ParseGoto(Line& line) {
   bool conditional = sToken == TOK_IF;
   Next();
@@ -831,7 +885,13 @@ bool ParseGoto(Line& line) {
   double target = 0;
   if (!ParseValue(target) || !ExpectTerminator(line)) return false;
   if (!PrepareRun(line, false)) return true;
-  GcProg_Goto(Trunc(condition) == 0 ? -1 : Trunc(target));
+  const bool jumps = Trunc(condition) != 0;
+  if (jumps && !(target >= 0 && target < static_cast<double>(INT32_MAX) + 1.0)) {
+    ReportInBlock(ERR_GOTO_LABEL);
+    EndParse();
+    return true;
+  }
+  GcProg_Goto(jumps ? Trunc(target) : -1);
   Interp_ExecStatement(STMT_GOTO);
   return true;
 }
@@ -841,7 +901,7 @@ bool ParseWhile(Line& line) {
   Next();
   double condition = 0;
   int32_t n = 0;
-  if (!ParseValue(condition) || !Expect(TOK_DO) || !ExpectInt(n) || !ExpectEol()) return false;
+  if (!ParseValue(condition) || !Expect(TOK_DO) || !ExpectLoopNumber(n) || !ExpectEol()) return false;
   if (gPassFlag == 0) AddLoopLabel(n, false);
   if (!PrepareRun(line, false)) return true;
   GcProg_WhileJump(Trunc(condition) == 0 ? LoopLabel(n, 1) : -1);
@@ -853,7 +913,7 @@ bool ParseWhile(Line& line) {
 bool ParseEnd(Line& line) {
   Next();
   int32_t n = 0;
-  if (!ExpectInt(n) || !ExpectTerminator(line)) return false;
+  if (!ExpectLoopNumber(n) || !ExpectTerminator(line)) return false;
   if (gPassFlag == 0) AddLoopLabel(n, true);
   if (!PrepareRun(line, false)) return true;
   GcProg_EndJump(LoopLabel(n));
@@ -868,8 +928,7 @@ bool ParseCall(Line& line) {
   int32_t count = 1;
   if (!Expect(TOK_P) || !ExpectInt(program)) return false;
   if (sToken == TOK_INT) {
-    count = sValue.integer;
-    Next();
+    if (!ExpectInt(count)) return false;
   } else if (sToken == TOK_L) {
     Next();
     if (!ExpectInt(count)) return false;

@@ -499,4 +499,68 @@ TEST_F(MachineLibraryTest, InchWordsMoveAsTheSameMillimetresThroughTheLibrary) {
   }
 }
 
+// A G or M code with a fraction is a code of its own, never its whole part
+// (G91.1 ran as G91, G92.1 as G92); G91.1 states what the dialect does and
+// does nothing. T and H take whole numbers, D1.5 is no radius number, and a
+// number past 2147483647 after O, N, P or L is refused, never saturated.
+TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused) {
+  const std::string sync = "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\n";
+  const std::vector<std::string> g911Path =
+      Path({kStart, {Point('R', 10, 10, 5), Point('R', 10, 10, 2), Point('F', 10, 10, -3), Point('F', 30, 10, -3)}});
+  const std::string g911Moves = "G0 X10 Y10\nG0 Z2\nG1 Z-3 F100\nG1 X30\nM30\n";
+  std::vector<Case> cases = {
+      {"g91_1", "G90 G54 G0 X0 Y0 Z5\nG91.1\n" + g911Moves, RUN_EXIT_END, g911Path,
+       "program position: X30.0000 Y10.0000 Z-3.0000"},
+      {"g91_1_header", "G90 G94 G91.1 G40 G49 G17\nG54 G0 X0 Y0 Z5\n" + g911Moves, RUN_EXIT_END, g911Path},
+      // Posts write G1 as G01, G1.0 or G1.; they stay G1 (and G0.0 G0).
+      {"whole_forms", "G90 G54 G0 X0 Y0 Z5\nG1.0 X1 F100\nG01 X2\nG1. X3\nG0.0 X4\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('F', 1, 0, 5), Point('F', 2, 0, 5), Point('F', 3, 0, 5), Point('R', 4, 0, 5)}})},
+      // The shift of G92 stays refused with it, not run as G92 again.
+      {"g92_1", "G90 G54 G0 X0 Y0 Z5\nG92 X10\n#100 = #1630\nG92.1\nG0 X5 Y0\nM30\n", RUN_EXIT_ALARM, kStart,
+       "alarm 51: G code or modal value not supported, line 4: G92.1\n"},
+      {"program_at_the_limit", "G90 G54 G0 X0 Y0 Z5\nM98 P2147483647\nM30\nO2147483647\nG0 X3\nM99\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 3, 0, 5)}})},
+  };
+  // Refused at their line before any of its moves.
+  struct Refused {
+    std::string name, line;
+    int alarm;
+  };
+  const std::vector<Refused> refused = {
+      {"g90_1", "G90.1", 51},          {"g92_2", "G92.2", 51},        {"g92_3", "G92.3", 51},
+      {"g43_1", "G43.1 Z7", 51},       {"g28_1", "G28.1", 51},        {"g54_1", "G54.1 P1", 51},
+      {"g1_5", "G1.5 X10 F100", 51},   {"g199_5", "G199.5 X10", 51},  {"g_negative", "G-0.5 X10", 13},
+      {"header_g90_1", "G90 G94 G90.1 G40 G49 G17", 51},              {"m3_5", "M3.5 S100", 51},
+      {"m30_5", "M30.5", 51},          {"t1_5", "T1.5", 51},          {"h1_5", "G43 H1.5 Z5", 51},
+      {"h17", "G43 H17 Z5", 51},       {"d1_5", "G41 D1.5 G1 X10 F100", 52},
+  };
+  for (const Refused& r : refused) {
+    cases.push_back({r.name, sync + r.line + "\nG0 X10\nM30\n", RUN_EXIT_ALARM, kStart,
+                     "alarm " + std::to_string(r.alarm) + ": "});
+    cases.back().says += r.alarm == 51 ? "G code or modal value not supported, line 3: " + r.line + "\n"
+                         : r.alarm == 52 ? "Compensation needs D1 to D16, line 3: " + r.line + "\n"
+                                         : "G code outside 0 to 199, line 3: " + r.line + "\n";
+  }
+  // The index pass refuses these before the run starts.
+  const std::vector<std::pair<std::string, std::string>> tooLarge = {
+      {"m98_p", "M98 P88888888888"}, {"header_o", "O99999999999"}, {"label_n", "N99999999999 G0 X10"},
+      {"m98_l", "M98 P100 L99999999999"}, {"m98_count", "M98 P100 99999999999"}, {"g65_p", "G65 P88888888888 X1"}};
+  for (const auto& [name, line] : tooLarge) {
+    cases.push_back({name, "G90 G54 G0 X0 Y0 Z5\n" + line + "\nG0 X10\nM30\nO100\nM99\n", RUN_EXIT_ALARM, {},
+                     "alarm 7: Syntax error, line 2: " + line + "\n"});
+  }
+  std::vector<std::pair<fs::path, std::string>> programs;
+  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
+  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const BatchRun& o = runs[i];
+    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
+    EXPECT_EQ(o.run.exit, c.exit) << o.report;
+    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+    EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
+  }
+}
+
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(CutCompTest, StartUpNeedsAUsableDWord) {
     double d;
   };
   const Row rows[] = {{"absent", false, 1}, {"D0", true, 0}, {"D17", true, 17}, {"D0.5", true, 0.5},
-                      {"NaN", true, kNaN}, {"D-1", true, -1}};
+                      {"D2.7 (no radius number, not D2)", true, 2.7}, {"NaN", true, kNaN}, {"D-1", true, -1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     gCompRingCount = 0;
@@ -167,7 +167,7 @@ TEST_F(CutCompTest, DWordSelectsTheRadiusAndItsSignTheSide) {
     int32_t side;
   };
   const Row rows[] = {
-      {"G41 D16", 41, 16, 16, 3, 0},   {"G41 D2.7", 41, 2.7, 2, 1.5, 0},  {"G42 D1", 42, 1, 1, 2, 1},
+      {"G41 D16", 41, 16, 16, 3, 0},   {"G42 D1", 42, 1, 1, 2, 1},
       {"G41 D5 negative", 41, 5, 5, 2.5, 1}, {"G42 D5 negative", 42, 5, 5, 2.5, 0},
   };
   for (const Row& row : rows) {

@@ -722,7 +722,7 @@ TEST_F(PipelineTest, ToolLengthByPlaneAndSign) {
   };
   for (const Case& c : {Case{43, 17, 2, {0, 0, 7, 0, 0}}, Case{43, 18, 2, {0, 7, 0, 0, 0}},
                         Case{43, 19, 2, {7, 0, 0, 0, 0}}, Case{44, 17, 2, {0, 0, -7, 0, 0}},
-                        Case{43, 17, 17, {0, 0, 0, 0, 0}}, Case{43, 17, kNaN, {0, 0, 0, 0, 0}}}) {
+                        Case{43, 17, 0, {0, 0, 0, 0, 0}}, Case{43, 17, kNaN, {0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(std::to_string(c.g8) + " G" + std::to_string(c.plane) + " H" + std::to_string(c.h));
     gToolLenOffset.fill(0);
     gModalG[8] = c.g8;
@@ -732,8 +732,14 @@ TEST_F(PipelineTest, ToolLengthByPlaneAndSign) {
     EXPECT_EQ(gToolLenOffset, c.offsets);
     ClearBlock();
   }
-  gToolLenOffset = {1, 2, 3, 4, 5};
+  // A length number past the table applied no length where one was meant.
   gModalG[8] = 43;
+  gModalG[2] = 17;
+  gToolLenOffset = {1, 2, 3, 4, 5};
+  Words({{WORD_H, 17}});
+  EXPECT_EQ(Interp_ToolLength(), ERR_NOT_SUPPORTED);
+  EXPECT_EQ(gToolLenOffset, (Five{1, 2, 3, 4, 5}));
+  ClearBlock();
   gModalG[2] = 20;  // no plane: nothing changes
   ASSERT_EQ(Interp_ToolLength(), 0);
   EXPECT_EQ(gToolLenOffset, (Five{1, 2, 3, 4, 5}));

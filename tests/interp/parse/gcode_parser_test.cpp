@@ -197,6 +197,25 @@ TEST_F(ParserTest, IfGotoJumpsOnlyWhenTheTruncatedConditionIsNotZero) {
   EXPECT_EQ(Calls(), (Log{"goto -1", "exec 7", "goto 6", "exec 7", "goto 7", "exec 7"}));
 }
 
+// A target no label has is error 5 and the parse ends: GOTO -1 is no
+// "no jump", GOTO 99999999999 no jump to N2147483647. A false condition
+// reads no target.
+TEST_F(ParserTest, GotoTargetsOutsideTheLabelsEndTheParse) {
+  for (const char* text : {"#1=-1\nGOTO #1\nX1\n", "GOTO 99999999999\nX1\n", "IF [1] GOTO 2147483648\nX1\n"}) {
+    SCOPED_TRACE(text);
+    FakeCalls_Reset();
+    gRaisedAlarms.clear();
+    Run(text);
+    EXPECT_EQ(AlarmCodes(), (std::vector<int>{5}));
+    for (const FakeCall& c : gFakeCalls) EXPECT_NE(c.name, "GcProg_Goto");
+  }
+  FakeCalls_Reset();
+  gRaisedAlarms.clear();
+  Run("IF [0] GOTO -1\nGOTO 2147483647\n");
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_EQ(Calls(), (Log{"goto -1", "exec 7", "goto 2147483647", "exec 7"}));
+}
+
 // ---- syntax ------------------------------------------------------------------
 
 struct SyntaxCase {
@@ -212,6 +231,11 @@ TEST_F(ParserTest, SyntaxErrorsAtTheBlocksLineEndTheParse) {
       {"G0\n#1=2 X1\nX1\n", 1, 3, {"exec 3"}},
       {"G0\nN1.5\n", 1, 3, {"exec 3"}},         // N takes a plain integer
       {"G0\nM98 P#1\n", 1, 3, {"exec 3"}},      // and so does P of a call
+      // Numbers past 2147483647 are refused, not saturated to it.
+      {"G0\nM98 P2147483648\n", 1, 3, {"exec 3"}},
+      {"G0\nM98 P1 L2147483648\n", 1, 3, {"exec 3"}},
+      {"G0\nO99999999999\nX1\n", 1, 3, {"exec 3"}},
+      {"G0\nN99999999999 X1\n", 1, 3, {"exec 3"}},
       {"G0\nX1 Y\n", 1, 3, {"exec 3"}},
       {"G0\n\nN10 M99\n", 2, 4, {"exec 3"}},     // M99 stands alone
       {"G0\nWHILE [1] DO 1", 1, 3, {"exec 3"}},  // no WHILE at the end of input
@@ -271,11 +295,17 @@ TEST_F(ParserTest, DispatchTable) {
       {"M30", 101, {"exec 16"}, {}},
       {"M47", 101, {"exec 14"}, {}},
       {"M98 P7 X1", 101, {"exec 11"}, {}},
-      {"G200 X1", 0, {"exec 3"}, {13}},  // out of the tables: the word is ignored
-      {"G-1", 0, {"exec 3"}, {13}},
-      {"M10000", 0, {"exec 3"}, {12}},
-      {"M-1", 0, {"exec 3"}, {12}},
-      {"G10", 0, {"exec 3"}, {51}},
+      {"G200 X1", 0, {}, {13}},  // out of the tables: the block is refused, the parse ends
+      {"G-1", 0, {}, {13}},
+      {"M10000", 0, {}, {12}},
+      {"M-1", 0, {}, {12}},
+      {"G10", 0, {}, {51}},
+      {"G92.1\nX1", 0, {}, {51}},  // a fraction is no code of the tables, not its whole part
+      {"G1.0 G17.0 X1", 0, {"exec 3"}, {}},
+      {"G90 G91.1 X1", 0, {"exec 3"}, {}},  // what the dialect does: nothing, and no clash
+      {"M3.5 S1", 0, {}, {51}},
+      {"T1.5", 0, {}, {51}},
+      {"G43 H-1", 0, {}, {51}},
       {"N5", 0, {"exec 5"}, {}},
       {"WHILE [0] DO 1\nWHILE [2] DO 2\nEND 1", 0, {"while 100003", "exec 8", "while -1", "exec 8", "end 100002", "exec 9"}, {}},
       {"M98 P100\nM98 P100 3\nG65 P100 L0", 0, {"exec 10", "call 100 1 1", "exec 10", "call 100 3 1", "exec 10", "call 100 1 1"}, {}},
@@ -392,6 +422,10 @@ TEST_F(ParserTest, LoopNumbersFrom1000HaveNoLabel) {
   ASSERT_EQ(AlarmCodes(), (std::vector<int>{11, 11}));
   EXPECT_EQ(gRaisedAlarms[0].line, 1);
   EXPECT_EQ(gRaisedAlarms[1].line, 2);
+  // Past the int32 range too: above 999, not a syntax error.
+  gRaisedAlarms.clear();
+  Run("G0\nWHILE [1] DO99999999999\nEND 99999999999\n", 0);
+  EXPECT_EQ(AlarmCodes(), (std::vector<int>{11, 11}));
 }
 
 TEST_F(ParserTest, M99OfTheStartProgramIndexesOn) {
