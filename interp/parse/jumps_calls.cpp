@@ -61,11 +61,26 @@ void SetDisplayLine(int line) {
   if (gCountDisplayLines == 1) gDisplayLine = line;
 }
 
-// Opens path at offset for a call or return made by the statement whose file
-// is statementFile; a failure is error 16 on that statement's line.
-int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile) {
-  if (GcProg_OpenAt(path.c_str(), offset) == 1) return 0;
-  return ReportAndEnd(ERR_OPEN_PROGRAM, statementFile.c_str());
+// A library file read in the middle of a call was found changed: the
+// program whose text was read and its file, without a line (the file's
+// lines are no longer those that ran).
+void ReportLibraryChanged() {
+  Interp_ReportErrorDetail(ERR_LIBRARY_CHANGED, GcProg_LibraryChangeDetail(gCurrentProg, gLexFilePath).c_str(), -1,
+                           -1, nullptr);
+}
+
+// Opens path at offset for a call, return or repeat into program made by
+// the statement whose file is statementFile: a file that cannot be opened
+// is error 16, a library file that is no longer the version indexed error
+// 35 naming program and file, both on that statement's line.
+int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile, int program) {
+  const int opened = GcProg_OpenAt(path.c_str(), offset);
+  if (opened == 1) return 0;
+  if (opened == 0) return ReportAndEnd(ERR_OPEN_PROGRAM, statementFile.c_str());
+  Interp_ReportErrorDetail(ERR_LIBRARY_CHANGED, GcProg_LibraryChangeDetail(program, path.c_str()).c_str(), gBlockLine,
+                           gBlockOffset, statementFile.c_str());
+  EndParse();
+  return ERR_LIBRARY_CHANGED;
 }
 
 int Jump(int n, int error) {
@@ -83,7 +98,7 @@ int Repeat() {
   std::string file;
   const std::string statementFile = gLexFilePath;
   gNextBlockOffset = GcProg_HeaderOffset(gCurrentProg, &file);
-  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile, gCurrentProg); r != 0) return r;
   SetDisplayLine(GcProg_HeaderLine(gCurrentProg));
   return 0;
 }
@@ -95,7 +110,9 @@ int BackToCaller(int returning) {
   gNextBlockOffset = GcProg_ReturnOffset(returning, &callerFile);
   gRepeatLimit = GcProg_CallerRepeatLimit(returning);
   gRepeatCount = GcProg_CallerRepeatCount(returning);
-  if (const int r = OpenOrEnd(callerFile, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(callerFile, gNextBlockOffset, statementFile, GcProg_Caller(returning)); r != 0) {
+    return r;
+  }
   if (InRunFile()) {
     gCountDisplayLines = 1;
     gDisplayLine = GcProg_CallerLine(returning);
@@ -122,8 +139,16 @@ int BackToCaller(int returning) {
 
 int GcProg_OpenAt(const char* path, int offset) {
   if (path == nullptr) return 0;
+  bool entered = false;
   if (std::strcmp(path, gLexFilePath) != 0 || !GcLex_HasInput()) {
     if (GcLex_Switch(path, GcProg_IsLibraryPath(path)) == 0) return 0;
+    entered = true;
+  }
+  // The index's offsets hold only in the version of the library file it
+  // read: another one would run another program's text from them.
+  if (entered && !GcProg_LibraryTextHolds(path, ReportLibraryChanged)) {
+    EndParse();
+    return -1;
   }
   GcLex_Reset();
   GcLex_Seek(offset);
@@ -149,7 +174,7 @@ int GcProg_Call(int p, int count, int startCount) {
   std::string file;
   const std::string statementFile = gLexFilePath;
   gNextBlockOffset = GcProg_HeaderOffset(p, &file);
-  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile, p); r != 0) return r;
   sRunning.push_back(p);
   if (InRunFile()) {
     gCountDisplayLines = 1;

@@ -208,8 +208,8 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
   EXPECT_EQ(gStopRequest.load(), 1);
   EXPECT_EQ(gFakeControlBit2.size(), 1u);
   EXPECT_EQ(gLastAlarm.load(), ERR_NOT_FINITE);
-  EXPECT_EQ(Alarm_KnownCodeCount(), 63);
-  EXPECT_EQ(Alarm_CodesWithoutText(), 57);  // the fixture describes 5 to 8, 100 and 101
+  EXPECT_EQ(Alarm_KnownCodeCount(), 64);
+  EXPECT_EQ(Alarm_CodesWithoutText(), 58);  // the fixture describes 5 to 8, 100 and 101
 }
 
 // Every number the controller raises, without a row in the message file,
@@ -217,7 +217,7 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
 // program's USB disk gone, which are logged and stop nothing.
 TEST_F(AlarmTest, EveryRaisedNumberWithoutARowActsByItsBuiltInClass) {
   std::vector<int> codes;
-  for (const auto& [first, last] : {std::pair{2, 34}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
+  for (const auto& [first, last] : {std::pair{2, 35}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
     for (int code = first; code <= last; ++code) codes.push_back(code);
   }
   EXPECT_EQ(static_cast<int>(codes.size()), Alarm_KnownCodeCount());
