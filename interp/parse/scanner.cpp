@@ -1184,29 +1184,8 @@ int OpenStream() {
 
 enum class TextRead { Whole, Missing, TooLong, Failed };
 
-// Reads of a file that keeps changing while it is read, before it counts as
-// unreadable.
-constexpr int TEXT_READ_TRIES = 3;
-
-TextRead ReadOpenText(std::FILE* f, std::string& out, size_t limit);
-
-// The whole of gLexFilePath, at most limit bytes (a longer file is not read),
-// and the stamp those bytes had: read again when the file changed meanwhile.
-TextRead ReadText(std::string& out, LexFileStamp& stamp, size_t limit) {
-  ++sFileOpens;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
-  if (!f) return TextRead::Missing;
-  for (int i = 0; i < TEXT_READ_TRIES; ++i) {
-    LexFileStamp after;
-    if (!StampOfFile(f.get(), stamp)) return TextRead::Failed;
-    const TextRead r = ReadOpenText(f.get(), out, limit);
-    if (r != TextRead::Whole && r != TextRead::TooLong) return r;
-    if (!StampOfFile(f.get(), after)) return TextRead::Failed;
-    if (after == stamp) return r;
-  }
-  return TextRead::Failed;
-}
-
+// The whole of the open file f, at most limit bytes (a longer file is not
+// read).
 TextRead ReadOpenText(std::FILE* f, std::string& out, size_t limit) {
   if (std::fseek(f, 0, SEEK_END) != 0) return TextRead::Failed;
   const long size = std::ftell(f);
@@ -1226,6 +1205,27 @@ TextRead ReadOpenText(std::FILE* f, std::string& out, size_t limit) {
   }
   if (std::ferror(f) != 0) return TextRead::Failed;
   return out.size() > limit ? TextRead::TooLong : TextRead::Whole;
+}
+
+// Reads of a file that keeps changing while it is read, before it counts as
+// unreadable.
+constexpr int WHOLE_READ_TRIES = 3;
+
+// The whole of gLexFilePath, at most limit bytes (a longer file is not read),
+// and the stamp those bytes had: read again when the file changed meanwhile.
+TextRead ReadText(std::string& out, LexFileStamp& stamp, size_t limit) {
+  ++sFileOpens;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
+  if (!f) return TextRead::Missing;
+  for (int i = 0; i < WHOLE_READ_TRIES; ++i) {
+    LexFileStamp after;
+    if (!StampOfFile(f.get(), stamp)) return TextRead::Failed;
+    const TextRead r = ReadOpenText(f.get(), out, limit);
+    if (r != TextRead::Whole && r != TextRead::TooLong) return r;
+    if (!StampOfFile(f.get(), after)) return TextRead::Failed;
+    if (after == stamp) return r;
+  }
+  return TextRead::Failed;
 }
 
 void Forget(decltype(sKept)::iterator it) {
