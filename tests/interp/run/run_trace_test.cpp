@@ -750,6 +750,9 @@ TEST_F(RunTraceTest, LibraryEditedBetweenRunsIsIndexedAgain) {
     std::vector<int> alarms;
     std::vector<LibraryFault> faults;  // what the run's start names
   };
+  // Every edit changes the file's size: two writes within one tick of the
+  // file clock would leave its times as they were, and the run would then
+  // refuse the call with alarm 35 (the kept text's bytes differ) instead.
   // Alarm 2 skips the call (the real alarm stops the machine).
   const std::vector<PipelineRow> kSkipped = {Row(1, 0, "X1"), Row(3, 0, "X2")};
   const std::vector<Case> cases = {
@@ -760,7 +763,7 @@ TEST_F(RunTraceTest, LibraryEditedBetweenRunsIsIndexedAgain) {
        {}},
       {"comment line added at the top", {{"_b.nc", std::string("(builder's cycles)\n") + kBuilderFile}},
        {Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(3, 0, "X2")}, {}, {}},
-      {"O7001 renumbered", {{"_b.nc", "O7000\nG0 Y33\nM99\nO7002\nG0 X7\nM99\n"}}, kSkipped,
+      {"O7001 renumbered", {{"_b.nc", "O7000\nG0 Y33\nM99\nO17001\nG0 X7\nM99\n"}}, kSkipped,
        {ERR_PROGRAM_NOT_INDEXED}, {}},
       {"O7001 removed", {{"_b.nc", "O7000\nG0 Y33\nM99\n"}}, kSkipped, {ERR_PROGRAM_NOT_INDEXED}, {}},
       {"file cut inside O7001", {{"_b.nc", "O7000\nG0 Y33\nM99\nO7001\nG0 X7\n"}}, kSkipped,
@@ -812,6 +815,19 @@ TEST_F(RunTraceTest, LibraryEditedBetweenRunsIsIndexedAgain) {
   GcProg_SetLibraryReport(nullptr);
   std::filesystem::remove(Host("/mnt/nand1-1/slib_a.nc"));
   std::filesystem::remove(Host("/mnt/nand1-1/slib_c.nc"));
+}
+
+// Parameter 76 = 0: no index pass before a run, the library follows its
+// files all the same.
+TEST_F(RunTraceTest, LibraryIsFollowedWithoutTheRunFilesIndexPass) {
+  Library("_b.nc", kBuilderFile);
+  gFakePlanPara.resumeMode = 0;
+  RunMain(kCallerText);
+  WriteFile("/mnt/nand1-1/slib_b.nc", "O7000\nG0 Y33\nG0 Y34\nM99\nO7001\nG0 X7.5\nM99\n");
+  gFakePipelineRows.clear();
+  RunMain(kCallerText);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7.5"), Row(3, 0, "X2")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
 }
 
 // Edits while a run goes on. A kept text stays what the run's first call
