@@ -45,7 +45,7 @@ inline constexpr int32_t ERR_CYCLE_LEVELS = 31;
 inline constexpr int32_t ERR_CYCLE_REPEAT = 32;
 inline constexpr int32_t ERR_FEED_NOT_POSITIVE = 33;   // a move at F0 or a negative F
 inline constexpr int32_t ERR_NO_BLOCK_TO_RUN = 34;     // the program file holds no block the run could start in
-inline constexpr int32_t ERR_LIBRARY_CHANGED = 35;     // a library file changed under the run (text names program, file)
+inline constexpr int32_t ERR_FILE_CHANGED = 35;       // a library or run file changed under the run (text names program, file)
 inline constexpr int32_t ERR_NOT_SUPPORTED = 51;       // G code or modal value not supported or not restorable
 inline constexpr int32_t ERR_COMP_D_WORD = 52;         // compensation needs D1 to D16
 inline constexpr int32_t ERR_BAD_ARC = 53;             // no arc through the given points
@@ -157,7 +157,7 @@ inline constexpr AlarmRow kAlarmTable[] = {
     {ERR_CYCLE_REPEAT, ALARM_CLASS_STOP, 1060},
     {ERR_FEED_NOT_POSITIVE, ALARM_CLASS_STOP, 1061},
     {ERR_NO_BLOCK_TO_RUN, ALARM_CLASS_STOP, 1062},
-    {ERR_LIBRARY_CHANGED, ALARM_CLASS_STOP, 1063},
+    {ERR_FILE_CHANGED, ALARM_CLASS_STOP, 1063},
 };
 
 // Each code and each text number once, the texts within the coded messages.

@@ -61,26 +61,18 @@ void SetDisplayLine(int line) {
   if (gCountDisplayLines == 1) gDisplayLine = line;
 }
 
-// A library file read in the middle of a call was found changed: the
-// program whose text was read and its file, without a line (the file's
-// lines are no longer those that ran).
-void ReportLibraryChanged() {
-  Interp_ReportErrorDetail(ERR_LIBRARY_CHANGED, GcProg_LibraryChangeDetail(gCurrentProg, gLexFilePath).c_str(), -1,
-                           -1, nullptr);
-}
-
 // Opens path at offset for a call, return or repeat into program made by
 // the statement whose file is statementFile: a file that cannot be opened
-// is error 16, a library file that is no longer the version indexed error
-// 35 naming program and file, both on that statement's line.
+// is error 16, a file that is no longer the version indexed error 35
+// naming program and file, both on that statement's line.
 int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile, int program) {
   const int opened = GcProg_OpenAt(path.c_str(), offset);
   if (opened == 1) return 0;
   if (opened == 0) return ReportAndEnd(ERR_OPEN_PROGRAM, statementFile.c_str());
-  Interp_ReportErrorDetail(ERR_LIBRARY_CHANGED, GcProg_LibraryChangeDetail(program, path.c_str()).c_str(), gBlockLine,
+  Interp_ReportErrorDetail(ERR_FILE_CHANGED, GcProg_ChangeDetail(program, path.c_str()).c_str(), gBlockLine,
                            gBlockOffset, statementFile.c_str());
   EndParse();
-  return ERR_LIBRARY_CHANGED;
+  return ERR_FILE_CHANGED;
 }
 
 int Jump(int n, int error) {
@@ -144,9 +136,9 @@ int GcProg_OpenAt(const char* path, int offset) {
     if (GcLex_Switch(path, GcProg_IsLibraryPath(path)) == 0) return 0;
     entered = true;
   }
-  // The index's offsets hold only in the version of the library file it
-  // read: another one would run another program's text from them.
-  if (entered && !GcProg_LibraryTextHolds(path, ReportLibraryChanged)) {
+  // The index's offsets hold only in the version of the file it read:
+  // another one would run another program's text from them.
+  if (entered && !GcProg_TextHolds(path, GcProg_ReportFileChanged)) {
     EndParse();
     return -1;
   }
@@ -214,6 +206,11 @@ int GcProg_Return() {
   if (r != STEP_DONE && r != STEP_NOTHING) return r;
   if (gRepeatCount < gRepeatLimit) return Repeat();
   return BackToCaller(returning);
+}
+
+void GcProg_ReportFileChanged() {
+  Interp_ReportErrorDetail(ERR_FILE_CHANGED, GcProg_ChangeDetail(gCurrentProg, gLexFilePath).c_str(), -1, -1,
+                           nullptr);
 }
 
 void GcProg_ResetCalls(int startProg) {

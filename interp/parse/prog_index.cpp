@@ -659,6 +659,15 @@ struct LibraryFileVersion {
 };
 std::vector<LibraryFileVersion> sLibraryFiles;
 bool sLibraryIndexed = false;  // a library pass has run
+
+// The run file as its index pass (GcProg_IndexFile) read it, until the run
+// ends: its M98 programs and labels hold for this version only.
+struct RunFileVersion {
+  bool valid = false;
+  std::string path;
+  LexFileStamp stamp;
+};
+RunFileVersion sRunFile;
 void (*sLibraryReport)(const LibraryProblem&) = nullptr;
 
 // One library file's pass into a list of its own, so that nothing of a
@@ -925,7 +934,8 @@ bool GcProg_FollowLibrary() {
 
 void GcProg_SetLibraryReport(void (*report)(const LibraryProblem& problem)) { sLibraryReport = report; }
 
-bool GcProg_LibraryTextHolds(const char* path, void (*tripped)()) {
+bool GcProg_TextHolds(const char* path, void (*tripped)()) {
+  if (sRunFile.valid && path != nullptr && sRunFile.path == path) return GcLex_WatchInput(sRunFile.stamp, tripped);
   const LibraryFileVersion* v = LibraryFileOf(path);
   if (v == nullptr) return true;
   LexFileStamp stamp;
@@ -935,13 +945,19 @@ bool GcProg_LibraryTextHolds(const char* path, void (*tripped)()) {
   return GcLex_WatchInput(v->stamp, tripped);
 }
 
-std::string GcProg_LibraryChangeDetail(int program, const char* path) {
+void GcProg_ForgetRunFileVersion() { sRunFile = RunFileVersion{}; }
+
+std::string GcProg_ChangeDetail(int program, const char* path) {
   return "O" + std::to_string(program) + " of " + FileNameOf(path);
 }
 
 int GcProg_IndexFile(const char* path) {
   GcProg_FollowLibrary();  // before the run file's programs join: the library's win
+  sRunFile = RunFileVersion{};
   if (!ScannerTakesPath(path) || GcLex_Open(path) == 0) return 0;
+  uint64_t generation = 0;  // a stream's: none
+  sRunFile.valid = GcLex_InputVersion(&sRunFile.stamp, &generation);
+  sRunFile.path = path;
   ResetPassCounters();
   GcProg_ResetTable();
   ParseAndClose();

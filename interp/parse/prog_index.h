@@ -245,16 +245,20 @@ bool GcProg_FollowLibrary();
 // Where a re-index at a run's start names what it found wrong (the
 // start-up's ring lines); none: not named. Set once at start-up.
 void GcProg_SetLibraryReport(void (*report)(const LibraryProblem& problem));
-// A call, return or repeat that entered the library file path: true when
-// the scanner's input is the version the index was made of. A kept text
-// compares its generation (a run keeps the text its first call read); a
-// stream is watched from here on (GcLex_WatchInput with tripped), so a file
-// changed in the middle of a call reads as ended. True for a path the
-// library pass did not index.
-bool GcProg_LibraryTextHolds(const char* path, void (*tripped)() = nullptr);
-// "O<program> of <file name>", the text of the alarm of a library file
-// changed under the run.
-std::string GcProg_LibraryChangeDetail(int program, const char* path);
+// The execute pass opened the run file, or a call, return or repeat entered
+// the file path: true when the scanner's input is the version the index was
+// made of. A library file's kept text compares its generation (a run keeps
+// the text its first call read); a stream (a long library file, the run
+// file indexed by this run's GcProg_IndexFile) is watched from here on
+// (GcLex_WatchInput with tripped), so a file changed in the middle of a run
+// reads as ended. True for any other path.
+bool GcProg_TextHolds(const char* path, void (*tripped)() = nullptr);
+// The run's end: the run file's version from its index pass holds no more
+// (the next run without an index pass does not watch it).
+void GcProg_ForgetRunFileVersion();
+// "O<program> of <file name>", the text of the alarm of a file changed
+// under the run.
+std::string GcProg_ChangeDetail(int program, const char* path);
 // Index pass, at a header "O n": the program its text belongs to. n, except
 // in a library pass where the file already opened n: that second program is
 // noted as a duplicate and its text goes to a scratch record that the pass

@@ -111,7 +111,7 @@ TEST_F(LibraryEdit, AnEditDuringTheRunStopsTheCallWithAlarm35) {
   const size_t mark = Start("late.nc");
   ASSERT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] > kG54[0] + 1000; }, 20s)) << S().OutputTail();
   WriteText(S().Path(kLibraryPath), "O7000\nG0 Y33\nG0 Y34 (one more line)\nM99\nO7001\nG0 X7\nM99\n");
-  ExpectAlarmAndReset("Library file changed during the run: O7001 of slib_builder.nc:L5[M98 P7001]", mark);
+  ExpectAlarmAndReset("Program file changed during the run: O7001 of slib_builder.nc:L5[M98 P7001]", mark);
   const std::optional<CardState> c = S().Card();
   ASSERT_TRUE(c);
   EXPECT_EQ(c->pos[1], kG54[1]) << "a move of another program's text ran";

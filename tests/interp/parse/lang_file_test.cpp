@@ -271,7 +271,7 @@ TEST_F(ShippedLangTest, EveryCodeHasATextAndAClass) {
     // which names the program and its file.
     if (a.code == ERR_MODAL_GROUP_TWICE) {
       EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text), "G0 G1"));
-    } else if (a.code == ERR_LIBRARY_CHANGED) {
+    } else if (a.code == ERR_FILE_CHANGED) {
       EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text), "O7001 of slib_mine.nc"));
     } else {
       EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text)));

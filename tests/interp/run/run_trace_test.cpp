@@ -861,7 +861,7 @@ TEST_F(RunTraceTest, LibraryEditedDuringARunRunsOneVersionOrIsRefused) {
   RunMain(text);
   gFakePipelineHook = nullptr;
   EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
-  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_LIBRARY_CHANGED});
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
   EXPECT_EQ(gRaisedAlarms[0].detail, "O7001 of slib_b.nc");
   EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
   EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
@@ -901,7 +901,7 @@ TEST_F(RunTraceTest, LongLibraryFileEditedDuringARunIsRefused) {
     RunMain(text);
     gFakePipelineHook = nullptr;
     EXPECT_EQ(gFakePipelineRows, c.rows);
-    ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_LIBRARY_CHANGED});
+    ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
     EXPECT_EQ(gRaisedAlarms[0].detail, "O7001 of slib_big.nc");
     EXPECT_EQ(gRaisedAlarms[0].line, c.line);
     EXPECT_FALSE(GcLex_HasInput());
@@ -914,6 +914,31 @@ TEST_F(RunTraceTest, LongLibraryFileEditedDuringARunIsRefused) {
                                                          Row(3, 0, "X2"), Row(4, 7001, "X7"), Row(4, 7001, "X9"),
                                                          Row(5, 0, "X3")}));
   EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// The run file is indexed at the run's start: an edit of it during the run
+// moves its programs from under the offsets a call jumps to. The read
+// after the edit stops the run (line-less alarm 35 naming the program and
+// the file) and nothing of the new text runs.
+TEST_F(RunTraceTest, RunFileEditedDuringTheRunIsRefused) {
+  std::string text = "G1 X1\nM98 P100\nG1 X2\nM99\n";
+  for (int i = 0; i < 40; ++i) text += "(" + std::string(1000, 'x') + ")\n";  // past the scanner's buffer
+  text += "O100\nG1 X9\nM99\n";
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(46, 100, "X9"), Row(3, 0, "X2")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  gFakePipelineRows.clear();
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    if (row.words == "X1") WriteFile(RUN_FILE, "(edited)\n" + text);
+    return 0;
+  };
+  RequestMain(RUN_FILE);
+  gFakePipelineHook = nullptr;
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
+  EXPECT_EQ(gRaisedAlarms[0].detail, "O100 of run.nc");
+  EXPECT_EQ(gRaisedAlarms[0].line, -1);
+  EXPECT_FALSE(GcLex_HasInput());
 }
 
 // A library file too long to keep in memory is read from the file at every
