@@ -659,6 +659,7 @@ struct LibraryFileVersion {
 };
 std::vector<LibraryFileVersion> sLibraryFiles;
 bool sLibraryIndexed = false;  // a library pass has run
+void (*sLibraryReport)(const LibraryProblem&) = nullptr;  // GcProg_SetLibraryReport
 
 // The run file as its index pass (GcProg_IndexFile) read it, until the run
 // ends: its M98 programs and labels hold for this version only.
@@ -668,7 +669,6 @@ struct RunFileVersion {
   LexFileStamp stamp;
 };
 RunFileVersion sRunFile;
-void (*sLibraryReport)(const LibraryProblem&) = nullptr;
 
 // One library file's pass into a list of its own, so that nothing of a
 // damaged file reaches the index: its records, its errors, where it ended.
