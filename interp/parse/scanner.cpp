@@ -1378,6 +1378,12 @@ uint64_t GcLex_KeptGeneration(const char* path) {
 
 bool GcLex_WatchInput(const LexFileStamp& expected, void (*tripped)()) {
   if (sIn.stream == nullptr) return !sIn.changed;
+  // Watched so far (a stream parked for a call and back): every read of it
+  // was looked at, so the way back costs no look.
+  if (sIn.watched && sIn.expected == expected) {
+    sIn.tripped = tripped;
+    return !sIn.changed;
+  }
   sIn.watched = true;
   sIn.expected = expected;
   sIn.tripped = tripped;
