@@ -426,10 +426,17 @@ void StartUp_Network() {
   }
 }
 
+namespace {
+void ReportLibraryProblem(const LibraryProblem& p) { StartUp_FileMessage(LibraryLine(p), true); }
+}  // namespace
+
 void StartUp_ServiceValues() {
   std::vector<LibraryProblem> problems;
   GcProg_IndexLibraries(&problems);
-  for (const LibraryProblem& p : problems) StartUp_FileMessage(LibraryLine(p), true);
+  for (const LibraryProblem& p : problems) ReportLibraryProblem(p);
+  // A library file changed later is indexed again at a run's start, and
+  // named in the same words.
+  GcProg_SetLibraryReport(ReportLibraryProblem);
   Param_Set(PARAM_SERVICE_CODE, Build_ServiceCode());  // no setting file holds it
   Param_Set(PARAM_TOOLPATH_VIEW, 0.0);
 }

@@ -49,6 +49,7 @@ inline constexpr int32_t ERR_NO_BLOCK_TO_RUN = 34;     // the program file holds
 // so the hole is refused before its first move rather than drilled along
 // an axis the plane does not name.
 inline constexpr int32_t ERR_CYCLE_PLANE = 35;
+inline constexpr int32_t ERR_FILE_CHANGED = 36;       // a library or run file changed under the run (text names program, file)
 inline constexpr int32_t ERR_NOT_SUPPORTED = 51;       // G code or modal value not supported or not restorable
 inline constexpr int32_t ERR_COMP_D_WORD = 52;         // compensation needs D1 to D16
 inline constexpr int32_t ERR_BAD_ARC = 53;             // no arc through the given points
@@ -161,6 +162,7 @@ inline constexpr AlarmRow kAlarmTable[] = {
     {ERR_FEED_NOT_POSITIVE, ALARM_CLASS_STOP, 1061},
     {ERR_NO_BLOCK_TO_RUN, ALARM_CLASS_STOP, 1062},
     {ERR_CYCLE_PLANE, ALARM_CLASS_STOP, 1063},
+    {ERR_FILE_CHANGED, ALARM_CLASS_STOP, 1064},
 };
 
 // Each code and each text number once, the texts within the coded messages.

@@ -61,11 +61,18 @@ void SetDisplayLine(int line) {
   if (gCountDisplayLines == 1) gDisplayLine = line;
 }
 
-// Opens path at offset for a call or return made by the statement whose file
-// is statementFile; a failure is error 16 on that statement's line.
-int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile) {
-  if (GcProg_OpenAt(path.c_str(), offset) == 1) return 0;
-  return ReportAndEnd(ERR_OPEN_PROGRAM, statementFile.c_str());
+// Opens path at offset for a call, return or repeat into program made by
+// the statement whose file is statementFile: a file that cannot be opened
+// is error 16, a file that is no longer the version indexed error 35
+// naming program and file, both on that statement's line.
+int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile, int program) {
+  const int opened = GcProg_OpenAt(path.c_str(), offset);
+  if (opened == 1) return 0;
+  if (opened == 0) return ReportAndEnd(ERR_OPEN_PROGRAM, statementFile.c_str());
+  Interp_ReportErrorDetail(ERR_FILE_CHANGED, GcProg_ChangeDetail(program, path.c_str()).c_str(), gBlockLine,
+                           gBlockOffset, statementFile.c_str());
+  EndParse();
+  return ERR_FILE_CHANGED;
 }
 
 int Jump(int n, int error) {
@@ -83,7 +90,7 @@ int Repeat() {
   std::string file;
   const std::string statementFile = gLexFilePath;
   gNextBlockOffset = GcProg_HeaderOffset(gCurrentProg, &file);
-  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile, gCurrentProg); r != 0) return r;
   SetDisplayLine(GcProg_HeaderLine(gCurrentProg));
   return 0;
 }
@@ -95,7 +102,9 @@ int BackToCaller(int returning) {
   gNextBlockOffset = GcProg_ReturnOffset(returning, &callerFile);
   gRepeatLimit = GcProg_CallerRepeatLimit(returning);
   gRepeatCount = GcProg_CallerRepeatCount(returning);
-  if (const int r = OpenOrEnd(callerFile, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(callerFile, gNextBlockOffset, statementFile, GcProg_Caller(returning)); r != 0) {
+    return r;
+  }
   if (InRunFile()) {
     gCountDisplayLines = 1;
     gDisplayLine = GcProg_CallerLine(returning);
@@ -122,8 +131,16 @@ int BackToCaller(int returning) {
 
 int GcProg_OpenAt(const char* path, int offset) {
   if (path == nullptr) return 0;
+  bool entered = false;
   if (std::strcmp(path, gLexFilePath) != 0 || !GcLex_HasInput()) {
     if (GcLex_Switch(path, GcProg_IsLibraryPath(path)) == 0) return 0;
+    entered = true;
+  }
+  // The index's offsets hold only in the version of the file it read:
+  // another one would run another program's text from them.
+  if (entered && !GcProg_TextHolds(path, GcProg_ReportFileChanged)) {
+    EndParse();
+    return -1;
   }
   GcLex_Reset();
   GcLex_Seek(offset);
@@ -149,7 +166,7 @@ int GcProg_Call(int p, int count, int startCount) {
   std::string file;
   const std::string statementFile = gLexFilePath;
   gNextBlockOffset = GcProg_HeaderOffset(p, &file);
-  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile); r != 0) return r;
+  if (const int r = OpenOrEnd(file, gNextBlockOffset, statementFile, p); r != 0) return r;
   sRunning.push_back(p);
   if (InRunFile()) {
     gCountDisplayLines = 1;
@@ -189,6 +206,11 @@ int GcProg_Return() {
   if (r != STEP_DONE && r != STEP_NOTHING) return r;
   if (gRepeatCount < gRepeatLimit) return Repeat();
   return BackToCaller(returning);
+}
+
+void GcProg_ReportFileChanged() {
+  Interp_ReportErrorDetail(ERR_FILE_CHANGED, GcProg_ChangeDetail(gCurrentProg, gLexFilePath).c_str(), -1, -1,
+                           nullptr);
 }
 
 void GcProg_ResetCalls(int startProg) {

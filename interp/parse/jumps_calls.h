@@ -33,7 +33,8 @@ int GcProg_EndJump(int n);
 
 // Calls program p count times (the callee starts at its header): error 2 when
 // p is not indexed, 18 when p is running already (the start program or a
-// caller on the chain), 16 when its file cannot be opened.
+// caller on the chain), 16 when its file cannot be opened, 35 when its
+// file changed since the index was made.
 int GcProg_Call(int p, int count, int startCount);
 // Hands the call's argument words (gG65Args) to p's locals #1..#18 before the
 // call; an unknown or running p drops them (the call then reports): 2 or 18.
@@ -43,8 +44,16 @@ int GcProg_Return();
 // Makes path the scanner input at offset (GcLex_Switch only for another
 // file: the file left stays open for the way back, a library file is read
 // from its kept text): 1, or 0 when it cannot be opened (the scanner then
-// has no input and reads the end of input).
+// has no input and reads the end of input), or -1 when it is a library or
+// run file no longer the version the index was made of (GcProg_TextHolds;
+// the scanner then reads the end of input).
 int GcProg_OpenAt(const char* path, int offset);
+
+// A file read in the middle of the run was found changed (the scanner's
+// watch, GcProg_TextHolds): alarm 35 naming the program whose text was read
+// and its file, without a line (the file's lines are no longer those that
+// ran).
+void GcProg_ReportFileChanged();
 
 // Run start: forgets every running call and marks the program the run
 // starts in as running.

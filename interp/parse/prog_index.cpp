@@ -647,12 +647,36 @@ struct LibraryPass {
 };
 LibraryPass sLibraryPass;
 
+// The version of each library folder entry the last library pass met, in
+// the pass's order (the byte order of the names): what the index's
+// positions hold for, and what a run's start compares the folder with.
+struct LibraryFileVersion {
+  std::string name;
+  std::string notAFile;  // as LibraryEntry
+  bool stamped = false;  // stamp taken (a file that vanished has none)
+  LexFileStamp stamp;
+  uint64_t generation = 0;  // of the kept text indexed; 0: streamed, or left out
+};
+std::vector<LibraryFileVersion> sLibraryFiles;
+bool sLibraryIndexed = false;  // a library pass has run
+void (*sLibraryReport)(const LibraryProblem&) = nullptr;  // GcProg_SetLibraryReport
+
+// The run file as its index pass (GcProg_IndexFile) read it, until the run
+// ends: its M98 programs and labels hold for this version only.
+struct RunFileVersion {
+  bool valid = false;
+  std::string path;
+  LexFileStamp stamp;
+};
+RunFileVersion sRunFile;
+
 // One library file's pass into a list of its own, so that nothing of a
 // damaged file reaches the index: its records, its errors, where it ended.
 struct FilePass {
   ProgList list;
   InterpErrorCapture errors;
   bool readFailed = false;
+  bool changed = false;  // the file changed while it was read
   int32_t openAtEnd = 0;  // the program a missing M99 left open, 0 when none
   std::vector<std::pair<int, int>> duplicates;
 };
@@ -667,6 +691,7 @@ void RunFilePass(FilePass& pass) {
   GcLex_Reset();
   GcParse_Parse();
   pass.readFailed = GcLex_ReadFailed();
+  pass.changed = GcLex_InputChanged();
   GcLex_Seek(0);
   GcLex_Close();
   Interp_CaptureErrors(nullptr);
@@ -702,7 +727,10 @@ int32_t ProgramsOf(const ProgList& list) {
 
 // What is wrong with the file as a whole after its pass; false when nothing.
 bool FileFault(const std::string& path, const FilePass& pass, LibraryProblem& p) {
-  if (pass.errors.count > 0) {
+  if (pass.changed) {  // whatever else it found belongs to no one version
+    p.fault = LibraryFault::Unreadable;
+    p.text = "changed while it was read";
+  } else if (pass.errors.count > 0) {
     p.fault = LibraryFault::Damaged;
     p.code = pass.errors.code;
     p.line = pass.errors.line + 1;
@@ -791,10 +819,15 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
   int32_t programs = 0;
   int indexed = 0;
   GcLex_ForgetKept(nullptr);  // each file is read (and kept) anew below
+  std::vector<LibraryFileVersion> versions;
   for (const LibraryEntry& e : LibraryEntries()) {
     LibraryProblem p;
     p.file = e.name;
     const std::string path = std::string(PROG_LIBRARY_DIR) + "/" + e.name;
+    LibraryFileVersion& version = versions.emplace_back();
+    version.name = e.name;
+    version.notAFile = e.notAFile;
+    version.stamped = GcLex_StampOf(path.c_str(), &version.stamp);
     struct stat st {};
     if (!e.notAFile.empty()) {
       p.fault = LibraryFault::NotAFile;
@@ -807,6 +840,10 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
       p.fault = LibraryFault::Unreadable;
       p.text = std::strerror(errno);
     } else {
+      // The version the pass reads: a kept text's, or the stream's as it
+      // opened, watched through the pass.
+      version.stamped = GcLex_InputVersion(&version.stamp, &version.generation);
+      GcLex_WatchInput(version.stamp);
       FilePass pass;
       RunFilePass(pass);
       const int32_t added = NewPrograms(pass.list);
@@ -824,15 +861,103 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems) {
       GcProg_FreeList(pass.list);
     }
     GcLex_ForgetKept(path.c_str());  // nothing calls into a file left out
+    version.generation = 0;
     found.push_back(std::move(p));
   }
+  sLibraryFiles = std::move(versions);
+  sLibraryIndexed = true;
   PublishLibraryNumbers();
   if (problems != nullptr) *problems = std::move(found);
   return indexed;
 }
 
+namespace {
+
+// Has the folder or a file of it changed since the library pass?
+bool LibraryFolderChanged() {
+  const std::vector<LibraryEntry> entries = LibraryEntries();
+  if (entries.size() != sLibraryFiles.size()) return true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const LibraryFileVersion& v = sLibraryFiles[i];
+    if (entries[i].name != v.name || entries[i].notAFile != v.notAFile) return true;
+    const std::string path = std::string(PROG_LIBRARY_DIR) + "/" + v.name;
+    LexFileStamp now;
+    const bool stamped = GcLex_StampOf(path.c_str(), &now);
+    if (stamped != v.stamped || (stamped && now != v.stamp)) return true;
+    // A call read the kept text anew and found other bytes (a change the
+    // stamp did not show).
+    if (v.generation != 0 && GcLex_KeptGeneration(path.c_str()) != v.generation) return true;
+  }
+  return false;
+}
+
+const LibraryFileVersion* LibraryFileOf(const char* path) {
+  if (!GcProg_IsLibraryPath(path)) return nullptr;
+  std::string_view name(path);
+  name.remove_prefix(std::strlen(PROG_LIBRARY_DIR) + 1);
+  const auto it = std::lower_bound(sLibraryFiles.begin(), sLibraryFiles.end(), name,
+                                   [](const LibraryFileVersion& v, std::string_view n) { return v.name < n; });
+  return it != sLibraryFiles.end() && it->name == name ? &*it : nullptr;
+}
+
+}  // namespace
+
+bool GcProg_FollowLibrary() {
+  if (!sLibraryIndexed || !LibraryFolderChanged()) return false;
+  // The library's passes leave their program and counters behind; the run
+  // about to start has chosen its own (a resume its breakpoint's place).
+  const int32_t current = gCurrentProg;
+  const int32_t selected = gSelectedProg;
+  const int32_t blockLine = gBlockLine;
+  const int32_t displayLine = gDisplayLine.load();
+  const int32_t blockOffset = gBlockOffset;
+  const int32_t nextBlockOffset = gNextBlockOffset;
+  const int32_t lineCount = gLineCount;
+  const int32_t countDisplayLines = gCountDisplayLines;
+  const int32_t passFlag = gPassFlag.load();
+  std::vector<LibraryProblem> problems;
+  GcProg_IndexLibraries(&problems);
+  gCurrentProg = current;
+  gSelectedProg = selected;
+  gBlockLine = blockLine;
+  gDisplayLine = displayLine;
+  gBlockOffset = blockOffset;
+  gNextBlockOffset = nextBlockOffset;
+  gLineCount = lineCount;
+  gCountDisplayLines = countDisplayLines;
+  gPassFlag = passFlag;
+  if (sLibraryReport != nullptr) {
+    for (const LibraryProblem& p : problems) sLibraryReport(p);
+  }
+  return true;
+}
+
+void GcProg_SetLibraryReport(void (*report)(const LibraryProblem& problem)) { sLibraryReport = report; }
+
+bool GcProg_TextHolds(const char* path, void (*tripped)()) {
+  if (sRunFile.valid && path != nullptr && sRunFile.path == path) return GcLex_WatchInput(sRunFile.stamp, tripped);
+  const LibraryFileVersion* v = LibraryFileOf(path);
+  if (v == nullptr) return true;
+  LexFileStamp stamp;
+  uint64_t generation = 0;
+  if (!GcLex_InputVersion(&stamp, &generation)) return true;  // nothing open: the caller names that
+  if (generation != 0) return generation == v->generation;
+  return GcLex_WatchInput(v->stamp, tripped);
+}
+
+void GcProg_ForgetRunFileVersion() { sRunFile = RunFileVersion{}; }
+
+std::string GcProg_ChangeDetail(int program, const char* path) {
+  return "O" + std::to_string(program) + " of " + FileNameOf(path);
+}
+
 int GcProg_IndexFile(const char* path) {
+  GcProg_FollowLibrary();  // before the run file's programs join: the library's win
+  sRunFile = RunFileVersion{};
   if (!ScannerTakesPath(path) || GcLex_Open(path) == 0) return 0;
+  uint64_t generation = 0;  // a stream's: none
+  sRunFile.valid = GcLex_InputVersion(&sRunFile.stamp, &generation);
+  sRunFile.path = path;
   ResetPassCounters();
   GcProg_ResetTable();
   ParseAndClose();

@@ -3,7 +3,8 @@
 // local variables #0..#49 and the call frame saved when it is called.
 //
 // Threads: the main thread fills it at start-up (library files); afterwards
-// only the program-run thread changes it (index passes, locals, frames). The
+// only the program-run thread changes it (index passes, a library changed on
+// disk indexed anew at a run's start, locals, frames). The
 // GUI thread asks only GcProg_IsLibrary, which reads the library numbers
 // published by GcProg_IndexLibraries, never the list. Unless a comment says
 // otherwise, a function below is called from the program-run thread (the main
@@ -225,18 +226,46 @@ struct LibraryProblem {
 // it (and within a file from its first header); later ones never run. The
 // library program numbers are then published for GcProg_IsLibrary. Each
 // fault is added to *problems when given. Start-up, main thread, before the
-// run thread starts: errors of its passes are not raised as alarms, and a
-// stop standing does not cut them short. Returns the number of files
+// run thread starts; afterwards GcProg_FollowLibrary on the program-run
+// thread at a run's start. Errors of its passes are not raised as alarms,
+// and a stop standing does not cut them short. Returns the number of files
 // indexed.
 int GcProg_IndexLibraries(std::vector<LibraryProblem>* problems = nullptr);
 // Tests: the program limit in place of PROG_LIBRARY_PROGRAM_LIMIT (0: that).
 void GcProg_SetLibraryLimitForTest(int32_t limit);
+// The library follows its files. The index holds positions in the version of
+// each file its library pass read (its stamp, and the generation of its kept
+// text). At a run's start (program-run thread, before the run file's index
+// pass: a library program wins over the run file's), a file added, removed,
+// changed on disk or read anew by a call since (a kept text that differed)
+// has the library indexed anew by GcProg_IndexLibraries; true then. Costs a
+// look at the folder and a stat per library file; reads nothing when
+// nothing changed.
+bool GcProg_FollowLibrary();
+// Where a re-index at a run's start names what it found wrong (the
+// start-up's ring lines); none: not named. Set once at start-up.
+void GcProg_SetLibraryReport(void (*report)(const LibraryProblem& problem));
+// The execute pass opened the run file, or a call, return or repeat entered
+// the file path: true when the scanner's input is the version the index was
+// made of. A library file's kept text compares its generation (a run keeps
+// the text its first call read); a stream (a long library file, the run
+// file indexed by this run's GcProg_IndexFile) is watched from here on
+// (GcLex_WatchInput with tripped), so a file changed in the middle of a run
+// reads as ended. True for any other path.
+bool GcProg_TextHolds(const char* path, void (*tripped)() = nullptr);
+// The run's end: the run file's version from its index pass holds no more
+// (the next run without an index pass does not watch it).
+void GcProg_ForgetRunFileVersion();
+// "O<program> of <file name>", the text of the alarm of a file changed
+// under the run.
+std::string GcProg_ChangeDetail(int program, const char* path);
 // Index pass, at a header "O n": the program its text belongs to. n, except
 // in a library pass where the file already opened n: that second program is
 // noted as a duplicate and its text goes to a scratch record that the pass
 // drops.
 int GcProg_HeaderProgram(int n, int line);
-// Index pass of a run file: GcProg_ResetTable, then its programs and labels.
+// Index pass of a run file: GcProg_FollowLibrary, GcProg_ResetTable, then
+// its programs and labels.
 // gCurrentProg is left to the caller (the start program owns the text before
 // the first header). 1 done, 0 when the file cannot be opened.
 int GcProg_IndexFile(const char* path);

@@ -8,6 +8,8 @@
 // of look-ahead in the 16 KiB buffer.
 #include "interp/parse/scanner.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
+#include "platform/paths.h"
 
 int32_t gBlockOffset = 0;
 int32_t gNextBlockOffset = 0;
@@ -69,6 +72,12 @@ struct Input {
   Stream* stream = nullptr;  // the open file behind data
   KeptText* kept = nullptr;  // or the kept text data points into
   bool rememberKept = false; // a kept text read for calls: its blocks are recorded
+  // A stream whose file must stay the version an index was made of
+  // (GcLex_WatchInput): its stamp is compared after every read.
+  bool watched = false;
+  bool changed = false;  // it did not: the stream reads as ended
+  LexFileStamp expected;
+  void (*tripped)() = nullptr;  // told when a read finds it changed
 };
 
 // An open program file with its buffer. A call or return that leaves the
@@ -137,11 +146,42 @@ void RestartBuffer() {
   sBlockStartPending = true;
 }
 
+LexFileStamp StampFrom(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+bool StampOfFile(std::FILE* f, LexFileStamp& stamp) {
+  struct stat st {};
+  if (f == nullptr || ::fstat(::fileno(f), &st) != 0) return false;
+  stamp = StampFrom(st);
+  return true;
+}
+
+// A watched stream whose file is no longer the version it was opened for:
+// nothing read from it is scanned any more, not even what the buffer holds.
+// A read that finds it tells the watcher at once, before the block it cut
+// short can be taken for whole.
+bool WatchTripped(bool byRead) {
+  if (!sIn.watched || sIn.stream == nullptr) return false;
+  LexFileStamp now;
+  if (!sIn.changed && StampOfFile(sIn.stream->file, now) && now == sIn.expected) return false;
+  const bool first = !sIn.changed;
+  sIn.changed = true;
+  sIn.streamEnded = true;
+  sIn.data = NO_TEXT;
+  sIn.start = -1;
+  sIn.pos = sIn.end = 0;
+  if (first && byRead && sIn.tripped != nullptr) sIn.tripped();
+  return true;
+}
+
 // Reads more of the stream behind the unread characters. False at its end.
 // The characters already read stay until the buffer is full, so loops and
 // calls that jump back into them cost no read.
 bool Refill() {
-  if (sIn.stream == nullptr || sIn.streamEnded) return false;
+  if (sIn.stream == nullptr || sIn.streamEnded || sIn.changed) return false;
   char* buffer = sIn.stream->buffer.data();
   if (sIn.end == LEX_BUFFER_SIZE && sIn.pos > 0) {
     std::memmove(buffer, buffer + sIn.pos, sIn.end - sIn.pos);
@@ -150,6 +190,9 @@ bool Refill() {
     sIn.pos = 0;
   }
   size_t n = std::fread(buffer + sIn.end, 1, LEX_BUFFER_SIZE - sIn.end, sIn.stream->file);
+  // Looked at after the read: a write changes the file's times before its
+  // bytes, so bytes of another version never pass unseen.
+  if (WatchTripped(true)) return false;
   if (n == 0) {
     sIn.streamEnded = true;
     if (std::ferror(sIn.stream->file) != 0) sIn.readFailed = true;
@@ -1060,6 +1103,7 @@ constexpr size_t TEXT_READ_CHUNK = 16384;
 
 struct KeptText {
   std::string text;          // the file's bytes, as read last
+  LexFileStamp stamp;        // the file's stamp when they were read
   uint64_t generation = 0;   // of its remembered blocks
   uint64_t checkedPass = 0;  // the pass that last found them the file's
   bool tooLong = false;      // the file passed the limit then: streamed
@@ -1147,14 +1191,12 @@ int OpenStream() {
 
 enum class TextRead { Whole, Missing, TooLong, Failed };
 
-// The whole of gLexFilePath, at most limit bytes (a longer file is not read).
-TextRead ReadText(std::string& out, size_t limit) {
-  ++sFileOpens;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
-  if (!f) return TextRead::Missing;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return TextRead::Failed;
-  const long size = std::ftell(f.get());
-  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return TextRead::Failed;
+// The whole of the open file f, at most limit bytes (a longer file is not
+// read).
+TextRead ReadOpenText(std::FILE* f, std::string& out, size_t limit) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return TextRead::Failed;
+  const long size = std::ftell(f);
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return TextRead::Failed;
   if (static_cast<unsigned long>(size) > limit) return TextRead::TooLong;
   out.clear();
   out.reserve(static_cast<size_t>(size) + 1);  // one more tells a file that grew
@@ -1164,12 +1206,33 @@ TextRead ReadText(std::string& out, size_t limit) {
     const size_t room = out.capacity() - had;  // the byte past the size asks for the end
     const size_t chunk = room > 0 ? room : TEXT_READ_CHUNK;
     out.resize(had + chunk);
-    const size_t n = std::fread(out.data() + had, 1, chunk, f.get());
+    const size_t n = std::fread(out.data() + had, 1, chunk, f);
     out.resize(had + n);
     if (n == 0) break;
   }
-  if (std::ferror(f.get()) != 0) return TextRead::Failed;
+  if (std::ferror(f) != 0) return TextRead::Failed;
   return out.size() > limit ? TextRead::TooLong : TextRead::Whole;
+}
+
+// Reads of a file that keeps changing while it is read, before it counts as
+// unreadable.
+constexpr int WHOLE_READ_TRIES = 3;
+
+// The whole of gLexFilePath, at most limit bytes (a longer file is not read),
+// and the stamp those bytes had: read again when the file changed meanwhile.
+TextRead ReadText(std::string& out, LexFileStamp& stamp, size_t limit) {
+  ++sFileOpens;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
+  if (!f) return TextRead::Missing;
+  for (int i = 0; i < WHOLE_READ_TRIES; ++i) {
+    LexFileStamp after;
+    if (!StampOfFile(f.get(), stamp)) return TextRead::Failed;
+    const TextRead r = ReadOpenText(f.get(), out, limit);
+    if (r != TextRead::Whole && r != TextRead::TooLong) return r;
+    if (!StampOfFile(f.get(), after)) return TextRead::Failed;
+    if (after == stamp) return r;
+  }
+  return TextRead::Failed;
 }
 
 void Forget(decltype(sKept)::iterator it) {
@@ -1192,14 +1255,16 @@ int OpenKept(bool forCalls) {
   if (t != nullptr && t->checkedPass == sPass && t->tooLong) return -1;
   if (t == nullptr || t->checkedPass != sPass) {
     std::string text;
+    LexFileStamp stamp;
     const size_t own = t != nullptr ? t->text.size() : 0;
-    const TextRead r = ReadText(text, LEX_KEPT_TEXT_LIMIT - (sKeptBytes - own));
+    const TextRead r = ReadText(text, stamp, LEX_KEPT_TEXT_LIMIT - (sKeptBytes - own));
     if (r == TextRead::Missing || r == TextRead::Failed) {
       if (t != nullptr) Forget(it);
       return r == TextRead::Missing ? 0 : -1;
     }
     if (t == nullptr) t = sKept.emplace(gLexFilePath, std::make_unique<KeptText>()).first->second.get();
     t->checkedPass = sPass;
+    t->stamp = stamp;
     t->tooLong = r == TextRead::TooLong;
     if (t->tooLong) text.clear();  // streamed in this pass; looked at again in the next
     if (t->generation == 0 || t->text != text) {
@@ -1295,6 +1360,44 @@ uint64_t GcLex_FileOpens() { return sFileOpens; }
 bool GcLex_HasInput() { return sIn.stream != nullptr || sIn.kept != nullptr; }
 
 bool GcLex_ReadFailed() { return sIn.readFailed; }
+
+bool GcLex_StampOf(const char* path, LexFileStamp* stamp) {
+  struct stat st {};
+  if (path == nullptr || ::stat(Path_Map(path).c_str(), &st) != 0) return false;
+  *stamp = StampFrom(st);
+  return true;
+}
+
+bool GcLex_InputVersion(LexFileStamp* stamp, uint64_t* generation) {
+  if (sIn.kept != nullptr) {
+    *stamp = sIn.kept->stamp;
+    *generation = sIn.kept->generation;
+    return true;
+  }
+  *generation = 0;
+  return sIn.stream != nullptr && StampOfFile(sIn.stream->file, *stamp);
+}
+
+uint64_t GcLex_KeptGeneration(const char* path) {
+  const auto it = sKept.find(path != nullptr ? path : "");
+  return it != sKept.end() && !it->second->tooLong ? it->second->generation : 0;
+}
+
+bool GcLex_WatchInput(const LexFileStamp& expected, void (*tripped)()) {
+  if (sIn.stream == nullptr) return !sIn.changed;
+  // Watched so far (a stream parked for a call and back): every read of it
+  // was looked at, so the way back costs no look.
+  if (sIn.watched && sIn.expected == expected) {
+    sIn.tripped = tripped;
+    return !sIn.changed;
+  }
+  sIn.watched = true;
+  sIn.expected = expected;
+  sIn.tripped = tripped;
+  return !WatchTripped(false);
+}
+
+bool GcLex_InputChanged() { return sIn.changed; }
 
 int GcLex_Scan() {
   return sMemoryActive ? ScanRemembering() : ScanToken();

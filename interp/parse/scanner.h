@@ -114,6 +114,37 @@ uint64_t GcLex_FileOpens();
 // scan takes for its end) since GcLex_Open: a file read only in part.
 bool GcLex_ReadFailed();
 
+// What tells one version of a file from another without reading it: its
+// inode, size and the times of its last change (a write, a truncation, a
+// chmod, a rename over it all change one of them).
+struct LexFileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const LexFileStamp&) const = default;
+};
+// The stamp of a target path (stat through Path_Map); false when it cannot
+// be taken.
+bool GcLex_StampOf(const char* path, LexFileStamp* stamp);
+// The version of the input's text: a kept text's stamp when it was read and
+// its generation (never 0, new whenever its bytes change); a stream's stamp
+// now and generation 0. False when there is no input.
+bool GcLex_InputVersion(LexFileStamp* stamp, uint64_t* generation);
+// The generation of the text kept for path; 0 when none is kept.
+uint64_t GcLex_KeptGeneration(const char* path);
+// A program index holds positions in one version of a file: the stream
+// being read is that version only while its stamp stays `expected`. It is
+// compared now and after every read from the file; once it differs the
+// stream reads as ended (nothing of the other version is scanned, not even
+// the buffer's rest) and GcLex_InputChanged is true until the next open.
+// A read that finds it calls tripped (when given) right away, before the
+// block it cut short ends. A kept text needs no watch (its bytes stay for
+// the pass). False when the stamp differs now (tripped is not called).
+bool GcLex_WatchInput(const LexFileStamp& expected, void (*tripped)() = nullptr);
+bool GcLex_InputChanged();
+
 // Next token; TOK_EOF at the end of input (every call there repeats the
 // end-of-input bookkeeping). The language sections "&&" and "$$" are not
 // recognised here: their markers are two characters of message 21.

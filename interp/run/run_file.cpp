@@ -22,6 +22,7 @@
 #include "interp/parse/jumps_calls.h"
 #include "interp/parse/lang_texts.h"
 #include "interp/parse/parser.h"
+#include "interp/parse/prog_index.h"
 #include "interp/parse/scanner.h"
 #include "interp/run/run_thread.h"
 #include "planner/lookahead.h"
@@ -178,6 +179,12 @@ void GcProg_RunFile(const char* path) {
   } else if (GcLex_Open(gRunFilePath) == 0) {
     Interp_ReportError(ERR_OPEN_PROGRAM, -1, -1, nullptr);
     EndRunWithoutMotion(aux);
+  } else if (!GcProg_TextHolds(gRunFilePath, GcProg_ReportFileChanged)) {
+    // Changed since this run's index pass: its programs and labels stand
+    // elsewhere now.
+    GcProg_ReportFileChanged();
+    GcLex_Close();
+    EndRunWithoutMotion(aux);
   } else {
     GcLex_Reset();
     GcLex_Seek(resume ? gNextBlockOffset : 0);
@@ -199,6 +206,7 @@ void GcProg_RunFile(const char* path) {
       if (preview) EndPreview();
     }
   }
+  GcProg_ForgetRunFileVersion();
   Run_ClearRequest();
   gRunResume = 0;
 }

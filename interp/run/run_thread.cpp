@@ -102,7 +102,11 @@ void MainRun() {
     gStartLine = 0;
   }
   ClearCompRing();
-  if (gIndexRun != 0) GcProg_IndexFile(path);
+  if (gIndexRun != 0) {
+    GcProg_IndexFile(path);
+  } else {
+    GcProg_FollowLibrary();  // the run file's index stays, the library follows its files
+  }
   Stream_SetFirstBatchFlag(1);
   GcProg_RunFile(path);
 }

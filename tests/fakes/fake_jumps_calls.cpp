@@ -34,3 +34,4 @@ int GcProg_PassArgs(int p) { return Record("GcProg_PassArgs", {double(p)}, p); }
 int GcProg_Return() { return Record("GcProg_Return", {}, 0); }
 int GcProg_OpenAt(const char*, int offset) { return Record("GcProg_OpenAt", {double(offset)}, offset); }
 void GcProg_ResetCalls(int startProg) { FakeCalls_Record("GcProg_ResetCalls", {double(startProg)}); }
+void GcProg_ReportFileChanged() { FakeCalls_Record("GcProg_ReportFileChanged"); }

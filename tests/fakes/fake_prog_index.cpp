@@ -74,3 +74,5 @@ int GcProg_IndexLibraries(std::vector<LibraryProblem>*) {
   FakeCalls_Record("GcProg_IndexLibraries");
   return 0;
 }
+
+void GcProg_SetLibraryReport(void (*)(const LibraryProblem&)) {}

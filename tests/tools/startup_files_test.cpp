@@ -106,7 +106,7 @@ TEST_F(StartUpFilesTest, AlarmsStopWithTheirNumbersWithoutTheMessageFile) {
   } cases[] = {
       {"missing", true, "", "msg1 missing: no texts; every alarm shows its number and stops the machine"},
       {"1 MB random", false, RandomBytes(1 << 20), "msg1 damaged at byte "},
-      {"no alarm rows", false, "$$\n#989 \"OK\"\n$$\n", "msg1 damaged: 63 of 63 alarms show only their number"},
+      {"no alarm rows", false, "$$\n#989 \"OK\"\n$$\n", "msg1 damaged: 65 of 65 alarms show only their number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -208,8 +208,8 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
   EXPECT_EQ(gStopRequest.load(), 1);
   EXPECT_EQ(gFakeControlBit2.size(), 1u);
   EXPECT_EQ(gLastAlarm.load(), ERR_NOT_FINITE);
-  EXPECT_EQ(Alarm_KnownCodeCount(), 64);
-  EXPECT_EQ(Alarm_CodesWithoutText(), 58);  // the fixture describes 5 to 8, 100 and 101
+  EXPECT_EQ(Alarm_KnownCodeCount(), 65);
+  EXPECT_EQ(Alarm_CodesWithoutText(), 59);  // the fixture describes 5 to 8, 100 and 101
 }
 
 // Every number the controller raises, without a row in the message file,

@@ -267,9 +267,12 @@ TEST_F(ShippedLangTest, EveryCodeHasATextAndAClass) {
       EXPECT_NE(gLangTexts[static_cast<size_t>(n)].value, a.code) << "text " << n;
     EXPECT_NE(Text(a.text), "");
     // Alarm texts are shown as they stand, but the modal-group alarm's,
-    // which names the block's two codes.
+    // which names the block's two codes, and the changed library file's,
+    // which names the program and its file.
     if (a.code == ERR_MODAL_GROUP_TWICE) {
       EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text), "G0 G1"));
+    } else if (a.code == ERR_FILE_CHANGED) {
+      EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text), "O7001 of slib_mine.nc"));
     } else {
       EXPECT_TRUE(Fmt_Matches(Lang_Text(a.text)));
     }

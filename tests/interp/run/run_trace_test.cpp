@@ -181,9 +181,14 @@ TEST_F(RunTraceTest, StarterLibraryEndsTheRunAtM2AndM30) {
   }
 }
 
+// Removed once the run has begun (before that, the run's start indexes the
+// library without it: alarm 2).
 TEST_F(RunTraceTest, UnopenableCalleeFileIsError16AtTheCallLine) {
   Library("_gone.nc", "O9500\nG1 Z1\nM99\n");
-  std::remove(Host("/mnt/nand1-1/slib_gone.nc").c_str());
+  gFakePipelineHook = [&](const PipelineRow&) {
+    std::remove(Host("/mnt/nand1-1/slib_gone.nc").c_str());
+    return 0;
+  };
   const char* text = "G1 X1\nM98 P9500\nG1 X2\n";
   RunMain(text);
   EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
@@ -663,8 +668,8 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
 // A call and a return open nothing: the run file is opened by the index and
 // the execute pass, the library file read once in the run to see that it
 // is unchanged. A file changed on disk (the same length, in place) is read
-// anew by the next run; a file removed is error 16 on the calling line, as
-// when every call opened its file.
+// anew by the next run; a file removed during a run is error 16 on the
+// calling line, as when every call opened its file.
 TEST_F(RunTraceTest, LibraryCallsOpenNoFileAndSeeTheFileChange) {
   const std::string library = "O9001\nG1 Z[0.5 + 0.5]\nM99\n";
   Library("_t.nc", library);
@@ -701,9 +706,13 @@ TEST_F(RunTraceTest, LibraryCallsOpenNoFileAndSeeTheFileChange) {
     EXPECT_EQ(gFakePipelineRows[1], Row(2, 9001, "Z7"));
     EXPECT_TRUE(gRaisedAlarms.empty());
 
-    std::filesystem::remove(Host("/mnt/nand1-1/slib_t.nc"));
     gFakePipelineRows.clear();
+    gFakePipelineHook = [&](const PipelineRow&) {
+      std::filesystem::remove(Host("/mnt/nand1-1/slib_t.nc"));
+      return 0;
+    };
     RequestMain(RUN_FILE);
+    gFakePipelineHook = nullptr;
     EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X0")});
     ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_OPEN_PROGRAM});
     EXPECT_EQ(gRaisedAlarms[0].line, 1);
@@ -713,6 +722,223 @@ TEST_F(RunTraceTest, LibraryCallsOpenNoFileAndSeeTheFileChange) {
     gRaisedAlarms.clear();
   }
   GcLex_SetKeptTexts(true);
+}
+
+// ---- the library follows its files -------------------------------------------
+
+namespace {
+
+std::vector<LibraryProblem> sFollowProblems;
+void NoteFollowProblem(const LibraryProblem& p) { sFollowProblems.push_back(p); }
+
+// A builder's file: O7000 sits before O7001, so every edit of O7000 moves
+// O7001's text.
+constexpr const char* kBuilderFile = "O7000\nG0 Y33\nM99\nO7001\nG0 X7\nM99\n";
+constexpr const char* kCallerText = "G1 X1\nM98 P7001\nG1 X2\n";
+
+}  // namespace
+
+// Edits made while the controller runs, between its start-up index and a
+// run: the run's start indexes the library again, so a call runs its own
+// program's text or is refused as a program the library no longer holds.
+// Both ways a library file is read (kept in memory, opened at every call).
+TEST_F(RunTraceTest, LibraryEditedBetweenRunsIsIndexedAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // written after the index ("" removes)
+    std::vector<PipelineRow> rows;
+    std::vector<int> alarms;
+    std::vector<LibraryFault> faults;  // what the run's start names
+  };
+  // Every edit changes the file's size: two writes within one tick of the
+  // file clock would leave its times as they were, and the run would then
+  // refuse the call with alarm 36 (the kept text's bytes differ) instead.
+  // Alarm 2 skips the call (the real alarm stops the machine).
+  const std::vector<PipelineRow> kSkipped = {Row(1, 0, "X1"), Row(3, 0, "X2")};
+  const std::vector<Case> cases = {
+      {"line added inside O7000",
+       {{"_b.nc", "O7000\nG0 Y33\nG0 Y34 (added)\nM99\nO7001\nG0 X7\nM99\n"}},
+       {Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(3, 0, "X2")},
+       {},
+       {}},
+      {"comment line added at the top", {{"_b.nc", std::string("(builder's cycles)\n") + kBuilderFile}},
+       {Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(3, 0, "X2")}, {}, {}},
+      {"O7001 renumbered", {{"_b.nc", "O7000\nG0 Y33\nM99\nO17001\nG0 X7\nM99\n"}}, kSkipped,
+       {ERR_PROGRAM_NOT_INDEXED}, {}},
+      {"O7001 removed", {{"_b.nc", "O7000\nG0 Y33\nM99\n"}}, kSkipped, {ERR_PROGRAM_NOT_INDEXED}, {}},
+      {"file cut inside O7001", {{"_b.nc", "O7000\nG0 Y33\nM99\nO7001\nG0 X7\n"}}, kSkipped,
+       {ERR_PROGRAM_NOT_INDEXED}, {LibraryFault::Unclosed}},
+      {"file removed", {{"_b.nc", ""}}, kSkipped, {ERR_PROGRAM_NOT_INDEXED}, {}},
+      {"O7001 moved to a new file", {{"_b.nc", "O7000\nG0 Y33\nM99\n"}, {"_c.nc", "O7001\nG0 X7.5\nM99\n"}},
+       {Row(1, 0, "X1"), Row(2, 7001, "X7.5"), Row(3, 0, "X2")}, {}, {}},
+      {"a file before it takes O7001", {{"_a.nc", "O7001\nG0 X8\nM99\n"}},
+       {Row(1, 0, "X1"), Row(2, 7001, "X8"), Row(3, 0, "X2")}, {}, {LibraryFault::Duplicate}},
+  };
+  GcProg_SetLibraryReport(NoteFollowProblem);
+  for (const bool kept : {true, false}) {
+    GcLex_SetKeptTexts(kept);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", kept" : ", opened at every call"));
+      for (const char* name : {"_a.nc", "_c.nc"}) std::filesystem::remove(Host(std::string("/mnt/nand1-1/slib") + name));
+      GcProg_Clear();
+      Library("_b.nc", kBuilderFile);
+      RunMain(kCallerText);  // runs the indexed text, and keeps it
+      ASSERT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(3, 0, "X2")}));
+      for (const auto& [name, text] : c.files) {
+        const std::string path = "/mnt/nand1-1/slib" + name;
+        if (text.empty()) {
+          std::filesystem::remove(Host(path));
+        } else {
+          WriteFile(path, text);
+        }
+      }
+      gFakePipelineRows.clear();
+      gRaisedAlarms.clear();
+      gStopRequest = 0;
+      sFollowProblems.clear();
+      RunMain(kCallerText);
+      EXPECT_EQ(gFakePipelineRows, c.rows);
+      EXPECT_EQ(AlarmCodes(), c.alarms);
+      if (!c.alarms.empty()) {
+        EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(kCallerText, 2));
+      }
+      std::vector<LibraryFault> faults;
+      for (const LibraryProblem& p : sFollowProblems) faults.push_back(p.fault);
+      EXPECT_EQ(faults, c.faults);
+      EXPECT_FALSE(GcLex_HasInput());
+      gFakePipelineRows.clear();
+      gRaisedAlarms.clear();
+      gStopRequest = 0;
+    }
+  }
+  GcLex_SetKeptTexts(true);
+  GcProg_SetLibraryReport(nullptr);
+  std::filesystem::remove(Host("/mnt/nand1-1/slib_a.nc"));
+  std::filesystem::remove(Host("/mnt/nand1-1/slib_c.nc"));
+}
+
+// Parameter 76 = 0: no index pass before a run, the library follows its
+// files all the same.
+TEST_F(RunTraceTest, LibraryIsFollowedWithoutTheRunFilesIndexPass) {
+  Library("_b.nc", kBuilderFile);
+  gFakePlanPara.resumeMode = 0;
+  RunMain(kCallerText);
+  WriteFile("/mnt/nand1-1/slib_b.nc", "O7000\nG0 Y33\nG0 Y34\nM99\nO7001\nG0 X7.5\nM99\n");
+  gFakePipelineRows.clear();
+  RunMain(kCallerText);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7.5"), Row(3, 0, "X2")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// Edits while a run goes on. A kept text stays what the run's first call
+// read: a later edit changes nothing until the next run. An edit before
+// that first call (after the run's index) is refused at the call with alarm
+// 35 naming the program and its file: nothing of it runs.
+TEST_F(RunTraceTest, LibraryEditedDuringARunRunsOneVersionOrIsRefused) {
+  const std::string edited = "O7000\nG0 Y33\nG0 Y34\nM99\nO7001\nG0 X7.5\nM99\n";
+  const char* text = "G1 X1\nM98 P7001\nM98 P7001\nG1 X2\n";
+  Library("_b.nc", kBuilderFile);
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    if (row.words == "X7") WriteFile("/mnt/nand1-1/slib_b.nc", edited);
+    return 0;
+  };
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(3, 7001, "X7"),
+                                                         Row(4, 0, "X2")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  gFakePipelineRows.clear();
+  gFakePipelineHook = nullptr;
+  RunMain(text);  // the next run indexes the edit
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7.5"), Row(3, 7001, "X7.5"),
+                                                         Row(4, 0, "X2")}));
+
+  Library("_b.nc", kBuilderFile);
+  gFakePipelineRows.clear();
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    if (row.words == "X1") WriteFile("/mnt/nand1-1/slib_b.nc", edited);
+    return 0;
+  };
+  RunMain(text);
+  gFakePipelineHook = nullptr;
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
+  EXPECT_EQ(gRaisedAlarms[0].detail, "O7001 of slib_b.nc");
+  EXPECT_EQ(gRaisedAlarms[0].offset, OffsetOfLine(text, 2));
+  EXPECT_EQ(gRaisedAlarms[0].path, RUN_FILE);
+  EXPECT_FALSE(GcLex_HasInput());
+}
+
+// A file too long to keep is read from disk at every call, so an edit in
+// the middle of a run is met by the next read of it: between two calls
+// (the second refused at its call line) or inside the running program's
+// own text (refused as the read finds it, without a line: the file's lines
+// are no longer the ones that ran). Nothing read after the edit runs.
+TEST_F(RunTraceTest, LongLibraryFileEditedDuringARunIsRefused) {
+  const std::string filler = "(" + std::string(1000, 'x') + ")\n";
+  std::string library = "O7000\nG0 Y33\nM99\nO7001\nG0 X7\n";
+  for (int i = 0; i < 40; ++i) library += filler;  // past the scanner's buffer
+  library += "G0 X9\nM99\n";
+  while (library.size() <= LEX_KEPT_TEXT_LIMIT) library += filler;
+  const std::string edited = "(edited)\n" + library;
+  const char* text = "G1 X1\nM98 P7001\nG1 X2\nM98 P7001\nG1 X3\n";
+  struct Case {
+    const char* editAt;
+    std::vector<PipelineRow> rows;
+    int line;  // of the alarm, from 0; -1 none
+  };
+  for (const Case& c : {Case{"X2", {Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(2, 7001, "X9"), Row(3, 0, "X2")}, 3},
+                        Case{"X7", {Row(1, 0, "X1"), Row(2, 7001, "X7")}, -1}}) {
+    SCOPED_TRACE(c.editAt);
+    Library("_big.nc", library);
+    ASSERT_EQ(GcLex_KeptBytes(), 0u);
+    gFakePipelineRows.clear();
+    gRaisedAlarms.clear();
+    gStopRequest = 0;
+    gFakePipelineHook = [&](const PipelineRow& row) {
+      if (row.words == c.editAt) WriteFile("/mnt/nand1-1/slib_big.nc", edited);
+      return 0;
+    };
+    RunMain(text);
+    gFakePipelineHook = nullptr;
+    EXPECT_EQ(gFakePipelineRows, c.rows);
+    ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
+    EXPECT_EQ(gRaisedAlarms[0].detail, "O7001 of slib_big.nc");
+    EXPECT_EQ(gRaisedAlarms[0].line, c.line);
+    EXPECT_FALSE(GcLex_HasInput());
+  }
+  gStopRequest = 0;
+  gRaisedAlarms.clear();
+  gFakePipelineRows.clear();
+  RunMain(text);  // the next run indexes the edit
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(2, 7001, "X7"), Row(2, 7001, "X9"),
+                                                         Row(3, 0, "X2"), Row(4, 7001, "X7"), Row(4, 7001, "X9"),
+                                                         Row(5, 0, "X3")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// The run file is indexed at the run's start: an edit of it during the run
+// moves its programs from under the offsets a call jumps to. The read
+// after the edit stops the run (line-less alarm 36 naming the program and
+// the file) and nothing of the new text runs.
+TEST_F(RunTraceTest, RunFileEditedDuringTheRunIsRefused) {
+  std::string text = "G1 X1\nM98 P100\nG1 X2\nM99\n";
+  for (int i = 0; i < 40; ++i) text += "(" + std::string(1000, 'x') + ")\n";  // past the scanner's buffer
+  text += "O100\nG1 X9\nM99\n";
+  RunMain(text);
+  EXPECT_EQ(gFakePipelineRows, (std::vector<PipelineRow>{Row(1, 0, "X1"), Row(46, 100, "X9"), Row(3, 0, "X2")}));
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  gFakePipelineRows.clear();
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    if (row.words == "X1") WriteFile(RUN_FILE, "(edited)\n" + text);
+    return 0;
+  };
+  RequestMain(RUN_FILE);
+  gFakePipelineHook = nullptr;
+  EXPECT_EQ(gFakePipelineRows, std::vector<PipelineRow>{Row(1, 0, "X1")});
+  ASSERT_EQ(AlarmCodes(), std::vector<int>{ERR_FILE_CHANGED});
+  EXPECT_EQ(gRaisedAlarms[0].detail, "O100 of run.nc");
+  EXPECT_EQ(gRaisedAlarms[0].line, -1);
+  EXPECT_FALSE(GcLex_HasInput());
 }
 
 // A library file too long to keep in memory is read from the file at every
