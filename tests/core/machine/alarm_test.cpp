@@ -217,7 +217,7 @@ TEST_F(AlarmTest, NumbersWithoutACodedMessageKeepTheirBuiltInClass) {
 // program's USB disk gone, which are logged and stop nothing.
 TEST_F(AlarmTest, EveryRaisedNumberWithoutARowActsByItsBuiltInClass) {
   std::vector<int> codes;
-  for (const auto& [first, last] : {std::pair{2, 35}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
+  for (const auto& [first, last] : {std::pair{2, 36}, {51, 58}, {60, 62}, {70, 74}, {100, 102}, {200, 210}}) {
     for (int code = first; code <= last; ++code) codes.push_back(code);
   }
   EXPECT_EQ(static_cast<int>(codes.size()), Alarm_KnownCodeCount());
