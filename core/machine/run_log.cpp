@@ -208,6 +208,9 @@ int RunLog_SelectProgram(const char* path) {
     Eeprom_StoreProgramPath(path);
     RunLog_AppendHistory(1);
     Notify(gProgramChangedHook);
+    // What the message line said of the last program's resume (nothing to
+    // resume, a run cut off) is not about this one; the list keeps it.
+    MachineState_EndIdleNote();
   }
   Run_SetProgramPath(path);
   gResumeRefused = 0;  // a program chosen anew: its cycle start starts it
