@@ -330,9 +330,9 @@ TEST_F(MachineCard, DamagedKeptCountersAreNamedAndThePositionsComeFromTheEeprom)
 
 // After damaged counters the position the screens show is the last power
 // failure's, not where the machine stands: the message line says so, and
-// cycle start, go to zero and the MDI line move nothing and say why, while
-// a jog (the operator's own move, relative to wherever the machine is)
-// still moves. Homing makes the position known again, and the program runs.
+// cycle start, go to zero, the MDI line and a resume move nothing and say
+// why, while a jog (the operator's own move, relative to wherever the
+// machine is) still moves. Homing makes the position known again, and the program runs.
 TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   ASSERT_NO_FATAL_FAILURE(RunToEnd("back.nc"));
   const int32_t eepromX = EepromX();
@@ -373,6 +373,13 @@ TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  // Resume 1 of the start-line page (menu 0's Production, Start line):
+  // refused before its lift, not "nothing to resume".
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1, pckey::kF6}));
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF2));
+  EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
   std::this_thread::sleep_for(1s);
   const std::optional<CardState> refused = S().CardNow();
   ASSERT_TRUE(refused);
@@ -380,6 +387,7 @@ TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   EXPECT_FALSE(S().HasRing("back.nc started", refusals));
   EXPECT_FALSE(S().HasRing("MDI line started", refusals));
   EXPECT_FALSE(S().HasRing("Going to the work zero", refusals));
+  EXPECT_FALSE(S().HasRing("resumed", refusals));
   ASSERT_TRUE(S().PanelPress(kPanelMain));
 
   ASSERT_TRUE(S().KeyDown(kJogXPlus));
