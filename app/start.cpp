@@ -309,6 +309,8 @@ void StartUp_Hooks() {
   // Every outside file that is no regular file is named once, wherever it
   // was met (a run, the editor, an import, a start-up file).
   File_SetRefusalHook(FileOps_NameRefused);
+  // A run or move refused while a position is not known says why.
+  Position_SetRefusalHook([] { Msg_Append(1, Lang_Text(TEXT_POSITION_UNKNOWN_REFUSED)); });
   RunLog_SetScreenHooks({.historyChanged = [] {
                            if (Softkey_GetMenu() == SOFTKEY_MENU_HISTORY) MainScr_SetSubState(MAIN_SUB_HISTORY);
                          },

@@ -119,8 +119,9 @@ void ShowMode() {
 }
 
 // 6.1 The message line while no stop is pending: the line being run, then
-// the operator message; without a run or a message, the note start-up left
-// (a run that was cut off).
+// the operator message; without a run or a message, a position that is not
+// known (until homing), else the note start-up left (a run that was cut
+// off).
 void ShowRunMessage() {
   const int m = Mode();
   char msg[OPERATOR_MSG_SIZE];
@@ -135,7 +136,8 @@ void ShowRunMessage() {
                                : static_cast<int>(Conv_SatAddI32(gDisplayLine.load(), 1)));
     if (msg[0] != '\0') line += std::string(" ") + msg;
   } else if (line.empty()) {
-    line = MachineState_IdleNote();
+    line = Position_UnknownNote(Lang_Text(TEXT_POSITION_UNKNOWN));
+    if (line.empty()) line = MachineState_IdleNote();
   }
   Message(line.c_str(), GUI_BLACK, GUI_GREEN);
 }

@@ -401,6 +401,8 @@ void EndOfRun(ControlLoopState& st) {
       Run_CopyProgramPath(path);
       GcProg_RequestPosFile(path);
     }
+  } else {
+    Position_AuxRunEnded();  // a homing macro's end references its axes
   }
   gAuxRun = 0;
   ReturnToModeAfterRun();
@@ -428,7 +430,10 @@ void Status_ControlTick(ControlLoopState& st) {
   Status_Poll();
   gControlTick = 1;
   gControlTick.notify_all();  // Jog_WaitControlTick
-  if (gStopRequest.load() == 1) st.pauseDecel = -1;
+  if (gStopRequest.load() == 1) {
+    st.pauseDecel = -1;
+    gHomingPending = 0;  // a homing macro cut off by a stop referenced nothing
+  }
 
   if ((gCardStatus.load() & STATUS_RUNNING) != 0 && Jog_HandwheelRunActive() != 0) {
     HandwheelGuidedFeed(st);

@@ -119,11 +119,13 @@ void Jog_SetAxisWorkZero(int axis, double value, int mode) {
       // Machine coordinates are set by presetting the counter; the sign is
       // kept so a negative position reads negative.
       Card_PresetAxisPosition(axis, RoundHalfAwayI32(value * Ppu(axis)));
+      Position_Confirm(1u << axis);  // the operator said where the axis stands
       return;
     }
     if (Param_Int(PARAM_ROTARY + axis) == 1) {
       Param_Set(n, 0.0);
       Card_PresetAxisPosition(axis, Conv_TruncI32(value * Ppu(axis)));
+      Position_Confirm(1u << axis);
     } else {
       Param_Set(n, Param_Get(PARAM_MACHINE_POS + axis) - value - toolOffset);
     }

@@ -62,6 +62,8 @@ void MoveOneAxis() {
 // GUI thread; lock-free; no allocation.
 int32_t Jog_RequestAxisMove(int axis, double value, int absolute) {
   if (!Axis_Valid(axis)) return 0;
+  // A work position measured from a position the machine is not at.
+  if (absolute != 0 && Position_MoveRefused(1u << axis)) return 0;
   const double ppu = PlanPara_Current().pulsesPerUnit[Ix(axis)];
   const double units = absolute != 0 ? value - Param_Get(PARAM_CURRENT_POS + axis) : value;
   const int32_t pulses = RoundHalfAwayI32(units * ppu);

@@ -162,6 +162,8 @@ void ReportPositionsFromEeprom(const std::string& why, const int32_t* positions,
   if (line.size() > static_cast<size_t>(MSG_TEXT_MAX)) line.resize(MSG_TEXT_MAX);
   std::printf("%s\n", line.c_str());
   Msg_AppendMarked(0, line.c_str(), kRingKindAlarm);
+  const std::string note = Position_UnknownNote(Lang_Text(TEXT_POSITION_UNKNOWN));
+  if (!note.empty()) Msg_AppendMarked(0, note.c_str(), kRingKindAlarm);
 }
 
 // The positions a power failure saved, or, when the card's own counters
@@ -174,7 +176,12 @@ int LoadPositions(const EepromLayout& layout) {
   int32_t positions[AXIS_MAX] = {};
   Eeprom_Read(positions, EEPROM_POSITIONS_OFFSET, 4 * layout.axisCount);
   for (int a = 0; a < layout.axisCount; ++a) Card_PresetAxisPosition(a, positions[a]);
-  if (!distrust.empty()) ReportPositionsFromEeprom(distrust, positions, layout.axisCount);
+  if (!distrust.empty()) {
+    // The last power failure's positions are where the machine stood then,
+    // not now: until homing, nothing is measured from them.
+    gPositionUnknown = (1u << std::clamp(layout.axisCount, 0, AXIS_MAX)) - 1u;
+    ReportPositionsFromEeprom(distrust, positions, layout.axisCount);
+  }
   return 1;
 }
 

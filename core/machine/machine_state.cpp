@@ -136,7 +136,47 @@ std::atomic<int> gResumeRefused{0};
 std::atomic<int> gPosFileWanted{0};
 std::atomic<int> gPosFileUpdate{0};
 
+std::atomic<uint32_t> gPositionUnknown{0};
+std::atomic<uint32_t> gHomingPending{0};
+
+namespace {
+std::atomic<void (*)()> gPositionRefusalHook{nullptr};
+}  // namespace
+
+void Position_SetRefusalHook(void (*hook)()) { gPositionRefusalHook = hook; }
+
+bool Position_MoveRefused(uint32_t axes) {
+  if ((gPositionUnknown.load() & axes) == 0) return false;
+  if (void (*const say)() = gPositionRefusalHook.load(); say != nullptr) say();
+  return true;
+}
+
+std::string Position_UnknownNote(const char* text) {
+  const uint32_t unknown = gPositionUnknown.load();
+  if (unknown == 0) return {};
+  std::string axes;
+  for (int a = 0; a < AXIS_MAX; ++a)
+    if ((unknown & (1u << a)) != 0) axes += std::string(axes.empty() ? "" : " ") + "XYZAB"[a];
+  // The letters stand in for the text's first "%s" (no formatter: any
+  // other directive a language file holds is shown as it stands).
+  const bool given = text != nullptr && text[0] != '\0';
+  std::string note = given ? text : "Position of %s not known: home the machine before a program moves it";
+  if (const size_t at = note.find("%s"); at != std::string::npos) note.replace(at, 2, axes);
+  return note;
+}
+
+void Position_Confirm(uint32_t axes) { gPositionUnknown.fetch_and(~axes); }
+
+void Position_AuxRunEnded() {
+  const uint32_t homed = gHomingPending.exchange(0);
+  if (gStopRequest.load() != 1) Position_Confirm(homed);
+}
+
 bool Run_Request(const RunRequest& r) {
+  // A preview moves nothing; a homing macro is how the position becomes
+  // known again.
+  const bool preview = r.mode && *r.mode == ModeRequest::PreviewRun;
+  if (r.homing == 0 && !preview && Position_MoveRefused(~0u)) return false;
   // The mode first: a run its mode's owner refuses writes nothing.
   if (r.mode && !MachineState_Request(*r.mode).taken) return false;
   if (r.path != nullptr) {
@@ -152,6 +192,7 @@ bool Run_Request(const RunRequest& r) {
   if (r.startLine) gStartLine = *r.startLine;
   if (r.posFileUpdate) gPosFileUpdate = *r.posFileUpdate;
   if (r.posFileWanted) gPosFileWanted = *r.posFileWanted;
+  if (r.aux) gHomingPending.store(r.homing);
   if (r.aux) gAuxRun.store(1, std::memory_order_release);
   if (!r.aux) {
     MachineState_EndIdleNote();  // the cut-off run is taken up or left

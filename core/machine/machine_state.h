@@ -223,9 +223,13 @@ struct RunRequest {
   std::optional<int> posFileUpdate{};   // gPosFileUpdate
   std::optional<int> posFileWanted{};   // gPosFileWanted
   std::optional<ModeRequest> mode{};    // the run's mode, asked of the mode's owner
+  uint32_t homing = 0;                  // a homing macro: the axes (bit a) its normal end references
 };
 
-// The one way to start a run: asks the mode's owner for r.mode first; a
+// The one way to start a run: while the position is not known
+// (gPositionUnknown), only a homing macro (r.homing) or a preview starts,
+// anything else is refused with its reason (the position hook) before it
+// writes a word (false). Asks the mode's owner for r.mode first; a
 // refused mode starts nothing and writes no word (false). Else writes the
 // words of r in the order of the fields above, then gRunRequest := 1 with a
 // release store, so the run thread that sees the request (acquire) sees
@@ -249,6 +253,36 @@ void MachineState_SetIdleNote(const std::string& text);
 std::string MachineState_IdleNote();
 // The note ends (Run_Request of a main run). Any thread; lock-free.
 void MachineState_EndIdleNote();
+
+// ---- a position nobody can vouch for -----------------------------------------------
+// Axes (bit a) whose position the start-up took from elsewhere than the
+// card's own counters (damaged kept counters, a count far off the travel):
+// the number the screens show is not where the machine stands, so no
+// program, resume, MDI line or move to a position runs until the axis is
+// homed or its position set. Jogs and the handwheel stay: they are the
+// operator's own moves, relative to wherever the machine is, and the way to
+// clear a tool before homing. Written at start-up; any thread reads it.
+extern std::atomic<uint32_t> gPositionUnknown;
+// The message line's note while an axis is not known: the language text
+// (its first "%s" the axis letters, a built-in text when the text is
+// empty), ""
+// while every axis is known. Any thread; allocates the text.
+std::string Position_UnknownNote(const char* text);
+// Axes of the homing macro under way, referenced at its normal end.
+extern std::atomic<uint32_t> gHomingPending;
+// What says a refusal for the position (a ring line); start-up sets it,
+// null says nothing. Any thread.
+void Position_SetRefusalHook(void (*hook)());
+// True, after the hook said why, when any of the axes is not known: the
+// move must not start. Any thread; lock-free.
+bool Position_MoveRefused(uint32_t axes);
+// The operator set these axes' positions (a machine position written or a
+// preset on the screen): they are known from now on. Any thread.
+void Position_Confirm(uint32_t axes);
+// An auxiliary run ended: a homing macro that ran to its end without a stop
+// references its axes; a stop or an alarm leaves them as they were. Control
+// loop and run thread.
+void Position_AuxRunEnded();
 
 // Ends a run request: gRunRequest := 0 (release). Called where runs end (the
 // run thread, the execute pass, a run from a line refused for its tool) and

@@ -208,6 +208,9 @@ int RunLog_SelectProgram(const char* path) {
     Eeprom_StoreProgramPath(path);
     RunLog_AppendHistory(1);
     Notify(gProgramChangedHook);
+    // What the message line said of the last program's resume (nothing to
+    // resume, a run cut off) is not about this one; the list keeps it.
+    MachineState_EndIdleNote();
   }
   Run_SetProgramPath(path);
   gResumeRefused = 0;  // a program chosen anew: its cycle start starts it
@@ -223,7 +226,7 @@ int RunLog_SelectProgram(const char* path) {
 }
 
 namespace {
-int RunAux(const char* path, std::optional<ModeRequest> mode) {
+int RunAux(const char* path, std::optional<ModeRequest> mode, uint32_t homing = 0) {
   if (path == nullptr) return 0;
   if (gStopRequest.load() == 1) {  // the program-run thread drops every request while a stop stands
     Alarm_Refuse(TEXT_RUN_REFUSED_STOPPED);
@@ -243,13 +246,15 @@ int RunAux(const char* path, std::optional<ModeRequest> mode) {
   // waited for gives the manual mode back, and a mode set before it would
   // be lost (the macro would run in the manual mode) or, on a refusal, put
   // back over that end (the machine left in mode 11 with nothing running).
-  return Run_Request({.aux = true, .path = path, .mode = mode}) ? 1 : 0;
+  return Run_Request({.aux = true, .path = path, .mode = mode, .homing = homing}) ? 1 : 0;
 }
 }  // namespace
 
 int RunLog_RunAuxFile(const char* path) { return RunAux(path, std::nullopt); }
 
 int RunLog_RunMacro(const char* path) { return RunAux(path, ModeRequest::MacroRun); }
+
+int RunLog_RunHomingFile(const char* path, uint32_t axes) { return RunAux(path, std::nullopt, axes); }
 
 int Util_FileExists(const char* path) {
   if (path == nullptr) return -1;

@@ -114,6 +114,9 @@ int RunLog_RunAuxFile(const char* path);
 // manual mode back. 0, with the mode as it stood, when no request was made
 // (as above, or the mode's owner refused: a preview runs).
 int RunLog_RunMacro(const char* path);
+// The same for a homing macro of the axes (bit a): it runs while a position
+// is not known, and its normal end makes those axes known again.
+int RunLog_RunHomingFile(const char* path, uint32_t axes);
 
 // 0 when the path exists, -1 when it does not or the path is null.
 int Util_FileExists(const char* path);

@@ -238,7 +238,19 @@ void RefuseResume() {
   MachineState_Request(ModeRequest::RunEnded);
 }
 
+// A resume while a position is not known: its lift and return move would be
+// measured from it. The breakpoint stays for a resume after homing.
+void RefuseResumeForPosition() {
+  Run_SetPauseRequest(PauseRequest::None);
+  Run_SetState(RunState::Idle);
+  MachineState_Request(ModeRequest::RunEnded);
+}
+
 void Resume() {
+  if (Position_MoveRefused(~0u)) {
+    RefuseResumeForPosition();
+    return;
+  }
   if (Break_Resumable(gBreakSlot.load()) == 0) {
     RefuseResume();
     return;

@@ -321,6 +321,9 @@ void WriteParameter(int32_t p, double v) {
     Io_PresetAxisUnits(a, v);
     gMachinePos[a] = v;
     SysVar_Set(VAR_PRESET_DONE + a, 1.0);
+    // A builder's homing macro references the axis this way (a preview
+    // stands for no machine).
+    if (gMachineMode.load() != MODE_PREVIEW) Position_Confirm(1u << a);
   } else if (p >= PARAM_TOOL_TABLE_X && p < PARAM_TOOL_TABLE_Z + TOOL_TABLE_ROWS) {
     // The X, Y and Z tables of tools 1..20: 890..949.
     if (!AxisEnabled((p - PARAM_TOOL_TABLE_X) / TOOL_TABLE_ROWS)) return;

@@ -79,7 +79,9 @@ int32_t Break_Resumable(int32_t slot) {
   std::string fault;
   if (Break_ReadFile(slot, record, stored, &fault) != 0) return 1;
   LogDamaged(slot, fault);
-  const std::string line = Fmt_Checked(Lang_Text(TEXT_NOTHING_TO_RESUME), Break_FilePath(slot));
+  // The operator's reason, not the file the controller looked in (a
+  // damaged one is named above).
+  const std::string line = Lang_Text(TEXT_NOTHING_TO_RESUME);
   Msg_Append(1, line.substr(0, MSG_TEXT_MAX).c_str());
   MachineState_SetIdleNote(line);
   return 0;

@@ -105,6 +105,7 @@ void ResetRunState(bool aux) {
 // loop to see, so it is ended here.
 void EndRunWithoutMotion(bool aux) {
   if (aux) {
+    Position_AuxRunEnded();
     gAuxRun = 0;
   } else {
     Run_SetState(RunState::Idle);

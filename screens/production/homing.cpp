@@ -55,12 +55,12 @@ void Homing_RunAxis(int n) {
     return;
   }
   if (n == gAxisCount.load()) {
-    if (RunLog_RunAuxFile(kHomeAllMacro) == 1) Msg_Append(1, Lang_Text(TEXT_HOMED_ALL));
+    if (RunLog_RunHomingFile(kHomeAllMacro, ~0u) == 1) Msg_Append(1, Lang_Text(TEXT_HOMED_ALL));
     return;
   }
   char path[PATH_TEXT_SIZE];
   std::snprintf(path, sizeof path, kHomeAxisMacro, kAxisLetters[n]);
-  if (RunLog_RunAuxFile(path) == 1) LogAxis(n, TEXT_HOMED_AXIS);
+  if (RunLog_RunHomingFile(path, 1u << n) == 1) LogAxis(n, TEXT_HOMED_AXIS);
 }
 
 void Homing_GoToZero(int n) {
@@ -89,10 +89,12 @@ void Homing_SetWorkZeroAll(int n) {
       if (Param_Int(PARAM_ROTARY + axis) != 1) continue;
       for (int k = 0; k < kSetCount; ++k) Param_Set(PARAM_WORK_SETS + 5 * k + axis, 0.0);
       Io_PresetAxisUnits(axis, 0.0);
+      Position_Confirm(1u << axis);  // the operator said where the rotary axis stands
     }
     Param_SaveCoordinateFile();
   } else if (set >= kMachineCoords) {
     for (int a = 0; a < axes; ++a) Card_PresetAxisPosition(a, 0);
+    Position_Confirm(~0u);  // the operator said the machine stands at its zero
   }
   MachineState_Request(ModeRequest::WorkZeroSet);
   Msg_Append(1, Lang_Text(TEXT_WORK_ZERO_ALL));

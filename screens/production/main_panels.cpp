@@ -363,8 +363,10 @@ Panel HistoryPanel() {
 }
 
 Panel StartLinePanel() {
-  char line[16];
-  std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(gStopLine.load(std::memory_order_relaxed)));
+  // 0: no run has stopped on this machine, and there is no line 0 to show.
+  char line[16] = "";
+  if (const uint32_t stop = gStopLine.load(std::memory_order_relaxed); stop != 0)
+    std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(stop));
   PanelItem value = Value(MAIN_ID_PAGE_VALUE_0, {160, 309, 120, 29});
   value.setText = true;
   value.label = line;

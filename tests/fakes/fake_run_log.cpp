@@ -46,6 +46,12 @@ int RunLog_RunMacro(const char* path) {
   return FakeCalls_Result("RunLog_RunMacro", 1);
 }
 
+// Logged with its axes; answers its scripted result (1, requested, when none).
+int RunLog_RunHomingFile(const char* path, uint32_t axes) {
+  FakeCalls_RecordText("RunLog_RunHomingFile", std::string(path ? path : "(null)") + " axes " + std::to_string(axes));
+  return FakeCalls_Result("RunLog_RunHomingFile", 1);
+}
+
 int Util_FileExists(const char* path) {
   return path != nullptr && ::access(Path_Map(path).c_str(), F_OK) == 0 ? 0 : -1;
 }

@@ -1,6 +1,8 @@
 // A run cut off and taken up again, as the operator meets it: on a fresh
-// machine, and with a damaged breakpoint file, the resume keys run nothing
-// and say there is nothing to resume; the controller killed in the middle
+// machine the start-line page shows no stop line, and there, and with a
+// damaged breakpoint file, the resume keys run nothing and say there is
+// nothing to resume (with what keeps a breakpoint, not the file looked in),
+// until another program is selected; the controller killed in the middle
 // of a long block (a crash: the watchdog starts it again) names that block
 // at start-up without calling it a power failure, the production screen
 // says so with the line and keeps the piece counts, the start-line page
@@ -115,6 +117,9 @@ TEST_F(CutOffRun, ResumeWithNothingToResumeRunsNothingAndSaysSo) {
   ASSERT_TRUE(S().OpenProgram("long.nc")) << S().OutputTail();
   const std::optional<CardState> start = S().WaitStill(300ms, 20s);
   ASSERT_TRUE(start);
+  // No run has stopped on a fresh machine: no line to show, not line 0.
+  ASSERT_TRUE(StartLineMenu());
+  EXPECT_EQ(S().WaitScreen(kStopLine, "operator_stop_line_none", 5s), "");
   // A fresh machine has kept no breakpoint of a cut-off run; the hold's slot
   // holds a damaged file.
   {
@@ -124,16 +129,17 @@ TEST_F(CutOffRun, ResumeWithNothingToResumeRunsNothingAndSaysSo) {
   struct Case {
     const char* what;
     int key;
-    const char* golden;
   };
-  for (const Case& c : {Case{"fresh machine", kResumeCutOff, "operator_message_nothing_to_resume_0"},
-                        Case{"damaged breakpoint", kResumePaused, "operator_message_nothing_to_resume_1"}}) {
+  for (const Case& c : {Case{"fresh machine", kResumeCutOff}, Case{"damaged breakpoint", kResumePaused}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(StartLineMenu());
     size_t mark = S().RingMark();
     ASSERT_TRUE(S().Key(c.key));
-    EXPECT_TRUE(S().WaitRing("Nothing to resume", 10s, mark)) << S().OutputTail();
-    EXPECT_EQ(S().WaitScreen(kMessageLine, c.golden, 5s), "");
+    const std::optional<std::string> said = S().WaitRing("Nothing to resume", 10s, mark);
+    ASSERT_TRUE(said) << S().OutputTail();
+    EXPECT_NE(said->find("only a crash or a power failure keeps a breakpoint"), std::string::npos) << *said;
+    EXPECT_EQ(said->find(".break"), std::string::npos) << "names the controller's own file: " << *said;
+    EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_nothing_to_resume", 5s), "");
     EXPECT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 5s), "") << "a stop or a hold for nothing";
     // The start press that was to go on with it runs nothing either, and
     // never the program from its first line.
@@ -148,6 +154,11 @@ TEST_F(CutOffRun, ResumeWithNothingToResumeRunsNothingAndSaysSo) {
     EXPECT_FALSE(S().HasRing("cannot be opened", 0)) << S().OutputTail();
   }
   EXPECT_TRUE(S().HasRing(".break1 damaged", 0)) << S().OutputTail();
+  // Another program selected: what was said of the last one's resume goes.
+  ASSERT_TRUE(S().PutProgram("other.nc", "G0 X0\nM30\n"));
+  ASSERT_TRUE(S().OpenProgram("other.nc")) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+  ASSERT_TRUE(S().OpenProgram("long.nc")) << S().OutputTail();  // the next cases run it
 }
 
 TEST_F(CutOffRun, KilledInALongBlockStartsAgainAtThatBlock) {

@@ -7,7 +7,8 @@
 // killed and restarted by the watchdog finds the card's position as it was
 // (the card outlives the process), and after a supply failure the start-up
 // restores it from the EEPROM, as it does when the card's kept counters are
-// damaged (named in the message list).
+// damaged (named in the message list); those positions are no place the
+// machine stands, so no program moves it until it is homed.
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,20 @@ constexpr uint32_t kSpindleCcw = 1u << 1;
 constexpr uint32_t kCoolant = 1u << 2;
 constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
 constexpr int kJogXPlus = 77;  // keypad 6 (ui/key_maps.cpp)
+constexpr int kHomingMenu = 68;  // F10
+// Panel keys of the matrix panel: the production screen with softkey menu
+// 1, and the softkey page key.
+constexpr int kPanelMain = 1;
+constexpr int kPanelSoftPage = 72;
+// "g0 x10" typed on the PC keyboard (letters, digits, space).
+constexpr std::array<int, 6> kMdiLineKeys{34, 11, 57, 45, 2, 11};
+// The left edge of the MDI panel's line 1: the line's blue while the line
+// shows, the grey frame of its text input while that is open (RGB565).
+constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
+constexpr uint16_t kLineBlue = 0x001F;
+constexpr uint16_t kInputFrame = 0x8410;
+// The G54 zero (params.txt 305-307), where fndzero.nc ends.
+constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 // The production screen's actual spindle speed (the programmed S stays beside it).
 constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
 
@@ -71,9 +86,21 @@ class MachineCard : public OperatorScenario {
     ASSERT_TRUE(S().WaitRing(name + " started", 10s, mark)) << S().OutputTail();
     ASSERT_TRUE(S().WaitRing(name + " run time", 30s, mark)) << S().OutputTail();
   }
+  // Homing by keys (menu 13 by F10, all axes): the sample homing program
+  // ends on the G54 zero (callers wrap it in ASSERT_NO_FATAL_FAILURE).
+  static void HomeAll() {
+    const size_t mark = S().RingMark();
+    ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));
+    ASSERT_TRUE(S().WaitRing("All axes homed", 10s, mark)) << S().OutputTail();
+    const std::optional<CardState> end = S().WaitCard(
+        [](const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }, 60s);
+    ASSERT_TRUE(end) << "the homing program did not bring the axes to its zero\n" << S().OutputTail();
+    ASSERT_TRUE(Still());
+    ASSERT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
+    ASSERT_TRUE(S().Key(pckey::kEsc));
+  }
+  static bool WaitMdiLine1(uint16_t colour) { return WaitPixel(S(), kMdiLine1Edge.x, kMdiLine1Edge.y, colour); }
 };
-
-constexpr int kHomingMenu = 68;  // F10
 
 TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirReason) {
   const std::optional<CardState> start = Still();
@@ -294,8 +321,85 @@ TEST_F(MachineCard, DamagedKeptCountersAreNamedAndThePositionsComeFromTheEeprom)
     if (line) {
       EXPECT_NE(line->find(at), std::string::npos) << *line;
     }
+    ASSERT_NO_FATAL_FAILURE(HomeAll());  // the next case's run needs a known position
   }
   std::filesystem::remove_all(kept);  // the folder: a regular file again at the next start
 }
 
 }  // namespace
+
+// After damaged counters the position the screens show is the last power
+// failure's, not where the machine stands: the message line says so, and
+// cycle start, go to zero, the MDI line and a resume move nothing and say
+// why, while a jog (the operator's own move, relative to wherever the
+// machine is) still moves. Homing makes the position known again, and the program runs.
+TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("back.nc"));
+  const int32_t eepromX = EepromX();
+  const std::optional<CardState> stood = Still();
+  ASSERT_TRUE(stood);
+  ASSERT_NE(stood->pos[0], eepromX);
+  size_t mark = S().RingMark();
+  ASSERT_TRUE(S().KillController());
+  {  // twelve bytes, whether or not the last start made the file anew
+    std::ofstream cut(S().Path("/sim/card.kept"), std::ios::binary | std::ios::trunc);
+    cut << "twelve bytes";
+  }
+  ASSERT_TRUE(S().WaitRing("Position of X Y Z not known", 30s, mark)) << S().OutputTail();
+  ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == eepromX; }, 10s)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_position_unknown", 10s), "");
+  const std::optional<CardState> start = Still();
+  ASSERT_TRUE(start);
+
+  ASSERT_TRUE(S().OpenProgram("back.nc")) << S().OutputTail();
+  const size_t refusals = S().RingMark();
+  mark = refusals;
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  // Menu 1, its second page, MDI: line 1 gets "g0 x10", and MDI 1 runs it.
+  ASSERT_TRUE(S().PanelPress(kPanelMain));
+  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
+  ASSERT_TRUE(S().Key(pckey::kF3));
+  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the MDI panel with line 1 in focus did not show\n" << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line's text input
+  ASSERT_TRUE(WaitMdiLine1(kInputFrame)) << "the line's text input did not open\n" << S().OutputTail();
+  for (const int k : kMdiLineKeys) ASSERT_TRUE(S().Key(k));
+  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line is kept
+  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the line's text input did not close\n" << S().OutputTail();
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF1));
+  EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  // Resume 1 of the start-line page (menu 0's Production, Start line):
+  // refused before its lift, not "nothing to resume".
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1, pckey::kF6}));
+  mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kF2));
+  EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  std::this_thread::sleep_for(1s);
+  const std::optional<CardState> refused = S().CardNow();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->pos, start->pos) << "a refused request moved the machine";
+  EXPECT_FALSE(S().HasRing("back.nc started", refusals));
+  EXPECT_FALSE(S().HasRing("MDI line started", refusals));
+  EXPECT_FALSE(S().HasRing("Going to the work zero", refusals));
+  EXPECT_FALSE(S().HasRing("resumed", refusals));
+  ASSERT_TRUE(S().PanelPress(kPanelMain));
+
+  ASSERT_TRUE(S().KeyDown(kJogXPlus));
+  const auto jogged = S().WaitCard([&](const CardState& c) { return c.pos[0] > start->pos[0]; }, 5s);
+  ASSERT_TRUE(S().KeyUp(kJogXPlus));
+  EXPECT_TRUE(jogged) << "the jog did not move X\n" << S().OutputTail();
+  ASSERT_TRUE(Still());
+
+  ASSERT_NO_FATAL_FAILURE(HomeAll());
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+  ASSERT_NO_FATAL_FAILURE(RunToEnd("back.nc"));
+  const std::optional<CardState> ran = S().CardNow();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->pos[0], kG54[0] - 5 * kPulsesPerMm);
+}

@@ -183,7 +183,9 @@ TEST_F(EepromImageTest, LoadReadsTheLayoutOfTheAxisCount) {
 // The card's own counters are used unless the card says they cannot be
 // trusted (its kept counters damaged) or one lies outside its axis's
 // travel: then the EEPROM's positions are taken as after a power failure,
-// and the line says why and where the machine is taken to stand.
+// and the line says why and where the machine is taken to stand; those
+// are no place the machine stands now, so its position is not known until
+// homing, and a second line says so.
 TEST_F(EepromImageTest, CountersTheCardCannotVouchForGiveWayToTheEeprom) {
   const struct {
     const char* name;
@@ -217,18 +219,24 @@ TEST_F(EepromImageTest, CountersTheCardCannotVouchForGiveWayToTheEeprom) {
     gFakePlanPara.pulsesPerUnit = {1000, 1000, 1000, 1000, 1000};
     gFakeCountersFault = c.fault;
     gFakeAxisPositions = c.card;
+    gPositionUnknown = 0;
     const int before = gMsgCount.load();
     EXPECT_EQ(Eeprom_LoadAtStart(), c.says.empty() ? 0 : 1);
     if (c.says.empty()) {
       EXPECT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), 0);
       EXPECT_EQ(gMsgCount.load(), before);
+      EXPECT_EQ(gPositionUnknown.load(), 0u);
       continue;
     }
     ASSERT_EQ(FakeCalls_Count("Card_PresetAxisPosition"), 3);
     EXPECT_EQ(FakeCalls_LastArgs("Card_PresetAxisPosition"), (std::vector<double>{2.0, 0.0}));
-    ASSERT_EQ(gMsgCount.load(), before + 1);
-    EXPECT_EQ(Messages().back().rfind(c.says, 0), 0u) << Messages().back();
+    EXPECT_EQ(gPositionUnknown.load(), 7u) << "X, Y and Z need homing";
+    ASSERT_EQ(gMsgCount.load(), before + 2);
+    const std::vector<std::string> lines = Messages();
+    EXPECT_EQ(lines[lines.size() - 2].rfind(c.says, 0), 0u) << lines[lines.size() - 2];
+    EXPECT_NE(lines.back().find("Position of X Y Z not known"), std::string::npos) << lines.back();
   }
+  gPositionUnknown = 0;
   gFakeCountersFault.clear();
   gFakeAxisPositions = {};
 }

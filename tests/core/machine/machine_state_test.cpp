@@ -138,6 +138,67 @@ TEST_F(MachineStateTest, RunRequestAsksForItsModeAndARefusalStartsNothing) {
   EXPECT_EQ(gMachineMode.load(), MODE_JOG) << "a run without a mode request keeps the mode";
 }
 
+// While start-up could not vouch for the position, only a homing macro or
+// a preview starts: every other run is refused with its reason before it
+// writes a word or changes the mode. A homing macro's normal end makes its
+// axes known; one cut off by a stop leaves them unknown. The operator's
+// own preset confirms an axis too.
+int gPositionRefusals = 0;
+TEST_F(MachineStateTest, UnknownPositionRefusesEveryRunButHomingAndPreview) {
+  Position_SetRefusalHook([] { ++gPositionRefusals; });
+  gPositionUnknown = 0b111;
+  const struct {
+    const char* name;
+    RunRequest request;
+    bool starts;
+  } cases[] = {
+      {"cycle start", {.resetRunState = true, .startLine = 0, .mode = ModeRequest::ProgramRun}, false},
+      {"run from a line", {.resetRunState = true, .startLine = 7, .mode = ModeRequest::ProgramRun}, false},
+      {"resume", {.resume = 1}, false},
+      {"MDI line", {.aux = true, .path = "/mnt/nand1-1/mdi.nc"}, false},
+      {"macro key", {.aux = true, .path = "/mnt/nand1-1/key-1.nc", .mode = ModeRequest::MacroRun}, false},
+      {"preview", {.resetRunState = true, .mode = ModeRequest::PreviewRun}, true},
+      {"homing X", {.aux = true, .path = "/mnt/nand1-1/fndX.nc", .homing = 0b001}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run_ClearRequest();
+    gAuxRun = 0;
+    gMachineMode = MODE_JOG;
+    gPositionRefusals = 0;
+    EXPECT_EQ(Run_Request(c.request), c.starts);
+    EXPECT_EQ(gRunRequest.load(), c.starts ? 1 : 0);
+    EXPECT_EQ(gPositionRefusals, c.starts ? 0 : 1) << "a refusal says why, once";
+    if (!c.starts) {
+      EXPECT_EQ(gMachineMode.load(), MODE_JOG);
+    }
+  }
+  // The homing of X ends: X is known, Y and Z are not.
+  gStopRequest = 0;
+  Position_AuxRunEnded();
+  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
+  EXPECT_FALSE(Position_MoveRefused(0b001));
+  EXPECT_TRUE(Position_MoveRefused(0b010));
+  EXPECT_EQ(Position_UnknownNote(""), "Position of Y Z not known: home the machine before a program moves it");
+  EXPECT_EQ(Position_UnknownNote("%s?"), "Y Z?");
+  // A homing of all axes cut off by a stop references nothing.
+  ASSERT_TRUE(Run_Request({.aux = true, .path = "/mnt/nand1-1/fndzero.nc", .homing = ~0u}));
+  gStopRequest = 1;
+  Position_AuxRunEnded();
+  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
+  gStopRequest = 0;
+  // Another auxiliary run ending references nothing either.
+  Position_AuxRunEnded();
+  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
+  Position_Confirm(0b110);
+  EXPECT_EQ(gPositionUnknown.load(), 0u);
+  EXPECT_EQ(Position_UnknownNote(""), "");
+  EXPECT_TRUE(Run_Request({.resetRunState = true, .mode = ModeRequest::ProgramRun}));
+  Position_SetRefusalHook(nullptr);
+  Run_ClearRequest();
+  gAuxRun = 0;
+}
+
 // The names are the values programs see: the controller's writes read the
 // same from the system-variable table, and a program's own value (any
 // double) is compared exactly or by its integer part, as before.

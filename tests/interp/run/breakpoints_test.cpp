@@ -384,7 +384,7 @@ char gDamagedText[] = "%s damaged (%s): nothing resumed from it";
 // The resume asks first: a slot with nothing to resume says so in the
 // message list and on the message line (the idle note), a damaged file's
 // fault first; a sound record is resumable and says nothing.
-char gNothingText[] = "Nothing to resume: no breakpoint kept in %s";
+char gNothingText[] = "Nothing to resume: only a crash or a power failure keeps a breakpoint";
 
 TEST_F(BreakTest, NothingToResumeIsSaidBeforeAnythingMoves) {
   gLangTexts[TEXT_BREAK_DAMAGED].text = gDamagedText;
@@ -396,8 +396,8 @@ TEST_F(BreakTest, NothingToResumeIsSaidBeforeAnythingMoves) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {1, {"/mnt/nand1-1/.break1 damaged (", "Nothing to resume: no breakpoint kept in /mnt/nand1-1/.break1"}},
-      {4, {"Nothing to resume: no breakpoint kept in /mnt/nand1-1/.break4"}},
+      {1, {"/mnt/nand1-1/.break1 damaged (", gNothingText}},
+      {4, {gNothingText}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);

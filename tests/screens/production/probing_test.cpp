@@ -260,8 +260,9 @@ using HomingTest = SetupFixture;
 TEST_F(HomingTest, HomingRunsTheAxisOrAllAxesMacro) {
   Homing_RunAxis(3);
   Homing_RunAxis(1);
-  EXPECT_EQ(Texts("RunLog_RunAuxFile"),
-            (std::vector<std::string>{"/mnt/nand1-1/fndzero.nc", "/mnt/nand1-1/fndY.nc"}));
+  // Each with the axes its end references: all of them, or Y alone.
+  EXPECT_EQ(Texts("RunLog_RunHomingFile"),
+            (std::vector<std::string>{"/mnt/nand1-1/fndzero.nc axes 4294967295", "/mnt/nand1-1/fndY.nc axes 2"}));
   EXPECT_EQ(LastRingLine(), "YT119");
 }
 
@@ -279,7 +280,7 @@ TEST_F(HomingTest, HomingRefusals) {
     SysVar_Set(SYSVAR_RUN_STATE, c.runState);
     gCardStatus = static_cast<uint32_t>(c.card);
     Homing_RunAxis(c.n);
-    EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 0) << c.what;
+    EXPECT_EQ(FakeCalls_Count("RunLog_RunHomingFile"), 0) << c.what;
   }
 }
 
@@ -289,11 +290,12 @@ TEST_F(HomingTest, SpindleAxisIsRefusedOneByOneOnly) {
   Homing_RunAxis(2);
   Homing_GoToZero(2);
   Homing_SetWorkZeroAll(2);
-  EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 0);
+  EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile") + FakeCalls_Count("RunLog_RunHomingFile"), 0);
   EXPECT_EQ(MainScr_SubState(), MAIN_SUB_IDLE);
   Homing_RunAxis(3);
   Homing_GoToZero(3);
-  EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 2);
+  EXPECT_EQ(FakeCalls_Count("RunLog_RunAuxFile"), 1);
+  EXPECT_EQ(FakeCalls_Count("RunLog_RunHomingFile"), 1);
   gSpindleAxis = 0;
 }
 
