@@ -171,6 +171,45 @@ TEST_F(ToolChange, AStopOrACrashInTheBoxLeavesTheToolInTheSpindleAndTheNextStart
   EXPECT_EQ(S().ControllerStarts(), 2);
 }
 
+// A hold key in the box (a #1505 box may show while earlier moves still
+// run) holds the run and leaves the box for its answer; the hold is taken
+// once the box is answered. The held run ends its step there, so the change
+// is not done: after Enter the tool in the spindle stays current, and the
+// resume asks again before anything moves.
+TEST_F(ToolChange, AHoldInTheBoxHoldsTheRunAndTheResumeAsksAgain) {
+  ASSERT_TRUE(S().PutProgram("t6.nc", "G90 G54 G0 X0 Y0\nT6\nG0 X10\nG0 X20\nM30\n"));
+  ASSERT_TRUE(S().OpenProgram("t6.nc")) << S().OutputTail();
+  const double inSpindle = StoredTool(S());
+  ASSERT_NE(inSpindle, 6.0);
+  auto box = [](bool shown, std::chrono::milliseconds limit) {
+    return WaitPixel(S(), kBoxTitleX, kBoxTitleY, kBoxTitleGrey, shown, limit);
+  };
+  const size_t mark = S().RingMark();
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(box(true, 15s)) << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kPause));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(box(true, 1s)) << "the hold closed the box";
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  ASSERT_TRUE(box(false, 5s));
+  EXPECT_TRUE(S().WaitRing("t6.nc paused", 10s, mark)) << S().OutputTail();
+  const std::optional<CardState> held = S().WaitStill(1s, 10s);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->pos[0], kG54X) << "the run went on after the hold";
+  EXPECT_EQ(StoredTool(S()), inSpindle) << "a change the held run did not finish made T6 current";
+  // Cycle start resumes: the box asks again; Enter makes T6 current and
+  // the run goes on to its end.
+  ASSERT_TRUE(S().Key(pckey::kCycleStart));
+  ASSERT_TRUE(box(true, 15s)) << "the resume did not ask for T6\n" << S().OutputTail();
+  EXPECT_EQ(StoredTool(S()), inSpindle);
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  EXPECT_TRUE(S().WaitRing("t6.nc run time", 20s, mark)) << S().OutputTail();
+  EXPECT_EQ(StoredTool(S()), 6.0);
+  const std::optional<CardState> end = S().WaitStill(300ms, 10s);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->pos[0], kG54X + 20 * kPulsesPerMm);
+}
+
 // The shipped tool lengths are 0 (params.txt 400..415). H2's length is
 // written to 7 before G43 H2, which stands on a line of its own after G43 H1.
 constexpr const char* kLengthProgram =
