@@ -208,6 +208,24 @@ std::string KeyCell(std::string_view name) {
   return "`" + std::string(name) + "`";
 }
 
+// The PC keys that give this action in every map while a run is active,
+// joined by " and ".
+std::string RunKeysEverywhere(int action) {
+  std::string keys;
+  for (int code = 1; code <= kHighestPcKey; ++code) {
+    bool everywhere = true;
+    for (const Column& c : Columns()) {
+      KeyMapContext running = c.ctx;
+      running.runActive = 1;
+      everywhere = everywhere && MapPcKey(code, running) == action;
+    }
+    const std::string_view name = PcKeyName(code);
+    if (!everywhere || name.empty()) continue;
+    keys += (keys.empty() ? "" : " and ") + KeyCell(name);
+  }
+  return keys;
+}
+
 int PrintTable() {
   const std::vector<Column>& columns = Columns();
   std::printf("| PC key |");
@@ -251,6 +269,16 @@ int PrintTable() {
   std::printf("\nThese keys type their characters in the program editor and the text input and do nothing else:");
   for (size_t i = 0; i < typingOnly.size(); ++i) std::printf("%s %s", i == 0 ? "" : ",", typingOnly[i].c_str());
   std::printf(". Shift types the shifted character (US layout).\n");
+  const std::string stop = RunKeysEverywhere(KEY_STOP);
+  const std::string hold = RunKeysEverywhere(KEY_PAUSE);
+  if (stop.empty() || hold.empty()) {
+    std::fprintf(stderr, "keycard: no PC key stops or holds a run on every screen any more\n");
+    return 1;
+  }
+  std::printf("\nWhile a program, a macro or a guided run is active, %s stops it and %s holds it on every screen "
+              "and in every box and pop-up, as on the production screen; in the program editor and the text input "
+              "these keys then type nothing.\n",
+              stop.c_str(), hold.c_str());
   std::printf("\nThe viewer's own keys: `F12` switches panel mode on and off, in which these PC keys press the "
               "machine panel's keys instead:");
   for (size_t i = 0; i < kFbvPanelModeKeys.size(); ++i) {

@@ -250,6 +250,7 @@ KeyMapContext Input_KeyMapContextNow() {
   ctx.inputMode = gInputMode.load();
   ctx.codeReaderBusy = gCodeReaderBusy.load();
   ctx.messageBoxes = Popup_MessageBoxesOpen();
+  ctx.runActive = Machine_RunActive() ? 1 : 0;
   return ctx;
 }
 

@@ -337,12 +337,27 @@ int MapKeyboard(int code, KeyMapId map, const KeyMapContext& ctx) {
 
 // The panel's STOP and the keyboard's Left Ctrl: while a message box is open
 // they stop the machine whatever screen or pop-up lies under it, since a
-// run may wait in the box (a tool change) and the box takes every key.
+// run may wait in the box (a tool change) and the box takes every key. While
+// a run is active they stop it, and the hold keys (the panel's PAUSE, the
+// keyboard's Backslash, external input 8) hold it, from every screen, box
+// and pop-up: the operator who watches another screen must still be able to
+// halt the axes. Backslash types no "\" in the editor while a run is active.
 constexpr int PANEL_STOP_KEY = 73;
 constexpr int KEYBOARD_STOP_KEY = 29;
+constexpr int PANEL_PAUSE_KEY = 23;
+constexpr int PANEL_EXT_PAUSE_KEY = 115;  // external input 8
+constexpr int KEYBOARD_PAUSE_KEY = 43;
 
 bool IsStopKey(int raw) {
   return raw == (KEY_PANEL_FLAG | PANEL_STOP_KEY) || raw == (KEY_EVENT_FLAG | KEYBOARD_STOP_KEY);
+}
+
+// The hold key's code as the production screen maps it; KEY_DROPPED for
+// any other key.
+int HoldKeyCode(int raw) {
+  if (raw == (KEY_PANEL_FLAG | PANEL_PAUSE_KEY) || raw == (KEY_EVENT_FLAG | KEYBOARD_PAUSE_KEY)) return KEY_PAUSE;
+  if (raw == (KEY_PANEL_FLAG | PANEL_EXT_PAUSE_KEY)) return Key_Ext(8);
+  return KEY_DROPPED;
 }
 
 }  // namespace
@@ -350,7 +365,10 @@ bool IsStopKey(int raw) {
 int KeyMap_Map(int raw, const KeyMapContext& ctx) {
   const KeyMapId map = ChooseMap(ctx);
   if (map == MAP_NONE) return KEY_DROPPED;
-  if (ctx.messageBoxes > 0 && IsStopKey(raw)) return KEY_STOP;
+  if ((ctx.messageBoxes > 0 || ctx.runActive != 0) && IsStopKey(raw)) return KEY_STOP;
+  if (ctx.runActive != 0) {
+    if (const int hold = HoldKeyCode(raw); hold != KEY_DROPPED) return hold;
+  }
   if ((raw & ~KEY_PANEL_NUMBER_MAX) == KEY_PANEL_FLAG) return MapPanel(raw & KEY_PANEL_NUMBER_MAX, map, ctx);
   if ((raw & ~KEY_EVENT_CODE_MAX) == KEY_EVENT_FLAG) return MapKeyboard(raw & KEY_EVENT_CODE_MAX, map, ctx);
   return KEY_DROPPED;

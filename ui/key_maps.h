@@ -16,6 +16,7 @@ struct KeyMapContext {
   int inputMode = 0;  // parameter 278
   int codeReaderBusy = 0;
   int messageBoxes = 0;  // message boxes open: the Stop keys stop on every map
+  int runActive = 0;     // Machine_RunActive: the stop and hold keys act on every map
 };
 
 inline constexpr int KEY_DROPPED = 0;  // never a key code

@@ -139,8 +139,10 @@ void Resume() { Run_ResumeHeld(); }
 
 // ---- pause, stop and reset ---------------------------------------------------
 
+// The key maps deliver the hold keys on every screen while a run is active:
+// the hold acts whichever screen is shown.
 void Pause(int state) {
-  if (!Pressed(state) || Stopping() || !OnHome() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
+  if (!Pressed(state) || Stopping() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
   if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
   gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
   Run_SetPauseRequest(PauseRequest::Pause);
@@ -149,8 +151,9 @@ void Pause(int state) {
 void Stop(int state) {
   if (!Pressed(state)) return;
   const int popup = Popup_Kind();
-  // Over a message box the key is the stop, even with the editor under it.
-  if ((popup == POPUP_EDITOR || popup == POPUP_TEXT) && Popup_MessageBoxesOpen() == 0) {
+  // Over a message box, or while a run is active, the key is the stop, even
+  // with the editor under it.
+  if ((popup == POPUP_EDITOR || popup == POPUP_TEXT) && Popup_MessageBoxesOpen() == 0 && !Machine_RunActive()) {
     Keypad_NextLayout();
     return;
   }

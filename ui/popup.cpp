@@ -329,6 +329,8 @@ void Popup_MessageBoxProc(WM_MESSAGE* msg) {
       const auto& k = *static_cast<const WM_KEY_INFO*>(msg->Data.p);
       if (k.Key == KEY_STOP)
         MessageBoxStopKey(msg, k);
+      else if (k.Key == KEY_PAUSE || k.Key == KEY_EXT8)
+        WM_DefaultProc(msg);  // a hold acts over every box, which stays for its answer
       else
         MessageBoxKey(msg->hWin, k);
       break;

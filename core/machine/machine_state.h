@@ -322,5 +322,15 @@ inline bool Machine_IsReady() {
          (gCardStatus.load() & CARD_STATUS_INTERPOLATING) == 0;
 }
 
+// A run the stop and hold keys act on from every screen and box: a program,
+// preview, guided or macro run asked for or under way (a run mode stands
+// until the idle reset), or a held run (run state paused until it resumes
+// or the stop's reset). Any thread; lock-free.
+inline bool Machine_RunActive() {
+  const int32_t state = Run_StateInt(Run_Value(RunState::Idle));
+  return gMachineMode.load() >= MODE_RUN || gRunRequest.load() != 0 || gProgramRunning.load() != 0 ||
+         gAuxRun.load() != 0 || state == Run_Value(RunState::Running) || state == Run_Value(RunState::Paused);
+}
+
 // Axis index check used by every axis operation.
 inline bool Axis_Valid(int a) { return a >= 0 && a < gAxisCount.load(std::memory_order_relaxed) && a < AXIS_MAX; }

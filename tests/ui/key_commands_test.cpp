@@ -602,10 +602,12 @@ TEST_F(KeyCmdTest, CycleStartResumesAPauseAndOnlyTimesABusyMachine) {
 
 // ---- pause, stop and reset ---------------------------------------------------------------
 
-TEST_F(KeyCmdTest, PauseNeedsAllSixConditions) {
+// The key maps deliver the hold keys off the production screen only while a
+// run is active, and there the hold acts as on it.
+TEST_F(KeyCmdTest, PauseNeedsAllFiveConditionsOnAnyScreen) {
   const std::vector<std::pair<const char*, std::function<void(KeyCmdTest&)>>> breaks = {
       {"stop request", [](KeyCmdTest&) { gStopRequest = 1; }},
-      {"other screen", [](KeyCmdTest&) { gScreenIndex = SCREEN_FILES; }},
+      {"nothing broken, other screen", [](KeyCmdTest&) { gScreenIndex = SCREEN_MESSAGES; }},
       {"auxiliary run", [](KeyCmdTest&) { gAuxRun = 1; }},
       {"USB disk gone", [](KeyCmdTest&) { Select("/udisk-sda1/u.nc"); }},
       {"not run mode", [](KeyCmdTest&) { gMachineMode = 10; }},
@@ -625,7 +627,7 @@ TEST_F(KeyCmdTest, PauseNeedsAllSixConditions) {
       Key(code, 2);
       EXPECT_EQ(Run_PauseRequest(), 0.0);
       Key(code, 1);
-      const bool all = std::string(what) == "nothing broken";
+      const bool all = std::string(what).starts_with("nothing broken");
       EXPECT_EQ(Run_PauseRequest(), all ? 1.0 : 0.0);
       EXPECT_EQ(gBreakSlot.load(), all ? 1 : 0);
       EXPECT_EQ(Calls(), Log{});  // no ramp here: the control loop ramps
@@ -633,7 +635,7 @@ TEST_F(KeyCmdTest, PauseNeedsAllSixConditions) {
   }
 }
 
-TEST_F(KeyCmdTest, StopInTheEditorOrTextInputOnlyCyclesTheKeypad) {
+TEST_F(KeyCmdTest, StopInTheEditorOrTextInputCyclesTheKeypadUnlessABoxOrARunWantsTheStop) {
   for (int popup : {POPUP_EDITOR, POPUP_TEXT}) {
     Again();
     Popup_StageKind(popup);
@@ -641,6 +643,14 @@ TEST_F(KeyCmdTest, StopInTheEditorOrTextInputOnlyCyclesTheKeypad) {
     Key(KEY_STOP, 1);
     EXPECT_EQ(Calls(), (Log{"Keypad_NextLayout()"}));
     EXPECT_TRUE(gFakeControlBit2.empty());
+    // While a run is active (a macro from a user key, say) the key is its stop.
+    Again();
+    Popup_StageKind(popup);
+    gMachineMode = MODE_AUX_RUN;
+    Key(KEY_STOP, 1);
+    gMachineMode = MODE_JOG;
+    EXPECT_EQ(Calls(), Log{});
+    EXPECT_EQ(gFakeControlBit2, std::vector<int>{1});
     // Over a message box (a run may wait in it) the key is the stop.
     Again();
     Popup_StageKind(popup);

@@ -172,6 +172,43 @@ TEST(KeyMapTest, OverAMessageBoxBothStopKeysStopInEveryMap) {
   EXPECT_EQ(KeyMap_Map(Panel(73), none), KEY_DROPPED);  // before the first screen nothing maps
 }
 
+// While a run is active the operator on any screen or in any pop-up must be
+// able to stop and hold it: both Stop keys stop, and the hold keys (panel
+// PAUSE, Backslash, external input 8) give the production screen's codes,
+// in the editor too (Backslash types nothing there then). Other keys keep
+// their maps: the run changes no typing or navigation.
+TEST(KeyMapTest, WhileARunIsActiveTheStopAndHoldKeysActInEveryMap) {
+  const struct {
+    const char* what;
+    int raw;
+    int code;
+  } keys[] = {
+      {"panel STOP", Panel(73), KEY_STOP},         {"Left Ctrl", Kbd(KEY_LEFTCTRL), KEY_STOP},
+      {"panel PAUSE", Panel(23), KEY_PAUSE},       {"Backslash", Kbd(KEY_BACKSLASH), KEY_PAUSE},
+      {"external input 8", Panel(115), KEY_EXT8},
+  };
+  for (KeyMapContext c : AllContexts()) {
+    if (c.screenIndex < 0 && c.popupKind == POPUP_NONE) continue;  // no map yet
+    const int enter = KeyMap_Map(Kbd(KEY_ENTER), c);
+    const int letter = KeyMap_Map(Kbd(KEY_A), c);
+    const int ext7 = KeyMap_Map(Panel(114), c);
+    c.runActive = 1;
+    for (const auto& k : keys)
+      EXPECT_EQ(KeyMap_Map(k.raw, c), k.code) << k.what << " " << c.popupKind << " " << c.screenIndex;
+    EXPECT_EQ(KeyMap_Map(Kbd(KEY_ENTER), c), enter);
+    EXPECT_EQ(KeyMap_Map(Kbd(KEY_A), c), letter);
+    EXPECT_EQ(KeyMap_Map(Panel(114), c), ext7) << "cycle start stays the production screen's";
+  }
+  // Idle, the other screens and the number input leave them to production.
+  for (const KeyMapContext& idle : {Screen(SCREEN_MESSAGES), Screen(SCREEN_PORTS), Popup(POPUP_NUMBER)}) {
+    for (const auto& k : keys) EXPECT_EQ(KeyMap_Map(k.raw, idle), KEY_DROPPED) << k.what;
+  }
+  EXPECT_EQ(KeyMap_Map(Kbd(KEY_BACKSLASH), Popup(POPUP_EDITOR)), '\\');
+  KeyMapContext none = Screen(-1);
+  none.runActive = 1;
+  EXPECT_EQ(KeyMap_Map(Panel(73), none), KEY_DROPPED);  // before the first screen nothing maps
+}
+
 TEST(KeyMapTest, EscapeAbortsTheCodeReaderOnlyInModeTwoWhileItCollects) {
   KeyMapContext c = Popup(POPUP_TEXT);
   c.inputMode = 2;

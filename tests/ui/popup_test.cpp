@@ -326,10 +326,13 @@ TEST_F(PopupTestF, MessageBoxKeys) {
 constexpr int kOk = static_cast<int>(RunBoxAnswer::Ok);
 constexpr int kStopped = static_cast<int>(RunBoxAnswer::Stopped);
 
+constexpr int kTestKeyPause = 0x149;  // KEY_PAUSE
+
 // A box a run waits in (a tool change, #1505, a tool check) has no Cancel
 // and Escape never lets the run go on; either Stop key is the machine's stop
 // over every box: it goes on to the key handler (the desktop), closes every
-// box a run waits in as stopped and leaves another box for its answer.
+// box a run waits in as stopped and leaves another box for its answer. A
+// hold key goes on to the key handler too and leaves every box open.
 TEST_F(PopupTestF, StopKeyOverABoxStopsAndEndsTheRunsBox) {
   struct Case {
     const char* name;
@@ -347,6 +350,8 @@ TEST_F(PopupTestF, StopKeyOverABoxStopsAndEndsTheRunsBox) {
       {"plain box: Stop, then Enter", false, {Store(kTestKeyStop), Store(kTestKeyStop, 0), Store(GUI_KEY_ENTER)}, 0,
        {kTestKeyStop, kTestKeyStop}},
       {"plain box: a stop that stands", false, {[] { Popup_StopRunBoxes(); }, Store(GUI_KEY_ENTER)}, 0, {}},
+      {"run box: a hold", true, {Store(kTestKeyPause), Store(GUI_KEY_ENTER)}, kOk, {kTestKeyPause}},
+      {"plain box: a hold", false, {Store(kTestKeyPause), Store(GUI_KEY_ENTER)}, 0, {kTestKeyPause}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
