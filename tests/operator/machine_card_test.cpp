@@ -24,6 +24,8 @@ constexpr uint32_t kSpindleCcw = 1u << 1;
 constexpr uint32_t kCoolant = 1u << 2;
 constexpr int32_t kLimitXPlus = 300 * kPulsesPerMm;  // params.txt 166
 constexpr int kJogXPlus = 77;  // keypad 6 (ui/key_maps.cpp)
+// The production screen's program listing.
+constexpr ScreenRect kListing{0, 306, 744, 200};
 // The production screen's actual spindle speed (the programmed S stays beside it).
 constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
 
@@ -34,8 +36,11 @@ constexpr const char* kSpindleProgram =
     "G91 G1 X40 F600\n"
     "G90\n"
     "M30\n";
+// The move over the limit is line 2: the alarm names it and the listing
+// stays there.
 constexpr const char* kOverLimitProgram =
-    "G91 G1 X99999 F6000\n"
+    "G91\n"
+    "G1 X99999 F6000\n"
     "G90\n"
     "M30\n";
 constexpr const char* kBackProgram =
@@ -117,7 +122,7 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirRea
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kStop));
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
-  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_stopped", 5s), "") << "the stop shows nowhere";
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << "refused in silence\n" << S().OutputTail();
@@ -161,7 +166,7 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   ASSERT_TRUE(S().WaitRing("over.nc started", 10s, mark)) << S().OutputTail();
-  EXPECT_TRUE(S().WaitRing("X+:Soft limit", 30s, mark)) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("X+:Soft limit:L2[G1 X99999 F6000]", 30s, mark)) << S().OutputTail();
   const std::optional<CardState> at = S().WaitCard([](const CardState& c) { return !c.Running(); }, 10s);
   ASSERT_TRUE(at);
   const std::optional<CardState> limit = Still();
@@ -169,11 +174,14 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   EXPECT_EQ(limit->pos[0], kLimitXPlus) << "X stands on its limit";
   EXPECT_FALSE(S().HasRing("over.nc run time", mark)) << "the run does not pass for a finished one";
   // It looks like the alarm it is until the reset, also once the card's
-  // stop it set stands on its own (the limit's own alarm clears itself).
+  // stop it set stands on its own (the limit's own alarm clears itself):
+  // its number, text, axis and the line that ran into the limit, and the
+  // listing at that line.
   for (int look = 0; look < 2; ++look) {
     SCOPED_TRACE(look == 0 ? "at the stop" : "two seconds later");
     EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
     EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_soft_limit", 5s), "");
+    EXPECT_EQ(S().WaitScreen(kListing, "operator_listing_soft_limit_line_2", 5s), "");
     std::this_thread::sleep_for(2s);
   }
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset
