@@ -179,6 +179,11 @@ void Stop(int state) {
 void JogKey(int code, int state) {
   const int axis = Key_JogAxis(code) - 1;
   if (!AxisExists(axis)) return;
+  // A stopped machine moves no axis: the key says so rather than nothing.
+  if (Pressed(state) && Stopping()) {
+    Alarm_RefuseBusy();
+    return;
+  }
   const int mode = Mode();
   if (mode == MODE_JOG || mode == MODE_STEP) {
     Jog_Move(axis, Key_JogDirection(code) > 0 ? 1 : 0, state);

@@ -2,9 +2,12 @@
 // while the run waits in a box (the shipped tool change "Put in tool T2,
 // then press Enter", a #1505 box) either Stop key closes the box and stops
 // the run as any stop does, and Escape never lets it go on; a stop while the
-// read-ahead has reached an M0 shows only the stop; and the alarm lamp
-// (output 8) follows parameters 96, 98 and 264: off after a stop, lit by a
-// stopping alarm (a soft limit) until the reset, off through the next run.
+// read-ahead has reached an M0 shows only the stop; a stop shows as "101
+// Stopped" on the message line until the reset, in place of the run's line
+// and box texts, a box's text goes with the box, and every key a stopped
+// machine refuses says why; and the alarm lamp (output 8) follows
+// parameters 96, 98 and 264: off after a stop, lit by a stopping alarm (a
+// soft limit) until the reset, off through the next run.
 #include <cstdlib>
 
 #include "tests/operator/operator_screen.h"
@@ -274,7 +277,7 @@ TEST_F(Stop, KeysRefusedOnAStoppedMachineSayWhy) {
     const char* what;
     int panelKey;
   };
-  constexpr Key keys[] = {{"GOZERO", 60}, {"HOMING", 68}, {"M3", 31}, {"JOGMODE", 77}, {"Pause", 23}};
+  constexpr Key keys[] = {{"GOZERO", 60}, {"HOMING", 68}, {"M3", 31}, {"JOGMODE", 77}, {"Pause", 23}, {"X+", 43}};
   ASSERT_TRUE(S().PutProgram("refused.nc", kLongProgram));
   ASSERT_TRUE(S().OpenProgram("refused.nc")) << S().OutputTail();
   const size_t mark = StartRun("refused.nc");
