@@ -528,15 +528,22 @@ void PrintAlarm(int seen) {
     Alarm_CopyTexts(text, prefix);
     code = AlarmCode(seen, text);
   }
+  // The reference may follow a label (a limit's axes: " X+:L2[...]"),
+  // which goes with the text.
   std::string line;
+  std::string shown = text;
   std::string_view ref = prefix;
+  const size_t at = ref.find(":L");
   const size_t open = ref.find('['), close = ref.rfind(']');
-  if (ref.rfind(":L", 0) == 0 && open != std::string_view::npos && close != std::string_view::npos && close > open)
-    line = ", line " + std::string(ref.substr(2, open - 2)) + ": " + std::string(ref.substr(open + 1, close - open - 1));
-  else if (!ref.empty())
+  if (at != std::string_view::npos && open != std::string_view::npos && close != std::string_view::npos && at < open &&
+      close > open) {
+    shown += std::string(ref.substr(0, at));
+    line = ", line " + std::string(ref.substr(at + 2, open - at - 2)) + ": " +
+           std::string(ref.substr(open + 1, close - open - 1));
+  } else if (!ref.empty()) {
     line = " (" + std::string(ref) + ")";
-  std::fprintf(gReport, "alarm %d: %s%s\n", code, Report_Escape(text).c_str(),
-               Report_Escape(line).c_str());
+  }
+  std::fprintf(gReport, "alarm %d: %s%s\n", code, Report_Escape(shown).c_str(), Report_Escape(line).c_str());
 }
 
 void PrintAnswers() {

@@ -142,7 +142,12 @@ void Resume() { Run_ResumeHeld(); }
 // The key maps deliver the hold keys on every screen while a run is active:
 // the hold acts whichever screen is shown.
 void Pause(int state) {
-  if (!Pressed(state) || Stopping() || gAuxRun.load() != 0 || UsbProgramMissing()) return;
+  if (!Pressed(state)) return;
+  if (Stopping()) {
+    Alarm_RefuseBusy();
+    return;
+  }
+  if (gAuxRun.load() != 0 || UsbProgramMissing()) return;
   if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
   gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
   Run_SetPauseRequest(PauseRequest::Pause);
@@ -177,32 +182,49 @@ void Stop(int state) {
 void JogKey(int code, int state) {
   const int axis = Key_JogAxis(code) - 1;
   if (!AxisExists(axis)) return;
+  // A stopped machine moves no axis: the key says so rather than nothing.
+  if (Pressed(state) && Stopping()) {
+    Alarm_RefuseBusy();
+    return;
+  }
   const int mode = Mode();
   if (mode == MODE_JOG || mode == MODE_STEP) {
     Jog_Move(axis, Key_JogDirection(code) > 0 ? 1 : 0, state);
     return;
   }
-  if (mode != MODE_HALF_SHIFT || !Pressed(state) || Busy()) return;
+  if (mode != MODE_HALF_SHIFT || !Pressed(state)) return;
+  if (Busy()) {
+    Alarm_RefuseBusy();
+    return;
+  }
   if (axis == gSpindleAxis.load() && ParamAsInt(PARAM_SPINDLE_MODE) == 1) return;
   Jog_ShiftWorkZeroHalf(axis);
   MachineState_Request(ModeRequest::HalfShiftDone);
   LogLine(AxisLetter(axis) + std::string(Lang_Text(TEXT_HALF_SHIFTED)));
 }
 
+// A press the machine's state refuses says why; true when refused.
+bool RefusedBusy(int state) {
+  if (!Pressed(state) || !Busy()) return false;
+  Alarm_RefuseBusy();
+  return true;
+}
+
 bool ModeKey(int code, int state) {
   switch (code) {
     case KEY_JOG_MODE:
-      if (Pressed(state) && !Busy()) MachineState_Request(ModeRequest::JogModeKey);  // the screens hear a choice
+      if (Pressed(state) && !RefusedBusy(state)) MachineState_Request(ModeRequest::JogModeKey);  // the screens hear a choice
       return true;
     case KEY_HALF_SHIFT_MODE:
-      if (Pressed(state) && !Busy()) MachineState_Request(ModeRequest::HalfShiftKey);
+      if (Pressed(state) && !RefusedBusy(state)) MachineState_Request(ModeRequest::HalfShiftKey);
       return true;
     case KEY_JOG_SPEED:
-      if (!Pressed(state) || Busy() || !(OnHome() || gEditorSidePanel.load() == 1)) return true;
+      if (!Pressed(state) || !(OnHome() || gEditorSidePanel.load() == 1) || RefusedBusy(state)) return true;
       gJogSpeedSelect = 1 - gJogSpeedSelect.load();
       Card_ApplyJogSpeeds(gJogSpeedSelect.load());
       return true;
     case KEY_HANDWHEEL_RUN:
+      if (Pressed(state) && Stopping()) Alarm_RefuseBusy();
       if (!Pressed(state) || Stopping() || Mode() == MODE_PREVIEW || UsbProgramMissing()) return true;
       if (Jog_HandwheelRunActive() != 0) {
         Jog_StopHandwheelRun();
@@ -225,7 +247,12 @@ bool SpindleKey(int code, int state) {
     case KEY_SPINDLE_TOGGLE: path = gSpindleStateText.load() == SPINDLE_TEXT_M5 ? M3_PATH : M5_PATH; break;
     default: return false;
   }
-  if (Pressed(state)) KeyCmd_MacroStart(path);
+  if (!Pressed(state)) return true;
+  if (Busy() || !Machine_IsReady()) {
+    Alarm_RefuseBusy();
+    return true;
+  }
+  KeyCmd_MacroStart(path);
   return true;
 }
 

@@ -55,6 +55,9 @@ std::atomic<int> gHandwheelAxisShown{-1};
 namespace {
 
 constexpr int kPassDelay = 400;  // one kit run, then 40 ms
+// A refused request's reason stands on the message line this long, in place
+// of the run's line or the stop's alarm, which then show again.
+constexpr int64_t kRefusalShownMs = 5000;
 
 // Status flags of the LEDs the pass drives.
 constexpr int kBitGuidedRun = 27;
@@ -71,6 +74,8 @@ struct LoopState {
   std::optional<std::string> spindleText;  // none: not drawn yet
   int spindleOverride = -1;
   int access = 85;
+  uint32_t refusals = 0;         // Alarm_RefusalCount when last looked at
+  int64_t refusalUntilMs = -1;   // the last refusal shows until then
 };
 LoopState gLoop;
 
@@ -118,11 +123,28 @@ void ShowMode() {
   Status(STATUS_MODE, Lang_Text(Mode()));
 }
 
-// 6.1 The message line while no stop is pending: the line being run, then
-// the operator message; without a run or a message, a position that is not
-// known (until homing), else the note start-up left (a run that was cut
+// The reason of a request refused in the last few seconds (each refusal
+// anew), or null.
+const char* FreshRefusal() {
+  const int64_t now = Clock_MonoMs();
+  if (const uint32_t n = Alarm_RefusalCount(); n != gLoop.refusals) {
+    gLoop.refusals = n;
+    gLoop.refusalUntilMs = now + kRefusalShownMs;
+  }
+  const int text = Alarm_Refusal();
+  return text >= 0 && now < gLoop.refusalUntilMs ? Lang_Text(text) : nullptr;
+}
+
+// 6.1 The message line while no stop is pending: a refused request's
+// reason for a while, else the line being run, then the operator message;
+// without a run or a message, a position that is not known (until
+// homing), else the note start-up left (a run that was cut
 // off).
 void ShowRunMessage() {
+  if (const char* refusal = FreshRefusal()) {
+    Message(refusal, GUI_BLACK, GUI_GREEN);
+    return;
+  }
   const int m = Mode();
   char msg[OPERATOR_MSG_SIZE];
   MacroVar_CopyMsgText(msg);
@@ -161,10 +183,12 @@ void ShowIdleOrRun() {
 }
 
 // 6.2 A stop (class 1) or warning (above 1) as the status step saw it: the
-// colours, the alarm text, and the run field blinking with the alarm output.
-// A stop that an alarm began shows that alarm until the reset, also once the
-// card's stop bit it set stands as 101 (a limit's alarm clears itself); the
-// stop key's own stop shows why a request was refused, if one was.
+// colours, the alarm's number and text, and the run field blinking with the
+// alarm output. A stop that an alarm began shows that alarm until the
+// reset, also once the card's stop bit it set stands as 101 (a limit's
+// alarm clears itself); the stop key's own stop shows "101" and its text,
+// so nothing of the run (its line, a box's or a hold's text) stays on the
+// line. A request refused meanwhile shows its reason for a while.
 void ShowAlarm(const StatusShown& shown) {
   const int stop = shown.stop;
   char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
@@ -188,16 +212,10 @@ void ShowAlarm(const StatusShown& shown) {
   } else {
     StatusColours(STATUS_RUN, GUI_BLACK, GUI_YELLOW);
   }
+  const char* refusal = FreshRefusal();
   if (!PopupOpen()) {
-    // The line's colours, and the alarm text unless the code is 101, which
-    // shows a refusal's reason or keeps the line's text.
-    std::string line = std::string(text) + prefix;
-    const char* shownText = line.c_str();
-    if (alarm == ALARM_STOPPED) {
-      const int refusal = Alarm_Refusal();
-      shownText = refusal >= 0 ? Lang_Text(refusal) : nullptr;
-    }
-    Message(shownText, messageText, messageBk);
+    const std::string line = refusal != nullptr ? refusal : std::to_string(alarm) + " " + text + prefix;
+    Message(line.c_str(), messageText, messageBk);
   }
   if (!shown.alarmLit) {
     Status(STATUS_RUN, "");

@@ -272,6 +272,9 @@ void RaiseWithPrefix(const std::string& prefix, int code) {
   Alarm_Raise(code, -1, -1, nullptr);
 }
 
+// A limit names its axes and, in a run, the block that ran into it.
+void RaiseLimit(const std::string& axes, int code) { Alarm_RaiseLimit(code, axes.c_str()); }
+
 void InputAndAxisAlarms() {
   for (const InputTriple& t : INPUT_ALARMS) {
     if (Io_FuncInputInactive(t.triple) == 0) RaiseWithPrefix(":", t.alarm);
@@ -286,18 +289,18 @@ void InputAndAxisAlarms() {
   }
   if ((A & EVENTS) == 0) {
     if (B & EVENT1) {
-      RaiseWithPrefix(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), ALARM_HARD_LIMIT);
+      RaiseLimit(AxisList(statusB, EVENT1_PLUS, EVENT1_MINUS), ALARM_HARD_LIMIT);
     } else if (B & EVENT2) {
-      RaiseWithPrefix(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
+      RaiseLimit(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
     } else if (const int last = gLastAlarm.load();
                (last == ALARM_SOFT_LIMIT || last == ALARM_HARD_LIMIT) && !StopAwaitsIdleReset()) {
       Alarm_Cleared(last);  // these two clear themselves
     }
   } else if ((A & EVENT1) && !(A & DRIVE_ALARM)) {
-    RaiseWithPrefix(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? ALARM_HARD_LIMIT_HELD : ALARM_HARD_LIMIT);
+    RaiseLimit(AxisList(statusAC, EVENT1_PLUS, EVENT1_MINUS), (C & EVENT1) ? ALARM_HARD_LIMIT_HELD : ALARM_HARD_LIMIT);
     if (!(C & EVENT1)) Card_PulseClear();
   } else if ((A & EVENT2) && !(A & DRIVE_ALARM)) {
-    RaiseWithPrefix(AxisList(statusAC, EVENT2_PLUS, EVENT2_MINUS), (C & EVENT2) ? ALARM_SOFT_LIMIT_HELD : ALARM_SOFT_LIMIT);
+    RaiseLimit(AxisList(statusAC, EVENT2_PLUS, EVENT2_MINUS), (C & EVENT2) ? ALARM_SOFT_LIMIT_HELD : ALARM_SOFT_LIMIT);
     if (!(C & EVENT2)) Card_PulseClear();
   } else if (A & DRIVE_ALARM) {
     std::string list;

@@ -15,6 +15,7 @@
 #include "core/machine/error_codes.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
+#include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/files.h"
@@ -48,6 +49,7 @@ FirstStop gFirstStop;
 // text is read by the screens every pass.
 FirstStop gStopCause;
 std::atomic<int> gRefusal{-1};
+std::atomic<uint32_t> gRefusals{0};  // refusals so far: each one is shown anew
 
 // A stopping alarm other than the stop set its outputs (the lamp lit) and the
 // reset has not switched them back yet.
@@ -104,8 +106,11 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
 // Returns the class to act on, or -1 when the alarm changes nothing.
 // detail, when given, fills the coded text's one "%s" (the two codes of one
 // modal group); a text without it is shown as it stands. forceStop: class 1
-// whatever the message file gives.
-int RecordAlarm(int code, const char* detail, int line, long offset, const char* path, bool forceStop = false) {
+// whatever the message file gives. label, when given, names what the alarm
+// concerns (a limit's axes, " X+:") before the line's reference, and the
+// alarm stands once raised, as a line-less one does.
+int RecordAlarm(int code, const char* detail, int line, long offset, const char* path, bool forceStop = false,
+                const char* label = nullptr) {
   int stop = gStopRequest.load();
   if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
   const int row = Alarm_FindRow(code);
@@ -122,14 +127,18 @@ int RecordAlarm(int code, const char* detail, int line, long offset, const char*
   std::string message;
   {
     std::lock_guard<std::mutex> lock(gAlarmMutex);
-    if (line < 0 && gLastAlarm.load() == code) return -1;  // a standing line-less alarm
+    if ((line < 0 || label != nullptr) && gLastAlarm.load() == code) return -1;  // a standing line-less or labelled alarm
     gLastAlarm = code;
     Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, alarmText);
     if (line >= 0) {
       int lineNumber = line < INT32_MAX ? line + 1 : line;
-      std::string reference = LineReference(lineNumber, lineText, ALARM_TEXT_SIZE - 1);
-      Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, reference);
-      message = MessageWithLine(alarmText, reference);
+      // " X+:" and ":L4[...]" give " X+:L4[...]": the label's colon is the reference's.
+      std::string head = label != nullptr ? label : "";
+      if (!head.empty() && head.back() == ':') head.pop_back();
+      head.resize(std::min(head.size(), static_cast<size_t>(ALARM_TEXT_SIZE / 2)));
+      std::string reference = LineReference(lineNumber, lineText, ALARM_TEXT_SIZE - 1 - head.size());
+      Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, head + reference);
+      message = MessageWithLine(label != nullptr ? label + alarmText : alarmText, reference);
     } else {
       message = std::string(gAlarmPrefix) + alarmText;
       message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
@@ -186,10 +195,16 @@ int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT
 
 void Alarm_Refuse(int textNumber) {
   gRefusal = textNumber;
+  gRefusals.fetch_add(1, std::memory_order_release);
   Msg_Append(1, Lang_Text(textNumber));
 }
 
+void Alarm_RefuseBusy() {
+  Alarm_Refuse(gStopRequest.load() == ALARM_CLASS_STOP ? TEXT_RUN_REFUSED_STOPPED : TEXT_MACHINE_BUSY);
+}
+
 int Alarm_Refusal() { return gRefusal.load(); }
+uint32_t Alarm_RefusalCount() { return gRefusals.load(std::memory_order_acquire); }
 
 void Alarm_EndStop() {
   gRefusal = -1;
@@ -260,6 +275,31 @@ void Act(int code, int cls) {
 
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
   const int cls = RecordAlarm(code, detail, line, offset, path);
+  if (cls >= 0) Act(code, cls);
+}
+
+void Alarm_RaiseLimit(int code, const char* axes) {
+  if (gLastAlarm.load() == code) return;
+  // The block the card was moving when it met the limit: the run's own, of
+  // the main run under way, read from its file (a called program's block
+  // has no line of the run's file to show).
+  int line = -1;
+  long offset = -1;
+  if (gProgramRunning.load() != 0 && gAuxRun.load() == 0) {
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    const BlockState& b = gExecSnapshot.block;
+    if (gExecSnapshotRun != 0 && gExecSnapshotRun == gEepromRunId.load() && b.fromCalledFile == 0 && b.line > 0) {
+      line = b.line - 1;  // the block keeps its line as the operator counts it
+      offset = b.offset;
+    }
+  }
+  if (line < 0) {
+    Alarm_SetPrefix(axes);
+    Alarm_Raise(code, -1, -1, nullptr);
+    return;
+  }
+  const std::string path = Run_ProgramPath();
+  const int cls = RecordAlarm(code, nullptr, line, offset, path.c_str(), false, axes);
   if (cls >= 0) Act(code, cls);
 }
 

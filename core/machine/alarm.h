@@ -48,11 +48,19 @@ int Alarm_CopyFirstStop(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT
 // Any thread; takes the alarm lock.
 int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT_SIZE]);
 // A request refused because a stop stands (an MDI line, go to zero, homing,
-// cycle start): the reason, language text n, goes to the message list and
-// stays the stop's message until the idle reset. Any thread; logs one line.
+// cycle start, a menu key) or the machine is busy: the reason, language text
+// n, goes to the message list, and the production screen's message line
+// shows it for a while in place of the stop or the run's line. Any thread;
+// logs one line.
 void Alarm_Refuse(int textNumber);
-// The text of the last refusal of the standing stop, -1 none. Any thread.
+// A key or request the machine's state refuses says why, as Alarm_Refuse:
+// a stop stands (text 267: reset it first), else the machine is busy (text
+// 673). Any thread; logs one line.
+void Alarm_RefuseBusy();
+// The text of the last refusal, -1 none since the last idle reset, and how
+// many refusals came so far (a new one shows anew). Any thread; lock-free.
 int Alarm_Refusal();
+uint32_t Alarm_RefusalCount();
 // The idle reset has released the stop: no cause, no refusal any more.
 // Control loop; lock-free apart from the alarm lock; no allocation.
 void Alarm_EndStop();
@@ -85,6 +93,14 @@ void Alarm_Raise(int code, int line, long offset, const char* path);
 // As Alarm_Raise, with detail filling the coded text's "%s" (a text without
 // one is shown as it stands).
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path);
+
+// A limit's alarm (200, 201, 203, 204) with the axes it concerns (" X+:"),
+// and, while a main run moves a block of its own file, that block's line:
+// " X+:L4[G1 X500]" after the alarm's text, so the operator sees which
+// block ran into the limit. It stands once raised: while it is the last
+// alarm, the same code again changes nothing (its axes and line stay).
+// Status poll (control loop); reads the program line as Alarm_Raise does.
+void Alarm_RaiseLimit(int code, const char* axes);
 
 // As Alarm_Raise, but a stop whatever class the message file gives the
 // code: for a stop the run cannot go on from (the segment generator met a

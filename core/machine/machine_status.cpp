@@ -91,8 +91,10 @@ void WarningStep(StatusRecord& s, int alarm) {
 // A stop (class 1) or warning pending: every step. The alarm output, its
 // flag and (with a stop) the drive switch blink; a stop by the stop key
 // (101) lights nothing. The card, drive and first input alarms drop ready.
+// A stop ends the operator message, so none outlives it on the message line.
 void AlarmStep(StatusRecord& s, int stop, int alarm) {
   if (stop == 1) {
+    MacroVar_SetMsgText("");  // a stop ends the run: its box's or hold's message goes with it
     Status_SetBit(STATUS_FLAG_PAUSED, 0);
     Status_SetBit(STATUS_FLAG_BUSY, 0);
     Io_SetFuncOutput(TRIPLE_BUSY, 0);

@@ -448,7 +448,9 @@ void MacroVar_SetMessageBoxHook(RunBoxAnswer (*messageBox)(int text)) { sMessage
 
 RunBoxAnswer MacroVar_ShowMsgBox() {
   const auto box = sMessageBoxHook.load();
-  return box != nullptr ? box(-1) : RunBoxAnswer::Ok;
+  const RunBoxAnswer answer = box != nullptr ? box(-1) : RunBoxAnswer::Ok;
+  MacroVar_SetMsgText("");
+  return answer;
 }
 
 StepResult MacroVar_BoxStopped() {

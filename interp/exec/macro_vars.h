@@ -63,7 +63,8 @@ void MacroVar_SetMessageBoxHook(RunBoxAnswer (*messageBox)(int text));
 // Shows the operator message in a box with OK (#1505, and the tool mismatch
 // a resume or a run from a line finds) and waits until the operator closes
 // it: Ok, or Stopped when a Stop key (or a stop that stands) closed it.
-// With no box hook, Ok at once.
+// With no box hook, Ok at once. The message goes with the box it asked in:
+// the message line does not ask on for what is no longer on the screen.
 RunBoxAnswer MacroVar_ShowMsgBox();
 // A box closed by a Stop key: the stop (alarm 101, line-less) stands at once
 // and the run's step ends with ALARM_STOPPED. Program-run or streaming

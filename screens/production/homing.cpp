@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/control/jog.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_numbers.h"
@@ -42,7 +43,11 @@ void LogAxis(int n, int text) {
 
 // One axis: the screen's value entry of field base + n.
 void OpenAxisEntry(int n, int base) {
-  if (SpindleAxis(n) || Machine_IsBusy() != 0) return;
+  if (SpindleAxis(n)) return;
+  if (Machine_IsBusy() != 0) {
+    Alarm_RefuseBusy();
+    return;
+  }
   MainScr_SetValueField(base + n);
   MainScr_SetSubState(MAIN_SUB_VALUE_ENTRY);
 }
@@ -50,8 +55,9 @@ void OpenAxisEntry(int n, int base) {
 }  // namespace
 
 void Homing_RunAxis(int n) {
-  if (!InRange(n) || Param_Int(PARAM_AXIS_RUN_LOCK) != 0 || SpindleAxis(n) || Machine_IsBusy() != 0 ||
-      !Machine_IsReady()) {
+  if (!InRange(n) || Param_Int(PARAM_AXIS_RUN_LOCK) != 0 || SpindleAxis(n)) return;
+  if (Machine_IsBusy() != 0 || !Machine_IsReady()) {
+    Alarm_RefuseBusy();
     return;
   }
   if (n == gAxisCount.load()) {

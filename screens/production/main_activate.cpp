@@ -8,6 +8,7 @@
 
 #include "core/control/jog.h"
 #include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -45,6 +46,12 @@ constexpr int kValueInputLen = 11;
 constexpr int kLineInputLen = 80;
 
 bool Busy() { return Machine_IsBusy() != 0; }
+// Busy: the key is refused, and the message line says why.
+bool Refused() {
+  if (!Busy()) return false;
+  Alarm_RefuseBusy();
+  return true;
+}
 
 void Done() { gMainScr.subState = MAIN_SUB_IDLE; }
 
@@ -88,7 +95,7 @@ void ActivateField(int f) {
     return;
   }
   Done();
-  if (Busy()) return;
+  if (Refused()) return;
   switch (f) {
     case 3: MainScr_OpenChoice(0); break;
     case 4: MainScr_OpenChoice(Param_Int(PARAM_SPINDLE_MODE) == 1 ? 2 : 1); break;
@@ -175,7 +182,7 @@ void ActivateParamRow() {
 }
 
 void ActivateIoPage(int f) {
-  if (Busy()) return;
+  if (Refused()) return;
   switch (Softkey_GetSelected()) {
     case 0: ActivateKeyPage0(f); break;
     case 1:
@@ -205,14 +212,14 @@ void ActivatePage(int f) {
   const int menu = Softkey_GetMenu();
   switch (menu) {
     case SOFTKEY_MENU_PROBE:
-      if (!Busy()) ActivateProbePage(f);
+      if (!Refused()) ActivateProbePage(f);
       break;
     case SOFTKEY_MENU_IO: ActivateIoPage(f); break;
     case SOFTKEY_MENU_WCS:
-      if (!Busy()) RequestValue(50);
+      if (!Refused()) RequestValue(50);
       break;
     case SOFTKEY_MENU_MDI:
-      if (!Busy()) ActivateMdiLine(f);
+      if (!Refused()) ActivateMdiLine(f);
       break;
     case SOFTKEY_MENU_HISTORY: gMainScr.subState = MAIN_SUB_LIVE_EDIT; break;
     case SOFTKEY_MENU_TEACH_FILES:
@@ -228,7 +235,7 @@ void ActivatePage(int f) {
       break;
     case SOFTKEY_MENU_TEACH_PARAMS:
     case SOFTKEY_MENU_TEACH_PARAMS2:
-      if (!Busy()) ActivateParamRow();
+      if (!Refused()) ActivateParamRow();
       break;
     default: break;
   }

@@ -9,6 +9,7 @@
 #include "core/control/jog.h"
 #include "core/control/jog_moves.h"
 #include "core/control/manual_move.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/text_numbers.h"
 #include "core/machine/run_log.h"
@@ -46,7 +47,7 @@ bool ScreenKey(int code) {
   return true;
 }
 
-// Menu keys: press, screen shown, not busy.
+// Menu keys: press, screen shown, not busy (else the reason shows).
 bool MenuKey(int code, int state) {
   int menu = 0;
   switch (code) {
@@ -58,7 +59,11 @@ bool MenuKey(int code, int state) {
     case KEY_WCS_PAGE: menu = SOFTKEY_MENU_WCS; break;
     default: return false;
   }
-  if (!Pressed(state) || !OnMain() || Busy()) return true;
+  if (!Pressed(state) || !OnMain()) return true;
+  if (Busy()) {
+    Alarm_RefuseBusy();
+    return true;
+  }
   if (code == KEY_WCS_PAGE) MainScr_SetSubState(MAIN_SUB_COORD_TABLE);
   Softkey_SetMenu(menu, SOFTKEY_KEY_NONE);
   if (code == KEY_PROBE_MENU) MainScr_SetSubState(MAIN_SUB_SELECT_PAGE);
@@ -69,7 +74,11 @@ bool MenuKey(int code, int state) {
 bool PageKey(int code, int state) {
   switch (code) {
     case KEY_MDI_PAGE:
-      if (!Pressed(state) || Busy()) return true;
+      if (!Pressed(state)) return true;
+      if (Busy()) {
+        Alarm_RefuseBusy();
+        return true;
+      }
       App_ShowScreen(SCREEN_MAIN);
       MainScr_SetSubState(MAIN_SUB_LIST_PAGE);
       Softkey_SetMenu(SOFTKEY_MENU_MDI, SOFTKEY_KEY_NONE);
@@ -131,7 +140,10 @@ bool OverrideKey(int code, int state) {
 }
 
 void SlotKey(int slot, int state) {
-  if (Busy()) return;
+  if (Busy()) {
+    if (Pressed(state)) Alarm_RefuseBusy();
+    return;
+  }
   char path[QUICK_SLOT_SIZE];
   Fmt_CopyTo(path, sizeof path, MainScr_QuickSlot(slot));
   if (RunLog_SelectProgram(path) == 1) {

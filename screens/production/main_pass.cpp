@@ -15,6 +15,7 @@
 #include "core/control/io_outputs.h"
 #include "core/control/jog.h"
 #include "core/control/status_poll.h"
+#include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
@@ -40,6 +41,7 @@ struct PassCache {
   int measuredFeed = -1;
   int feedOverride = -1;
   int runState = -2;
+  bool listingHeld = false;  // a stopped run's listing stays at its block until the reset
   std::optional<std::string> programPath;  // none: not listed yet
   int away = -1;  // screen shown while away from the production screen
   std::array<int, AXIS_MAX> referenced{};
@@ -126,7 +128,10 @@ void ShowFeedOverride() {
 // changes or the production screen is shown again. A file that does not
 // open leaves the listing as it was. Its first line is line 1, as the
 // listing of a run, the alarms, the stop line and the editor number it: the
-// operator reads one number for a block wherever it shows.
+// operator reads one number for a block wherever it shows. A run that a
+// stop ended keeps the listing at the block it stopped in until the reset
+// releases the stop, so the operator sees where it stood (a limit's block,
+// the line a resume takes up).
 void RebuildListing() {
   std::FILE* f = File_OpenRegularStream(Run_ProgramPath());
   if (!f) return;
@@ -136,15 +141,32 @@ void RebuildListing() {
   MainScr_HighlightField();
 }
 
+// A stop stands until the operator's reset, also in the moment between a
+// limit's alarm clearing itself and its card stop being seen as 101 (the
+// stop's cause stays until the reset).
+bool StopStands() {
+  if (gStopRequest.load() == 1) return true;
+  char text[ALARM_TEXT_SIZE], prefix[ALARM_TEXT_SIZE];
+  return Alarm_CopyStopCause(text, prefix) >= 0;
+}
+
 void ProgramListing() {
   const int idle = Run_Value(RunState::Idle);
   const int rs = Run_StateInt();
   if (rs == idle) {
-    if (gPass.runState != idle) RebuildListing();
+    const bool stopped = StopStands();
+    if (gPass.runState != idle && gPass.runState != -2 && stopped) {
+      gPass.listingHeld = true;
+    } else if (gPass.runState != idle || (gPass.listingHeld && !stopped)) {
+      gPass.listingHeld = false;
+      RebuildListing();
+    }
     const int s = gScreenIndex.load();
-    if (std::string path = Run_ProgramPath(); gPass.programPath != path || (s == SCREEN_MAIN && gPass.away != 0)) {
+    const bool back = s == SCREEN_MAIN && gPass.away != 0 && !gPass.listingHeld;
+    if (std::string path = Run_ProgramPath(); gPass.programPath != path || back) {
       gPass.programPath = std::move(path);
       gPass.away = 0;
+      gPass.listingHeld = false;
       RebuildListing();
     }
     if (s != SCREEN_MAIN) gPass.away = s;

@@ -36,8 +36,14 @@ int Alarm_CopyStopCause(char (&text)[ALARM_TEXT_SIZE], char (&prefix)[ALARM_TEXT
   Fmt_CopyTo(prefix, sizeof prefix, gFakeStopCausePrefix);
   return gFakeStopCause;
 }
-void Alarm_Refuse(int textNumber) { gRefusedTexts.push_back(textNumber); }
+uint32_t gFakeRefusals = 0;
+void Alarm_Refuse(int textNumber) {
+  gRefusedTexts.push_back(textNumber);
+  ++gFakeRefusals;
+}
+void Alarm_RefuseBusy() { Alarm_Refuse(gStopRequest.load() == 1 ? 267 : 673); }
 int Alarm_Refusal() { return gRefusedTexts.empty() ? -1 : gRefusedTexts.back(); }
+uint32_t Alarm_RefusalCount() { return gFakeRefusals; }
 void Alarm_EndStop() {
   gRefusedTexts.clear();
   gFakeStopCause = -1;
@@ -53,6 +59,13 @@ void Alarm_Raise(int code, int line, long offset, const char* path) {
 void Alarm_RaiseDetail(int code, const char* detail, int line, long offset, const char* path) {
   Alarm_Raise(code, line, offset, path);
   gRaisedAlarms.back().detail = detail != nullptr ? detail : "";
+}
+
+// The fake names the axes only: the run's line is the reporter's.
+void Alarm_RaiseLimit(int code, const char* axes) {
+  if (gLastAlarm.load() == code) return;
+  Alarm_SetPrefix(axes);
+  Alarm_Raise(code, -1, -1, nullptr);
 }
 
 // A stop whatever the class: the fake stops as the reporter would.

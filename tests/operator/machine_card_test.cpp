@@ -39,6 +39,8 @@ constexpr uint16_t kLineBlue = 0x001F;
 constexpr uint16_t kInputFrame = 0x8410;
 // The G54 zero (params.txt 305-307), where fndzero.nc ends.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
+// The production screen's program listing.
+constexpr ScreenRect kListing{0, 306, 744, 200};
 // The production screen's actual spindle speed (the programmed S stays beside it).
 constexpr ScreenRect kSpindleActual{850, 222, 95, 30};
 
@@ -49,8 +51,11 @@ constexpr const char* kSpindleProgram =
     "G91 G1 X40 F600\n"
     "G90\n"
     "M30\n";
+// The move over the limit is line 2: the alarm names it and the listing
+// stays there.
 constexpr const char* kOverLimitProgram =
-    "G91 G1 X99999 F6000\n"
+    "G91\n"
+    "G1 X99999 F6000\n"
     "G90\n"
     "M30\n";
 constexpr const char* kBackProgram =
@@ -144,7 +149,7 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirRea
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kStop));
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
-  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_stopped", 5s), "") << "the stop shows nowhere";
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << "refused in silence\n" << S().OutputTail();
@@ -188,7 +193,7 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   ASSERT_TRUE(S().WaitRing("over.nc started", 10s, mark)) << S().OutputTail();
-  EXPECT_TRUE(S().WaitRing("X+:Soft limit", 30s, mark)) << S().OutputTail();
+  EXPECT_TRUE(S().WaitRing("X+:Soft limit:L2[G1 X99999 F6000]", 30s, mark)) << S().OutputTail();
   const std::optional<CardState> at = S().WaitCard([](const CardState& c) { return !c.Running(); }, 10s);
   ASSERT_TRUE(at);
   const std::optional<CardState> limit = Still();
@@ -196,11 +201,14 @@ TEST_F(MachineCard, RunOverTheSoftLimitStopsOnItWithAlarm203) {
   EXPECT_EQ(limit->pos[0], kLimitXPlus) << "X stands on its limit";
   EXPECT_FALSE(S().HasRing("over.nc run time", mark)) << "the run does not pass for a finished one";
   // It looks like the alarm it is until the reset, also once the card's
-  // stop it set stands on its own (the limit's own alarm clears itself).
+  // stop it set stands on its own (the limit's own alarm clears itself):
+  // its number, text, axis and the line that ran into the limit, and the
+  // listing at that line.
   for (int look = 0; look < 2; ++look) {
     SCOPED_TRACE(look == 0 ? "at the stop" : "two seconds later");
     EXPECT_EQ(WaitBlink(S(), kRunField, "operator_run_field_alarm", "operator_run_field_alarm_blank", 10s), "");
     EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_soft_limit", 5s), "");
+    EXPECT_EQ(S().WaitScreen(kListing, "operator_listing_soft_limit_line_2", 5s), "");
     std::this_thread::sleep_for(2s);
   }
   ASSERT_TRUE(S().Key(pckey::kStop));  // the reset

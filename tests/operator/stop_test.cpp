@@ -2,9 +2,14 @@
 // while the run waits in a box (the shipped tool change "Put in tool T2,
 // then press Enter", a #1505 box) either Stop key closes the box and stops
 // the run as any stop does, and Escape never lets it go on; a stop while the
-// read-ahead has reached an M0 shows only the stop; and the alarm lamp
-// (output 8) follows parameters 96, 98 and 264: off after a stop, lit by a
-// stopping alarm (a soft limit) until the reset, off through the next run.
+// read-ahead has reached an M0 shows only the stop; a stop shows as "101
+// Stopped" on the message line until the reset, in place of the run's line
+// and box texts, a box's text goes with the box, and every key a stopped
+// machine refuses says why; and the alarm lamp (output 8) follows
+// parameters 96, 98 and 264: off after a stop, lit by a stopping alarm (a
+// soft limit) until the reset, off through the next run.
+#include <cstdlib>
+
 #include "tests/operator/operator_screen.h"
 
 namespace {
@@ -17,6 +22,8 @@ constexpr uint32_t kSpindleCw = 1u << 0, kSpindleCcw = 1u << 1, kCoolant = 1u <<
 constexpr uint32_t kStopOutputs = kSpindleCw | kSpindleCcw | kCoolant | kLamp;  // parameter 96
 
 constexpr int kPanelStop = 73;   // the panel's STOP key
+constexpr int kPanelPage = 72;   // its PAGE key: the softkey bar's other page
+constexpr ScreenRect kSoftkeyBar{0, 555, 1024, 44};
 constexpr int32_t kG54X = -150 * kPulsesPerMm;  // params.txt 305
 
 // A tool change with the spindle and coolant on before it. O20000 stops the
@@ -74,6 +81,35 @@ constexpr const char* kToolCheckProgram =
     "G0 X10\n"
     "G0 X20\n"
     "M30\n";
+
+// A #1505 box of the program's own: the run waits in it; the move after it
+// runs four seconds once Enter closed it.
+constexpr const char* kClampProgram =
+    "G90 G54 G0 X0 Y0\n"
+    "#1505 = 1 (CLAMP THE PART, THEN ENTER)\n"
+    "G1 X40 F600\n"
+    "G0 X0\n"
+    "M30\n";
+
+// Six seconds of feed on line 2: a stop in the middle of it.
+constexpr const char* kLongProgram =
+    "G90 G54 G1 X0 Y0 F3000\n"
+    "G1 X60 F600\n"
+    "M30\n";
+constexpr int32_t kG54Y = -100 * kPulsesPerMm;  // params.txt 306
+
+// Waits until the long program's line 2 has fed 10 mm: first at its start
+// (the work zero, wherever the axes came from), then 10 mm on.
+bool TenMillimetresIntoLine2(const OperatorSession& s) {
+  bool atZero = false;
+  return s.WaitCard(
+              [&](const CardState& c) {
+                atZero = atZero || (std::abs(c.pos[0] - kG54X) < 5 * kPulsesPerMm && c.pos[1] == kG54Y);
+                return atZero && c.pos[0] >= kG54X + 10 * kPulsesPerMm;
+              },
+              20s)
+      .has_value();
+}
 
 // Softkeys: menu 0's Production (menu 1), menu 1's Start line (menu 15),
 // whose first cell asks for the line.
@@ -178,6 +214,101 @@ TEST_F(Stop, EitherStopKeyEndsTheRunWaitingInTheToolChangeBox) {
     EXPECT_EQ(OutputsNow(S()) & kStopOutputs, 0u) << std::hex << S().Card()->outputs;
   }
   EXPECT_EQ(S().ControllerStarts(), 1);
+}
+
+// Whatever the run stood in, a stop shows as a stop on the production
+// screen's message line, "101 Stopped", until the reset: nothing of the
+// run's line or of the box's text that the stop ended stays there, and
+// after the reset the line is empty.
+TEST_F(Stop, AStopShowsAsAStopInPlaceOfTheRunsTexts) {
+  struct Case {
+    const char* what;
+    std::string program;
+    std::function<bool()> reached;  // the run stands where the stop comes
+    std::function<bool()> press;
+  };
+  const Case cases[] = {
+      {"the tool change box, panel STOP", ToolProgram(4), [] { return BoxShown(); },
+       [] { return S().PanelPress(kPanelStop); }},
+      {"a #1505 box, Left Ctrl", kClampProgram, [] { return BoxShown(); }, [] { return S().Key(pckey::kStop); }},
+      {"mid-run, Left Ctrl", kLongProgram, [] { return TenMillimetresIntoLine2(S()); },
+       [] { return S().Key(pckey::kStop); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "shown" + std::to_string(++n) + ".nc";
+    ASSERT_TRUE(S().PutProgram(name, c.program));
+    ASSERT_TRUE(S().OpenProgram(name)) << S().OutputTail();
+    const size_t mark = StartRun(name);
+    ASSERT_TRUE(c.reached()) << S().OutputTail();
+    ASSERT_TRUE(c.press());
+    EXPECT_TRUE(BoxShown(false, 5s)) << "the box stays";
+    EXPECT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+    EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_stopped", 5s), "");
+    std::this_thread::sleep_for(2s);  // it stands
+    EXPECT_TRUE(S().ScreenEquals(kMessageLine, "operator_message_stopped")) << "the stop left the message line";
+    Reset();
+    EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "") << "a text of the run outlived it";
+  }
+}
+
+// The box's text goes with the box: once Enter closed it, the run's line
+// shows alone, and the run ends.
+TEST_F(Stop, ABoxsTextGoesWithTheBox) {
+  ASSERT_TRUE(S().PutProgram("clamp.nc", kClampProgram));
+  ASSERT_TRUE(S().OpenProgram("clamp.nc")) << S().OutputTail();
+  const size_t mark = StartRun("clamp.nc");
+  ASSERT_TRUE(BoxShown()) << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kEnter));
+  EXPECT_TRUE(BoxShown(false, 5s)) << "the box stays";
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_run_line_5", 4s), "") << "the box's text outlived it";
+  EXPECT_TRUE(S().WaitRing("clamp.nc run time", 20s, mark)) << S().OutputTail();
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_empty", 5s), "");
+}
+
+// Every key a stopped machine refuses says why on the message line (and in
+// the message list), after a stop in the middle of a run as before one. The
+// page key is not refused: it turns the softkey page of a menu that has
+// two, and on one that has a single page (no next-page glyph) it does
+// nothing, stopped or not.
+TEST_F(Stop, KeysRefusedOnAStoppedMachineSayWhy) {
+  struct Key {
+    const char* what;
+    int panelKey;
+  };
+  constexpr Key keys[] = {{"GOZERO", 60}, {"HOMING", 68}, {"M3", 31}, {"JOGMODE", 77}, {"Pause", 23}, {"X+", 43}};
+  ASSERT_TRUE(S().PutProgram("refused.nc", kLongProgram));
+  ASSERT_TRUE(S().OpenProgram("refused.nc")) << S().OutputTail();
+  const size_t mark = StartRun("refused.nc");
+  ASSERT_TRUE(TenMillimetresIntoLine2(S())) << S().OutputTail();
+  ASSERT_TRUE(S().Key(pckey::kStop));
+  ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
+  ASSERT_EQ(S().WaitScreen(kMessageLine, "operator_message_stopped", 5s), "");
+  const std::optional<CardState> stopped = S().WaitStill(500ms, 5s);
+  ASSERT_TRUE(stopped);
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    const size_t before = S().RingMark();
+    ASSERT_TRUE(S().PanelPress(k.panelKey));
+    EXPECT_TRUE(S().WaitRing("Stopped: not started", 5s, before)) << "refused in silence\n" << S().OutputTail();
+    EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
+  }
+  const std::optional<CardState> after = S().CardNow();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pos, stopped->pos) << "a refused key moved the machine";
+  EXPECT_EQ(after->outputs & kStopOutputs, 0u) << std::hex << after->outputs;
+  // The reason stands for a while; the stop shows again after it.
+  EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_stopped", 10s), "");
+  // The page key on the production menu (F1 of the screen choice) turns its page.
+  ASSERT_TRUE(S().Key(kProduction));
+  const std::optional<KitImage> page0 = S().Screen(kSoftkeyBar);
+  ASSERT_TRUE(page0);
+  ASSERT_TRUE(S().PanelPress(kPanelPage));
+  EXPECT_TRUE(S().WaitScreenChange(kSoftkeyBar, *page0, 5s)) << "the page key did nothing on a stopped machine";
+  ASSERT_TRUE(S().PanelPress(kPanelPage));
+  ASSERT_TRUE(S().Key(pckey::kEsc));
+  Reset();
 }
 
 TEST_F(Stop, StopWithAnM0InTheReadAheadShowsOnlyTheStopAndLeavesTheLampOff) {

@@ -112,7 +112,8 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
 // The shipped soft limits (params.txt 161-168: X -300..300, Y -200..200,
 // Z -100..5, machine coordinates) hold on the card for feed lines, rapid
 // moves and arcs: the axis stops on its limit (the others within the
-// period), alarm 203 names it and the runner ends with the alarm's exit code.
+// period), alarm 203 names it and the line that ran into it, and the runner
+// ends with the alarm's exit code.
 TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
   const struct {
     std::string moves;
@@ -134,8 +135,8 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
     const size_t at = r.out.find("machine position: ");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find(c.where), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("]  " + c.axis + ":Soft limit\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nalarm 203: Soft limit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("]  " + c.axis + ":Soft limit:L2[" + c.moves + "]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nalarm 203: Soft limit " + c.axis + ", line 2: " + c.moves + "\n"), std::string::npos) << r.out;
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(MainLoopTest, AWarningBlinksAndClearsItselfOnItsSixtyFirstPass) {
   EXPECT_EQ(gStopRequest.load(), 2) << "still pending after 60 passes";
   for (int i = 0; i < 60; ++i) EXPECT_EQ(run[static_cast<size_t>(i)], (i / 5) % 2 == 0 ? "T24" : "") << i;
   EXPECT_EQ(StatusBk(STATUS_RUN), 0x00FFFFu);
-  EXPECT_EQ(Main(2066), "overheat");
+  EXPECT_EQ(Main(2066), "7 overheat");
   Passes(1);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);
@@ -168,15 +168,27 @@ TEST_F(MainLoopTest, AWarningBlinksAndClearsItselfOnItsSixtyFirstPass) {
   }
 }
 
-TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
+// The stop key's stop shows as a stop: its number and text, in place of the
+// run's line and a box's text, which the stop ended.
+TEST_F(MainLoopTest, Alarm101BlinksGreyShowsTheStopAndAPopupLeavesTheMessageLine) {
+  gMachineMode = MODE_RUN;
+  Run_SetState(RunState::Running);
+  gFakeMachineBusy = 1;
+  MacroVar_SetMsgText("[5001]:Put in tool T1, then press Enter");
+  Passes(5);
+  ASSERT_NE(Main(2066).find("[5001]"), std::string::npos) << Main(2066);
   gStopRequest = 1;
   gLastAlarm = 101;
+  Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, "Stopped");
+  Alarm_SetPrefix("");
   Passes(1);
   EXPECT_EQ(Status(STATUS_RUN), "T22");
   EXPECT_EQ(StatusBk(STATUS_RUN), 0xC0C0C0u);
-  EXPECT_EQ(Main(2066), "-") << "alarm 101 keeps the message line's text";
+  EXPECT_EQ(Main(2066), "101 Stopped");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_GREEN);
   Passes(5);
   EXPECT_EQ(Status(STATUS_RUN), "");
+  EXPECT_EQ(Main(2066), "101 Stopped");
 
   // Another stop under a pop-up: the line keeps text and colours, the run
   // field blinks on.
@@ -191,33 +203,48 @@ TEST_F(MainLoopTest, Alarm101BlinksGreyAndAPopupLeavesTheMessageLine) {
   EXPECT_EQ(Status(STATUS_RUN), "T23");
   Popup_StageKind(POPUP_NONE);
   Passes(1);
-  EXPECT_EQ(Main(2066), "limit");
+  EXPECT_EQ(Main(2066), "16 limit");
 }
 
-// A stop that an alarm began shows that alarm in the alarm colours until
-// the reset, also once the card's stop bit it set stands as 101 (a limit's
-// own alarm clears itself); the stop key's own stop shows the reason a
-// request was refused on the message line, and the reset ends both.
+// A stop that an alarm began shows that alarm, its number, text and line, in
+// the alarm colours until the reset, also once the card's stop bit it set
+// stands as 101 (a limit's own alarm clears itself). A refused request
+// shows its reason for five seconds, in place of the stop or the run's
+// line, which then show again; the reset ends the stop.
 TEST_F(MainLoopTest, AStopShowsTheAlarmThatBeganItAndARefusalsReason) {
   gStopRequest = 1;
   gLastAlarm = 101;
+  Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, "Stopped");
+  Alarm_SetPrefix("");
   gFakeStopCause = 203;
   gFakeStopCauseText = "Soft limit";
-  gFakeStopCausePrefix = " X+:";
+  gFakeStopCausePrefix = " X+:L2[G1 X460 F8000]";
   Passes(1);
   EXPECT_EQ(Status(STATUS_RUN), "T23");
   EXPECT_EQ(StatusBk(STATUS_RUN), GUI_RED);
-  EXPECT_EQ(Main(2066), "Soft limit X+:");
+  EXPECT_EQ(Main(2066), "203 Soft limit X+:L2[G1 X460 F8000]");
+  EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_RED);
+  Alarm_Refuse(267);
+  Passes(1);
+  EXPECT_EQ(Main(2066), "T267");
   EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_RED);
 
   Alarm_EndStop();  // a stop of the stop key: no cause
   Passes(1);
   EXPECT_EQ(Status(STATUS_RUN), "T22");
   EXPECT_EQ(StatusBk(STATUS_RUN), 0xC0C0C0u);
+  EXPECT_EQ(Main(2066), "101 Stopped");
   Alarm_Refuse(267);
   Passes(1);
   EXPECT_EQ(Main(2066), "T267");
   EXPECT_EQ(KitTest_Window(WM_GetDialogItem(gScreenWindow[SCREEN_MAIN], 2066)).colors["bk"], GUI_GREEN);
+  Passes(100);  // four seconds
+  EXPECT_EQ(Main(2066), "T267");
+  Passes(30);
+  EXPECT_EQ(Main(2066), "101 Stopped") << "the refusal hid the stop for good";
+  Alarm_Refuse(267);  // the same refusal again shows anew
+  Passes(1);
+  EXPECT_EQ(Main(2066), "T267");
 
   gStopRequest = 0;  // the reset
   gLastAlarm = -1;
@@ -225,6 +252,16 @@ TEST_F(MainLoopTest, AStopShowsTheAlarmThatBeganItAndARefusalsReason) {
   Passes(5);
   EXPECT_EQ(Main(2066), "");
   EXPECT_EQ(Status(STATUS_RUN), "T20");
+
+  // A key refused while a run runs: its reason, then the run's line again.
+  gMachineMode = MODE_RUN;
+  gPassFlag = 1;
+  gBlockStateLine = 27;
+  Alarm_Refuse(673);
+  Passes(5);
+  EXPECT_EQ(Main(2066), "T673");
+  Passes(130);
+  EXPECT_EQ(Main(2066), "T6027...");
 }
 
 // A held run (the hold key, a program stop) shows held, not idle, and keeps
@@ -445,6 +482,27 @@ TEST_F(MainLoopTest, ListingRebuildsWhenIdleComesThePathChangesOrTheScreenReturn
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/missing.nc");
   MainLoop_Pass();
   EXPECT_EQ(rebuilds(), 5);
+
+  // A run a stop ended keeps the listing at the block it stood in (a
+  // look at another screen too) until the reset.
+  Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/b.nc");
+  MainLoop_Pass();
+  EXPECT_EQ(rebuilds(), 6);
+  Run_SetState(RunState::Running);
+  Passes(3);
+  gStopRequest = 1;
+  gLastAlarm = 203;
+  Run_SetState(RunState::Idle);
+  Passes(5);
+  gScreenIndex = SCREEN_FILES;
+  Passes(2);
+  gScreenIndex = SCREEN_MAIN;
+  Passes(5);
+  EXPECT_EQ(rebuilds(), 6) << "the stopped run's listing went back to its start";
+  gStopRequest = 0;  // the reset
+  gLastAlarm = -1;
+  MainLoop_Pass();
+  EXPECT_GE(rebuilds(), 7) << "the reset kept the stopped run's listing";
 }
 
 TEST_F(MainLoopTest, UsbPollEveryTenthPassOrHundredthWhileRunningFromUsb) {

@@ -134,6 +134,7 @@ TEST_F(MachineStatusTest, AStopBlinksTheAlarmOutputItsFlagAndTheDriveSwitch) {
     MachineState_StartStatus(kStartUs);
     gStopRequest = 1;
     gLastAlarm = c.alarm;
+    MacroVar_SetMsgText("[5001]:Put in tool T1, then press Enter");
     for (int64_t k = 0; k < 4 * STATUS_BLINK_HALF_STEPS; ++k) {
       SCOPED_TRACE(k);
       const Did d = Step(k);
@@ -160,6 +161,7 @@ TEST_F(MachineStatusTest, AStopBlinksTheAlarmOutputItsFlagAndTheDriveSwitch) {
       }
     }
     EXPECT_EQ(gStopRequest.load(), 1) << "a stop waits for the reset";
+    EXPECT_EQ(Msg(), "") << "the run's box text outlived the stop";
   }
 }
 
@@ -170,6 +172,7 @@ TEST_F(MachineStatusTest, AWarningClearsItselfAfterItsTimeButALimitWarningStands
   gStopRequest = 2;
   gLastAlarm = ERR_DIV_ZERO;
   Alarm_SetPrefix(" X+:");
+  MacroVar_SetMsgText("[3000]:CHECK HOLES");
   for (int64_t k = 0; k < STATUS_WARNING_STEPS; ++k) {
     const Did d = Step(k);
     EXPECT_EQ(d.outputs.at(TRIPLE_ALARM), (k / STATUS_BLINK_HALF_STEPS) % 2 == 0 ? 1 : 0) << k;
@@ -177,6 +180,7 @@ TEST_F(MachineStatusTest, AWarningClearsItselfAfterItsTimeButALimitWarningStands
     EXPECT_EQ(d.outputs.count(TRIPLE_BUSY), 0u);
   }
   EXPECT_EQ(gStopRequest.load(), 2);
+  EXPECT_EQ(Msg(), "[3000]:CHECK HOLES") << "a warning does not end the run";
   StepAt(STATUS_WARNING_STEPS);
   EXPECT_EQ(gStopRequest.load(), 0);
   EXPECT_EQ(gLastAlarm.load(), -1);

@@ -392,12 +392,19 @@ TEST_F(MacroVarTest, OperatorMessageFormatting) {
 }
 
 // The box fills the same conversions as a #1503 message: the tool change
-// names the tool it asks for.
+// names the tool it asks for. The text goes with the box: the message line
+// must not ask on once the box has closed.
 TEST_F(MacroVarTest, MessageBoxPausesTheTimerAndShowsTheText) {
+  static std::string shown;
+  MacroVar_SetMessageBoxHook([](int n) {
+    shown = Msg();
+    return Popup_RunMessageBox(n);
+  });
   SysVar_Set(1510, 2);
   Line("#1505 = 7 (PUT IN T%.0f %s %%)");
   ASSERT_EQ(Write(1505, 7), 0);
-  EXPECT_EQ(Msg(), "[5007]:PUT IN T2 %s %");
+  EXPECT_EQ(shown, "[5007]:PUT IN T2 %s %");
+  EXPECT_EQ(Msg(), "") << "the box's text outlived the box";
   EXPECT_EQ(FakeCalls_Names({"RunLog_Timer", "Popup_MessageBox", "Io_PulseReg58"}),
             (Names{"RunLog_Timer", "Popup_MessageBox", "Io_PulseReg58"}));
   EXPECT_EQ(Args("RunLog_Timer"), (std::vector<double>{0}));

@@ -4,7 +4,7 @@ cnc_test(NAME main_screen_test
           ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing platform_lcd platform_paths platform_shell
           ${CNC_KIT_MODULES}
   FAKES fake_main_softkeys fake_popup fake_manual_move fake_station_program fake_machine_keys fake_homing fake_control_loop fake_io_outputs fake_main_loop fake_run_log fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
-        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_main_overrides fake_teach fake_work_list fake_main_panels fake_main_focus fake_history fake_app_main fake_jog
+        fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_main_overrides fake_teach fake_work_list fake_main_panels fake_main_focus fake_history fake_app_main fake_jog fake_alarm
   LIBS kittest)
 
 cnc_test(NAME main_overrides_test
@@ -14,7 +14,7 @@ cnc_test(NAME main_overrides_test
           platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_main_softkeys fake_manual_move fake_station_program fake_machine_keys fake_control_loop fake_main_loop fake_run_log fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
         fake_main_pages fake_param_pages fake_probing fake_main_handlers fake_card_periods fake_io_outputs fake_status_poll fake_popup fake_teach fake_history
-        fake_other_screens fake_work_list fake_main_panels fake_main_focus fake_app_main fake_jog
+        fake_other_screens fake_work_list fake_main_panels fake_main_focus fake_app_main fake_jog fake_alarm
   LIBS kittest)
 
 # Focus, activation, value entry and choices on the kit, with the real

@@ -43,5 +43,5 @@ cnc_test(NAME teach_panel_test
           ui_simview planner_geometry machine_machine_state interp_lang_texts interp_listing platform_lcd
           platform_files platform_fmt platform_paths platform_shell ${CNC_KIT_MODULES}
   FAKES fake_main_softkeys fake_manual_move fake_station_program fake_machine_keys fake_homing fake_control_loop fake_io_outputs fake_main_loop fake_run_log fake_fb_port fake_param_table fake_softkeys fake_encoder_count fake_axis_regs fake_jog_moves
-        fake_main_pages fake_param_pages fake_main_handlers fake_main_overrides fake_popup fake_popup_input fake_probing fake_main_panels fake_work_list fake_history fake_main_focus fake_app_main fake_jog
+        fake_main_pages fake_param_pages fake_main_handlers fake_main_overrides fake_popup fake_popup_input fake_probing fake_main_panels fake_work_list fake_history fake_main_focus fake_app_main fake_jog fake_alarm
   LIBS kittest)
