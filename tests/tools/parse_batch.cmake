@@ -8,10 +8,20 @@ cnc_test(NAME run_report_test
 # macro library run through it to hand-worked paths (machine_library_test),
 # damaged, doubled and large (library_files_test), and the programming
 # reference's alarms and examples (programming_doc_test).
+# machine_library_test's cases each run a few dozen programs in real time:
+# one ctest entry per case, so they run side by side and each has the
+# whole time limit.
+set(machine_library_test_entries
+    machine_library_paths_test=MachineLibraryTest.CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSay
+    machine_library_refusals_test=MachineLibraryTest.CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR
+    machine_library_blocks_test=MachineLibraryTest.BlocksMoveAsWrittenOrStopBeforeMoving
+    machine_library_inch_test=MachineLibraryTest.InchWordsMoveAsTheSameMillimetresThroughTheLibrary
+    machine_library_codes_test=MachineLibraryTest.CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
 foreach(name parse_batch_test startup_files_test machine_library_test programming_doc_test library_files_test)
   cnc_test(NAME ${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
-    LABELS launcher)
+    LABELS launcher
+    ENTRIES ${${name}_entries})
   add_dependencies(${name} parse_batch)
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              CNC_PARSE_BATCH="$<TARGET_FILE:parse_batch>")
