@@ -184,7 +184,9 @@ void Param_CommitEdits(std::span<const ParamEdit> edits) {
   for (const ParamEdit& e : edits) {
     if (e.param >= 0 && e.param < PARAM_COUNT && std::isfinite(e.value)) Param_Set(e.param, e.value);
   }
-  if (Param_Int(PARAM_TOOL_CHECK) == 0) Param_Set(PARAM_TOOL, 1.0);  // no tool management: tool 1
+  // Parameter 800 is the tool the operator confirmed in the spindle: a save
+  // of other settings never changes it (tool 1 in its place made a later T1
+  // change look done while another tool was in).
   Param_SaveSettingFile();
   Param_PostLoadFixups();
   Param_BuildPlanPara();

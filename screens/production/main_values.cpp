@@ -2,6 +2,7 @@
 // opens (at the message bar or in place over the value it changes), its
 // prompt, and what OK changes: parameters, counters, the jog step, tool
 // changes, axis moves, work zeros and work-coordinate cells.
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -180,11 +181,16 @@ void ToolChangeRun(double tool) {
   RunLog_RunAuxFile(kToolChangeFile);
 }
 
+// Without the tool check the number the operator enters is the tool now in
+// the spindle, taken as entered: tool 1 in its place would make a later T1
+// change look done while another tool is in.
+void TakeEnteredTool(double tool) { Param_Set(PARAM_TOOL, std::trunc(tool)); }
+
 // From the tool field: the same tool changes nothing.
 void ToolChangeA(double tool) {
   if (Conv_TruncI32(tool) == Param_Int(PARAM_TOOL)) return;
   if (Param_Int(PARAM_TOOL_CHECK) == 0) {
-    Param_Set(PARAM_TOOL, 1.0);
+    TakeEnteredTool(tool);
   } else {
     ToolChangeRun(tool);
   }
@@ -193,7 +199,7 @@ void ToolChangeA(double tool) {
 // From the probe page's tool value.
 void ToolChangeB(double tool) {
   if (Param_Int(PARAM_TOOL_CHECK) == 0) {
-    Param_Set(PARAM_TOOL, 1.0);
+    TakeEnteredTool(tool);
   } else if (tool != Param_Get(PARAM_TOOL)) {
     ToolChangeRun(tool);
   }

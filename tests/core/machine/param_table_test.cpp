@@ -266,7 +266,7 @@ TEST_F(ParamTest, CommitTakesEditsAndSaves) {
   EXPECT_EQ(Param_Get(10), 12.5);
   EXPECT_EQ(Param_Get(11), 4.0);
   EXPECT_EQ(Param_Get(79), 2.0);
-  EXPECT_EQ(Param_Get(800), 1.0);  // 802 = 0: no tool management
+  EXPECT_EQ(Param_Get(800), 5.0);  // the tool in the spindle, as confirmed
   std::vector<uint8_t> setting = ReadBytes(SETTING_FILE_PATH);
   ASSERT_EQ(setting.size(), 8000u);
   EXPECT_EQ(DoubleAt(setting, 10), 12.5);
