@@ -130,9 +130,10 @@ bool ChooseStartProgram() {
 }
 
 // A main run that found no block to run is an alarm, never a run that
-// "started" and did nothing.
+// "started" and did nothing. An index pass that an alarm stopped found none
+// because it stopped: that alarm alone says why.
 void RefuseEmptyFile(bool aux) {
-  Interp_ReportError(ERR_NO_BLOCK_TO_RUN, -1, -1, nullptr);
+  if (gStopRequest.load() != 1) Interp_ReportError(ERR_NO_BLOCK_TO_RUN, -1, -1, nullptr);
   EndRunWithoutMotion(aux);
 }
 

@@ -549,6 +549,10 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
     cases.push_back({name, "G90 G54 G0 X0 Y0 Z5\n" + line + "\nG0 X10\nM30\nO100\nM99\n", RUN_EXIT_ALARM, {},
                      "alarm 7: Syntax error, line 2: " + line + "\n"});
   }
+  // A post's first line: the refusal is the run's one alarm (the index pass
+  // stopped there, not a file without blocks).
+  cases.push_back({"first_line_o", "O99999999999\nG0 X10\nM30\n", RUN_EXIT_ALARM, {},
+                   "alarm 7: Syntax error, line 1: O99999999999\n"});
   std::vector<std::pair<fs::path, std::string>> programs;
   for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
   const std::vector<BatchRun> runs = Test_RunBatches(programs);
@@ -560,6 +564,7 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
     EXPECT_EQ(o.run.exit, c.exit) << o.report;
     EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
     EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
+    EXPECT_EQ(o.report.find("holds no block to run"), std::string::npos) << o.report;
   }
 }
 
