@@ -128,11 +128,12 @@ TEST_F(ValueTest, ToolFieldChangesTheToolByTheRules) {
   EXPECT_EQ(Text(MAIN_ID_MESSAGE_BAR), "T883");
   Answer(3);
   EXPECT_TRUE(Calls({"RunLog_RunAuxFile"}).empty());
-  // Parameter 802 = 0: the tool becomes 1, no macro.
+  // Parameter 802 = 0: the number entered states the tool in the spindle,
+  // no macro (tool 1 in its place hid a later T1 change).
   Param_Set(PARAM_TOOL_CHECK, 0);
   EnterOn(5);
   Answer(7);
-  EXPECT_EQ(Param_Get(PARAM_TOOL), 1.0);
+  EXPECT_EQ(Param_Get(PARAM_TOOL), 7.0);
   EXPECT_TRUE(Calls({"RunLog_RunAuxFile"}).empty());
   // Otherwise box 146; OK runs the tool-change macro with #1504.
   Param_Set(PARAM_TOOL, 3);
