@@ -16,9 +16,10 @@
 #           programs, as the controller does).
 # Ours is `interp_plan_bench --rounds 1 --file` (interpreter and planner,
 # one run, the whole process with its start-up); the peer interprets only.
-# The peer's canonical output goes to /dev/null, as its users time it: into
-# a file it costs the peer about half a second of system time per 100,000
-# blocks that is no interpreting. Each program runs RUNS times, ours and the
+# The peer writes its canonical output through its output-file argument,
+# `rs274 -g F /dev/null`, as it runs best: on standard output it makes three
+# write calls per output line, which would charge it for writing, not for
+# interpreting. Each program runs RUNS times, ours and the
 # peer's alternately, both pinned to one core; the table gives the medians of
 # CPU time (user + system), wall time and peak resident memory, and the
 # ratio of the CPU medians (and of the wall medians).
@@ -226,7 +227,7 @@ for p in raster arcs macro g81 g83; do
     fi
     oc+=("$c") ow+=("$w") om+=("$m")
     if ((have_peer)); then
-      read -r c w m <<<"$(measure /dev/null rs274 -g "$work/$p.ngc")"
+      read -r c w m <<<"$(measure /dev/null rs274 -g "$work/$p.ngc" /dev/null)"
       # It says "executing" on standard error; anything else is a complaint.
       if [[ $c == fail ]] || grep -qv '^executing$' "$work/err.log"; then
         echo "compare_peer: rs274 failed or complained on $p.ngc:" >&2
@@ -253,5 +254,5 @@ for p in raster arcs macro g81 g83; do
 done
 echo
 echo "medians of $runs alternated runs, both pinned to core $core (taskset), CPU = user + system (wait4), peak memory (GNU time);"
-echo "ours: $ours --rounds 1 --file F; rs274 -g F >/dev/null"
+echo "ours: $ours --rounds 1 --file F; rs274 -g F /dev/null (its output-file argument)"
 exit $status
