@@ -318,8 +318,7 @@ void Pause(ControlLoopState& st) {
     // A tap in its hole: the hold waits for the tapping block's end, where
     // the run thread makes it a hold at the next block (block_pipeline.h). The
     // request is read before the mark, the run thread writes them the
-    // other way round.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // other way round, all sequentially consistent.
     if (Run_PauseIs(PauseRequest::Pause) && gHoldAfterBlock.load() != 0) return;
     st.pauseDecel = Jog_HandwheelRunActive() != 0 ? 0 : gFeedOverride.load() * 10;
     Card_SetReg54();

@@ -8,14 +8,18 @@
 
 std::array<std::atomic<double>, SYSVAR_LAST - SYSVAR_FIRST + 1> gSystemVars{};
 
+// Sequentially consistent, as the other shared words: a tapping block's
+// hold mark and the pause request are written and read in opposite orders
+// by the run thread and the control loop (block_pipeline.h), which holds
+// only when every access to both is in one total order.
 double SysVar_Get(int n) {
   if (n < SYSVAR_FIRST || n > SYSVAR_LAST) return 0.0;
-  return gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].load(std::memory_order_acquire);
+  return gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].load();
 }
 
 void SysVar_Set(int n, double v) {
   if (n < SYSVAR_FIRST || n > SYSVAR_LAST) return;
-  gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].store(v, std::memory_order_release);
+  gSystemVars[static_cast<size_t>(n - SYSVAR_FIRST)].store(v);
 }
 
 std::atomic<int> gRunRequest{0};
