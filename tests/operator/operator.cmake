@@ -6,6 +6,10 @@
 # Release builds only: the scenarios run the controller in real time for
 # about a minute each, and their units already run under the sanitizers.
 if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STREQUAL "")
+  # Kills a session's watchdog group when its test process ends without
+  # stopping it (operator_session.h).
+  add_executable(session_reaper ${CMAKE_CURRENT_LIST_DIR}/session_reaper.cpp)
+  target_compile_options(session_reaper PRIVATE ${CNC_TEST_OPT_FLAGS})
   add_library(operator_session STATIC ${CMAKE_CURRENT_LIST_DIR}/operator_session.cpp)
   target_include_directories(operator_session PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(operator_session PUBLIC kittest fbview_core GTest::gtest Threads::Threads)
@@ -15,7 +19,8 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OPERATOR_PARSE="$<TARGET_FILE:parse>"
     OPERATOR_WATCHDOG="$<TARGET_FILE:watchdog>"
-    OPERATOR_MKNAND="$<TARGET_FILE:mknand>")
+    OPERATOR_MKNAND="$<TARGET_FILE:mknand>"
+    OPERATOR_REAPER="$<TARGET_FILE:session_reaper>")
 
   function(operator_scenario)
     cmake_parse_arguments(O "" "NAME;TIMEOUT" "SOURCES" ${ARGN})
@@ -27,8 +32,8 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     target_link_libraries(${O_NAME} PRIVATE operator_session cnc_test_main GTest::gtest)
     # The build's factory passwords, which a scenario types to log in.
     cnc_link_modules(${O_NAME} machine_factory_passwords)
-    # The scenario runs the controller: parse, watchdog and mknand first.
-    add_dependencies(${O_NAME} parse watchdog mknand)
+    # The scenario runs the controller: parse, watchdog, mknand and the reaper first.
+    add_dependencies(${O_NAME} parse watchdog mknand session_reaper)
     add_test(NAME ${O_NAME} COMMAND ${O_NAME})
     set_tests_properties(${O_NAME} PROPERTIES LABELS operator TIMEOUT ${O_TIMEOUT} SKIP_RETURN_CODE 77
       ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
