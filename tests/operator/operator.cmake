@@ -5,11 +5,13 @@
 # one controller start shared by its tests.
 # Release builds only: the scenarios run the controller in real time for
 # about a minute each, and their units already run under the sanitizers.
+
+# Kills a session's watchdog group when its test ends without stopping it
+# (operator_session.h); the system tests' shells start it too.
+add_executable(session_reaper ${CMAKE_CURRENT_LIST_DIR}/session_reaper.cpp)
+target_compile_options(session_reaper PRIVATE ${CNC_TEST_OPT_FLAGS})
+
 if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STREQUAL "")
-  # Kills a session's watchdog group when its test process ends without
-  # stopping it (operator_session.h).
-  add_executable(session_reaper ${CMAKE_CURRENT_LIST_DIR}/session_reaper.cpp)
-  target_compile_options(session_reaper PRIVATE ${CNC_TEST_OPT_FLAGS})
   add_library(operator_session STATIC ${CMAKE_CURRENT_LIST_DIR}/operator_session.cpp)
   target_include_directories(operator_session PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(operator_session PUBLIC kittest fbview_core GTest::gtest Threads::Threads)
