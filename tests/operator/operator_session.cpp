@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,8 +138,9 @@ std::vector<std::pair<pid_t, std::vector<std::string>>> CommandLines() {
 }
 
 // Watchdogs and controllers (their "--sandbox" option) of sandboxes under
-// base whose test process has ended: left by a test killed before the
-// reaper existed or while it could not act. They are named and killed, with
+// base whose test process has ended (the "owner" file each session writes
+// names it by pid and start time): left by a test whose reaper could not
+// act (killed or stopped on its own). They are named and killed, with
 // their process groups, so they do not slow this run down; a session still
 // owned by a live test (a scenario running beside this one) is left alone.
 std::string EarlierRuns(const std::string& base) {
@@ -153,7 +154,10 @@ std::string EarlierRuns(const std::string& base) {
       std::istringstream owner(ReadFile(work + "/owner"));
       long ownerPid = 0;
       std::string ownerStart;
-      if (owner >> ownerPid >> ownerStart && ownerPid > 0 && StartTime(static_cast<pid_t>(ownerPid)) == ownerStart) break;
+      // No owner file: a sandbox not made by this session (another build's,
+      // by hand): nothing tells whether its test still runs.
+      if (!(owner >> ownerPid >> ownerStart) || ownerPid <= 0) break;
+      if (StartTime(static_cast<pid_t>(ownerPid)) == ownerStart) break;
       said += "a process of an earlier run outlived its test: pid " + std::to_string(pid) + " (" + words[0] +
               ") on " + box + "; killed\n";
       const pid_t group = ::getpgid(pid);
