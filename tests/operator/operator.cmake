@@ -5,6 +5,12 @@
 # one controller start shared by its tests.
 # Release builds only: the scenarios run the controller in real time for
 # about a minute each, and their units already run under the sanitizers.
+
+# Kills a session's watchdog group when its test ends without stopping it
+# (operator_session.h); the system tests' shells start it too.
+add_executable(session_reaper ${CMAKE_CURRENT_LIST_DIR}/session_reaper.cpp)
+target_compile_options(session_reaper PRIVATE ${CNC_TEST_OPT_FLAGS})
+
 if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STREQUAL "")
   add_library(operator_session STATIC ${CMAKE_CURRENT_LIST_DIR}/operator_session.cpp)
   target_include_directories(operator_session PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -15,7 +21,8 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OPERATOR_PARSE="$<TARGET_FILE:parse>"
     OPERATOR_WATCHDOG="$<TARGET_FILE:watchdog>"
-    OPERATOR_MKNAND="$<TARGET_FILE:mknand>")
+    OPERATOR_MKNAND="$<TARGET_FILE:mknand>"
+    OPERATOR_REAPER="$<TARGET_FILE:session_reaper>")
 
   function(operator_scenario)
     cmake_parse_arguments(O "" "NAME;TIMEOUT" "SOURCES" ${ARGN})
@@ -27,8 +34,8 @@ if(TARGET parse AND TARGET watchdog AND TARGET mknand AND "${CNC_SANITIZE}" STRE
     target_link_libraries(${O_NAME} PRIVATE operator_session cnc_test_main GTest::gtest)
     # The build's factory passwords, which a scenario types to log in.
     cnc_link_modules(${O_NAME} machine_factory_passwords)
-    # The scenario runs the controller: parse, watchdog and mknand first.
-    add_dependencies(${O_NAME} parse watchdog mknand)
+    # The scenario runs the controller: parse, watchdog, mknand and the reaper first.
+    add_dependencies(${O_NAME} parse watchdog mknand session_reaper)
     add_test(NAME ${O_NAME} COMMAND ${O_NAME})
     set_tests_properties(${O_NAME} PROPERTIES LABELS operator TIMEOUT ${O_TIMEOUT} SKIP_RETURN_CODE 77
       ENVIRONMENT "CNC_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/kit/kit_font.h"
 #include "platform/sim_panel_channel.h"
@@ -100,6 +102,93 @@ pid_t LockHolder(const std::string& root) {
   return pid > 0 ? static_cast<pid_t>(pid) : -1;
 }
 
+// Field 22 of /proc/<pid>/stat (the start in clock ticks since boot): with
+// the pid it names one process, whatever pid is reused later; "" when gone.
+std::string StartTime(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  for (int i = 3; i <= 22 && fields >> f; ++i) {
+  }
+  return f;
+}
+
+// Each process's command line, its words apart.
+std::vector<std::pair<pid_t, std::vector<std::string>>> CommandLines() {
+  std::vector<std::pair<pid_t, std::vector<std::string>>> all;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return all;
+  while (const dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string raw = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < raw.size();) {
+      const size_t nul = raw.find('\0', at);
+      words.push_back(raw.substr(at, nul == std::string::npos ? std::string::npos : nul - at));
+      at = nul == std::string::npos ? raw.size() : nul + 1;
+    }
+    all.emplace_back(static_cast<pid_t>(pid), std::move(words));
+  }
+  ::closedir(proc);
+  return all;
+}
+
+// Watchdogs and controllers (their "--sandbox" option) of sandboxes under
+// base whose test process has ended (the "owner" file each session writes
+// names it by pid and start time): left by a test whose reaper could not
+// act (killed or stopped on its own). They are named and killed, with
+// their process groups, so they do not slow this run down; a session still
+// owned by a live test (a scenario running beside this one) is left alone.
+std::string EarlierRuns(const std::string& base) {
+  std::string said;
+  const std::string prefix = base + "/operator.";
+  for (const auto& [pid, words] : CommandLines()) {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+      const std::string& box = words[i + 1];
+      if (words[i] != "--sandbox" || box.rfind(prefix, 0) != 0) continue;
+      const std::string work = fs::path(box).parent_path().string();
+      std::istringstream owner(ReadFile(work + "/owner"));
+      long ownerPid = 0;
+      std::string ownerStart;
+      // No owner file: a sandbox not made by this session (another build's,
+      // by hand): nothing tells whether its test still runs.
+      if (!(owner >> ownerPid >> ownerStart) || ownerPid <= 0) break;
+      if (StartTime(static_cast<pid_t>(ownerPid)) == ownerStart) break;
+      said += "a process of an earlier run outlived its test: pid " + std::to_string(pid) + " (" + words[0] +
+              ") on " + box + "; killed\n";
+      const pid_t group = ::getpgid(pid);
+      if (group > 1 && group != ::getpgrp()) ::kill(-group, SIGKILL);
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  return said;
+}
+
+// "<word><number>\n" into the reaper's pipe with write(2) alone: the
+// watchdog's child calls it between fork and exec.
+void TellReaper(int fd, const char* word, long number) {
+  char buf[64];
+  size_t n = 0;
+  while (*word != '\0' && n < 40) buf[n++] = *word++;
+  if (number >= 0) {
+    char digits[24];
+    size_t d = 0;
+    do {
+      digits[d++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    while (d > 0) buf[n++] = digits[--d];
+  }
+  buf[n++] = '\n';
+  if (fd >= 0 && ::write(fd, buf, n) < 0) {
+  }
+}
+
 bool ReadFrame(const std::string& path, std::vector<uint16_t>& px) {
   const std::string bytes = ReadFile(path);
   if (bytes.size() != size_t{kFbWidth} * kFbHeight * 2) return false;
@@ -128,6 +217,7 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   std::string pattern = (base / "operator.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a folder under " + base.string();
   work_ = pattern;
+  std::ofstream(work_ + "/owner") << ::getpid() << ' ' << StartTime(::getpid()) << '\n';
   root_ = work_ + "/sandbox";
   log_ = work_ + "/out";
   const std::string prepared = work_ + "/prepare";
@@ -143,10 +233,21 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   }
   if (options.prepare) options.prepare(root_);
 
+  if (const std::string left = EarlierRuns(base.string()); !left.empty()) {
+    std::fprintf(stderr, "%s", left.c_str());
+    std::fflush(stderr);
+  }
+  if (const pid_t holder = LockHolder(root_); holder > 0)
+    return "a controller of an earlier run (pid " + std::to_string(holder) + ") holds this sandbox's lock";
+  if (!StartReaper()) return "the session's reaper could not start";
+
   const pid_t pid = ::fork();
   if (pid < 0) return "fork failed";
   if (pid == 0) {  // the watchdog in a process group of its own, as watchdog_start does
     ::setsid();
+    // The reaper learns the group before the watchdog runs: a test killed
+    // at any moment after the fork leaves nothing it does not know of.
+    TellReaper(reaperPipe_, "group ", ::getpid());
     const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) ::dup2(fd, 1), ::dup2(fd, 2);
     const std::string wd = OPERATOR_WATCHDOG;
@@ -163,6 +264,26 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   return "";
 }
 
+bool OperatorSession::StartReaper() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]), ::close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::dup2(fds[0], STDIN_FILENO);  // the only end it keeps past exec
+    ::setsid();  // out of the terminal's group: a Ctrl-C leaves it to do its work
+    ::execl(OPERATOR_REAPER, "session_reaper", root_.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  reaper_ = pid;
+  reaperPipe_ = fds[1];
+  return true;
+}
+
 void OperatorSession::Stop() {
   if (watchdog_ > 0) {
     ::kill(-watchdog_, SIGTERM);  // the watchdog's group: its shell and the controller
@@ -170,6 +291,13 @@ void OperatorSession::Stop() {
     watchdog_ = -1;
   }
   if (!root_.empty()) StopPid(LockHolder(root_), false);
+  if (reaper_ > 0) {  // all ended here: the reaper leaves without a kill
+    TellReaper(reaperPipe_, "done", -1);
+    ::close(reaperPipe_);
+    reaperPipe_ = -1;
+    StopPid(reaper_, true);
+    reaper_ = -1;
+  }
   if (!work_.empty() && std::getenv("CNC_KEEP_SANDBOX") == nullptr) {
     std::error_code ec;
     fs::remove_all(work_, ec);
@@ -546,4 +674,16 @@ void OperatorScenario::TearDownTestSuite() {
 void OperatorScenario::SetUp() {
   ASSERT_NE(session_, nullptr) << "the suite's SetUpTestSuite starts no session (StartSession)";
   ASSERT_EQ(startError_, "") << "the controller's start failed";
+}
+
+std::vector<pid_t> SandboxProcesses(const std::string& root) {
+  std::vector<pid_t> found;
+  for (const auto& [pid, words] : CommandLines()) {
+    bool named = false;
+    for (const std::string& w : words) named = named || w.find(root) != std::string::npos;
+    std::error_code ec;
+    const std::string cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec).string();
+    if (named || cwd == root || cwd.rfind(root + "/", 0) == 0) found.push_back(pid);
+  }
+  return found;
 }

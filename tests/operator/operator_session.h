@@ -88,7 +88,10 @@ class OperatorSession {
   std::string Start(const SessionOptions& options = {});
   // The watchdog's process group, then whatever holds the controller's lock
   // (SIGTERM, SIGKILL after 5 s); the sandbox is removed unless
-  // CNC_KEEP_SANDBOX is set. Safe to call twice.
+  // CNC_KEEP_SANDBOX is set. Safe to call twice. A test process that ends
+  // without it (killed, crashed) leaves the same to the session's reaper.
+  // Start names and kills watchdogs and controllers of earlier sessions
+  // whose test process is gone, and refuses a sandbox whose lock is held.
   void Stop();
 
   const std::string& Root() const { return root_; }
@@ -175,6 +178,9 @@ class OperatorSession {
   bool OpenProgram(const std::string& name, std::chrono::milliseconds limit = 15s);
 
  private:
+  // The reaper (tests/operator/session_reaper.cpp) with its pipe: it kills
+  // the watchdog's group when this process ends without Stop.
+  bool StartReaper();
   bool WriteFifo(const std::string& target, const void* data, size_t size) const;
   bool Panel(uint8_t kind, uint8_t index, int16_t value);
 
@@ -182,7 +188,14 @@ class OperatorSession {
   std::string root_;
   std::string log_;
   pid_t watchdog_ = -1;
+  pid_t reaper_ = -1;
+  int reaperPipe_ = -1;  // the write end; closed by Stop, or by this process's end
 };
+
+// The processes of a sandbox: those whose command line names its folder
+// (the watchdog, the shell it starts the controller through, the
+// controller, the reaper) or whose working folder lies inside it.
+std::vector<pid_t> SandboxProcesses(const std::string& root);
 
 // A scenario file's fixture: one session for all its tests, started before
 // the first. A file that needs a changed sandbox overrides Options().

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +59,14 @@ class Launcher {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const std::string slave = ::ptsname(master_);
+    const pid_t test = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      // Ends with the test however the test ends (a time-out's SIGKILL runs
+      // no destructor); a test already gone before the call is caught by
+      // the parent check.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != test) ::_exit(126);
       const int fd = ::open(slave.c_str(), O_RDWR);
       if (fd < 0) ::_exit(126);
       ::dup2(fd, STDOUT_FILENO);
