@@ -116,6 +116,31 @@ class MachineLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = Test_MakeTempDir(); }
   void TearDown() override { Test_RemoveTree(dir_); }
+
+  // Runs every case through parse_batch, a few at once, and checks what
+  // each case states: it ended, with its exit status, its whole planned
+  // path and its report line. The runs in the cases' order.
+  std::vector<BatchRun> RunCases(const std::vector<Case>& cases) {
+    std::vector<std::pair<fs::path, std::string>> programs;
+    for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
+    std::vector<BatchRun> runs = Test_RunBatches(programs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.name);
+      const BatchRun& o = runs[i];
+      if (!o.run.ended) {
+        ADD_FAILURE() << "parse_batch did not end";
+        continue;
+      }
+      EXPECT_EQ(o.run.exit, c.exit) << o.report;
+      EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+      if (!c.says.empty()) {
+        EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
+      }
+    }
+    return runs;
+  }
+
   std::string dir_;
 };
 
@@ -208,22 +233,15 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
       {"t_and_m6_in_one_block", "T1 M6\nG90 G54 G0 X10\nM30\n", RUN_EXIT_ALARM, {},
        "alarm 20: More than one macro call in a block, line 1: T1 M6\n"},
   };
-  std::vector<std::pair<fs::path, std::string>> programs;
-  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
-  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  const std::vector<BatchRun> runs = RunCases(cases);
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const BatchRun& o = runs[i];
-    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
-    EXPECT_EQ(o.run.exit, c.exit) << o.report;
-    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
+    if (!o.run.ended) continue;
     const double deviation = Deviation(o.report);
     EXPECT_GE(deviation, 0) << o.report;
     EXPECT_LT(deviation, 0.05) << "the card left the planned path\n" << o.report;
-    if (!c.says.empty()) {
-      EXPECT_NE(o.report.find(c.says), std::string::npos) << o.report;
-    }
     if (c.name == "g82_dwell") {
       EXPECT_GE(MostSecondsAt(o.sandbox / "toolpath.csv", 10, 0, -1.5), 2.0) << "G82 P2 did not dwell 2 s at Z";
     }
@@ -328,20 +346,7 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
       {"cycle_at_f0", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nG81 X10 Z-2 R1 F0\nM30\n", RUN_EXIT_ALARM, kStart,
        "alarm 33: Feed F is not above 0, line 3: "},
   };
-  std::vector<std::pair<fs::path, std::string>> programs;
-  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
-  const std::vector<BatchRun> runs = Test_RunBatches(programs);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const BatchRun& o = runs[i];
-    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
-    EXPECT_EQ(o.run.exit, c.exit) << o.report;
-    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
-    if (!c.says.empty()) {
-      EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
-    }
-  }
+  RunCases(cases);
 }
 
 // Lines as CAM posts and machinists write them: G53 beside G0 or G1 moves in
@@ -394,20 +399,7 @@ TEST_F(MachineLibraryTest, BlocksMoveAsWrittenOrStopBeforeMoving) {
       {"numbered_program_empty", "%\nO1001\n(nothing to run)\n%\n", RUN_EXIT_ALARM, {},
        "alarm 34: Program file holds no block to run\n"},
   };
-  std::vector<std::pair<fs::path, std::string>> programs;
-  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
-  const std::vector<BatchRun> runs = Test_RunBatches(programs);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const BatchRun& o = runs[i];
-    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
-    EXPECT_EQ(o.run.exit, c.exit) << o.report;
-    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
-    if (!c.says.empty()) {
-      EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
-    }
-  }
+  RunCases(cases);
 }
 
 // Inch programs through the library: each code the library carries out
@@ -553,18 +545,10 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
   // stopped there, not a file without blocks).
   cases.push_back({"first_line_o", "O99999999999\nG0 X10\nM30\n", RUN_EXIT_ALARM, {},
                    "alarm 7: Syntax error, line 1: O99999999999\n"});
-  std::vector<std::pair<fs::path, std::string>> programs;
-  for (const Case& c : cases) programs.emplace_back(fs::path(dir_) / c.name, c.program);
-  const std::vector<BatchRun> runs = Test_RunBatches(programs);
+  const std::vector<BatchRun> runs = RunCases(cases);
   for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const BatchRun& o = runs[i];
-    ASSERT_TRUE(o.run.ended) << "parse_batch did not end";
-    EXPECT_EQ(o.run.exit, c.exit) << o.report;
-    EXPECT_EQ(PlannedPath(o.sandbox / "toolpath_planned.csv"), c.path) << o.report;
-    EXPECT_NE(o.report.find(c.says), std::string::npos) << c.says << "\n" << o.report;
-    EXPECT_EQ(o.report.find("holds no block to run"), std::string::npos) << o.report;
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i].report.find("holds no block to run"), std::string::npos) << runs[i].report;
   }
 }
 
