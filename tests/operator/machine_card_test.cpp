@@ -30,13 +30,6 @@ constexpr int kHomingMenu = 68;  // F10
 // 1, and the softkey page key.
 constexpr int kPanelMain = 1;
 constexpr int kPanelSoftPage = 72;
-// "g0 x10" typed on the PC keyboard (letters, digits, space).
-constexpr std::array<int, 6> kMdiLineKeys{34, 11, 57, 45, 2, 11};
-// The left edge of the MDI panel's line 1: the line's blue while the line
-// shows, the grey frame of its text input while that is open (RGB565).
-constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
-constexpr uint16_t kLineBlue = 0x001F;
-constexpr uint16_t kInputFrame = 0x8410;
 // The G54 zero (params.txt 305-307), where fndzero.nc ends.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 // The production screen's program listing.
@@ -104,7 +97,6 @@ class MachineCard : public OperatorScenario {
     ASSERT_EQ(S().WaitScreen(kRunField, "operator_run_field_idle", 10s), "");
     ASSERT_TRUE(S().Key(pckey::kEsc));
   }
-  static bool WaitMdiLine1(uint16_t colour) { return WaitPixel(S(), kMdiLine1Edge.x, kMdiLine1Edge.y, colour); }
 };
 
 TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirReason) {
@@ -369,15 +361,7 @@ TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
   // Menu 1, its second page, MDI: line 1 gets "g0 x10", and MDI 1 runs it.
-  ASSERT_TRUE(S().PanelPress(kPanelMain));
-  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
-  ASSERT_TRUE(S().Key(pckey::kF3));
-  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the MDI panel with line 1 in focus did not show\n" << S().OutputTail();
-  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line's text input
-  ASSERT_TRUE(WaitMdiLine1(kInputFrame)) << "the line's text input did not open\n" << S().OutputTail();
-  for (const int k : kMdiLineKeys) ASSERT_TRUE(S().Key(k));
-  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line is kept
-  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the line's text input did not close\n" << S().OutputTail();
+  ASSERT_EQ(KeepMdiLineG0X10(S(), kPanelMain, kPanelSoftPage), "") << S().OutputTail();
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();

@@ -7,6 +7,7 @@
 // again and takes the next key.
 #include <thread>
 
+#include "tests/operator/operator_screen.h"
 #include "tests/operator/operator_session.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr ScreenRect kMessageLine{0, 510, 1024, 44};  // the production screen's
 // The captions of the production screen's right-hand fields (Feed % to Cut
 // time): the focused one is drawn on blue.
 constexpr ScreenRect kFieldCaptions{748, 48, 122, 410};
-// The left edge of the MDI panel's line 1: the line's blue while the line
-// shows, the grey frame of its text input while that is open (RGB565).
-constexpr ScreenRect kMdiLine1Edge{50, 320, 1, 1};
-constexpr uint16_t kLineBlue = 0x001F;
-constexpr uint16_t kInputFrame = 0x8410;
 
 // Keypad keys (ui/key_maps.cpp): 5 cycles the jog mode, 6 jogs X plus.
 constexpr int kJogMode = 76;
@@ -31,8 +27,6 @@ constexpr int kHomingMenu = 68;  // F10
 // 1, and the softkey page key.
 constexpr int kPanelMain = 1;
 constexpr int kPanelSoftPage = 72;
-// "g0 x10" typed on the PC keyboard (letters, digits, space).
-constexpr std::array<int, 6> kMdiLineKeys{34, 11, 57, 45, 2, 11};
 
 // params.txt: 172 = 0.04 gives 0.01 mm per notch at x1, 10 pulses.
 constexpr int32_t kNotch = 10;
@@ -44,16 +38,6 @@ class ManualMotion : public OperatorScenario {
   // The card at rest for 300 ms of its time.
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
   static bool AtG54(const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }
-  // Waits until the left edge of the MDI panel's line 1 shows `colour`.
-  static bool WaitMdiLine1(uint16_t colour) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      const std::optional<KitImage> img = S().Screen(kMdiLine1Edge);
-      if (img && img->px.size() == 1 && img->px[0] == colour) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
 };
 
 TEST_F(ManualMotion, HandwheelMovesXByItsNotchesAndLeavesTheMachineIdle) {
@@ -173,18 +157,11 @@ TEST_F(ManualMotion, HomingFromItsMenuRunsTheHomingProgram) {
 
 TEST_F(ManualMotion, MdiLineFromTheMdiPanelMovesX) {
   ASSERT_TRUE(Still());
-  // Menu 1, its second page, MDI: menu 20 with MDI line 1 in focus.
-  ASSERT_TRUE(S().PanelPress(kPanelMain));
-  ASSERT_TRUE(S().PanelPress(kPanelSoftPage));
-  ASSERT_TRUE(S().Key(pckey::kF3));
-  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the MDI panel with line 1 in focus did not show\n" << S().OutputTail();
-  // The key thread maps a key by the pop-up open when it takes the key: the
-  // letters wait until the text input shows, F1 until it is gone.
-  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line's text input
-  ASSERT_TRUE(WaitMdiLine1(kInputFrame)) << "the line's text input did not open\n" << S().OutputTail();
-  for (const int k : kMdiLineKeys) ASSERT_TRUE(S().Key(k));
-  ASSERT_TRUE(S().Key(pckey::kEnter));  // the line is kept
-  ASSERT_TRUE(WaitMdiLine1(kLineBlue)) << "the line's text input did not close\n" << S().OutputTail();
+  // Menu 1, its second page, MDI: menu 20 with MDI line 1 in focus, which
+  // gets "g0 x10". The key thread maps a key by the pop-up open when it
+  // takes the key: the letters wait until the text input shows, F1 until
+  // it is gone.
+  ASSERT_EQ(opscreen::KeepMdiLineG0X10(S(), kPanelMain, kPanelSoftPage), "") << S().OutputTail();
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));  // MDI 1 runs line 1
   EXPECT_TRUE(S().WaitRing("MDI line started", 10s, mark)) << S().OutputTail();

@@ -1,7 +1,9 @@
 // Screen areas and picture tests the scenario files share.
 #pragma once
 
+#include <array>
 #include <fstream>
+#include <string>
 
 #include "tests/operator/operator_session.h"
 
@@ -91,6 +93,23 @@ inline bool TypeIntoInput(OperatorSession& s, int open, std::string_view text) {
   for (const int k : pckey::TextKeys(text))
     if (!s.Key(k)) return false;
   return s.Key(pckey::kEnter) && WaitInputClosed(s);
+}
+
+// Menu 1's second page, MDI (F3): "g0 x10" typed into MDI line 1 on the PC
+// keyboard and kept. The left edge of line 1 is blue while the line shows,
+// the grey frame of its text input while that is open (RGB565); each key
+// waits for what the one before it opened. Empty, or what did not show.
+inline std::string KeepMdiLineG0X10(OperatorSession& s, int panelMain, int panelSoftPage) {
+  constexpr int kEdgeX = 50, kEdgeY = 320;
+  constexpr uint16_t kLineBlue = 0x001F, kInputFrame = 0x8410;
+  constexpr std::array<int, 6> kLineKeys{34, 11, 57, 45, 2, 11};  // g 0 space x 1 0
+  if (!s.PanelPress(panelMain) || !s.PanelPress(panelSoftPage) || !s.Key(pckey::kF3)) return "a key was not taken";
+  if (!WaitPixel(s, kEdgeX, kEdgeY, kLineBlue)) return "the MDI panel with line 1 in focus did not show";
+  if (!s.Key(pckey::kEnter) || !WaitPixel(s, kEdgeX, kEdgeY, kInputFrame)) return "the line's text input did not open";
+  for (const int k : kLineKeys)
+    if (!s.Key(k)) return "a key was not taken";
+  if (!s.Key(pckey::kEnter) || !WaitPixel(s, kEdgeX, kEdgeY, kLineBlue)) return "the line's text input did not close";
+  return "";
 }
 
 // A message box's title bar (a pixel of it, its colour while a box shows);
