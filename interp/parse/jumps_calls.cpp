@@ -63,7 +63,7 @@ void SetDisplayLine(int line) {
 
 // Opens path at offset for a call, return or repeat into program made by
 // the statement whose file is statementFile: a file that cannot be opened
-// is error 16, a file that is no longer the version indexed error 35
+// is error 16, a file that is no longer the version indexed error 36
 // naming program and file, both on that statement's line.
 int OpenOrEnd(const std::string& path, int offset, const std::string& statementFile, int program) {
   const int opened = GcProg_OpenAt(path.c_str(), offset);

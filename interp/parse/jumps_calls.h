@@ -33,7 +33,7 @@ int GcProg_EndJump(int n);
 
 // Calls program p count times (the callee starts at its header): error 2 when
 // p is not indexed, 18 when p is running already (the start program or a
-// caller on the chain), 16 when its file cannot be opened, 35 when its
+// caller on the chain), 16 when its file cannot be opened, 36 when its
 // file changed since the index was made.
 int GcProg_Call(int p, int count, int startCount);
 // Hands the call's argument words (gG65Args) to p's locals #1..#18 before the
@@ -50,7 +50,7 @@ int GcProg_Return();
 int GcProg_OpenAt(const char* path, int offset);
 
 // A file read in the middle of the run was found changed (the scanner's
-// watch, GcProg_TextHolds): alarm 35 naming the program whose text was read
+// watch, GcProg_TextHolds): alarm 36 naming the program whose text was read
 // and its file, without a line (the file's lines are no longer those that
 // ran).
 void GcProg_ReportFileChanged();

@@ -833,7 +833,7 @@ TEST_F(RunTraceTest, LibraryIsFollowedWithoutTheRunFilesIndexPass) {
 // Edits while a run goes on. A kept text stays what the run's first call
 // read: a later edit changes nothing until the next run. An edit before
 // that first call (after the run's index) is refused at the call with alarm
-// 35 naming the program and its file: nothing of it runs.
+// 36 naming the program and its file: nothing of it runs.
 TEST_F(RunTraceTest, LibraryEditedDuringARunRunsOneVersionOrIsRefused) {
   const std::string edited = "O7000\nG0 Y33\nG0 Y34\nM99\nO7001\nG0 X7.5\nM99\n";
   const char* text = "G1 X1\nM98 P7001\nM98 P7001\nG1 X2\n";
