@@ -221,14 +221,124 @@ int64_t GuessPeakIndex(const PeakSearch& s, double accel, double d0) {
   return std::clamp<int64_t>(static_cast<int64_t>(k), 1, kMaxQuanta);
 }
 
+// ---- rest to rest ------------------------------------------------------------
+// A move that starts and ends at rest (the start speed v0, below which moves
+// start and stop without a ramp; or any equal end speeds v0) with peak
+// v0 + k q has its rise and fall both RampBetween(k): a = min(isqrt k, amax),
+// k = a(a+b)+c, and the fall mirrors the rise, so the two together run
+// P = 2a+b+[c>0] = a + ceil(k / a) periods each at v0 twice over plus the
+// peak's k quanta: distance = P (k + w) Q T with Q = jerk T^2 (units/s) and
+// w = 2 v0 / (60 Q). That grows with k, so the last peak that fits follows
+// from the length directly: the full squares a^2 (a < amax) from the cubic
+// 2a (a^2 + w) = L / QT, or at a = amax the multiples a m (m = a + b) from
+// the quadratic (a + m)(a m + w) = L / QT; then the remainder by a division.
+// The walk compares floating distances; where a length lies within rounding
+// of a candidate's distance those decide, as in the walk.
+
+// Below this peak (in quanta) the ramps of candidate k are Ramp(k) when the
+// running sum's drift allows (RestPeakFit checks it).
+constexpr int64_t kRestMaxQuanta = int64_t{1} << 24;
+
+Ramp RestRamp(int64_t k, int64_t amax) {
+  const int64_t a = std::min(ISqrt(k), amax);
+  if (a < 1) return {};
+  const int64_t r = k - a * a;
+  const int64_t b = r < a ? 0 : r / a;
+  return Ramp{static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(r - b * a)};
+}
+
+// P (k + w): the distance of peak k in units of Q T (k = 0: one period at v0
+// each way).
+double RestSpan(int64_t k, int64_t amax, double w) {
+  const int64_t a = std::min(ISqrt(k), amax);
+  if (a < 1) return w;
+  return static_cast<double>(a + (k + a - 1) / a) * (static_cast<double>(k) + w);
+}
+
+// The largest k with RestSpan(k) <= span, given RestSpan(0) <= span: closed
+// forms to within a step, then the spans settle it.
+int64_t RestPeak(double span, int64_t amax, double w) {
+  auto fits = [&](int64_t k) { return RestSpan(k, amax, w) <= span; };
+  auto floorOf = [](double x) { return x > 0 ? static_cast<int64_t>(std::min(x, 0x1p40)) : int64_t{0}; };
+  // The full square a^2 that fits last: 2a (a^2 + w) = span, by Newton's
+  // steps from above (both 2a^3 and 2aw alone overshoot the root).
+  double x = std::cbrt(span / 2);
+  if (w > 0) x = std::min(x, span / (2 * w));
+  for (int i = 0; i < 40; ++i) {
+    const double step = (2 * x * (x * x + w) - span) / (6 * x * x + 2 * w);
+    x -= step;
+    if (!(step > 0.25)) break;
+  }
+  int64_t a = std::min(floorOf(x), amax);
+  while (a > 0 && !fits(a * a)) --a;
+  while (a < amax && fits((a + 1) * (a + 1))) ++a;
+  int64_t k = 0;
+  if (a < amax) {
+    // k = a^2 + r, r <= 2a: P = 2a for r = 0, 2a + 1 up to r = a, 2a + 2 beyond.
+    const double base = static_cast<double>(a * a) + w;
+    if (a > 0) {
+      k = a * a + std::clamp<int64_t>(floorOf(span / static_cast<double>(2 * a + 2) - base), 0, 2 * a);
+      k = std::max(k, a * a + std::clamp<int64_t>(floorOf(span / static_cast<double>(2 * a + 1) - base), 0, a));
+    }
+  } else {
+    // k = a m + c, m >= a, c < a: (a + m)(a m + w) = span at c = 0.
+    const double ad = static_cast<double>(a), B = ad * ad + w;
+    int64_t m = std::max(a, floorOf((std::sqrt(B * B + 4 * ad * (span - ad * w)) - B) / (2 * ad)));
+    while (m > a && !fits(a * m)) --m;
+    while (fits(a * (m + 1))) ++m;
+    const double am = ad * static_cast<double>(m);
+    k = a * m + std::clamp<int64_t>(floorOf(span / static_cast<double>(a + m + 1) - am - w), 0, a - 1);
+  }
+  while (k > 0 && !fits(k)) --k;
+  while (fits(k + 1)) ++k;
+  return k;
+}
+
+// The distance of candidate k as the walk evaluates it.
+double RestDistance(const PlanPara& pp, double v0, int64_t k, int64_t amax) {
+  const Ramp r = RestRamp(k, amax);
+  return Plan_RampDistance(pp, v0, r, true) + Plan_RampDistance(pp, Plan_RampEndSpeed(pp, v0, r, true), r, false);
+}
+
+// The peak search for vin = vout = v0 >= 0; false (nothing written) where it
+// does not apply: no acceleration period, a length not above the distance of
+// the lowest candidate or not finite, a peak beyond kRestMaxQuanta or where
+// the running sum of q drifts too far from v0 + k q.
+bool RestPeakFit(const PlanPara& pp, double q, int64_t amax, double length, double v0, Ramp& accelRamp,
+                 Ramp& decelRamp) {
+  if (amax <= 0 || !(v0 >= 0) || !std::isfinite(length) || !std::isfinite(v0)) return false;
+  constexpr double kClear = 1e-9;
+  const double Q = pp.jerk * pp.period * pp.period, unit = Q * pp.period;  // Q T
+  const double w = 2 * v0 / (60 * Q);
+  const double span = length / unit;
+  if (!(w < span * (1 - kClear)) || !(span < 0x1p50)) return false;
+  int64_t k = RestPeak(span, amax, w);
+  if (k + 1 >= kRestMaxQuanta) return false;
+  // The walk's candidates are running sums of q from v0: they round to v0 + k q's
+  // ramps while k of them drift less than a tenth of a quantum.
+  const double kd = static_cast<double>(k + 1);
+  if (!((kd + 4) * (v0 + (kd + 1) * q) * 0x1p-52 / q < 0.1)) return false;
+  // Clear of both distances by far more than their rounding: k it is.
+  // Otherwise the floating distances decide (they never fall as k rises).
+  if (!(RestSpan(k, amax, w) * unit < length * (1 - kClear) && RestSpan(k + 1, amax, w) * unit > length * (1 + kClear))) {
+    while (k > 0 && RestDistance(pp, v0, k, amax) > length) --k;
+    while (k + 1 < kRestMaxQuanta && !(RestDistance(pp, v0, k + 1, amax) > length)) ++k;
+    if (k + 1 >= kRestMaxQuanta) return false;
+  }
+  accelRamp = decelRamp = RestRamp(k, amax);
+  return true;
+}
+
 }  // namespace
 
 int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
                             Ramp& accelRamp, Ramp& decelRamp) {
   const double q = Plan_SpeedQuantum(pp);
   if (q <= 0) return 0;
+  const int64_t amax = Plan_AccelPeriods(pp, accel);
+  if (vin == vout && RestPeakFit(pp, q, amax, length, vin, accelRamp, decelRamp)) return 1;
   const double p0 = std::max(vin, vout);
-  const PeakSearch s{pp, length, vin, vout, q, p0, Plan_AccelPeriods(pp, accel)};
+  const PeakSearch s{pp, length, vin, vout, q, p0, amax};
   PeakCandidate lo = s.AtPeak(p0, true);
   if (!lo.fits) return 0;
   // Below zero the running sum is not worth the bookkeeping: walk it.

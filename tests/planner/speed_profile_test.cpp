@@ -381,6 +381,72 @@ TEST(SpeedProfile, PeakSearchAgreesWithTheLinearWalk) {
   EXPECT_GT(capped, kNodes / 100);
 }
 
+TEST(SpeedProfile, RestToRestPeakAgreesWithTheLinearWalk) {
+  // A move that starts and ends at rest (the start speed, or any equal end
+  // speeds) gets its peak in closed form; it must give the walk's ramps to
+  // the count. Seeded lengths: random, exactly the walk's distance of a peak
+  // and one unit in the last place either side (the switch points from one
+  // peak to the next), the peaks where the rise first reaches the full
+  // acceleration (amax^2 quanta) and either side of it, and lengths about the
+  // lowest candidate's (two periods at rest). Rest is 0, the shipped start
+  // speed 120, a fraction of a quantum or any speed.
+  uint64_t seed = 0x7e57;
+  auto rnd = [&] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(seed >> 11) / static_cast<double>(uint64_t{1} << 53);
+  };
+  // The walk's distance of the peak k quanta above v0.
+  auto peakDistance = [](const PlanPara& p, double accel, double v0, int64_t k) {
+    const double q = Plan_SpeedQuantum(p);
+    double peak = v0;
+    for (int64_t i = 0; i < k; ++i) peak += q;
+    const Ramp up = Plan_RampPeriods(p, accel, v0, peak);
+    const double top = Plan_RampEndSpeed(p, v0, up, true);
+    return Plan_RampDistance(p, v0, up, true) + Plan_RampDistance(p, top, Plan_RampPeriods(p, accel, top, v0), false);
+  };
+  constexpr int kNodes = 30000;
+  int capped = 0, uncapped = 0, onSwitch = 0, none = 0;
+  for (int i = 0; i < kNodes; ++i) {
+    const PlanPara p = Para(500 + 30000 * rnd(), 0.0005 + 0.002 * rnd());
+    const double q = Plan_SpeedQuantum(p);
+    const double tick = p.jerk * p.period;
+    const double pick = rnd();
+    const double accel = pick < 0.15 ? tick * (1 + std::floor(6 * rnd())) : pick < 0.2 ? tick * 0.3 : 20 + 3000 * rnd();
+    const int64_t amax = Plan_AccelPeriods(p, accel);
+    const double rest = rnd();
+    const double v0 = rest < 0.3 ? 0 : rest < 0.6 ? 120 : rest < 0.7 ? q * rnd() : 3000 * rnd();
+    double length = std::pow(10.0, -4 + 3.5 * rnd());
+    const int64_t k = amax * amax + static_cast<int64_t>(std::floor(3 * rnd())) - 1;  // amax^2 - 1 .. + 1
+    switch (static_cast<int>(7 * rnd())) {
+      case 0: length = peakDistance(p, accel, v0, 1 + static_cast<int64_t>(400 * rnd())); break;
+      case 1: length = std::nextafter(peakDistance(p, accel, v0, 1 + static_cast<int64_t>(400 * rnd())), 0.0); break;
+      case 2: length = std::nextafter(peakDistance(p, accel, v0, 1 + static_cast<int64_t>(400 * rnd())), 1e9); break;
+      case 3:
+        if (k > 0 && k < 4000) length = peakDistance(p, accel, v0, k) * (rnd() < 0.5 ? 1 : 1 + 1e-12);
+        break;
+      case 4: length = peakDistance(p, accel, v0, 0) * (0.5 + rnd()); break;
+      default: break;
+    }
+    Ramp upL{-1, -1, -1}, downL{-1, -1, -1}, upF{-1, -1, -1}, downF{-1, -1, -1};
+    const int32_t linear = LinearPeakFit(p, accel, length, v0, v0, upL, downL);
+    const int32_t fast = Plan_PeakProfileFit(p, accel, length, v0, v0, upF, downF);
+    ASSERT_EQ(fast, linear) << "node " << i;
+    if (linear == 0) {
+      ++none;
+      continue;
+    }
+    ASSERT_EQ(upF, upL) << "node " << i << " A " << accel << " L " << length << " v0 " << v0 << " amax " << amax;
+    ASSERT_EQ(downF, downL) << "node " << i << " A " << accel << " L " << length << " v0 " << v0 << " amax " << amax;
+    capped += upL.a == amax && upL.b + upL.c > 0;
+    uncapped += upL.a > 0 && upL.a < amax;
+    onSwitch += length == peakDistance(p, accel, v0, Ramp_Quanta(upL));
+  }
+  EXPECT_GT(capped, kNodes / 20);
+  EXPECT_GT(uncapped, kNodes / 5);
+  EXPECT_GT(onSwitch, kNodes / 20);
+  EXPECT_GT(none, kNodes / 100);
+}
+
 class SpeedProfileQueue : public ::testing::Test {
  protected:
   void SetUp() override {
