@@ -210,9 +210,9 @@ else
 fi
 
 declare -A title=([raster]="3-axis raster, F changes" [arcs]="helical arcs with F" [macro]="WHILE loop, IF, FIX"
-  [g81]="G81 holes ($((blocks / 10)))" [g83]="G83 holes, 6 pecks ($((blocks / 10)))")
+  [g81]="G81 hole grid" [g83]="G83 hole grid, 6 pecks")
 
-printf '\n%-25s | %-25s | %-25s | %s\n' "program ($blocks blocks)" "ours: CPU / wall / peak" \
+printf '\n%-25s | %-25s | %-25s | %s\n' "program (BLOCKS=$blocks)" "ours: CPU / wall / peak" \
   "rs274: CPU / wall / peak" "ratio CPU (wall)"
 printf '%s\n' "--------------------------+---------------------------+---------------------------+-----------------"
 status=0
@@ -226,6 +226,9 @@ for p in raster arcs macro g81 g83; do
       exit 1
     fi
     oc+=("$c") ow+=("$w") om+=("$m")
+    # What ours executed, as it counted it (the file's lines say nothing
+    # of a loop's passes or a cycle's holes).
+    ran=$(sed -n 's/.* \([0-9]*\) blocks run (\([0-9]*\) macro blocks \/ holes), nodes \([0-9]*\).*/\1 blocks run, \2 holes, \3 nodes planned/p' "$work/ours.log")
     if ((have_peer)); then
       read -r c w m <<<"$(measure /dev/null rs274 -g "$work/$p.ngc" /dev/null)"
       # It says "executing" on standard error; anything else is a complaint.
@@ -250,6 +253,7 @@ for p in raster arcs macro g81 g83; do
     peer_text="-" ratio="-"
   fi
   printf '%-25s | %-25s | %-25s | %s\n' "${title[$p]}" "$ours_text" "$peer_text" "$ratio"
+  echo "  ours ran $ran"
   echo "  ours CPU: ${oc[*]}${pc:+; rs274 CPU: ${pc[*]}}"
 done
 echo

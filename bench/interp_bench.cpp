@@ -24,12 +24,14 @@
 //                              macro program a fifth, G81 holes a tenth)
 //   ... [--rounds N]           runs of each program, the best reported
 //                              (default 5; bench/compare_peer.sh runs one)
-//   interp_bench --file PATH   the program in PATH (its lines count as
-//                              blocks; subprograms it calls must be in it
-//                              or in the shipped library)
+//   interp_bench --file PATH   the program in PATH (subprograms it calls
+//                              must be in it or in the shipped library)
 //   ... --no-library           without the shipped library (data/nand/slib*),
 //                              which is otherwise indexed as at start-up
-// A run that logs an error or produces no move exits 1.
+// Each report counts what the run executed: blocks (statements, the called
+// library programs' included: a WHILE loop's passes each count), the macro
+// blocks among them (one a hole of a canned cycle) and the segments or nodes
+// produced. A run that logs an error or produces no move exits 1.
 //   interp_plan_bench [--blocks N] [--program plain|macro|lines|arcs|drill]
 //   interp_plan_bench --file PATH
 //   interp_plan_bench --memory [N1 N2]  (default 1,000 and 1,000,000)
@@ -57,6 +59,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "interp/cutcomp/cutcomp.h"
+#include "interp/exec/executor.h"
 #include "interp/exec/macro_vars.h"
 #include "interp/parse/prog_index.h"
 #include "interp/run/run_thread.h"
@@ -252,6 +255,8 @@ struct RunFigures {
   double cpuS = 0;    // program-run thread, less its waits for queue room
   double waitS = 0;   // program-run thread in the queue's waits
   int64_t out = 0;    // segments (sink) or nodes (planner) produced
+  int64_t statements = 0;   // statements the run executed (library programs' too)
+  int64_t macroBlocks = 0;  // of them macro blocks: a canned cycle's holes
   int messages = 0;   // operator messages (errors) during the run
   int alarms = 0;     // alarms raised during the run
 };
@@ -264,6 +269,8 @@ RunFigures RunOnce(long) {
   const size_t firstAlarm = gRaisedAlarms.size();
   InterpBench_BeginRun();
   gWaitCpu = 0;
+  const int64_t firstStatement = gInterpStatementsRun.load();
+  const int64_t firstMacroBlock = gInterpMacroBlocksRun.load();
   Run_SetProgramPath(kProgram);
   gStopRequest = 0;
   gAuxRun = 0;
@@ -279,6 +286,8 @@ RunFigures RunOnce(long) {
   f.waitS = gWaitCpu;
   f.cpuS = c1 - c0 - gWaitCpu;
   f.out = InterpBench_EndRun();
+  f.statements = gInterpStatementsRun.load() - firstStatement;
+  f.macroBlocks = gInterpMacroBlocksRun.load() - firstMacroBlock;
   f.messages = gMsgCount.load() - firstMessage;
   // Errors that stop the interpreter (alarm 2 for a program in no indexed
   // file, a syntax error ...) are raised as alarms, not messages.
@@ -288,10 +297,17 @@ RunFigures RunOnce(long) {
   return f;
 }
 
-void Report(const char* name, long blocks, const RunFigures& f) {
+// What the run executed, counted as it ran (not the file's lines): blocks
+// (statements of the run file and of the library programs it called), the
+// macro blocks among them (each hole of a canned cycle is one), and what
+// the back end got (segments or planned nodes).
+void Report(const char* name, const RunFigures& f) {
   const char* what = InterpBench_OutName();
-  std::printf("%-22s %8ld blocks: %9.0f blocks/s of run-thread CPU (%.3f s), wall %.3f s, %s %lld, waits %.3f s%s%s\n",
-              name, blocks, blocks / f.cpuS, f.cpuS, f.wallS, what, static_cast<long long>(f.out), f.waitS,
+  const auto blocks = static_cast<double>(f.statements);
+  std::printf("%-22s %8lld blocks run (%lld macro blocks / holes), %s %lld: %9.0f blocks/s of run-thread CPU (%.3f s), "
+              "wall %.3f s, waits %.3f s%s%s\n",
+              name, static_cast<long long>(f.statements), static_cast<long long>(f.macroBlocks), what,
+              static_cast<long long>(f.out), blocks / f.cpuS, f.cpuS, f.wallS, f.waitS,
               f.messages != 0 || f.alarms != 0 ? ", ERRORS LOGGED" : "", f.out == 0 ? ", NOTHING PLANNED" : "");
 }
 
@@ -309,7 +325,7 @@ int Best(const char* name, long blocks, void (*write)(const std::string&, long))
     RunFigures f = RunOnce(blocks);
     if (f.cpuS < best.cpuS) best = f;
   }
-  Report(name, blocks, best);
+  Report(name, best);
   return Verdict(best);
 }
 

@@ -23,6 +23,8 @@
 std::array<double, WORD_COUNT> gModalWords{};
 ModalG gPrevModalG = Modal_None<MODAL_G_GROUPS>();
 ModalM gModalM = Modal_None<MODAL_M_GROUPS>();
+std::atomic<int64_t> gInterpStatementsRun{0};
+std::atomic<int64_t> gInterpMacroBlocksRun{0};
 
 namespace {
 
@@ -138,6 +140,17 @@ StepResult RunPipeline(StatementKind kind) {
   }
 }
 
+// One writer: a plain increment, no locked add per statement.
+void Bump(std::atomic<int64_t>& counter) {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void CountStatement(StatementKind kind) {
+  if (kind == STMT_SKIPPED) return;
+  Bump(gInterpStatementsRun);
+  if (kind == STMT_MACRO_BLOCK) Bump(gInterpMacroBlocksRun);
+}
+
 StepResult ReportAndEnd(StepResult result) {
   Interp_ReportError(result, gBlockLine, gBlockOffset, gLexFilePath);
   EndParse();
@@ -179,6 +192,7 @@ StepResult Interp_ExecStatement(StatementKind kind) {
     return QuietEnd();
   }
 
+  CountStatement(kind);
   const StepResult result = RunPipeline(kind);
   if (result == STEP_DONE || result == STEP_NOTHING) {
     Interp_ResetBlockWords();

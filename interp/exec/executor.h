@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "core/machine/error_codes.h"
@@ -16,6 +17,15 @@ extern std::array<int32_t, MODAL_G_GROUPS> gPrevModalG;  // G per group before t
 extern std::array<int32_t, MODAL_M_GROUPS> gModalM;      // M per M group, -1 none
 
 // ---- statement executor (interp/exec/executor.cpp) --------------------------------
+
+// Statements the execute pass has run since start, skipped ones (of other
+// programs in a file) left out, and of them the macro blocks (a canned
+// cycle's hole, a motion G above 3, a T word): what a run executed, for the
+// benchmarks, whatever the file's line count. Written by the program-run
+// thread alone.
+extern std::atomic<int64_t> gInterpStatementsRun;
+extern std::atomic<int64_t> gInterpMacroBlocksRun;
+
 
 // Runs one parsed statement of the execute pass. STEP_DONE; STEP_NOTHING:
 // done, nothing to do (for STMT_MACRO_BLOCK: do not call the macro); any
