@@ -439,6 +439,24 @@ double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, do
   return aboveVin ? vinIn : cand;
 }
 
+namespace {
+
+// Cases 3 and 4: the direct ramp from entry to exit, the rest at the exit's
+// speed (equal speeds count as rising).
+ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct, bool rising) {
+  if (rising) {
+    plan.profileCase = 3;
+    plan.accelRamp = direct;
+  } else {
+    plan.profileCase = 4;
+    plan.decelRamp = direct;
+    plan.decelDist = Plan_RampDistance(pp, plan.entry, direct, false);
+  }
+  return plan;
+}
+
+}  // namespace
+
 ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   const double A = in.accel, L = in.length, vin = in.entry, vt = in.target, vout = in.exit;
   ProfilePlan plan;
@@ -446,21 +464,30 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   plan.target = vt;
   plan.exit = vout;
 
-  const Ramp direct = Plan_RampPeriods(pp, A, vin, vout);
+  // Plan_RampPeriods with the quantum and amax worked out once: a node is
+  // planned again and again while the look-ahead moves its speeds.
+  const double q = Plan_SpeedQuantum(pp);
+  const int64_t amax = Plan_AccelPeriods(pp, A);
+  auto ramp = [&](double from, double to) { return q > 0 ? RampBetween(q, amax, from, to) : Ramp{}; };
+  const Ramp direct = ramp(vin, vout);
   const bool rising = vout >= vin;
   const double dDirect = Plan_RampDistance(pp, vin, direct, rising);
-  const Ramp up = Plan_RampPeriods(pp, A, vin, vt);
-  const double dUp = Plan_RampDistance(pp, vin, up, true);
-  const double peak = Plan_RampEndSpeed(pp, vin, up, true);
-  const Ramp down = Plan_RampPeriods(pp, A, peak, vout);
-  const double dDown = Plan_RampDistance(pp, peak, down, false);
+  // The ramps up to the target and down from its peak: only a node longer
+  // than its direct ramp needs them (and case 2 the fall's c).
+  auto upRamp = [&] { return ramp(vin, vt); };
+  auto downFrom = [&](const Ramp& up) { return ramp(Plan_RampEndSpeed(pp, vin, up, true), vout); };
 
   if (L >= dDirect) {
-    if (L != dDirect && !Ramp_IsZero(up) && !Ramp_IsZero(down)) {
+    if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
+    const Ramp up = upRamp();
+    const Ramp down = downFrom(up);
+    if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
+      const double dUp = Plan_RampDistance(pp, vin, up, true);
+      const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
       if (L > dUp + dDown) {
         plan.profileCase = 8;
         plan.accelRamp = up;
-        plan.decelRamp = Plan_RampPeriods(pp, A, vt, vout);
+        plan.decelRamp = ramp(vt, vout);
         plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
         return plan;
       }
@@ -482,15 +509,7 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
       }
       return plan;
     }
-    if (rising) {  // equal speeds count as rising
-      plan.profileCase = 3;
-      plan.accelRamp = direct;
-    } else {
-      plan.profileCase = 4;
-      plan.decelRamp = direct;
-      plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
-    }
-    return plan;
+    return DirectOnly(pp, plan, direct, rising);
   }
 
   // Too short for the direct ramp.
@@ -513,7 +532,7 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   double walkDist = L, walkEntry = vin;
   int32_t decA = 0, decB = 0;
   double result = Plan_DecelEntrySpeed(pp, A, walkDist, vout, walkEntry, decA, decB);
-  plan.decelRamp = Ramp{decA, decB, down.c};
+  plan.decelRamp = Ramp{decA, decB, downFrom(upRamp()).c};
   plan.decelDist = walkDist;
   plan.entry = walkEntry;
   plan.lowerPredecessor = true;
