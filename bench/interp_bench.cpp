@@ -408,11 +408,14 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "arcs") status |= Best("arcs of radius 1", blocks, WriteArcsProgram);
   if ((only.empty() && gWithLibrary) || only == "drill") status |= Best("G81 holes", blocks / 10, WriteDrillProgram);
   if (only == "file") {
-    if (CountLines(gFileProgram) == 0) {
+    // Counted once: the reports count what the run executed, this only
+    // refuses a file with nothing in it.
+    const long lines = CountLines(gFileProgram);
+    if (lines == 0) {
       std::fprintf(stderr, "%s: no program lines\n", gFileProgram.c_str());
       return 1;
     }
-    status |= Best(fs::path(gFileProgram).filename().c_str(), CountLines(gFileProgram), WriteFileProgram);
+    status |= Best(fs::path(gFileProgram).filename().c_str(), lines, WriteFileProgram);
   }
   fs::remove_all(root);
   return status;
