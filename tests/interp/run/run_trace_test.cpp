@@ -12,6 +12,7 @@
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/modal_groups.h"
+#include "interp/parse/kept_texts.h"
 #include "interp/run/run_file.h"
 #include "tests/interp/run/run_fixture.h"
 
