@@ -16,25 +16,28 @@ uint64_t sGenerations = 0;
 bool sRemember = false;
 bool sHaveRemembered = false;
 bool sMemoryActive = false;
+LexMemoryCounts sCounts;
 
 namespace {
 
 // ---- remembered blocks -----------------------------------------------------------
 //
 // A loop scans its lines again on every pass (END jumps back to its WHILE
-// inside the buffer). A plain block (at a line start, no comment, no message,
-// a following character in the buffer) is remembered by its file offset as
-// the tokens it gave, with their values and end offsets; reaching that offset
+// inside the buffer). A plain block (at a line start, no message, no comment
+// over several lines, a following character in the buffer; a comment on one
+// line ends it as a line end does) is remembered by its file offset as the
+// tokens it gave, with their values and end offsets; reaching that offset
 // again at a block start replays them with the same offsets, values and line
-// bookkeeping as a new scan. A remembered block is good only while the window
+// bookkeeping as a new scan (a library program's header comment is not
+// scanned at every call). A remembered block is good only while the window
 // holds the text it was scanned from: the same generation (no restart on the
 // stream since, so no text read anew; a kept text keeps its generation from
 // call to call, so a macro's blocks are scanned once, not at every call) and
-// not yet dropped from the buffer's front. A seek, a comment, a message, the
-// end of input or a block of more than REMEMBERED_TOKENS tokens leave it to
+// not yet dropped from the buffer's front. A seek, a comment over several
+// lines, a message, the end of input or a block of more than REMEMBERED_TOKENS tokens leave it to
 // the ordinary scan.
 
-constexpr size_t REMEMBERED_WAYS = 4;
+constexpr size_t REMEMBERED_WAYS = LEX_REMEMBERED_WAYS;
 constexpr size_t REMEMBERED_BLOCKS = 64;  // four ways of 16 sets, by offset
 static_assert(REMEMBERED_BLOCKS / REMEMBERED_WAYS == 1u << 4, "BlockSet takes the top 4 bits of the hash");
 constexpr size_t REMEMBERED_TOKENS = 32;
@@ -124,6 +127,7 @@ const RememberedBlock* RememberedAt(int32_t offset) {
     RememberedBlock& b = set[way];
     if (b.offset == offset && Current(b)) {
       b.lastUse = ++sUses;
+      ++sCounts.foundInWay[way];
       return &b;
     }
   }
@@ -160,12 +164,15 @@ void Record(int token) {
   if (token != TOK_EOL) return;
   sRecording = nullptr;
   // The blank run after the line end stopped at a character in the buffer,
-  // not at the end of input (which a longer file would move).
-  if (sIn.pos >= sIn.end) return;
+  // not at the end of input (which a longer file would move); a kept text
+  // is the whole file, so its last block (a library program's M99) is
+  // remembered too.
+  if (sIn.pos >= sIn.end && sIn.kept == nullptr) return;
   b.lineFeeds = sEolLineFeeds;
   b.endAtLineStart = sAtLineStart;
   b.offset = sRecordingOffset;
   b.serial = ++sRecordings;
+  ++sCounts.recorded;
   SetHaveRemembered(true);
 }
 
@@ -192,6 +199,7 @@ int ReplayNext() {
   sLastReplayed = b.serial;
   sLastReplayedIndex = sReplayNext;
   const RememberedToken& t = b.tokens[sReplayNext++];
+  ++sCounts.replayed;
   sIn.pos = static_cast<size_t>(t.endOffset - sIn.start);
   sOffset = t.endOffset;
   RestoreValue(t.token, t.value);
@@ -211,6 +219,7 @@ int ScanRemembering() {
       CaptureBlockStart();
       sReplaying = b;
       sReplayNext = 0;
+      ++sCounts.replays;
       return ReplayNext();
     }
     if (sRemember) StartRecording();
@@ -239,3 +248,5 @@ bool GcLex_ReplayFrom(uint64_t block, uint32_t index) {
   sReplayNext = index;
   return true;
 }
+
+LexMemoryCounts GcLex_MemoryCounts() { return sCounts; }

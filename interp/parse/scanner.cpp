@@ -383,13 +383,11 @@ int ScanLetter(int c) {
 int ScanInitial(int c) {
   switch (c) {
     case '(':
-      ForgetRecording();
       Take();
       sCondition = SC_COMMENT;
       return NO_TOKEN;
     case '/':
       if (Peek(1) == '*' || Peek(1) == '/') {
-        ForgetRecording();
         sCondition = Peek(1) == '*' ? SC_COMMENT : SC_LINE_COMMENT;
         TakeN(2);
         return NO_TOKEN;
@@ -397,7 +395,6 @@ int ScanInitial(int c) {
       Take();
       return '/';
     case ';':
-      ForgetRecording();
       Take();
       sCondition = SC_LINE_COMMENT;
       return NO_TOKEN;
@@ -471,6 +468,9 @@ int ScanComment(int c) {
     return EndOfBlock(TakeBlankRun());
   }
   if (c == '\n') {
+    // Counted here, not by the block's end: a block with such a comment is
+    // not remembered (its replay would count them at its end).
+    ForgetRecording();
     Take();
     if (gCountDisplayLines == 1) {
       gLineCount = Conv_SatAddI32(gLineCount, 1);
@@ -648,6 +648,7 @@ int ScanOne(int c) {
 }  // namespace
 
 int ScanToken() {
+  ++sCounts.scanned;
   for (;;) {
     int c = Peek();
     CaptureBlockStart();

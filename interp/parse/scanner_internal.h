@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "interp/parse/remembered_blocks.h"
 #include "interp/parse/scanner.h"
 
 namespace lex {
@@ -94,6 +95,8 @@ extern bool sRemember;
 extern bool sHaveRemembered;  // some block of this generation is stored
 // Either of the two: a block is being recorded or replayed only then.
 extern bool sMemoryActive;
+// GcLex_MemoryCounts; the lexer counts the tokens it scans.
+extern LexMemoryCounts sCounts;
 
 inline void SetRemember(bool remember) {
   sRemember = remember;
