@@ -571,6 +571,8 @@ struct StoredBlock {
 };
 
 std::array<StoredBlock, STORED_BLOCKS> sStored;
+// The compiled expressions of the stored statement StoredHere found, by value.
+std::array<const CompiledExpr*, STORED_VALUES> sStoredExprs{};
 StoredBlock sCapture;       // the statement being parsed, while it can be stored
 bool sCapturing = false;
 int64_t sStoredRuns = 0;
@@ -643,7 +645,9 @@ const StoredBlock* StoredHere() {
   const StoredBlock& s = StoredSlotOf(block);
   if (s.block != block) return nullptr;
   for (uint32_t i = 0; i < s.count; ++i) {
-    if (!s.values[i].number && CompiledOf(block, s.values[i].first) == nullptr) return nullptr;
+    if (s.values[i].number) continue;
+    sStoredExprs[i] = CompiledOf(block, s.values[i].first);
+    if (sStoredExprs[i] == nullptr) return nullptr;
   }
   return &s;
 }
@@ -656,7 +660,7 @@ bool StoredValueOf(const StoredBlock& s, uint32_t i, double& out) {
     out = v.value;
     return Finite(out);
   }
-  return RunCompiled(*CompiledOf(s.block, v.first), out);
+  return RunCompiled(*sStoredExprs[i], out);
 }
 
 // The scanner to the stored block's line end, read as the parse reads it.
