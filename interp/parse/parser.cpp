@@ -229,6 +229,7 @@ bool sPlainBlocks = true;    // RunPlainBlocks; tests compare runs without
 int64_t sPlainBlockRuns = 0;
 int64_t sCompiledRuns = 0;
 int64_t sParsedStatements = 0;  // execute pass, from their tokens
+bool sCapturing = false;  // the statement being parsed can be stored (see "stored blocks")
 
 void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
   if (!sRecording) return;
@@ -497,7 +498,7 @@ bool ParseValue(double& out) {
   uint32_t first = 0;
   const uint64_t block = sEvaluate && sCompiling ? GcLex_ReplayedBlock(&first) : 0;
   if (block == 0) {
-    CaptureValue(0, nullptr);
+    if (sCapturing) CaptureValue(0, nullptr);
     return ParseExpr(out);
   }
   CompiledSet& set = CompiledSetOf(block, first);
@@ -571,10 +572,9 @@ struct StoredBlock {
 };
 
 std::array<StoredBlock, STORED_BLOCKS> sStored;
-// The compiled expressions of the stored statement StoredHere found, by value.
+// The compiled expressions of the stored statement StoredAt found, by value.
 std::array<const CompiledExpr*, STORED_VALUES> sStoredExprs{};
-StoredBlock sCapture;       // the statement being parsed, while it can be stored
-bool sCapturing = false;
+StoredBlock sCapture;       // the statement being parsed, while sCapturing
 int64_t sStoredRuns = 0;
 
 StoredBlock& StoredSlotOf(uint64_t block) { return sStored[(block * 0x9E3779B97F4A7C15ull) >> 58]; }
@@ -593,13 +593,9 @@ void CaptureValue(uint64_t block, const CompiledExpr* c) {
   v.value = c->ops[0].value;
 }
 
-// At a statement's first token, the first of a replayed block: capture it.
-void StartCapture() {
-  sCapturing = false;
-  uint32_t index = 0;
-  if (!sEvaluate || !sCompiling) return;
-  const uint64_t block = GcLex_ReplayedBlock(&index);
-  if (block == 0 || index != 0) return;
+// At a statement's first token, the first of a replayed block (serial
+// block): capture it.
+void StartCapture(uint64_t block) {
   sCapture.block = block;
   sCapture.kind = StoredKind::None;
   sCapture.count = 0;
@@ -635,13 +631,18 @@ const CompiledExpr* CompiledOf(uint64_t block, uint32_t first) {
   return nullptr;
 }
 
-// The stored statement of the replayed block at its first token, when every
-// compiled expression it runs is still there.
-const StoredBlock* StoredHere() {
+// The serial of the replayed block whose first token the statement begins
+// with, in the execute pass; else 0.
+uint64_t BlockAtItsStart() {
   uint32_t index = 0;
-  if (!sEvaluate || !sCompiling) return nullptr;
+  if (!sEvaluate || !sCompiling) return 0;
   const uint64_t block = GcLex_ReplayedBlock(&index);
-  if (block == 0 || index != 0) return nullptr;
+  return index == 0 ? block : 0;
+}
+
+// The stored statement of that block, when every compiled expression it
+// runs is still there.
+const StoredBlock* StoredAt(uint64_t block) {
   const StoredBlock& s = StoredSlotOf(block);
   if (s.block != block) return nullptr;
   for (uint32_t i = 0; i < s.count; ++i) {
@@ -1217,8 +1218,11 @@ bool RunStoredStatement(const StoredBlock& s, Line& line) {
 }
 
 bool ParseStatement(Line& line) {
-  if (const StoredBlock* s = StoredHere()) return RunStoredStatement(*s, line);
-  StartCapture();
+  sCapturing = false;
+  if (const uint64_t block = BlockAtItsStart(); block != 0) {
+    if (const StoredBlock* s = StoredAt(block)) return RunStoredStatement(*s, line);
+    StartCapture(block);
+  }
   if (sEvaluate) ++sParsedStatements;
   switch (sToken) {
     case TOK_HASH: return ParseAssign(line);
