@@ -7,7 +7,9 @@
 # machine side (card, streaming, control loop, jog, I/O, screens, alarms)
 # comes from the test fakes, the clock is the virtual one.
 set(CNC_INTERP_BENCH_MODULES
-    interp_run_thread interp_run_file interp_executor interp_jumps_calls interp_parser interp_scanner
+    interp_run_thread interp_run_file interp_executor interp_jumps_calls interp_parser
+    interp_scanner interp_plain_blocks interp_remembered_blocks
+    interp_kept_texts
     interp_prog_index interp_modal_groups interp_error_report interp_block_state interp_block_pipeline
     interp_motion_prep interp_offsets interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
     interp_cutcomp_transitions interp_macro_vars interp_lang_texts

@@ -5,7 +5,8 @@
 add_executable(parse_bench ${CMAKE_CURRENT_LIST_DIR}/parse_bench.cpp)
 cnc_link_objects(parse_bench FAKES fake_plan_para fake_param_table fake_usb_disk fake_run_thread)
 target_include_directories(parse_bench PRIVATE ${CMAKE_SOURCE_DIR})
-cnc_link_modules(parse_bench platform_files platform_shell interp_scanner interp_parser interp_modal_groups interp_error_report
+cnc_link_modules(parse_bench platform_files platform_shell interp_scanner interp_plain_blocks interp_remembered_blocks
+    interp_kept_texts interp_parser interp_modal_groups interp_error_report
   machine_machine_state platform_paths platform_fmt)
 if(CNC_TESTS)
   add_test(NAME parse_bench_small COMMAND parse_bench --lines 2000)

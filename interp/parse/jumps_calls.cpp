@@ -15,6 +15,7 @@
 
 #include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
+#include "interp/parse/kept_texts.h"
 #include "interp/parse/parser.h"
 #include "interp/parse/prog_index.h"
 #include "interp/parse/scanner.h"

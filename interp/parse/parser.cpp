@@ -22,7 +22,9 @@
 #include "interp/exec/modal_table.h"
 #include "interp/exec/modal_groups.h"
 #include "interp/parse/jumps_calls.h"
+#include "interp/parse/plain_blocks.h"
 #include "interp/parse/prog_index.h"
+#include "interp/parse/remembered_blocks.h"
 #include "interp/parse/scanner.h"
 #include "interp/run/run_thread.h"
 #include "platform/convert.h"
@@ -226,6 +228,8 @@ bool sCompiling = true;      // tests compare runs without
 bool sPlainBlocks = true;    // RunPlainBlocks; tests compare runs without
 int64_t sPlainBlockRuns = 0;
 int64_t sCompiledRuns = 0;
+int64_t sParsedStatements = 0;  // execute pass, from their tokens
+bool sCapturing = false;  // the statement being parsed can be stored (see "stored blocks")
 
 void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
   if (!sRecording) return;
@@ -488,16 +492,22 @@ bool RunCompiled(const CompiledExpr& c, double& out) {
 
 // A statement's expression. In the execute pass, inside a replayed block, it
 // runs from its recording when there is one and is recorded otherwise.
+void CaptureValue(uint64_t block, const CompiledExpr* c);
+
 bool ParseValue(double& out) {
   uint32_t first = 0;
   const uint64_t block = sEvaluate && sCompiling ? GcLex_ReplayedBlock(&first) : 0;
-  if (block == 0) return ParseExpr(out);
+  if (block == 0) {
+    if (sCapturing) CaptureValue(0, nullptr);
+    return ParseExpr(out);
+  }
   CompiledSet& set = CompiledSetOf(block, first);
   for (uint8_t way = 0; way < 2; ++way) {
     const CompiledExpr& c = set.ways[way];
     if (c.block != block || c.first != first || !GcLex_ReplayFrom(block, c.next)) continue;
     set.older = way ^ 1;
     ++sCompiledRuns;
+    CaptureValue(block, &c);
     if (!RunCompiled(c, out)) return false;
     Next();  // the token after the expression
     return true;
@@ -514,8 +524,150 @@ bool ParseValue(double& out) {
     sRecorded.next = next;
     set.ways[set.older] = sRecorded;
     set.older ^= 1;
+    CaptureValue(block, &set.ways[set.older ^ 1]);
+  } else {
+    CaptureValue(0, nullptr);
   }
   return ok;
+}
+
+// ---- stored blocks ------------------------------------------------------------------
+//
+// A library program's blocks replay from the scanner's recorded tokens at
+// every call (a canned cycle's dozen blocks once a hole), and their
+// expressions run compiled; the statement around them was still parsed
+// from its tokens every time: a sixth of a hole grid's run. A replayed
+// block whose statement is words, "#n = e", GOTO, IF GOTO, WHILE or END is
+// stored, once it has been parsed with every value compiled, by the
+// recording's serial: its kind, its words and, for each value, its number
+// or the compiled expression's place. Later replays of the same recording
+// run the stored statement: the values evaluated in the parse's order with
+// the same reads, errors and finite checks, the scanner moved to the
+// block's line end (the same line bookkeeping and block start, so errors,
+// lines and breakpoints name the same block), then the statement's own
+// action as its parse would run it. A compiled expression dropped from its
+// set since sends the block back to its parse.
+
+enum class StoredKind : uint8_t { None, Words, Assign, Goto, IfGoto, While, End };
+
+constexpr size_t STORED_VALUES = 16;  // words of a block (LEX_PLAIN_WORDS_MAX, as plain blocks)
+constexpr size_t STORED_BLOCKS = 64;  // by serial, direct-mapped
+
+struct StoredValue {
+  int token = 0;       // a word's letter token (words only)
+  int32_t index = 0;   // its word index
+  uint32_t first = 0;  // the value's first token in the block
+  bool number = false; // a number: value, no expression to run
+  double value = 0;
+};
+
+struct StoredBlock {
+  uint64_t block = 0;  // serial of the scanner's recorded block; 0 free
+  uint32_t eol = 0;    // index of its line end
+  StoredKind kind = StoredKind::None;
+  bool local = false;  // Assign: a local variable
+  int32_t n = 0;       // Assign: the variable; While, End: the loop number
+  uint32_t count = 0;
+  std::array<StoredValue, STORED_VALUES> values{};
+};
+
+std::array<StoredBlock, STORED_BLOCKS> sStored;
+// The compiled expressions of the stored statement StoredAt found, by value.
+std::array<const CompiledExpr*, STORED_VALUES> sStoredExprs{};
+StoredBlock sCapture;       // the statement being parsed, while sCapturing
+int64_t sStoredRuns = 0;
+
+StoredBlock& StoredSlotOf(uint64_t block) { return sStored[(block * 0x9E3779B97F4A7C15ull) >> 58]; }
+
+// A value of the captured statement, as ParseValue took it: block 0 when
+// it was parsed, not compiled (the statement is then not stored).
+void CaptureValue(uint64_t block, const CompiledExpr* c) {
+  if (!sCapturing) return;
+  if (block != sCapture.block || c == nullptr || sCapture.count == STORED_VALUES) {
+    sCapturing = false;
+    return;
+  }
+  StoredValue& v = sCapture.values[sCapture.count++];
+  v.first = c->first;
+  v.number = c->count == 1 && c->ops[0].code == OP_NUMBER;
+  v.value = c->ops[0].value;
+}
+
+// At a statement's first token, the first of a replayed block (serial
+// block): capture it.
+void StartCapture(uint64_t block) {
+  sCapture.block = block;
+  sCapture.kind = StoredKind::None;
+  sCapture.count = 0;
+  sCapturing = true;
+}
+
+// The word just given to a captured statement of words.
+void CaptureWord(int token, int32_t index) {
+  if (!sCapturing) return;
+  StoredValue& v = sCapture.values[sCapture.count - 1];
+  v.token = token;
+  v.index = index;
+}
+
+// The captured statement parsed whole up to its line end: stored.
+void StoreCapture(StoredKind kind, int32_t n = 0, bool local = false) {
+  if (!sCapturing) return;
+  sCapturing = false;
+  uint32_t eol = 0;
+  if (sToken != TOK_EOL || GcLex_ReplayedBlock(&eol) != sCapture.block) return;
+  sCapture.kind = kind;
+  sCapture.n = n;
+  sCapture.local = local;
+  sCapture.eol = eol;
+  StoredSlotOf(sCapture.block) = sCapture;
+}
+
+const CompiledExpr* CompiledOf(uint64_t block, uint32_t first) {
+  const CompiledSet& set = CompiledSetOf(block, first);
+  for (const CompiledExpr& c : set.ways) {
+    if (c.block == block && c.first == first) return &c;
+  }
+  return nullptr;
+}
+
+// The serial of the replayed block whose first token the statement begins
+// with, in the execute pass; else 0.
+uint64_t BlockAtItsStart() {
+  uint32_t index = 0;
+  if (!sEvaluate || !sCompiling) return 0;
+  const uint64_t block = GcLex_ReplayedBlock(&index);
+  return index == 0 ? block : 0;
+}
+
+// The stored statement of that block, when every compiled expression it
+// runs is still there.
+const StoredBlock* StoredAt(uint64_t block) {
+  const StoredBlock& s = StoredSlotOf(block);
+  if (s.block != block) return nullptr;
+  for (uint32_t i = 0; i < s.count; ++i) {
+    if (s.values[i].number) continue;
+    sStoredExprs[i] = CompiledOf(block, s.values[i].first);
+    if (sStoredExprs[i] == nullptr) return nullptr;
+  }
+  return &s;
+}
+
+// Value i of a stored statement, as ParseValue runs it compiled.
+bool StoredValueOf(const StoredBlock& s, uint32_t i, double& out) {
+  ++sCompiledRuns;
+  const StoredValue& v = s.values[i];
+  if (v.number) {
+    out = v.value;
+    return Finite(out);
+  }
+  return RunCompiled(*sStoredExprs[i], out);
+}
+
+// The scanner to the stored block's line end, read as the parse reads it.
+void StoredLineEnd(const StoredBlock& s) {
+  GcLex_ReplayFrom(s.block, s.eol);
+  Next();
 }
 
 // ---- index pass -------------------------------------------------------------
@@ -801,9 +953,11 @@ bool ParseWords(Line& line) {
     Next();
     double v = 0;
     if (!ParseValue(v)) return false;
+    CaptureWord(token, index);
     if (sEvaluate) StoreWord(token, index, v);
   }
   if (!ExpectTerminator(line)) return false;
+  StoreCapture(StoredKind::Words);
   if (!PrepareRun(line, true)) return true;
   return RunStoredWords();
 }
@@ -842,6 +996,8 @@ bool RunSequenceOnly(Line& line) {
 
 // #n = e and #[e] = e. Locals are stored here; a negative local number is
 // error 9 and ends the parse.
+bool RunAssign(Line& line, int32_t n, bool local, double v);
+
 bool ParseAssign(Line& line) {
   Next();  // '#'
   int32_t n = 0;
@@ -851,6 +1007,7 @@ bool ParseAssign(Line& line) {
     local = n < PROG_LOCAL_COUNT;
     Next();
   } else {
+    sCapturing = false;  // the variable is an expression: parsed each time
     double index = 0;
     if (!ParseBracketed(index)) return false;
     n = Trunc(index);
@@ -858,6 +1015,11 @@ bool ParseAssign(Line& line) {
   }
   double v = 0;
   if (!Expect('=') || !ParseValue(v) || !ExpectTerminator(line)) return false;
+  StoreCapture(StoredKind::Assign, n, local);
+  return RunAssign(line, n, local, v);
+}
+
+bool RunAssign(Line& line, int32_t n, bool local, double v) {
   if (!PrepareRun(line, true)) return true;
   if (local) {
     if (n < 0) {
@@ -877,6 +1039,8 @@ bool ParseAssign(Line& line) {
 // target no label can have (below 0, past 2147483647) is error 5: GOTO -1
 // went on with the next block as a false condition does, GOTO 99999999999
 // jumped to N2147483647.
+bool RunGoto(Line& line, double condition, double target);
+
 bool ParseGoto(Line& line) {
   bool conditional = sToken == TOK_IF;
   Next();
@@ -884,6 +1048,11 @@ bool ParseGoto(Line& line) {
   if (conditional && (!ParseValue(condition) || !Expect(TOK_GOTO))) return false;
   double target = 0;
   if (!ParseValue(target) || !ExpectTerminator(line)) return false;
+  StoreCapture(conditional ? StoredKind::IfGoto : StoredKind::Goto);
+  return RunGoto(line, condition, target);
+}
+
+bool RunGoto(Line& line, double condition, double target) {
   if (!PrepareRun(line, false)) return true;
   const bool jumps = Trunc(condition) != 0;
   if (jumps && !(target >= 0 && target < static_cast<double>(INT32_MAX) + 1.0)) {
@@ -897,12 +1066,19 @@ bool ParseGoto(Line& line) {
 }
 
 // WHILE [c] DO n: false jumps behind END n. No end-of-input form.
+bool RunWhile(Line& line, double condition, int32_t n);
+
 bool ParseWhile(Line& line) {
   Next();
   double condition = 0;
   int32_t n = 0;
   if (!ParseValue(condition) || !Expect(TOK_DO) || !ExpectLoopNumber(n) || !ExpectEol()) return false;
+  StoreCapture(StoredKind::While, n);
   if (gPassFlag == 0) AddLoopLabel(n, false);
+  return RunWhile(line, condition, n);
+}
+
+bool RunWhile(Line& line, double condition, int32_t n) {
   if (!PrepareRun(line, false)) return true;
   GcProg_WhileJump(Trunc(condition) == 0 ? LoopLabel(n, 1) : -1);
   Interp_ExecStatement(STMT_WHILE);
@@ -910,11 +1086,18 @@ bool ParseWhile(Line& line) {
 }
 
 // END n jumps back to its WHILE line, which is evaluated again.
+bool RunEnd(Line& line, int32_t n);
+
 bool ParseEnd(Line& line) {
   Next();
   int32_t n = 0;
   if (!ExpectLoopNumber(n) || !ExpectTerminator(line)) return false;
+  StoreCapture(StoredKind::End, n);
   if (gPassFlag == 0) AddLoopLabel(n, true);
+  return RunEnd(line, n);
+}
+
+bool RunEnd(Line& line, int32_t n) {
   if (!PrepareRun(line, false)) return true;
   GcProg_EndJump(LoopLabel(n));
   Interp_ExecStatement(STMT_END);
@@ -992,7 +1175,55 @@ bool ParseM99(Line& line) {
   return true;
 }
 
+// A stored statement (see "stored blocks"), run as its parse runs it. The
+// scanner is at the block's first token; the line end is read after the
+// values, before the statement runs, as the parse reads it.
+bool RunStoredStatement(const StoredBlock& s, Line& line) {
+  ++sStoredRuns;
+  double a = 0;
+  double b = 0;
+  switch (s.kind) {
+    case StoredKind::Words:
+      BeginWords();
+      for (uint32_t i = 0; i < s.count; ++i) {
+        if (!StoredValueOf(s, i, a)) return false;
+        StoreWord(s.values[i].token, s.values[i].index, a);
+      }
+      StoredLineEnd(s);
+      if (!PrepareRun(line, true)) return true;
+      return RunStoredWords();
+    case StoredKind::Assign:
+      if (!StoredValueOf(s, 0, a)) return false;
+      StoredLineEnd(s);
+      return RunAssign(line, s.n, s.local, a);
+    case StoredKind::Goto:
+      if (!StoredValueOf(s, 0, b)) return false;
+      StoredLineEnd(s);
+      return RunGoto(line, 1.0, b);
+    case StoredKind::IfGoto:
+      if (!StoredValueOf(s, 0, a) || !StoredValueOf(s, 1, b)) return false;
+      StoredLineEnd(s);
+      return RunGoto(line, a, b);
+    case StoredKind::While:
+      if (!StoredValueOf(s, 0, a)) return false;
+      StoredLineEnd(s);
+      return RunWhile(line, a, s.n);
+    case StoredKind::End:
+      StoredLineEnd(s);
+      return RunEnd(line, s.n);
+    case StoredKind::None:
+      break;
+  }
+  return Fail(Outcome::Syntax);  // never stored
+}
+
 bool ParseStatement(Line& line) {
+  sCapturing = false;
+  if (const uint64_t block = BlockAtItsStart(); block != 0) {
+    if (const StoredBlock* s = StoredAt(block)) return RunStoredStatement(*s, line);
+    StartCapture(block);
+  }
+  if (sEvaluate) ++sParsedStatements;
   switch (sToken) {
     case TOK_HASH: return ParseAssign(line);
     case TOK_IF:
@@ -1083,6 +1314,8 @@ void GcParse_SetCompiledExpressions(bool on) { sCompiling = on; }
 void GcParse_SetPlainBlocks(bool on) { sPlainBlocks = on; }
 int64_t GcParse_PlainBlockRuns() { return sPlainBlockRuns; }
 int64_t GcParse_CompiledExpressionRuns() { return sCompiledRuns; }
+int64_t GcParse_StoredStatementRuns() { return sStoredRuns; }
+int64_t GcParse_ParsedStatements() { return sParsedStatements; }
 
 void GcParse_Error(const char* text) {
   int code = std::strcmp(text, "parser stack overflow") == 0 ? ERR_NO_ROOM : ERR_SYNTAX;

@@ -80,6 +80,13 @@ int64_t GcParse_RunStatements();
 // (parser.cpp). Tests turn that off to compare, and count the runs.
 void GcParse_SetCompiledExpressions(bool on);
 int64_t GcParse_CompiledExpressionRuns();
+// A replayed block's statement (words, assignment, GOTO, WHILE, END) runs
+// from its stored form once it has been parsed with every value compiled
+// (parser.cpp, "stored blocks"; off with the compiled expressions). Tests
+// count the statements so run, and the execute pass's statements of the
+// selected program parsed from their tokens.
+int64_t GcParse_StoredStatementRuns();
+int64_t GcParse_ParsedStatements();
 // The execute pass runs a plain block of the selected program from the
 // words the scanner reads whole (GcLex_PlainBlock), without its tokens.
 // Tests turn that off to compare, and count the blocks so run.

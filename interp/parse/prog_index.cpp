@@ -29,6 +29,7 @@
 #include "core/machine/machine_state.h"
 #include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
+#include "interp/parse/kept_texts.h"
 #include "interp/parse/parser.h"
 #include "interp/parse/scanner.h"
 #include "platform/files.h"

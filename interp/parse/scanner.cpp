@@ -1,6 +1,9 @@
-// G-code scanner: reads one program (or language) file as tokens, longest
-// match first and the earlier rule on a tie, and keeps the block bookkeeping
-// (block offsets, line counters) that jumps, calls, labels and messages use.
+// G-code scanner, the lexer: reads one program (or language) file as tokens,
+// longest match first and the earlier rule on a tie, and keeps the block
+// bookkeeping (block offsets, line counters) that jumps, calls, labels and
+// messages use. Its streams live here too; the plain-block path
+// (plain_blocks.cpp), the remembered blocks (remembered_blocks.cpp) and the
+// kept library texts (kept_texts.cpp) share its window (scanner_internal.h).
 //
 // Hand-written from the rule table, with seven start conditions. Every lexeme
 // is consumed one character at a time, so offsets are counted, never asked of
@@ -17,14 +20,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/error_report.h"
 #include "interp/exec/executor.h"
+#include "interp/parse/kept_texts.h"
 #include "interp/parse/lang_file.h"
+#include "interp/parse/scanner_internal.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -39,102 +42,33 @@ int32_t gCountDisplayLines = 1;
 LexValue gLexValue;
 char gLexFilePath[PATH_TEXT_SIZE] = {};
 
-namespace {
-
-constexpr size_t LEX_BUFFER_SIZE = 16384;
-constexpr int LEX_EOF = -1;
-constexpr int NO_TOKEN = -1;  // the lexeme was skipped: scan on
-// A quoted language text is kept up to this length; the loader keeps less.
-constexpr size_t LANG_TEXT_SCAN_MAX = 1024;
-constexpr const char* ERROR_FILE_PATH = "/mnt/nand1-1/error.nc";
-constexpr std::string_view WORD_LETTERS = "XYZABCIJKRLHPQDFST";
-
-enum StartCondition { SC_INITIAL, SC_COMMENT, SC_LINE_COMMENT, SC_PARAM, SC_PARAM_TEXT, SC_MSG, SC_MSG_TEXT };
-
-// The scanner reads a window on the file: a stream's buffer, refilled as the
-// scan goes, or the whole text of a library file kept in memory (below).
-// Either way data[pos] is the character at file offset start + pos.
-struct Stream;
-struct KeptText;
-
-// Read when no file is open: an empty window, never a null pointer.
-constexpr char NO_TEXT[1] = {'\0'};
-
-struct Input {
-  const char* data = NO_TEXT;
-  size_t pos = 0;  // next unread character in data
-  size_t end = 0;  // one past the last character read
-  bool streamEnded = false;  // nothing to read behind end (a kept text: always)
-  bool readFailed = false;   // a read of the stream failed (not its end) since the open
-  // File offset of data[0], -1 when unknown (after a seek to the end): a
-  // jump to an offset inside the window needs no seek and no read.
-  long start = 0;
-  Stream* stream = nullptr;  // the open file behind data
-  KeptText* kept = nullptr;  // or the kept text data points into
-  bool rememberKept = false; // a kept text read for calls: its blocks are recorded
-  // A stream whose file must stay the version an index was made of
-  // (GcLex_WatchInput): its stamp is compared after every read.
-  bool watched = false;
-  bool changed = false;  // it did not: the stream reads as ended
-  LexFileStamp expected;
-  void (*tripped)() = nullptr;  // told when a read finds it changed
-};
-
-// An open program file with its buffer. A call or return that leaves the
-// file keeps it open, parked with the window as it was, so that the way
-// back costs no open, no seek and no read: a G81 grid went to the library
-// and back 10,000 times, 22 system calls each time.
-struct Stream {
-  std::FILE* file = nullptr;
-  std::array<char, LEX_BUFFER_SIZE> buffer{};
-  char path[PATH_TEXT_SIZE] = {};
-  Input parkedAt;                // where the scanner left it
-  uint64_t generation = 0;       // of its remembered blocks then
-  bool haveRemembered = false;
-};
+namespace lex {
 
 Input sIn;
-// The file being read and the one a call or return left (at most one).
-std::array<Stream, 2> sStreams;
-Stream* sParked = nullptr;
-int sOffset = 0;  // file offset of the next unread character
+int sOffset = 0;
 StartCondition sCondition = SC_INITIAL;
 bool sAtLineStart = true;
-bool sSections = false;  // language sections recognised (language-file load only)
-std::string sText;       // quoted language text being collected
-std::string sNumber;     // digits of the number being scanned
+bool sSections = false;
 bool sBlockStartPending = true;
 int sBlockStartLine = 0;
 int sBlockStartOffset = 0;
+int sEolLineFeeds = 0;
+uint64_t sFileOpens = 0;
+
+namespace {
+
+// A quoted language text is kept up to this length; the loader keeps less.
+constexpr size_t LANG_TEXT_SCAN_MAX = 1024;
+constexpr const char* ERROR_FILE_PATH = "/mnt/nand1-1/error.nc";
+
+// The file being read and the one a call or return left (at most one).
+std::array<Stream, 2> sStreams;
+Stream* sParked = nullptr;
+std::string sText;       // quoted language text being collected
+std::string sNumber;     // digits of the number being scanned
 uint32_t sSeekCount = 0;
-uint64_t sFileOpens = 0;  // files opened or read whole (GcLex_FileOpens)
 
-// Remembered blocks (below) are good only for the text they were scanned
-// from: a stream's buffer gets a new generation whenever it starts over on
-// the stream, a kept text keeps one for as long as it is kept.
-uint64_t sBufferGeneration = 0;
-uint64_t sGenerations = 0;  // handed out so far
-// Blocks are recorded only after a jump back inside the buffer (a loop, a
-// GOTO back, a return), until more text is read, and always in a kept text:
-// a program read straight through pays nothing for them.
-bool sRemember = false;
-bool sHaveRemembered = false;  // some block of this generation is stored
-// Either of the two: a block is being recorded or replayed only then.
-bool sMemoryActive = false;
-
-void SetRemember(bool remember) {
-  sRemember = remember;
-  sMemoryActive = sRemember || sHaveRemembered;
-}
-
-void SetHaveRemembered(bool have) {
-  sHaveRemembered = have;
-  sMemoryActive = sRemember || sHaveRemembered;
-}
-
-void ForgetRecording();
-
-void NewBufferGeneration();
+}  // namespace
 
 void RestartBuffer() {
   NewBufferGeneration();
@@ -158,6 +92,8 @@ bool StampOfFile(std::FILE* f, LexFileStamp& stamp) {
   stamp = StampFrom(st);
   return true;
 }
+
+namespace {
 
 // A watched stream whose file is no longer the version it was opened for:
 // nothing read from it is scanned any more, not even what the buffer holds.
@@ -204,6 +140,8 @@ bool Refill() {
   return true;
 }
 
+}  // namespace
+
 int PeekRefill(size_t k) {
   while (sIn.pos + k >= sIn.end) {
     if (!Refill()) return LEX_EOF;
@@ -211,38 +149,12 @@ int PeekRefill(size_t k) {
   return static_cast<unsigned char>(sIn.data[sIn.pos + k]);
 }
 
-// Character k places ahead (k small), LEX_EOF beyond the end.
-inline int Peek(size_t k = 0) {
-  if (sIn.pos + k < sIn.end) [[likely]] return static_cast<unsigned char>(sIn.data[sIn.pos + k]);
-  return PeekRefill(k);
-}
-
-// Counts n characters known to be in the buffer, none of them a line feed.
-void Advance(size_t n) {
-  sIn.pos += n;
-  int64_t offset = static_cast<int64_t>(sOffset) + static_cast<int64_t>(n);
-  sOffset = offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset);
-  sAtLineStart = false;
-}
-
-// Consumes one character; a lexeme ending in a line feed leaves the scanner at
-// a line start.
-inline int Take() {
-  int c = Peek();
-  if (c == LEX_EOF) return c;
-  ++sIn.pos;
-  if (sOffset < INT32_MAX) ++sOffset;  // offsets are int32: files past 2 GiB saturate
-  sAtLineStart = (c == '\n');
-  return c;
-}
+namespace {
 
 // Line counters saturate instead of wrapping on absurdly long files.
 void TakeN(int n) {
   for (int i = 0; i < n; ++i) Take();
 }
-
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Length of the run of characters in [first, last) that pred accepts.
 template <class Pred>
@@ -251,6 +163,7 @@ size_t RunLength(const char* first, const char* last, Pred pred) {
   while (p < last && pred(static_cast<unsigned char>(*p))) ++p;
   return static_cast<size_t>(p - first);
 }
+}  // namespace
 
 // Consumes [ \t\r\n]*; returns the line feeds among them.
 int TakeBlankRun() {
@@ -271,8 +184,6 @@ void CaptureBlockStart() {
 // End of a block (a line end, or a comment end with the blanks after it).
 // gBlockLine is the line the block began on, so a block that ends in a
 // multi-line comment is still named by its first line.
-int sEolLineFeeds = 0;  // line feeds of the last end-of-block lexeme
-
 int EndOfBlock(int lineFeeds) {
   sEolLineFeeds = lineFeeds;
   if (gCountDisplayLines == 1) {
@@ -285,6 +196,8 @@ int EndOfBlock(int lineFeeds) {
   sBlockStartPending = true;
   return TOK_EOL;
 }
+
+namespace {
 
 int EndOfInput() {
   if (gCountDisplayLines == 1) gBlockLine = sBlockStartLine;
@@ -313,6 +226,8 @@ int BadCharacter() {
 void TakeDigitsInto(std::string& text) {
   while (IsDigit(Peek())) text.push_back(static_cast<char>(Take()));
 }
+
+}  // namespace
 
 // Powers of ten that a double holds exactly.
 constexpr std::array<double, 16> EXACT_POWERS_OF_TEN = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -356,6 +271,8 @@ double NumberValue(const char* first, const char* last) {
   if (error == std::errc() && end == last) return value;
   return std::strtod(std::string(first, last).c_str(), nullptr);
 }
+namespace {
+
 
 double TextValue(const std::string& text) { return NumberValue(text.data(), text.data() + text.size()); }
 
@@ -420,63 +337,6 @@ double TakeUnsignedNumber() {
 
 // ---- keywords and letters -----------------------------------------------------
 
-struct Keyword {
-  std::string_view text;
-  int token;
-};
-
-// Upper case only, except the call and M99 forms that list both. Grouped by
-// first character; no keyword begins another, so at most one matches at a
-// position, and it wins over the one-letter rules by its length.
-constexpr std::array<Keyword, 25> KEYWORDS = {{
-    {"ABS", TOK_ABS},     {"ATAN", TOK_ATAN}, {"COS", TOK_COS},   {"DO", TOK_DO},     {"END", TOK_END},
-    {"EQ", TOK_EQ},       {"FUP", TOK_FUP},   {"FIX", TOK_FIX},   {"GOTO", TOK_GOTO}, {"G65", TOK_CALL},
-    {"GT", TOK_GT},       {"GE", TOK_GE},     {"IF", TOK_IF},     {"LT", TOK_LT},     {"LE", TOK_LE},
-    {"M99", TOK_M99},     {"M98", TOK_CALL},  {"NE", TOK_NE},     {"SQRT", TOK_SQRT}, {"SIN", TOK_SIN},
-    {"TAN", TOK_TAN},     {"WHILE", TOK_WHILE}, {"g65", TOK_CALL}, {"m99", TOK_M99},  {"m98", TOK_CALL},
-}};
-
-// KEYWORDS[first..first + count) begin with character c.
-struct KeywordRange {
-  uint8_t first = 0;
-  uint8_t count = 0;
-};
-
-constexpr bool KeywordsGroupedAndPrefixFree() {
-  for (size_t i = 0; i < KEYWORDS.size(); ++i) {
-    for (size_t j = 0; j < KEYWORDS.size(); ++j) {
-      if (i != j && KEYWORDS[j].text.starts_with(KEYWORDS[i].text)) return false;
-      bool between = j > i + 1 && KEYWORDS[i].text[0] == KEYWORDS[j].text[0];
-      for (size_t m = i + 1; between && m < j; ++m) {
-        if (KEYWORDS[m].text[0] != KEYWORDS[i].text[0]) return false;
-      }
-    }
-  }
-  return true;
-}
-static_assert(KeywordsGroupedAndPrefixFree());
-
-constexpr std::array<KeywordRange, 128> KEYWORD_RANGES = [] {
-  std::array<KeywordRange, 128> ranges{};
-  for (size_t i = 0; i < KEYWORDS.size(); ++i) {
-    KeywordRange& r = ranges[static_cast<unsigned char>(KEYWORDS[i].text[0])];
-    if (r.count == 0) r.first = static_cast<uint8_t>(i);
-    ++r.count;
-  }
-  return ranges;
-}();
-
-// Word index of a letter in either case, -1 for a letter that is no word.
-constexpr std::array<int8_t, 128> WORD_INDEX = [] {
-  std::array<int8_t, 128> index{};
-  index.fill(-1);
-  for (size_t i = 0; i < WORD_LETTERS.size(); ++i) {
-    index[static_cast<unsigned char>(WORD_LETTERS[i])] = static_cast<int8_t>(i);
-    index[static_cast<unsigned char>(WORD_LETTERS[i] - 'A' + 'a')] = static_cast<int8_t>(i);
-  }
-  return index;
-}();
-
 bool TextAhead(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (Peek(i) != static_cast<unsigned char>(text[i])) return false;
@@ -493,8 +353,6 @@ const Keyword* KeywordAhead(int first) {
   }
   return nullptr;
 }
-
-int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 int ScanLetter(int c) {
   if (const Keyword* k = KeywordAhead(c)) {
@@ -520,111 +378,16 @@ int ScanLetter(int c) {
   return TOK_WORD;
 }
 
-// ---- plain blocks, read whole (index pass) ----------------------------------------
-//
-// Most blocks of a program are words with plain numbers ("G1 X12.5 Y-3 F800").
-// The index pass only counts them as blocks of the current program: their
-// tokens and values are of no use to it, and tokenising them took a sixth of
-// a plain program's run. PlainBlockEnd recognises such a block in the buffer
-// by its characters alone, and GcLex_SkipPlainBlock steps over it with the
-// bookkeeping its tokens and line end would have done.
-
-bool sSkipPlainBlocks = true;
-
-// What a character can be in a plain block.
-enum PlainClass : uint8_t {
-  PLAIN_OTHER = 0,
-  PLAIN_BLANK,      // ' ', '\t'
-  PLAIN_LINE_END,   // '\r', '\n'
-  PLAIN_DIGIT,
-  PLAIN_POINT,
-  PLAIN_MINUS,
-  PLAIN_LETTER,     // scans as a word (TOK_WORD, G, M, P, L) and begins no keyword
-  PLAIN_LETTER_KW,  // scans as a word unless a keyword begins there
-};
-
-constexpr std::array<uint8_t, 256> PLAIN_CLASS = [] {
-  std::array<uint8_t, 256> cls{};
-  cls[' '] = cls['\t'] = PLAIN_BLANK;
-  cls['\r'] = cls['\n'] = PLAIN_LINE_END;
-  for (int c = '0'; c <= '9'; ++c) cls[static_cast<size_t>(c)] = PLAIN_DIGIT;
-  cls['.'] = PLAIN_POINT;
-  cls['-'] = PLAIN_MINUS;
-  for (int c = 'A'; c <= 'z'; ++c) {
-    const bool upper = c <= 'Z', lower = c >= 'a';
-    if (!upper && !lower) continue;
-    const int u = upper ? c : c - 'a' + 'A';
-    // O and N are never plain: at a line start they scan as O and N.
-    const bool word = u == 'G' || u == 'M' || u == 'P' || u == 'L' || WORD_INDEX[static_cast<size_t>(c)] >= 0;
-    if (!word) continue;
-    cls[static_cast<size_t>(c)] = KEYWORD_RANGES[static_cast<size_t>(c)].count > 0 ? PLAIN_LETTER_KW : PLAIN_LETTER;
-  }
-  return cls;
-}();
-
-PlainClass ClassOf(const char* p) { return static_cast<PlainClass>(PLAIN_CLASS[static_cast<unsigned char>(*p)]); }
-
-// A keyword begins at p. The text from p is ended by a line feed, which no
-// keyword holds, so the comparison stops there at the latest.
-bool KeywordAt(const char* p) {
-  const KeywordRange r = KEYWORD_RANGES[static_cast<unsigned char>(*p) & 127];
-  for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
-    const std::string_view k = KEYWORDS[i].text;
-    size_t n = 0;
-    while (n < k.size() && p[n] == k[n]) ++n;
-    if (n == k.size()) return true;
-  }
-  return false;
-}
-
-const char* SkipBlanks(const char* p) {
-  while (ClassOf(p) == PLAIN_BLANK) ++p;
-  return p;
-}
-
-// Where the plain block at p ends (its '\r' or '\n'), or null when the text
-// from p to that line end is not one: one or more words, each a letter, an
-// optional minus and a number (digits with an optional point, or a point and
-// digits), blanks anywhere between them. Such a block parses as words with
-// number values whatever its letters; anything else (comments, expressions,
-// O, N, keywords, "1.2.3", a line end beyond the buffer) is left to the
-// tokens. The line feed in the buffer stops every loop below, so they
-// need no bounds checks.
-const char* PlainBlockEnd(const char* p, const char* end) {
-  if (std::memchr(p, '\n', static_cast<size_t>(end - p)) == nullptr) return nullptr;
-  int words = 0;
-  for (;;) {
-    p = SkipBlanks(p);
-    const PlainClass c = ClassOf(p);
-    if (c == PLAIN_LINE_END) return words > 0 ? p : nullptr;
-    if (c != PLAIN_LETTER && (c != PLAIN_LETTER_KW || KeywordAt(p))) return nullptr;
-    p = SkipBlanks(p + 1);
-    if (ClassOf(p) == PLAIN_MINUS) p = SkipBlanks(p + 1);
-    const char* digits = p;
-    while (ClassOf(p) == PLAIN_DIGIT) ++p;
-    if (ClassOf(p) == PLAIN_POINT) {
-      const char* fraction = ++p;
-      while (ClassOf(p) == PLAIN_DIGIT) ++p;
-      if (fraction == digits + 1 && p == fraction) return nullptr;  // a point alone
-    } else if (p == digits) {
-      return nullptr;  // no number
-    }
-    ++words;
-  }
-}
-
 // ---- start conditions -----------------------------------------------------------
 
 int ScanInitial(int c) {
   switch (c) {
     case '(':
-      ForgetRecording();
       Take();
       sCondition = SC_COMMENT;
       return NO_TOKEN;
     case '/':
       if (Peek(1) == '*' || Peek(1) == '/') {
-        ForgetRecording();
         sCondition = Peek(1) == '*' ? SC_COMMENT : SC_LINE_COMMENT;
         TakeN(2);
         return NO_TOKEN;
@@ -632,7 +395,6 @@ int ScanInitial(int c) {
       Take();
       return '/';
     case ';':
-      ForgetRecording();
       Take();
       sCondition = SC_LINE_COMMENT;
       return NO_TOKEN;
@@ -706,6 +468,9 @@ int ScanComment(int c) {
     return EndOfBlock(TakeBlankRun());
   }
   if (c == '\n') {
+    // Counted here, not by the block's end: a block with such a comment is
+    // not remembered (its replay would count them at its end).
+    ForgetRecording();
     Take();
     if (gCountDisplayLines == 1) {
       gLineCount = Conv_SatAddI32(gLineCount, 1);
@@ -880,186 +645,10 @@ int ScanOne(int c) {
   return NO_TOKEN;
 }
 
-// ---- remembered blocks -----------------------------------------------------------
-//
-// A loop scans its lines again on every pass (END jumps back to its WHILE
-// inside the buffer). A plain block (at a line start, no comment, no message,
-// a following character in the buffer) is remembered by its file offset as
-// the tokens it gave, with their values and end offsets; reaching that offset
-// again at a block start replays them with the same offsets, values and line
-// bookkeeping as a new scan. A remembered block is good only while the window
-// holds the text it was scanned from: the same generation (no restart on the
-// stream since, so no text read anew; a kept text keeps its generation from
-// call to call, so a macro's blocks are scanned once, not at every call) and
-// not yet dropped from the buffer's front. A seek, a comment, a message, the
-// end of input or a block of more than REMEMBERED_TOKENS tokens leave it to
-// the ordinary scan.
+}  // namespace
 
-constexpr size_t REMEMBERED_WAYS = 4;
-constexpr size_t REMEMBERED_BLOCKS = 64;  // four ways of 16 sets, by offset
-static_assert(REMEMBERED_BLOCKS / REMEMBERED_WAYS == 1u << 4, "BlockSet takes the top 4 bits of the hash");
-constexpr size_t REMEMBERED_TOKENS = 32;
-
-struct RememberedToken {
-  int token = 0;
-  int32_t endOffset = 0;  // scanner offset after the token
-  LexValue value;         // gLexValue after it (what the token sets of it)
-};
-
-struct RememberedBlock {
-  int32_t offset = -1;  // -1: free, or being recorded
-  uint64_t generation = 0;
-  uint64_t serial = 0;    // new for every recording: the parser keys its compiled expressions by it
-  uint64_t lastUse = 0;   // recorded or replayed last at this stamp
-  uint32_t count = 0;  // tokens, the closing EOL included
-  int lineFeeds = 0;   // of the closing EOL
-  bool endAtLineStart = false;
-  std::array<RememberedToken, REMEMBERED_TOKENS> tokens{};
-};
-
-std::array<RememberedBlock, REMEMBERED_BLOCKS> sBlocks;
-RememberedBlock* sRecording = nullptr;
-int32_t sRecordingOffset = 0;
-const RememberedBlock* sReplaying = nullptr;
-uint32_t sReplayNext = 0;
-uint64_t sRecordings = 0;  // serials handed out
-// The block and index of the token returned last, when a replay returned it;
-// serial 0 when the scanner did.
-uint64_t sLastReplayed = 0;
-uint32_t sLastReplayedIndex = 0;
-
-uint64_t sUses = 0;  // stamps for lastUse
-
-// The ways of an offset's set in the current text. Several ways, because
-// lines of one loop that share a set would otherwise push each other out on
-// every pass and be scanned anew each time (offsets 110 and 184 of a
-// ten-line loop did with one way; three lines of the macro benchmark's loop
-// did with two, in some runs, as the generation moves the sets). The text's
-// generation is in the hash, so a macro and the loop that calls it do not
-// fight over the sets of the offsets they share.
-RememberedBlock* BlockSet(int32_t offset) {
-  const uint32_t key = static_cast<uint32_t>(offset) ^ static_cast<uint32_t>(sBufferGeneration * 0x9E3779B9u);
-  const uint32_t h = key * 2654435761u;  // Fibonacci hashing: the top bits
-  return &sBlocks[(h >> 28) * REMEMBERED_WAYS];
-}
-
-void ForgetRecording() {
-  if (sRecording != nullptr) sRecording->offset = -1;
-  sRecording = nullptr;
-}
-
-void StopBlockMemory() {
-  ForgetRecording();
-  sReplaying = nullptr;
-  sLastReplayed = 0;
-}
-
-void NewBufferGeneration() {
-  StopBlockMemory();
-  SetRemember(false);
-  SetHaveRemembered(false);
-  sBufferGeneration = ++sGenerations;  // 64 bits: never wraps to an old one
-}
-
-// A block start on a line start in G-code, where the scanner offset is the
-// file offset of the buffer position (GcLex_Reset alone sets it apart) and
-// far from saturating.
-bool AtRememberableStart() {
-  return sBlockStartPending && sCondition == SC_INITIAL && sAtLineStart && !sSections &&
-         (sIn.stream != nullptr || sIn.kept != nullptr) &&
-         sIn.start >= 0 && sOffset >= 0 && sOffset < INT32_MAX / 2 &&
-         sIn.start + static_cast<long>(sIn.pos) == sOffset;
-}
-
-bool Current(const RememberedBlock& b) {
-  return b.offset >= 0 && b.generation == sBufferGeneration && b.offset >= sIn.start;
-}
-
-const RememberedBlock* RememberedAt(int32_t offset) {
-  RememberedBlock* set = BlockSet(offset);
-  for (size_t way = 0; way < REMEMBERED_WAYS; ++way) {
-    RememberedBlock& b = set[way];
-    if (b.offset == offset && Current(b)) {
-      b.lastUse = ++sUses;
-      return &b;
-    }
-  }
-  return nullptr;
-}
-
-// A way that holds nothing current, else the one used longer ago.
-void StartRecording() {
-  RememberedBlock* set = BlockSet(sOffset);
-  size_t way = 0;
-  for (size_t w = 0; w < REMEMBERED_WAYS; ++w) {
-    if (!Current(set[w])) {
-      way = w;
-      break;
-    }
-    if (set[w].lastUse < set[way].lastUse) way = w;
-  }
-  RememberedBlock& b = set[way];
-  b.lastUse = ++sUses;
-  b.offset = -1;
-  b.generation = sBufferGeneration;
-  b.count = 0;
-  sRecording = &b;
-  sRecordingOffset = sOffset;
-}
-
-void Record(int token) {
-  RememberedBlock& b = *sRecording;
-  if (token == TOK_EOF || b.count == REMEMBERED_TOKENS) {
-    ForgetRecording();
-    return;
-  }
-  b.tokens[b.count++] = {token, sOffset, gLexValue};
-  if (token != TOK_EOL) return;
-  sRecording = nullptr;
-  // The blank run after the line end stopped at a character in the buffer,
-  // not at the end of input (which a longer file would move).
-  if (sIn.pos >= sIn.end) return;
-  b.lineFeeds = sEolLineFeeds;
-  b.endAtLineStart = sAtLineStart;
-  b.offset = sRecordingOffset;
-  b.serial = ++sRecordings;
-  SetHaveRemembered(true);
-}
-
-// What scanning the token sets of gLexValue: both fields for a number, the
-// word index for WORD, P and L, nothing for the rest.
-void RestoreValue(int token, const LexValue& value) {
-  switch (token) {
-    case TOK_INT:
-    case TOK_REAL:
-      gLexValue = value;
-      break;
-    case TOK_WORD:
-    case TOK_P:
-    case TOK_L:
-      gLexValue.integer = value.integer;
-      break;
-    default:
-      break;
-  }
-}
-
-int ReplayNext() {
-  const RememberedBlock& b = *sReplaying;
-  sLastReplayed = b.serial;
-  sLastReplayedIndex = sReplayNext;
-  const RememberedToken& t = b.tokens[sReplayNext++];
-  sIn.pos = static_cast<size_t>(t.endOffset - sIn.start);
-  sOffset = t.endOffset;
-  RestoreValue(t.token, t.value);
-  sAtLineStart = false;
-  if (t.token != TOK_EOL) return t.token;
-  sReplaying = nullptr;
-  sAtLineStart = b.endAtLineStart;
-  return EndOfBlock(b.lineFeeds);
-}
-
-inline int ScanToken() {
+int ScanToken() {
+  ++sCounts.scanned;
   for (;;) {
     int c = Peek();
     CaptureBlockStart();
@@ -1069,60 +658,21 @@ inline int ScanToken() {
   }
 }
 
-int ScanRemembering() {
-  if (sReplaying != nullptr) return ReplayNext();
-  if (sRecording == nullptr && AtRememberableStart()) {
-    if (const RememberedBlock* b = RememberedAt(sOffset)) {
-      CaptureBlockStart();
-      sReplaying = b;
-      sReplayNext = 0;
-      return ReplayNext();
-    }
-    if (sRemember) StartRecording();
-  }
-  sLastReplayed = 0;
-  int token = ScanToken();
-  if (sRecording != nullptr) Record(token);
-  return token;
-}
-
-// ---- files: streams and kept texts ------------------------------------------------
-//
-// A library program is called again and again (a canned cycle once a hole),
-// so the text of a library file stays in memory from the pass that read it
-// (the start-up index) and a call reads it there: no open, no read, and its
-// blocks replay their remembered tokens from the second call on. The text
-// is compared with the file at its first use in every pass (GcLex_Close
-// ends a pass): a file changed on disk is read anew, and its blocks are
-// scanned anew, before a run uses it; within a pass the text read at its
-// first use stays, so a run never mixes two versions of a macro. Kept texts
-// take at most LEX_KEPT_TEXT_LIMIT bytes together (the shipped library is
-// 10 KB); a file beyond that is streamed as any other.
-
-constexpr size_t TEXT_READ_CHUNK = 16384;
-
-struct KeptText {
-  std::string text;          // the file's bytes, as read last
-  LexFileStamp stamp;        // the file's stamp when they were read
-  uint64_t generation = 0;   // of its remembered blocks
-  uint64_t checkedPass = 0;  // the pass that last found them the file's
-  bool tooLong = false;      // the file passed the limit then: streamed
-};
-
-std::unordered_map<std::string, std::unique_ptr<KeptText>> sKept;
-size_t sKeptBytes = 0;
-uint64_t sPass = 1;  // bumped by GcLex_Close
-bool sKeepTexts = true;
+// ---- streams ----------------------------------------------------------------------
 
 bool DiskGone(std::string_view path) {
   return gUsbProgramDisk.load(std::memory_order_relaxed) == -1 && path.starts_with("/udisk");
 }
+
+namespace {
 
 void CloseStream(Stream& s) {
   if (s.file != nullptr) std::fclose(s.file);
   s.file = nullptr;
   s.path[0] = '\0';
 }
+
+}  // namespace
 
 void CloseAll() {
   StopBlockMemory();
@@ -1188,129 +738,9 @@ int OpenStream() {
   RestartBuffer();
   return sIn.stream != nullptr ? 1 : 0;
 }
+}  // namespace lex
 
-enum class TextRead { Whole, Missing, TooLong, Failed };
-
-// The whole of the open file f, at most limit bytes (a longer file is not
-// read).
-TextRead ReadOpenText(std::FILE* f, std::string& out, size_t limit) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return TextRead::Failed;
-  const long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return TextRead::Failed;
-  if (static_cast<unsigned long>(size) > limit) return TextRead::TooLong;
-  out.clear();
-  out.reserve(static_cast<size_t>(size) + 1);  // one more tells a file that grew
-  for (;;) {
-    if (out.size() > limit) return TextRead::TooLong;  // it grew since
-    const size_t had = out.size();
-    const size_t room = out.capacity() - had;  // the byte past the size asks for the end
-    const size_t chunk = room > 0 ? room : TEXT_READ_CHUNK;
-    out.resize(had + chunk);
-    const size_t n = std::fread(out.data() + had, 1, chunk, f);
-    out.resize(had + n);
-    if (n == 0) break;
-  }
-  if (std::ferror(f) != 0) return TextRead::Failed;
-  return out.size() > limit ? TextRead::TooLong : TextRead::Whole;
-}
-
-// Reads of a file that keeps changing while it is read, before it counts as
-// unreadable.
-constexpr int WHOLE_READ_TRIES = 3;
-
-// The whole of gLexFilePath, at most limit bytes (a longer file is not read),
-// and the stamp those bytes had: read again when the file changed meanwhile.
-TextRead ReadText(std::string& out, LexFileStamp& stamp, size_t limit) {
-  ++sFileOpens;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(File_OpenRegularStream(gLexFilePath), std::fclose);
-  if (!f) return TextRead::Missing;
-  for (int i = 0; i < WHOLE_READ_TRIES; ++i) {
-    LexFileStamp after;
-    if (!StampOfFile(f.get(), stamp)) return TextRead::Failed;
-    const TextRead r = ReadOpenText(f.get(), out, limit);
-    if (r != TextRead::Whole && r != TextRead::TooLong) return r;
-    if (!StampOfFile(f.get(), after)) return TextRead::Failed;
-    if (after == stamp) return r;
-  }
-  return TextRead::Failed;
-}
-
-void Forget(decltype(sKept)::iterator it) {
-  if (sIn.kept == it->second.get()) {
-    StopBlockMemory();
-    sIn = Input{};
-  }
-  sKeptBytes -= it->second->text.size();
-  sKept.erase(it);
-}
-
-// gLexFilePath from its kept text, read (or compared with the file) first
-// when this pass has not: 1 open, 0 the file cannot be opened, -1 not kept
-// (too long, or a read failed: the caller streams it, as it always did).
-// For calls every plain block of it is recorded; the index pass reads it
-// straight through (and steps over its plain blocks) as any file.
-int OpenKept(bool forCalls) {
-  auto it = sKept.find(gLexFilePath);
-  KeptText* t = it != sKept.end() ? it->second.get() : nullptr;
-  if (t != nullptr && t->checkedPass == sPass && t->tooLong) return -1;
-  if (t == nullptr || t->checkedPass != sPass) {
-    std::string text;
-    LexFileStamp stamp;
-    const size_t own = t != nullptr ? t->text.size() : 0;
-    const TextRead r = ReadText(text, stamp, LEX_KEPT_TEXT_LIMIT - (sKeptBytes - own));
-    if (r == TextRead::Missing || r == TextRead::Failed) {
-      if (t != nullptr) Forget(it);
-      return r == TextRead::Missing ? 0 : -1;
-    }
-    if (t == nullptr) t = sKept.emplace(gLexFilePath, std::make_unique<KeptText>()).first->second.get();
-    t->checkedPass = sPass;
-    t->stamp = stamp;
-    t->tooLong = r == TextRead::TooLong;
-    if (t->tooLong) text.clear();  // streamed in this pass; looked at again in the next
-    if (t->generation == 0 || t->text != text) {
-      t->generation = ++sGenerations;  // remembered blocks of an older text never replay
-      sKeptBytes = sKeptBytes - t->text.size() + text.size();
-      t->text = std::move(text);
-    }
-    if (t->tooLong) return -1;
-  }
-  sIn = Input{};
-  sIn.data = t->text.data();
-  sIn.end = t->text.size();
-  sIn.streamEnded = true;
-  sIn.kept = t;
-  sIn.rememberKept = forCalls;
-  StopBlockMemory();
-  sBufferGeneration = t->generation;
-  SetRemember(forCalls);  // called again and again: every plain block is worth its recording
-  SetHaveRemembered(forCalls);
-  sAtLineStart = true;
-  sBlockStartPending = true;
-  return 1;
-}
-
-// Seek inside a kept text: the window is the whole text; an offset beyond
-// it (or the end, -1) reads nothing more, as a stream positioned there.
-void SeekKept(int offset) {
-  const KeptText& t = *sIn.kept;
-  const long size = static_cast<long>(t.text.size());
-  if (offset >= 0 && offset <= size) {
-    sIn.data = t.text.data();
-    sIn.start = 0;
-    sIn.end = t.text.size();
-    sIn.pos = static_cast<size_t>(offset);
-  } else {
-    sIn.data = NO_TEXT;
-    sIn.start = offset < 0 ? -1 : offset;
-    sIn.pos = sIn.end = 0;
-  }
-  SetRemember(sIn.rememberKept);
-  sAtLineStart = true;
-  sBlockStartPending = true;
-  sOffset = offset < 0 ? -1 : offset;
-}
-
-}  // namespace
+using namespace lex;
 
 int GcLex_Open(const char* path) {
   CloseAll();
@@ -1318,43 +748,12 @@ int GcLex_Open(const char* path) {
   return OpenStream();
 }
 
-int GcLex_OpenKept(const char* path) {
-  if (!sKeepTexts) return GcLex_Open(path);
-  CloseAll();
-  StartOnPath(path);
-  const int kept = OpenKept(false);
-  return kept >= 0 ? kept : OpenStream();
-}
-
-int GcLex_Switch(const char* path, bool keep) {
-  if (!sKeepTexts) return GcLex_Open(path);
-  LeaveInput();
-  StartOnPath(path);
-  if (RestoreParked()) return 1;
-  const int kept = keep ? OpenKept(true) : -1;
-  return kept >= 0 ? kept : OpenStream();
-}
-
 void GcLex_Close() {
   CloseAll();
-  ++sPass;
+  NextKeptPass();
   RestartBuffer();
 }
 
-void GcLex_ForgetKept(const char* path) {
-  if (path == nullptr) {
-    while (!sKept.empty()) Forget(sKept.begin());
-    return;
-  }
-  if (auto it = sKept.find(path); it != sKept.end()) Forget(it);
-}
-
-void GcLex_SetKeptTexts(bool on) {
-  sKeepTexts = on;
-  if (!on) GcLex_ForgetKept(nullptr);
-}
-
-size_t GcLex_KeptBytes() { return sKeptBytes; }
 uint64_t GcLex_FileOpens() { return sFileOpens; }
 
 bool GcLex_HasInput() { return sIn.stream != nullptr || sIn.kept != nullptr; }
@@ -1367,22 +766,6 @@ bool GcLex_StampOf(const char* path, LexFileStamp* stamp) {
   *stamp = StampFrom(st);
   return true;
 }
-
-bool GcLex_InputVersion(LexFileStamp* stamp, uint64_t* generation) {
-  if (sIn.kept != nullptr) {
-    *stamp = sIn.kept->stamp;
-    *generation = sIn.kept->generation;
-    return true;
-  }
-  *generation = 0;
-  return sIn.stream != nullptr && StampOfFile(sIn.stream->file, *stamp);
-}
-
-uint64_t GcLex_KeptGeneration(const char* path) {
-  const auto it = sKept.find(path != nullptr ? path : "");
-  return it != sKept.end() && !it->second->tooLong ? it->second->generation : 0;
-}
-
 bool GcLex_WatchInput(const LexFileStamp& expected, void (*tripped)()) {
   if (sIn.stream == nullptr) return !sIn.changed;
   // Watched so far (a stream parked for a call and back): every read of it
@@ -1401,91 +784,6 @@ bool GcLex_InputChanged() { return sIn.changed; }
 
 int GcLex_Scan() {
   return sMemoryActive ? ScanRemembering() : ScanToken();
-}
-
-namespace {
-const char* sPlainLineEnd = nullptr;  // of the block GcLex_PlainBlock read
-LexValue sPlainLastValue;
-}  // namespace
-
-int GcLex_PlainBlock(PlainWord* words) {
-  if (sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending || sIn.pos >= sIn.end) return 0;
-  const char* p = sIn.data + sIn.pos;
-  // Most blocks that are not plain show it at their first character (an
-  // assignment, a keyword's letter, a comment, a label): they cost no look
-  // for the line end (a macro's loop ran 12 % slower with it).
-  const PlainClass first = ClassOf(p);
-  if (first != PLAIN_LETTER && first != PLAIN_LETTER_KW && first != PLAIN_BLANK) return 0;
-  const char* lineEnd = PlainBlockEnd(p, sIn.data + sIn.end);
-  if (lineEnd == nullptr) return 0;
-  // The block's shape is known: words of a letter, blanks, an optional
-  // minus, blanks and a number, blanks between them, up to lineEnd.
-  int n = 0;
-  LexValue last;
-  for (p = SkipBlanks(p); p != lineEnd; p = SkipBlanks(p)) {
-    if (n == LEX_PLAIN_WORDS_MAX) return 0;
-    PlainWord& w = words[n++];
-    const int c = static_cast<unsigned char>(*p);
-    switch (Upper(c)) {
-      case 'G': w = {TOK_G, 0, 0}; break;
-      case 'M': w = {TOK_M, 0, 0}; break;
-      case 'P': w = {TOK_P, WORD_P, 0}; break;
-      case 'L': w = {TOK_L, WORD_L, 0}; break;
-      default: w = {TOK_WORD, WORD_INDEX[static_cast<size_t>(c)], 0}; break;
-    }
-    p = SkipBlanks(p + 1);
-    const bool negative = *p == '-';
-    if (negative) p = SkipBlanks(p + 1);
-    const char* digits = p;
-    while (IsDigit(*p)) ++p;
-    const bool real = *p == '.';
-    if (real) {
-      ++p;
-      while (IsDigit(*p)) ++p;
-    }
-    last.real = NumberValue(digits, p);
-    last.integer = real ? 0 : Conv_TruncI32(last.real, 0);
-    if (!std::isfinite(last.real)) return 0;  // the parse reports it
-    w.value = negative ? -last.real : last.real;
-  }
-  CaptureBlockStart();
-  sPlainLineEnd = lineEnd;
-  sPlainLastValue = last;
-  return n;
-}
-
-void GcLex_EndPlainBlock() {
-  Advance(static_cast<size_t>(sPlainLineEnd - (sIn.data + sIn.pos)));
-  gLexValue = sPlainLastValue;
-  EndOfBlock(TakeBlankRun());
-}
-
-bool GcLex_SkipPlainBlock() {
-  if (!sSkipPlainBlocks || sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending) return false;
-  const char* first = sIn.data + sIn.pos;
-  const char* lineEnd = PlainBlockEnd(first, sIn.data + sIn.end);
-  if (lineEnd == nullptr) return false;
-  CaptureBlockStart();
-  Advance(static_cast<size_t>(lineEnd - first));
-  EndOfBlock(TakeBlankRun());
-  return true;
-}
-
-void GcLex_SetPlainBlockSkipping(bool on) { sSkipPlainBlocks = on; }
-
-uint64_t GcLex_ReplayedBlock(uint32_t* index) {
-  if (!sMemoryActive || sLastReplayed == 0) return 0;
-  *index = sLastReplayedIndex;
-  return sLastReplayed;
-}
-
-bool GcLex_ReplayFrom(uint64_t block, uint32_t index) {
-  if (sReplaying == nullptr || sReplaying->serial != block || sLastReplayed != block || index <= sLastReplayedIndex ||
-      index >= sReplaying->count) {
-    return false;
-  }
-  sReplayNext = index;
-  return true;
 }
 
 int GcLex_ScanLanguage() {

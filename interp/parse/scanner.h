@@ -23,6 +23,9 @@ extern int32_t gBlockLine;          // gDisplayLine at the start of the block
 extern int32_t gCountDisplayLines;  // 1 while the scanner reads the run file
 
 // ---- scanner (interp/parse/scanner.cpp) -------------------------------------------
+// The lexer and its streams; the plain-block path (plain_blocks.h), the
+// remembered blocks (remembered_blocks.h) and the kept library texts
+// (kept_texts.h) are its other three files.
 // One file is scanned at a time, on one thread (start-up on the GUI thread,
 // then the program-run thread); the state is one set of globals. The GcLex_*
 // operations block only on reads of the file and allocate only when a number
@@ -85,30 +88,11 @@ extern char gLexFilePath[PATH_TEXT_SIZE];
 // Path_Map: 1 when open, 0 when not (no input; the next scan then returns
 // the end of input). Positions at byte 0, at a line start.
 int GcLex_Open(const char* path);
-// The same for a library file: its text is read whole and kept in memory
-// (at most LEX_KEPT_TEXT_LIMIT bytes of kept texts together; a file that
-// does not fit is streamed), so that later calls into it read no file (the
-// start-up's library pass).
-inline constexpr size_t LEX_KEPT_TEXT_LIMIT = 256 * 1024;
-int GcLex_OpenKept(const char* path);
-// A call or return moves to path (another file than gLexFilePath): the file
-// left stays open for the way back, and coming back to it costs no open; a
-// kept text (keep: a library file) is read from memory, compared with its
-// file at its first use in each pass (a changed file is read anew). Else as
-// GcLex_Open. Position with GcLex_Reset and GcLex_Seek after it.
-int GcLex_Switch(const char* path, bool keep);
 // Closes every file the scanner holds; ends the pass (kept texts are
 // compared with their files again at their next use).
 void GcLex_Close();
 bool GcLex_HasInput();
-// Drops the kept text of path (nullptr: every kept text): a library file
-// left out of the index.
-void GcLex_ForgetKept(const char* path);
-// Tests: off, every switch opens its file anew as GcLex_Open (and nothing
-// is kept), to compare runs with and without; the bytes kept; the files
-// opened or read whole so far.
-void GcLex_SetKeptTexts(bool on);
-size_t GcLex_KeptBytes();
+// Tests: the files opened or read whole so far (streams and kept texts).
 uint64_t GcLex_FileOpens();
 // True when a read of the input opened last failed (an I/O error, which the
 // scan takes for its end) since GcLex_Open: a file read only in part.
@@ -128,12 +112,6 @@ struct LexFileStamp {
 // The stamp of a target path (stat through Path_Map); false when it cannot
 // be taken.
 bool GcLex_StampOf(const char* path, LexFileStamp* stamp);
-// The version of the input's text: a kept text's stamp when it was read and
-// its generation (never 0, new whenever its bytes change); a stream's stamp
-// now and generation 0. False when there is no input.
-bool GcLex_InputVersion(LexFileStamp* stamp, uint64_t* generation);
-// The generation of the text kept for path; 0 when none is kept.
-uint64_t GcLex_KeptGeneration(const char* path);
 // A program index holds positions in one version of a file: the stream
 // being read is that version only while its stamp stays `expected`. It is
 // compared now and after every read from the file; once it differs the
@@ -158,47 +136,7 @@ inline constexpr int TOK_LANG_STOP = -2;
 int GcLex_ScanLanguage();
 int GcLex_Wrap();  // end-of-input hook: 1, one input per scan
 
-// At a block start: when the block is plain words with number values ("G1
-// X12.5 Y-3 F800", nothing else before its line end, all of it in the
-// buffer), consumes it and its line end with the same bookkeeping (block
-// offsets, line counters, block start) as scanning its tokens would, and
-// returns true. gLexValue is left as it was. The index pass calls it before
-// each block: such a block is only counted there. Not while language
-// sections are read or blocks are being remembered.
-bool GcLex_SkipPlainBlock();
-// Tests turn it off to compare an index pass with and without it.
-void GcLex_SetPlainBlockSkipping(bool on);
 
-// The execute pass reads a plain block the same way: its words as the
-// parser would take them from its tokens (the letter's token and index,
-// the number negated where a minus stood before it).
-struct PlainWord {
-  int token = 0;      // TOK_WORD, TOK_G, TOK_M, TOK_P or TOK_L
-  int32_t index = 0;  // what the letter's token sets of gLexValue.integer (G, M: nothing, 0)
-  double value = 0;
-};
-inline constexpr int LEX_PLAIN_WORDS_MAX = 16;
-// At a block start, when the block is plain (as GcLex_SkipPlainBlock takes
-// it), has at most LEX_PLAIN_WORDS_MAX words and every number is finite:
-// its words into words[], their count returned, and the block's start
-// captured (errors found in it name its first line), nothing consumed yet;
-// else 0 and nothing changed. GcLex_EndPlainBlock then consumes the block
-// and its line end with the bookkeeping of their tokens, gLexValue left as
-// its last number set it. Not while blocks are remembered or replayed.
-int GcLex_PlainBlock(PlainWord* words);
-void GcLex_EndPlainBlock();
-
-// Blocks of a loop are replayed from their recorded tokens (see scanner.cpp).
-// When the token returned last came from such a replay: the block's serial
-// (never 0, new for every recording, so a recorded block that is dropped or
-// recorded again never matches an old serial) with the token's index in
-// *index; else 0. The parser keys its compiled expressions by the two.
-uint64_t GcLex_ReplayedBlock(uint32_t* index);
-// During the replay of that block, after its token last returned: the next
-// scan returns its token at index (later in the block) as a scan from there
-// would, the tokens between left out. False, and nothing changed, when the
-// scanner is not there.
-bool GcLex_ReplayFrom(uint64_t block, uint32_t index);
 
 // Positions the scanner in the current file; offset < 0 means its end.
 // Restarts the buffer on the stream (the next lexeme is at a line start).

@@ -9,7 +9,8 @@ set(CNC_RUN_HARNESS_MODULES
     interp_block_pipeline interp_block_state interp_cutcomp interp_cutcomp_geometry interp_cutcomp_process
     interp_cutcomp_transitions interp_error_report interp_executor interp_jumps_calls interp_lang_texts
     interp_listing interp_macro_vars interp_modal_groups interp_motion_prep interp_offsets interp_parser
-    interp_prog_index interp_run_file interp_run_thread interp_scanner
+    interp_prog_index interp_run_file interp_run_thread interp_scanner interp_plain_blocks interp_remembered_blocks
+    interp_kept_texts
     planner_geometry planner_lookahead planner_move_submit planner_rtcp_arms planner_rtcp_mode planner_rtcp_state
     planner_rtcp_transform planner_run_from_line planner_seg_plan planner_seg_queue planner_special_segments
     planner_speed_profile

@@ -13,7 +13,9 @@ cnc_test(NAME planner_move_submit_test
         fake_cutcomp fake_special_segments fake_positioning fake_axis_regs fake_rtcp_transform virtual_clock)
 cnc_test(NAME planner_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
-  MODULES interp_run_thread interp_run_file interp_executor interp_jumps_calls interp_parser interp_scanner
+  MODULES interp_run_thread interp_run_file interp_executor interp_jumps_calls interp_parser
+    interp_scanner interp_plain_blocks interp_remembered_blocks
+    interp_kept_texts
           interp_prog_index interp_modal_groups interp_error_report interp_block_state interp_offsets
           interp_lang_texts interp_block_pipeline interp_cutcomp interp_cutcomp_process interp_cutcomp_geometry
           interp_cutcomp_transitions interp_motion_prep machine_param_table machine_msg_ring machine_machine_state planner_move_submit

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interp/parse/parser.h"
+#include "interp/parse/plain_blocks.h"
 #include "interp/parse/prog_index.h"
 #include "interp/parse/scanner.h"
 #include "tests/fakes/fake_alarm.h"

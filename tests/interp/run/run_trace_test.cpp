@@ -12,6 +12,8 @@
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/modal_groups.h"
+#include "interp/parse/kept_texts.h"
+#include "interp/parse/remembered_blocks.h"
 #include "interp/run/run_file.h"
 #include "tests/interp/run/run_fixture.h"
 
@@ -422,6 +424,7 @@ TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
     return 0;
   };
   int64_t compiledRuns = 0;
+  int64_t storedRuns = 0;
   for (int round = 0; round < 400; ++round) {
     const std::string program = RandomLoopProgram(rng);
     std::string outcomes[2];
@@ -436,8 +439,10 @@ TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
       GcParse_SetCompiledExpressions(compiled == 1);
       reads = 0;
       const int64_t before = GcParse_CompiledExpressionRuns();
+      const int64_t storedBefore = GcParse_StoredStatementRuns();
       RequestMain(RUN_FILE);
       if (compiled == 1) compiledRuns += GcParse_CompiledExpressionRuns() - before;
+      if (compiled == 1) storedRuns += GcParse_StoredStatementRuns() - storedBefore;
       outcomes[compiled] = RunOutcome();
     }
     GcParse_SetCompiledExpressions(true);
@@ -445,6 +450,7 @@ TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
   }
   gFakeVarReadHook = nullptr;
   EXPECT_GT(compiledRuns, 1000);  // the recordings did run
+  EXPECT_GT(storedRuns, 1000);    // and statements stored with them
 }
 
 // A loop's expressions are recorded once and run from their recordings on
@@ -476,6 +482,95 @@ TEST_F(RunTraceTest, LoopExpressionsRunRecordedOnEveryPass) {
   const int64_t few = compiledRuns(100);
   const int64_t more = compiledRuns(200);
   EXPECT_EQ(more - few, int64_t{kExpressionsPerPass} * 100) << few << " in 100 passes, " << more << " in 200";
+}
+
+// A loop's blocks are scanned on its first pass only: every later pass
+// replays them, so a run of more passes scans no token more. Loops of many
+// lines fill the remembered sets, and every way of a set is looked in: a
+// block recorded in a way that no look reaches is scanned anew on every pass,
+// which costs only speed and shows nowhere else.
+TEST_F(RunTraceTest, LoopBlocksReplayAndEveryRememberedWayIsLookedIn) {
+  auto loop = [&](int lines, int passes) {
+    std::string text = "#1 = 0\nWHILE [#1 LT " + std::to_string(passes) + "] DO1\n";
+    for (int i = 0; i < lines; ++i) text += "#2 = #2 + " + std::to_string(i + 1) + "\n";
+    text += "#1 = #1 + 1\nEND1\nG1 X#2\n";
+    gFakePipelineRows.clear();
+    GcProg_Clear();
+    const LexMemoryCounts before = GcLex_MemoryCounts();
+    RunMain(text);
+    EXPECT_EQ(gFakePipelineRows.size(), 1u);
+    LexMemoryCounts after = GcLex_MemoryCounts();
+    after.scanned -= before.scanned;
+    after.replays -= before.replays;
+    for (size_t w = 0; w < LEX_REMEMBERED_WAYS; ++w) after.foundInWay[w] -= before.foundInWay[w];
+    return after;
+  };
+  const LexMemoryCounts few = loop(8, 10);
+  const LexMemoryCounts more = loop(8, 20);
+  EXPECT_EQ(more.scanned, few.scanned);
+  // The nine lines of the loop body with WHILE and END, on each pass more.
+  EXPECT_EQ(more.replays - few.replays, 11u * 10u);
+  std::array<uint64_t, LEX_REMEMBERED_WAYS> found{};
+  for (int lines = 20; lines <= 60; lines += 4) {
+    const LexMemoryCounts c = loop(lines, 4);
+    for (size_t w = 0; w < LEX_REMEMBERED_WAYS; ++w) found[w] += c.foundInWay[w];
+  }
+  for (size_t w = 0; w < LEX_REMEMBERED_WAYS; ++w) EXPECT_GT(found[w], 0u) << "way " << w;
+}
+
+// A library program's blocks are scanned at its first call and their
+// statements parsed at its first two; from then on every call replays them
+// from the recorded tokens and runs each statement from its stored words
+// (words, assignments, IF GOTO, GOTO, WHILE, END; the comment line and M99
+// replayed too): no token scanned, no statement parsed, each one run stored.
+TEST_F(RunTraceTest, LibraryCallsRunFromStoredWordsAfterTheFirstCalls) {
+  Library("_t.nc", "O9001\n"
+                   "(a cycle's header comment)\n"
+                   "#20 = 0\n"
+                   "#21 = 1.5\n"
+                   "WHILE [#20 LT 2] DO1\n"
+                   "IF [#20 EQ 1] GOTO 7\n"
+                   "G91 G1 X#21 Y[#21 * 2]\n"
+                   "N7\n"
+                   "#20 = #20 + 1\n"
+                   "END1\n"
+                   "GOTO 8\n"
+                   "G1 Z99\n"
+                   "N8\n"
+                   "G90 G1 Z-#21\n"
+                   "M99\n");
+  constexpr int kStatementsPerCall = 14;  // WHILE three times, IF, #20 += 1 and END twice
+  struct Counts {
+    uint64_t scanned;
+    int64_t parsed;
+    int64_t stored;
+  };
+  std::vector<Counts> atCallEnd;
+  gFakePipelineHook = [&](const PipelineRow& row) {
+    if (row.words.find('Z') != std::string::npos) {
+      atCallEnd.push_back({GcLex_MemoryCounts().scanned, GcParse_ParsedStatements(), GcParse_StoredStatementRuns()});
+    }
+    return 0;
+  };
+  RunMain("G1 X1\nM98 P9001 L12\nG1 X0\n");
+  gFakePipelineHook = nullptr;
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  ASSERT_EQ(atCallEnd.size(), 12u);
+  EXPECT_EQ(gFakePipelineRows[1], Row(2, 9001, "X1.5 Y3"));
+  EXPECT_EQ(gFakePipelineRows[2], Row(2, 9001, "Z-1.5"));
+  for (size_t call = 1; call < atCallEnd.size(); ++call) {
+    SCOPED_TRACE("call " + std::to_string(call + 1));
+    const Counts& a = atCallEnd[call - 1];
+    const Counts& b = atCallEnd[call];
+    // The first call's M99 line, read after its Z block, is the last token
+    // scanned; the second call's blocks are parsed once more (their first
+    // replay compiles their values), the loop's already in the first call.
+    EXPECT_EQ(b.scanned - a.scanned, call == 1 ? 2u : 0u);
+    if (call >= 2) {
+      EXPECT_EQ(b.parsed - a.parsed, 0);
+      EXPECT_EQ(b.stored - a.stored, kStatementsPerCall);
+    }
+  }
 }
 
 // ---- library calls read from kept texts ------------------------------------------
@@ -616,6 +711,7 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
   std::mt19937 rng(1877);
   int pausedInLibrary = 0;
   int pastTheBuffer = 0;
+  int64_t storedRuns = 0;
   for (int round = 0; round < 300; ++round) {
     const CallProgram program = RandomCallProgram(rng);
     pastTheBuffer += program.run.size() > 16384 ? 1 : 0;
@@ -647,7 +743,9 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
           }
           return 0;
         };
+        const int64_t storedBefore = GcParse_StoredStatementRuns();
         RequestMain(RUN_FILE);
+        if (kept == 1) storedRuns += GcParse_StoredStatementRuns() - storedBefore;
         outcomes[kept][run] = CallOutcome();
         EXPECT_FALSE(GcLex_HasInput());
       }
@@ -663,6 +761,7 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
   Run_SetPauseRequest(PauseRequest::None);
   EXPECT_GT(pausedInLibrary, 10);  // pauses inside called files did happen
   EXPECT_GT(pastTheBuffer, 10);    // and run files longer than the buffer
+  EXPECT_GT(storedRuns, 1000);     // and statements ran from their stored words
 }
 
 // A call and a return open nothing: the run file is opened by the index and
