@@ -721,12 +721,11 @@ void CountMacroRequests() {
   if (requests > 1) ReportInBlock(ERR_MACRO_REQUESTS);
 }
 
-bool NoCoolantSpindleClampCode() {
-  return gBlockM[M_GROUP_SPINDLE] == -1 && gBlockM[M_GROUP_COOLANT] == -1 && gBlockM[M_GROUP_CLAMP] == -1;
-}
-
 // Block of words: which statement kind it is and which macro it calls. The
 // motion group is modal, so every block under a canned cycle calls it again.
+// The block's spindle, coolant and clamp codes run first, then its motion
+// code's program: G53 G49 Z0. M05 stops the spindle and lifts (it ran the M5
+// alone, and the G53 Y0. after it crossed the part at the cutting height).
 void DispatchBlock() {
   CountMacroRequests();
   if (gModalG[G_GROUP_NONMODAL] != -1) {
@@ -743,7 +742,7 @@ void DispatchBlock() {
       CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_COOLANT]);
     } else if (gBlockM[M_GROUP_CLAMP] != -1 && Interp_MGroup4MacroEnabled()) {
       CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_CLAMP]);
-    } else if (motion > 3 && Interp_GMacroEnabled() && NoCoolantSpindleClampCode()) {
+    } else if (motion > 3 && Interp_GMacroEnabled()) {
       CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), MACRO_MOTION_BASE + motion, false);
     } else {
       Interp_ExecStatement(STMT_BLOCK);
