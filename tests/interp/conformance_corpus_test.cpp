@@ -460,18 +460,21 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     const bool peerRefused = !peer.empty() && peer.back().kind == "refused";
     const long at = FirstDifference(own, peer);
     std::string verdict;
+    // A row of the table excuses a refusal here (or another move), never a
+    // move the peer refuses nor a refusal after a move.
     if (ownRefused && MovesBeforeRefusal(own)) {
       verdict = "FAILS: refused here after a move";
+    } else if (peerRefused && !ownRefused) {
+      verdict = "FAILS: moves here where the peer refuses";
     } else if (at < 0) {
-      verdict = ownRefused && peerRefused ? "refused by both" : "same";
+      verdict = !key.empty() ? "FAILS: names `" + key + "` but moves as the peer"
+                : ownRefused ? "refused by both"
+                             : "same";
     } else if (!key.empty()) {
       verdict = keys.count(key) != 0 ? "differs: " + key : "FAILS: no row `" + key + "` in the table";
-    } else if (peerRefused && !ownRefused && static_cast<size_t>(at) + 1 == peer.size()) {
-      verdict = "FAILS: moves here where the peer refuses";
     } else {
       verdict = "FAILS: differs";
     }
-    if (at < 0 && !key.empty()) verdict = "FAILS: names `" + key + "` but moves as the peer";
     std::printf("%-40s %-28s %6.1f s virtual\n", p.name.c_str(), verdict.c_str(), seconds);
     ++verdicts[verdict.rfind("differs: ", 0) == 0 ? "named difference" : verdict];
     if (verdict.rfind("FAILS", 0) == 0) {
