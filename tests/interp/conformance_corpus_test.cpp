@@ -38,6 +38,7 @@
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
+#include "interp/exec/macro_vars.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
 #include "tests/support/sandbox.h"
@@ -395,6 +396,9 @@ class ConformanceCorpusTest : public SandboxTest {
     options.params = setup.params;
     EXPECT_EQ(rig_.Start(options), "");
     Control_SetScreenHooks({.drawSegment = KeepNode});
+    // A tool change's box ("put in tool T2, then press Enter"): Enter, as
+    // the operator does once the tool is in.
+    MacroVar_SetMessageBoxHook([](int) { return RunBoxAnswer::Ok; });
     // The path, not the time, is compared: the card runs it at ten times
     // the programmed speeds (an inch program's F is millimetres per minute
     // here, 25.4 times slower than its writer meant).
