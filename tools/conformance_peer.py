@@ -14,7 +14,9 @@ what the peer did into <name>.peer. The test (tests/interp/
 conformance_corpus_test.cpp) compares the controller's planned path with
 that file on every run and never needs rs274.
 
-The .peer format, one event per line, positions in millimetres in machine
+The .peer file's third line names the checksums (FNV-1a, 64 bits) of the
+program, its .peer.nc and setup.txt it was made from: the test refuses a
+stale answer. The format, one event per line, positions in millimetres in machine
 coordinates with three decimals (the test compares within 0.001 mm):
 
     rapid X Y Z                  a G0 line to the point
@@ -51,7 +53,30 @@ CORPUS = os.path.join(ROOT, "tests", "conformance")
 INCH = 25.4
 
 HEADER = ("# rs274 (LinuxCNC {version}) on {source}, machine of setup.txt;\n"
-          "# made by tools/conformance_peer.py, do not edit\n")
+          "# made by tools/conformance_peer.py, do not edit\n"
+          "# of {sums}\n")
+
+
+def fnv1a64(data):
+    """The checksum the test compares with the program's bytes: an answer
+    stored for another version of the program is stale."""
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xffffffffffffffff
+    return "%016x" % h
+
+
+def sums(base):
+    """fnv1a64 of the .nc, of the .peer.nc where there is one, and of
+    setup.txt."""
+    out = []
+    for ext in (".nc", ".peer.nc"):
+        if os.path.exists(base + ext):
+            with open(base + ext, "rb") as f:
+                out.append(ext[1:] + " " + fnv1a64(f.read()))
+    with open(os.path.join(CORPUS, "setup.txt"), "rb") as f:
+        out.append("setup " + fnv1a64(f.read()))
+    return " ".join(out)
 
 
 def read_setup():
@@ -322,7 +347,7 @@ def main():
             var, tbl = write_peer_setup(tmp, work, tools)
             lines = run_peer(source, var, tbl, start)
             with open(base + ".peer", "w") as f:
-                f.write(HEADER.format(version=version, source=os.path.basename(source)))
+                f.write(HEADER.format(version=version, source=os.path.basename(source), sums=sums(base)))
                 f.write("".join(l + "\n" for l in lines))
             print("%-40s %d events%s" % (name, len(lines),
                                         ", refused" if lines and lines[-1].startswith("refused") else ""))

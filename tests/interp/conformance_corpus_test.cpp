@@ -117,6 +117,35 @@ std::string ParsePeer(const std::string& file, std::vector<Event>& out) {
   return "";
 }
 
+// ---- stale answers ----------------------------------------------------------------------
+
+std::string Fnv1a64(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char out[20];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+// The "# of ..." line the script writes for the program as it stands now:
+// the checksums of the .nc, the .peer.nc where there is one, and setup.txt.
+std::string SumsLine(const fs::path& nc, const fs::path& setup) {
+  std::string line = "# of nc " + Fnv1a64(ReadHostFile(nc));
+  fs::path peerNc = nc;
+  peerNc.replace_extension(".peer.nc");
+  if (fs::exists(peerNc)) line += " peer.nc " + Fnv1a64(ReadHostFile(peerNc));
+  return line + " setup " + Fnv1a64(ReadHostFile(setup));
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream lines(text);
+  std::string l;
+  while (std::getline(lines, l)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
 // ---- the machine both sides run on ----------------------------------------------------
 
 struct CorpusMachine {
@@ -451,8 +480,12 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     if (!all && p.name.find(only) == std::string::npos) continue;
     SCOPED_TRACE(p.name);
     ASSERT_TRUE(fs::exists(p.peer)) << p.name << ": no stored answer (tools/conformance_peer.py " << p.name << ")";
+    const std::string answer = ReadHostFile(p.peer);
+    EXPECT_TRUE(HasLine(answer, SumsLine(p.nc, root / "setup.txt")))
+        << p.name << ": the stored answer was made from another version of the program, its .peer.nc or setup.txt "
+        << "(tools/conformance_peer.py " << p.name << ")";
     std::vector<Event> peer;
-    const std::string bad = ParsePeer(ReadHostFile(p.peer), peer);
+    const std::string bad = ParsePeer(answer, peer);
     ASSERT_EQ(bad, "") << p.name << ".peer";
 
     bool ended = false;
