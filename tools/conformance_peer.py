@@ -29,6 +29,9 @@ coordinates with three decimals (the test compares within 0.001 mm):
     refused TEXT                 the peer stopped with its message TEXT; the
                                  events before it are what it did first
 
+A move the peer printed in inches (it prints four decimals of an inch) ends
+in the word "inch": the test allows it 0.00127 mm more, half the last digit.
+
 Both sides are normalised the same way: lines that go nowhere are dropped,
 and a line that goes on straight from the line before it at the same kind
 (rapid or feed) is one line with it, so a move split in pieces by either
@@ -146,7 +149,7 @@ class Canon:
     def line(self, kind, args):
         v = numbers(args)
         end = self.machine(v[0:3])
-        self.events.append((kind, end))
+        self.events.append((kind, end, self.scale != 1.0))
         self.pos = end
 
     def arc(self, args):
@@ -162,7 +165,7 @@ class Canon:
         centre = self.machine(prog_c)
         s = self.pos
         mid = arc_mid(s, end, centre, axes, int(rot))
-        self.events.append(("arc", end + mid))
+        self.events.append(("arc", end + mid, self.scale != 1.0))
         self.pos = end
 
     def outputs(self, spindle=None, coolant=None):
@@ -254,7 +257,7 @@ def normalise(events, start):
             if pos is not None and max(abs(end[a] - pos[a]) for a in range(3)) < 0.0005:
                 continue
             if out and out[-1][0] == e[0] and prev_start is not None and collinear(prev_start, pos, end):
-                out[-1] = (e[0], end)
+                out[-1] = (e[0], end, e[2] or out[-1][2])
                 pos = end
                 continue
             prev_start = pos
@@ -290,7 +293,7 @@ def fmt(v):
 
 def event_text(e):
     if e[0] in ("rapid", "feed", "arc"):
-        return e[0] + " " + " ".join(fmt(v) for v in e[1])
+        return e[0] + " " + " ".join(fmt(v) for v in e[1]) + (" inch" if e[2] else "")
     if e[0] == "dwell":
         return "dwell %s" % fmt(e[1])
     if e[0] == "spindle":

@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPositionTolerance = 0.001 + 0.0005;  // the peer's three decimals, then half a pulse
+constexpr double kInchPrintTolerance = 0.00127;         // half the last of the four inch decimals rs274 prints
 constexpr double kTimeTolerance = 0.001;               // dwell seconds
 constexpr double kCorpusLimitS = 300;                  // virtual seconds: corpus programs are short
 constexpr int kOverridePercent = 1000;
@@ -64,6 +65,7 @@ struct Event {
   std::string kind;
   std::vector<double> values;
   std::string text;  // spindle: cw, ccw, off; coolant: on, off; refused: the message
+  bool inch = false;  // the peer printed the move in inches
 };
 
 std::string Fixed(double v) {
@@ -103,7 +105,12 @@ std::string ParsePeer(const std::string& file, std::vector<Event>& out) {
       if (e.kind == "spindle" || e.kind == "coolant") in >> e.text;
       double v = 0;
       while (in >> v) e.values.push_back(v);
-      if (!in.eof()) return line;
+      if (!in.eof()) {
+        in.clear();
+        std::string word;
+        e.inch = (in >> word) && word == "inch" && !(in >> word);
+        if (!e.inch) return line;
+      }
       const size_t want = e.kind == "rapid" || e.kind == "feed" ? 3
                           : e.kind == "arc"                     ? 6
                           : e.kind == "dwell"                   ? 1
@@ -320,7 +327,9 @@ bool SameEvent(const Event& a, const Event& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == "refused") return true;
   if (a.text != b.text || a.values.size() != b.values.size()) return false;
-  const double tol = a.kind == "dwell" ? kTimeTolerance : a.kind == "spindle" ? 0.5 : kPositionTolerance;
+  const double tol = a.kind == "dwell"     ? kTimeTolerance
+                     : a.kind == "spindle" ? 0.5
+                                           : kPositionTolerance + (a.inch || b.inch ? kInchPrintTolerance : 0);
   for (size_t i = 0; i < a.values.size(); ++i) {
     if (!(std::fabs(a.values[i] - b.values[i]) <= tol)) return false;
   }
