@@ -488,6 +488,15 @@ TEST_F(SpeedProfileQueue, ShortDecelerationLowersAndReplansPredecessor) {
   EXPECT_GE(before->exitSpeed, node->entrySpeed);
   EXPECT_EQ(before->profileCase, 8);
   EXPECT_EQ(gPlanFrozenConflicts.load(), 0);
+  // The stored fall: the walk's counts, and the c of the full fall from the
+  // planned speed to the exit, which the record carries though the replay
+  // of case 2 steps by a and b alone.
+  const Ramp fall = Ramp_FromCounts(node->rampCounts, RAMP_DECEL);
+  const Ramp full = Plan_RampPeriods(p, A, 3000, 300);
+  ASSERT_NE(full.c, 0);
+  EXPECT_EQ(fall.c, full.c);
+  EXPECT_GT(fall.a, 0);
+  EXPECT_LE(fall.b, 8);
 
   for (SegmentNode* n : {before, node}) {
     std::vector<ProfilePeriod> periods;
