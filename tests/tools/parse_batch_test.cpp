@@ -48,9 +48,9 @@ class ParseBatchTest : public ::testing::Test {
   void TearDown() override { Test_RemoveTree(dir_); }
 
   // Runs parse from the folder with the arguments after its sandbox options.
-  Launch Run(const fs::path& folder, const std::vector<std::string>& args) {
+  Launch Run(const fs::path& folder, const std::vector<std::string>& args, const char* binary = CNC_PARSE_BATCH) {
     const fs::path out = fs::path(dir_) / "out.txt", err = fs::path(dir_) / "err.txt";
-    std::vector<std::string> argv = {CNC_PARSE_BATCH, "--sandbox", Sandbox().string(), "--data",
+    std::vector<std::string> argv = {binary, "--sandbox", Sandbox().string(), "--data",
                                      CNC_SOURCE_DIR "/data/nand"};
     argv.insert(argv.end(), args.begin(), args.end());
     const BoundedRun run = Test_RunBounded(argv, out.string(), err.string(), folder.string(), kWaitLimit);
@@ -107,6 +107,26 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
       EXPECT_EQ(r.err, "") << c.program;
     }
   }
+}
+
+// The controller ends itself while the program runs (the status poll giving
+// up on a stop that waited too long; the runner's copy in
+// controller_exit_probe.cpp asks for it once the moves are under way): the
+// runner holds the exiting thread, reports the exit with its reason, and
+// ends with its own error code, never as a run that ended.
+TEST_F(ParseBatchTest, ControllerEndingItselfDuringTheRunEndsTheRunnerWithItsError) {
+  WriteText(work_ / "long.nc", "G91 G21\nG1 X20 F600\nM30\n");  // two seconds of feed
+  const Launch r = Run(work_, {"long.nc"}, CNC_PARSE_BATCH_EXIT_PROBE);
+  EXPECT_EQ(r.exit, RUN_EXIT_LAUNCHER) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nrun did not end: the controller ended itself after "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncontroller exit: code 0, a stop waited for the run to end for more than 22 status polls\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("run ended"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\nalarm "), std::string::npos) << r.out;
+  // Held before it could end the process: the report is whole, to its log line.
+  EXPECT_NE(r.out.find("\nlog: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 // The shipped soft limits (params.txt 161-168: X -300..300, Y -200..200,
