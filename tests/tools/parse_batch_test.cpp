@@ -143,6 +143,7 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
       {"G1 X99999 F5000", "X300.0000 Y0.0000 Z0.0000", "X+"},
       {"G0 X-400", "X-300.0000 Y0.0000 Z0.0000", "X-"},
       {"G1 Z10 F3000", "X0.0000 Y0.0000 Z5.0000", "Z+"},
+      {"G1 Z5.001 F3000", "X0.0000 Y0.0000 Z5.0000", "Z+"},  // one pulse past it
       {"G1 X100 Y400 F8000", "Y200.0000", "Y+"},  // X goes on to the same period's end
       {"G2 X400 R200 F8000", "X300.0000 Y173.2", "X+"},
   };
@@ -158,6 +159,16 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
     EXPECT_NE(r.out.find("]  " + c.axis + ":Soft limit:L2[" + c.moves + "]\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nalarm 203: Soft limit " + c.axis + ", line 2: " + c.moves + "\n"), std::string::npos) << r.out;
   }
+}
+
+// A move that ends on the soft limit itself (Z +5 mm, machine coordinates)
+// is no limit alarm: the run ends there.
+TEST_F(ParseBatchTest, AMoveEndingOnTheSoftLimitRunsToItsEnd) {
+  WriteText(work_ / "edge.nc", "G91 G21\nG1 Z5 F3000\nM30\n");
+  const Launch r = Run(work_, {"edge.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
+  EXPECT_NE(r.out.find("machine position: X0.0000 Y0.0000 Z5.0000"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Soft limit"), std::string::npos) << r.out;
 }
 
 // Without its data the controller would start with no parameters (the
