@@ -551,6 +551,18 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
     cases.push_back({name, "G90 G54 G0 X0 Y0 Z5\n" + line + "\nG0 X10\nM30\nO100\nM99\n", RUN_EXIT_ALARM, {},
                      "alarm 7: Syntax error, line 2: " + line + "\n"});
   }
+  // Loop numbers from 0 to 999: DO999 loops, DO1000 is refused by the index
+  // pass before anything moves.
+  const std::string loop =
+      "G90 G54 G0 X0 Y0 Z5\n#100 = 0\nWHILE [#100 LT 2] DO%\nG91 G0 X1\nG90\n#100 = #100 + 1\nEND%\nM30\n";
+  auto loopOf = [&](const std::string& n) {
+    std::string text = loop;
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%')) text.replace(at, 1, n);
+    return text;
+  };
+  cases.push_back({"do_999", loopOf("999"), RUN_EXIT_END, Path({kStart, {Point('R', 1, 0, 5), Point('R', 2, 0, 5)}})});
+  cases.push_back({"do_1000", loopOf("1000"), RUN_EXIT_ALARM, {},
+                   "alarm 11: DO/END number above 999, line 3: WHILE [#100 LT 2] DO1000\n"});
   // A post's first line: the refusal is the run's one alarm (the index pass
   // stopped there, not a file without blocks).
   cases.push_back({"first_line_o", "O99999999999\nG0 X10\nM30\n", RUN_EXIT_ALARM, {},
