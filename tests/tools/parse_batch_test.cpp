@@ -82,12 +82,18 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
   WriteText(work_ / "end.nc", kShortCut);
   WriteText(work_ / "alarm.nc", "G91 G21\nG1 X1 F3000\nG1 X2 Y$\nM30\n");
   fs::create_directories(work_ / "folder.nc");
+  // The board's paths hold 79 characters: "/local/" and 72 fit, 73 do not.
+  const std::string longest = std::string(69, 'p') + ".nc", tooLong = "q" + longest;
+  WriteText(work_ / longest, kShortCut);
+  WriteText(work_ / tooLong, kShortCut);
   const struct {
     std::string program;
     int exit;
     std::string says;
   } cases[] = {
       {"end.nc", RUN_EXIT_END, "run ended after"},
+      {longest, RUN_EXIT_END, "run ended after"},
+      {tooLong, RUN_EXIT_LAUNCHER, "name too long for the board"},
       // The scanner's stop comes first; the parser's syntax error follows it.
       {"alarm.nc", RUN_EXIT_ALARM, "\nalarm 21: Character not allowed, line 3: G1 X2 Y$\n"},
       {"missing.nc", RUN_EXIT_LAUNCHER, ""},
@@ -102,6 +108,7 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
       EXPECT_EQ(r.out, "") << c.program;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_NE(r.err.find(c.program), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     } else {
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
       EXPECT_EQ(r.err, "") << c.program;
