@@ -314,6 +314,19 @@ TEST_F(ProgIndexTest, DuplicateProgramsAreNamedAndTheFirstByNameRuns) {
   EXPECT_EQ(Numbers(gProgList), (std::vector<int>{9081, 7000, 9082}));
 }
 
+// Paths hold 79 characters: a library file whose path has 79 is indexed,
+// one of 80 is named and left out (cut, it would open another file).
+TEST_F(ProgIndexTest, LibraryPathsOfSeventyNineCharactersAreTheLongest) {
+  const std::string longest = "slib" + std::string(62, 'a'), tooLong = longest + "b";
+  ASSERT_EQ(std::string("/mnt/nand1-1/").size() + longest.size(), 79u);
+  WriteFile("/mnt/nand1-1/" + longest, "O100\nM99\n");
+  WriteFile("/mnt/nand1-1/" + tooLong, "O200\nM99\n");
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 1);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{100}));
+  EXPECT_EQ(ProblemTexts(problems), (std::vector<std::string>{tooLong + ": path too long"}));
+}
+
 // Only regular files are library files; a link, FIFO or other special file
 // under a library name is named without being opened (a FIFO would hold the
 // start-up), a folder is none at all.
