@@ -344,7 +344,13 @@ TEST_F(ParserTest, WordsReachTheirSlotsAndGroups) {
   EXPECT_EQ(gModalG[8], 43);
 }
 
+// M47 runs the program up to 50000 times: the run that is the 49999th
+// repeats once more, the 50000th ends.
 TEST_F(ParserTest, RepeatLimitReachedEndsTheRepeat) {
+  gRepeatCount = 49999;
+  Run("M47\n");
+  EXPECT_EQ(Calls(), (Log{"exec 14", "call 10047 1 1"}));
+  FakeCalls_Reset();
   gRepeatCount = 50000;
   Run("M47\n");
   EXPECT_EQ(Calls(), (Log{"exec 15"}));
