@@ -244,6 +244,7 @@ TEST_F(ProgIndexTest, DamagedLibraryFileIsLeftOutWholeAndNamed) {
       // duplicate closed inside it.
       {"O200\nN5 X1\nM99\nO200\nN6 X2\n", "slib_b: O200 line 4 not closed"},
       {"O200\nM99\nO200\nX1\nO201\nM99\nO201\nM99\n", "slib_b: O200 line 3 not closed"},
+      {"O200\nM99\nO200\nO200\nM99\nO200\nM99\n", "slib_b: O200 line 3 not closed"},
       // A number opened again before its M99, also closed twice and from a
       // program inside it: the second text would run inside the first.
       {"O200\nN5 X1\nO200\nN6 X2\nM99\n", "slib_b: O200 line 1 opened again line 3"},
