@@ -215,6 +215,8 @@ std::string LibraryLine(const LibraryProblem& p) {
     }
     case LibraryFault::Unclosed:
       return out + Fmt_Checked("O%d (line %d) has no M99, the file ends inside it", p.number, p.line);
+    case LibraryFault::Reopened:
+      return out + Fmt_Checked("O%d (line %d) opened again at line %d before its M99", p.number, p.line, p.otherLine);
     case LibraryFault::NoProgram:
       return out + "holds no program";
     case LibraryFault::TooMany:

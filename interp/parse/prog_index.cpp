@@ -645,6 +645,14 @@ int32_t sLibraryLimit = 0;  // tests; 0: PROG_LIBRARY_PROGRAM_LIMIT
 struct LibraryPass {
   bool active = false;
   std::vector<std::pair<int, int>> duplicates;  // number, 0-based header line
+  // The duplicate whose scratch text began outside every other duplicate's:
+  // the one a file ending in scratch text leaves open. -1: none.
+  int openDuplicate = -1;
+  // The first header of a number still open: number, 0-based line of its
+  // open header and of the second one. number 0: none.
+  int reopened = 0;
+  int reopenedLine = 0;
+  int reopenLine = 0;
 };
 LibraryPass sLibraryPass;
 
@@ -680,6 +688,10 @@ struct FilePass {
   bool changed = false;  // the file changed while it was read
   int32_t openAtEnd = 0;  // the program a missing M99 left open, 0 when none
   std::vector<std::pair<int, int>> duplicates;
+  int openDuplicate = -1;  // as LibraryPass
+  int reopened = 0;
+  int reopenedLine = 0;
+  int reopenLine = 0;
 };
 
 void RunFilePass(FilePass& pass) {
@@ -698,6 +710,10 @@ void RunFilePass(FilePass& pass) {
   Interp_CaptureErrors(nullptr);
   pass.openAtEnd = gCurrentProg;
   pass.duplicates = std::move(sLibraryPass.duplicates);
+  pass.openDuplicate = sLibraryPass.openDuplicate;
+  pass.reopened = sLibraryPass.reopened;
+  pass.reopenedLine = sLibraryPass.reopenedLine;
+  pass.reopenLine = sLibraryPass.reopenLine;
   sLibraryPass = LibraryPass{};
   pass.list = std::move(gProgList);
   gProgList = std::move(index);
@@ -739,11 +755,17 @@ bool FileFault(const std::string& path, const FilePass& pass, LibraryProblem& p)
   } else if (pass.readFailed) {
     p.fault = LibraryFault::Unreadable;
     p.text = "read error";
+  } else if (pass.reopened != 0) {
+    p.fault = LibraryFault::Reopened;
+    p.number = pass.reopened;
+    p.line = pass.reopenedLine + 1;
+    p.otherLine = pass.reopenLine + 1;
   } else if (pass.openAtEnd != 0) {
     p.fault = LibraryFault::Unclosed;
-    if (pass.openAtEnd == kDuplicateScratch) {  // a duplicate's text: its header is the last one noted
-      p.number = pass.duplicates.back().first;
-      p.line = pass.duplicates.back().second + 1;
+    if (pass.openAtEnd == kDuplicateScratch) {  // a duplicate's text: the one that began outside the others
+      const auto& open = pass.duplicates.at(static_cast<size_t>(pass.openDuplicate));
+      p.number = open.first;
+      p.line = open.second + 1;
     } else {
       p.number = pass.openAtEnd;
       const ProgRecord* open = TableFind(pass.list, pass.openAtEnd);
@@ -805,8 +827,43 @@ int32_t NewPrograms(const ProgList& list) {
 
 }  // namespace
 
+namespace {
+
+// The programs open at a header of the library pass, innermost first: the
+// one the pass is in and those enclosing it (each record keeps the program
+// it was opened in). Scratch records share one number, so a duplicate
+// opened inside a duplicate makes the chain meet itself: it ends there.
+std::vector<int32_t> OpenPrograms() {
+  std::vector<int32_t> open;
+  for (int32_t p = gCurrentProg; p != -1;) {
+    if (std::find(open.begin(), open.end(), p) != open.end()) break;
+    open.push_back(p);
+    p = GcProg_Caller(p);
+  }
+  return open;
+}
+
+// The header line of the open program n of this pass (its record's line;
+// a scratch record's text began at the duplicate noted for it).
+int OpenHeaderLine(int n) {
+  const ProgRecord* r = GcProg_Find(n);
+  return r != nullptr ? r->line : 0;
+}
+
+}  // namespace
+
 int GcProg_HeaderProgram(int n, int line) {
   if (!sLibraryPass.active || GcProg_Find(n) == nullptr) return n;
+  const std::vector<int32_t> open = OpenPrograms();
+  // Text before a file's first header (program 0) encloses every program:
+  // O0 opens no program of its own there.
+  if (n != 0 && sLibraryPass.reopened == 0 && std::find(open.begin(), open.end(), n) != open.end()) {
+    sLibraryPass.reopened = n;
+    sLibraryPass.reopenedLine = OpenHeaderLine(n);
+    sLibraryPass.reopenLine = line;
+  }
+  if (std::find(open.begin(), open.end(), kDuplicateScratch) == open.end())
+    sLibraryPass.openDuplicate = static_cast<int>(sLibraryPass.duplicates.size());
   sLibraryPass.duplicates.emplace_back(n, line);
   return kDuplicateScratch;
 }

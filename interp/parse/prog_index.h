@@ -203,6 +203,7 @@ enum class LibraryFault {
   Empty,        // no byte at all
   Damaged,      // the index pass's first error: code, line, text of the line (raw bytes)
   Unclosed,     // program `number` (header at `line`) has no M99 before the file ends
+  Reopened,     // program `number` (header at `line`) opened again at `otherLine` before its M99
   NoProgram,    // read whole without an error, but holds no program
   TooMany,      // would take the library past PROG_LIBRARY_PROGRAM_LIMIT (number: its programs)
   Duplicate,    // program `number` at `line` is not used: `other` holds it at `otherLine`
@@ -213,9 +214,9 @@ struct LibraryProblem {
   int code = 0;       // Damaged: the error number
   int line = 0;       // from 1: the error's line, or the program's header line
   std::string text;   // Damaged: the line as read, cut to 79 bytes; NotAFile, Unreadable: why
-  int number = 0;     // Unclosed, Duplicate: the program; TooMany: the file's programs
+  int number = 0;     // Unclosed, Reopened, Duplicate: the program; TooMany: the file's programs
   std::string other;  // Duplicate: the file whose program runs (may be this one)
-  int otherLine = 0;  // Duplicate: its header line, from 1
+  int otherLine = 0;  // Duplicate: its header line, from 1; Reopened: the second header's line
 };
 
 // Rebuilds the library: every earlier library record goes, then each file
@@ -262,7 +263,9 @@ std::string GcProg_ChangeDetail(int program, const char* path);
 // Index pass, at a header "O n": the program its text belongs to. n, except
 // in a library pass where the file already opened n: that second program is
 // noted as a duplicate and its text goes to a scratch record that the pass
-// drops.
+// drops. A header of a number still open there (the program the pass is in
+// or one enclosing it) is noted too: its text would run as part of the open
+// program, so the file is left out (LibraryFault::Reopened).
 int GcProg_HeaderProgram(int n, int line);
 // Index pass of a run file: GcProg_FollowLibrary, GcProg_ResetTable, then
 // its programs and labels.

@@ -230,6 +230,35 @@ TEST_F(LibraryFilesTest, TwoFilesHoldingO9081AreNamedAndTheFirstByNameRuns) {
   EXPECT_NE(report.find("program position: X1.0000 Y0.0000 Z5.0000"), std::string::npos) << report;
 }
 
+// A program number opened twice in one file before its M99: the file is
+// left out and named (its second text would have run inside the first:
+// M98 P7001 moved X1 and then Y1), as is a file whose duplicate of its own
+// program is left open at its end; a call of either number is alarm 2
+// before anything moves.
+TEST_F(LibraryFilesTest, AProgramOpenedTwiceInOneFileLeavesItsFileOut) {
+  std::vector<Job> jobs;
+  for (const char* call : {"7001", "7002"}) {
+    const fs::path folder = fs::path(dir_) / call;
+    CopyData(folder);
+    WriteText(folder / "data/slib_a1.nc", "O7001\nG91 G0 X1\nO7001\nG91 G0 Y1\nM99\nM99\n");
+    WriteText(folder / "data/slib_a2.nc", "O7002\nG91 G0 X1\nM99\nO7002\nG91 G0 X2\n");
+    jobs.push_back({folder, std::string("M98 P") + call + "\nM30\n"});
+  }
+  for (const Outcome& o : RunAll(jobs)) {
+    ASSERT_TRUE(o.run.ended);
+    EXPECT_EQ(o.run.exit, RUN_EXIT_ALARM) << o.report;
+    EXPECT_NE(o.report.find("\nalarm 2: "), std::string::npos) << o.report;
+    EXPECT_NE(o.report.find("machine position: X0.0000 Y0.0000 "), std::string::npos) << o.report;
+    const std::string startUp = StartUpMessages(o.report);
+    EXPECT_NE(startUp.find("] slib_a1.nc left out: O7001 (line 1) opened again at line 3 before its M99\n"),
+              std::string::npos)
+        << o.report;
+    EXPECT_NE(startUp.find("] slib_a2.nc left out: O7002 (line 4) has no M99, the file ends inside it\n"),
+              std::string::npos)
+        << o.report;
+  }
+}
+
 // 20,000 library programs in one file: the start-up indexes them (before,
 // every block of the pass walked the list: minutes), and a program calls
 // the last of them.

@@ -512,6 +512,16 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
        "alarm 51: G code or modal value not supported, line 4: G92.1\n"},
       {"program_at_the_limit", "G90 G54 G0 X0 Y0 Z5\nM98 P2147483647\nM30\nO2147483647\nG0 X3\nM99\n", RUN_EXIT_END,
        Path({kStart, {Point('R', 3, 0, 5)}})},
+      // H from 0 to 16 with G43: H16 takes the last length of the table
+      // (#915), H0 none (h17 below is refused). The path shows each G43
+      // move from where the tool stood in the new offset's coordinates.
+      {"h16", "G90 G54 G0 X0 Y0 Z5\n#915 = 10\nG43 H16 Z5\nG0 X10\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 0, 0, -5), Point('R', 0, 0, 5), Point('R', 10, 0, 5)}}),
+       "machine position: X-140.0000 Y-100.0000 Z-45.0000"},
+      {"h0", "G90 G54 G0 X0 Y0 Z5\n#915 = 10\nG43 H16 Z5\nG43 H0 Z5\nG0 X10\nM30\n", RUN_EXIT_END,
+       Path({kStart, {Point('R', 0, 0, -5), Point('R', 0, 0, 5), Point('R', 0, 0, 15), Point('R', 0, 0, 5),
+                      Point('R', 10, 0, 5)}}),
+       "machine position: X-140.0000 Y-100.0000 Z-55.0000"},
   };
   // Refused at their line before any of its moves.
   struct Refused {
@@ -541,6 +551,18 @@ TEST_F(MachineLibraryTest, CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
     cases.push_back({name, "G90 G54 G0 X0 Y0 Z5\n" + line + "\nG0 X10\nM30\nO100\nM99\n", RUN_EXIT_ALARM, {},
                      "alarm 7: Syntax error, line 2: " + line + "\n"});
   }
+  // Loop numbers from 0 to 999: DO999 loops, DO1000 is refused by the index
+  // pass before anything moves.
+  const std::string loop =
+      "G90 G54 G0 X0 Y0 Z5\n#100 = 0\nWHILE [#100 LT 2] DO%\nG91 G0 X1\nG90\n#100 = #100 + 1\nEND%\nM30\n";
+  auto loopOf = [&](const std::string& n) {
+    std::string text = loop;
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%')) text.replace(at, 1, n);
+    return text;
+  };
+  cases.push_back({"do_999", loopOf("999"), RUN_EXIT_END, Path({kStart, {Point('R', 1, 0, 5), Point('R', 2, 0, 5)}})});
+  cases.push_back({"do_1000", loopOf("1000"), RUN_EXIT_ALARM, {},
+                   "alarm 11: DO/END number above 999, line 3: WHILE [#100 LT 2] DO1000\n"});
   // A post's first line: the refusal is the run's one alarm (the index pass
   // stopped there, not a file without blocks).
   cases.push_back({"first_line_o", "O99999999999\nG0 X10\nM30\n", RUN_EXIT_ALARM, {},

@@ -17,6 +17,14 @@ set(machine_library_test_entries
     machine_library_blocks_test=MachineLibraryTest.BlocksMoveAsWrittenOrStopBeforeMoving
     machine_library_inch_test=MachineLibraryTest.InchWordsMoveAsTheSameMillimetresThroughTheLibrary
     machine_library_codes_test=MachineLibraryTest.CodesWithAFractionAndNumbersPastTheirFieldAreRefused)
+# A copy of the batch runner whose controller asks for its own end once the
+# run's moves are under way (controller_exit_probe.cpp): parse_batch_test's
+# case of a controller exit during a run.
+add_executable(parse_batch_exit_probe ${CMAKE_SOURCE_DIR}/tools/parse_batch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controller_exit_probe.cpp)
+cnc_link_objects(parse_batch_exit_probe
+  OBJECTS tool_nand_table tool_nand_install tool_run_report tool_toolpath_plot tool_toolpath_store)
+cnc_link_modules(parse_batch_exit_probe ${CNC_ALL_MODULES})
 foreach(name parse_batch_test startup_files_test machine_library_test programming_doc_test library_files_test)
   cnc_test(NAME ${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
@@ -26,4 +34,5 @@ foreach(name parse_batch_test startup_files_test machine_library_test programmin
   target_compile_definitions(${name} PRIVATE CNC_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              CNC_PARSE_BATCH="$<TARGET_FILE:parse_batch>")
 endforeach()
-
+add_dependencies(parse_batch_test parse_batch_exit_probe)
+target_compile_definitions(parse_batch_test PRIVATE CNC_PARSE_BATCH_EXIT_PROBE="$<TARGET_FILE:parse_batch_exit_probe>")

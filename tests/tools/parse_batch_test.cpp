@@ -48,9 +48,9 @@ class ParseBatchTest : public ::testing::Test {
   void TearDown() override { Test_RemoveTree(dir_); }
 
   // Runs parse from the folder with the arguments after its sandbox options.
-  Launch Run(const fs::path& folder, const std::vector<std::string>& args) {
+  Launch Run(const fs::path& folder, const std::vector<std::string>& args, const char* binary = CNC_PARSE_BATCH) {
     const fs::path out = fs::path(dir_) / "out.txt", err = fs::path(dir_) / "err.txt";
-    std::vector<std::string> argv = {CNC_PARSE_BATCH, "--sandbox", Sandbox().string(), "--data",
+    std::vector<std::string> argv = {binary, "--sandbox", Sandbox().string(), "--data",
                                      CNC_SOURCE_DIR "/data/nand"};
     argv.insert(argv.end(), args.begin(), args.end());
     const BoundedRun run = Test_RunBounded(argv, out.string(), err.string(), folder.string(), kWaitLimit);
@@ -82,12 +82,18 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
   WriteText(work_ / "end.nc", kShortCut);
   WriteText(work_ / "alarm.nc", "G91 G21\nG1 X1 F3000\nG1 X2 Y$\nM30\n");
   fs::create_directories(work_ / "folder.nc");
+  // The board's paths hold 79 characters: "/local/" and 72 fit, 73 do not.
+  const std::string longest = std::string(69, 'p') + ".nc", tooLong = "q" + longest;
+  WriteText(work_ / longest, kShortCut);
+  WriteText(work_ / tooLong, kShortCut);
   const struct {
     std::string program;
     int exit;
     std::string says;
   } cases[] = {
       {"end.nc", RUN_EXIT_END, "run ended after"},
+      {longest, RUN_EXIT_END, "run ended after"},
+      {tooLong, RUN_EXIT_LAUNCHER, "name too long for the board"},
       // The scanner's stop comes first; the parser's syntax error follows it.
       {"alarm.nc", RUN_EXIT_ALARM, "\nalarm 21: Character not allowed, line 3: G1 X2 Y$\n"},
       {"missing.nc", RUN_EXIT_LAUNCHER, ""},
@@ -102,11 +108,32 @@ TEST_F(ParseBatchTest, ExitCodeTellsEndAlarmAndLauncherError) {
       EXPECT_EQ(r.out, "") << c.program;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_NE(r.err.find(c.program), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     } else {
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
       EXPECT_EQ(r.err, "") << c.program;
     }
   }
+}
+
+// The controller ends itself while the program runs (the status poll giving
+// up on a stop that waited too long; the runner's copy in
+// controller_exit_probe.cpp asks for it once the moves are under way): the
+// runner holds the exiting thread, reports the exit with its reason, and
+// ends with its own error code, never as a run that ended.
+TEST_F(ParseBatchTest, ControllerEndingItselfDuringTheRunEndsTheRunnerWithItsError) {
+  WriteText(work_ / "long.nc", "G91 G21\nG1 X20 F600\nM30\n");  // two seconds of feed
+  const Launch r = Run(work_, {"long.nc"}, CNC_PARSE_BATCH_EXIT_PROBE);
+  EXPECT_EQ(r.exit, RUN_EXIT_LAUNCHER) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nrun did not end: the controller ended itself after "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncontroller exit: code 0, a stop waited for the run to end for more than 22 status polls\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("run ended"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\nalarm "), std::string::npos) << r.out;
+  // Held before it could end the process: the report is whole, to its log line.
+  EXPECT_NE(r.out.find("\nlog: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 // The shipped soft limits (params.txt 161-168: X -300..300, Y -200..200,
@@ -123,6 +150,7 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
       {"G1 X99999 F5000", "X300.0000 Y0.0000 Z0.0000", "X+"},
       {"G0 X-400", "X-300.0000 Y0.0000 Z0.0000", "X-"},
       {"G1 Z10 F3000", "X0.0000 Y0.0000 Z5.0000", "Z+"},
+      {"G1 Z5.001 F3000", "X0.0000 Y0.0000 Z5.0000", "Z+"},  // one pulse past it
       {"G1 X100 Y400 F8000", "Y200.0000", "Y+"},  // X goes on to the same period's end
       {"G2 X400 R200 F8000", "X300.0000 Y173.2", "X+"},
   };
@@ -138,6 +166,16 @@ TEST_F(ParseBatchTest, SoftLimitsStopTheRunWithAlarm203) {
     EXPECT_NE(r.out.find("]  " + c.axis + ":Soft limit:L2[" + c.moves + "]\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nalarm 203: Soft limit " + c.axis + ", line 2: " + c.moves + "\n"), std::string::npos) << r.out;
   }
+}
+
+// A move that ends on the soft limit itself (Z +5 mm, machine coordinates)
+// is no limit alarm: the run ends there.
+TEST_F(ParseBatchTest, AMoveEndingOnTheSoftLimitRunsToItsEnd) {
+  WriteText(work_ / "edge.nc", "G91 G21\nG1 Z5 F3000\nM30\n");
+  const Launch r = Run(work_, {"edge.nc"});
+  EXPECT_EQ(r.exit, RUN_EXIT_END) << r.out << r.err;
+  EXPECT_NE(r.out.find("machine position: X0.0000 Y0.0000 Z5.0000"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Soft limit"), std::string::npos) << r.out;
 }
 
 // Without its data the controller would start with no parameters (the

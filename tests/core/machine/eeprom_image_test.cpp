@@ -625,6 +625,31 @@ TEST_F(EepromImageTest, OutOfRangeWordsReadAsZeroWithOneMessage) {
     }
   }
 
+  // On their limits the counters are kept (50 years of seconds, a million
+  // power failures, the largest line); one past each is named.
+  constexpr uint32_t kMaxSeconds = 50u * 366u * 24u * 3600u;
+  for (const uint32_t past : {0u, 1u}) {
+    SCOPED_TRACE(past);
+    FakeEeprom_Reset(0);
+    for (int offset : {0, 955, 960}) Put32(offset, kMaxSeconds + past);
+    Put32(16, 1000000u + past);
+    Put32(972, 0x7FFFFFFFu + past);
+    std::memcpy(gFakeEeprom.data() + 20, "a.nc", 4);
+    const int before = gMsgCount.load();
+    Eeprom_LoadAtStart();
+    if (past == 0) {
+      EXPECT_EQ(gMsgCount.load() - before, 0) << Messages().back();
+      EXPECT_EQ(gOperatingSeconds.load(), kMaxSeconds);
+      EXPECT_EQ(gPowerFailCount.load(), 1000000u);
+      EXPECT_EQ(gLastRunSeconds.load(), kMaxSeconds);
+      EXPECT_EQ(gRunSeconds.load(), kMaxSeconds);
+      EXPECT_EQ(gStopLine.load(), 0x7FFFFFFFu);
+    } else {
+      ASSERT_EQ(gMsgCount.load() - before, 1);
+      EXPECT_EQ(Messages().back(), "EEPROM out of range: operating time, power failures, last run, run time, stop line");
+    }
+  }
+
   // Random bytes: whatever is shown lies in its range.
   std::mt19937 rng(25);
   for (int round = 0; round < 20; ++round) {

@@ -534,6 +534,32 @@ TEST_F(DamagedFileTest, RandomSettingFile) {
   EXPECT_LE(Param_Int(240), 2);
 }
 
+// A value on either limit is kept; the next double past one is replaced by
+// the factory value and named (setting file: parameters 1..3 within 0.001
+// to 1e6; coordinate file: 305 and 306 within -10000 to 10000).
+TEST_F(DamagedFileTest, ValuesOnTheirLimitsAreKeptAndOnePastIsReplaced) {
+  Limits(306, -10000, 10000);
+  auto put = [](std::vector<uint8_t>& bytes, size_t i, double v) { std::memcpy(bytes.data() + 8 * i, &v, 8); };
+  std::vector<uint8_t> setting = NandTable_SettingBytes(table_);
+  put(setting, 1, 1e6);
+  put(setting, 2, 0.001);
+  put(setting, 3, std::nextafter(1e6, 2e6));
+  WriteBytes(SETTING_FILE_PATH, setting);
+  std::vector<uint8_t> coordinate = NandTable_CoordinateBytes(table_);
+  put(coordinate, 5, -10000);  // entry of 305
+  put(coordinate, 6, std::nextafter(-10000.0, -2e4));
+  WriteBytes(COORDINATE_FILE_PATH, coordinate);
+  StartUpLoad();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            std::string(SETTING_FILE_PATH) + ": damaged values ignored for parameters 3",
+                            std::string(COORDINATE_FILE_PATH) + ": damaged values ignored for parameters 306"}));
+  EXPECT_EQ(Param_Get(1), 1e6);
+  EXPECT_EQ(Param_Get(2), 0.001);
+  EXPECT_EQ(Param_Get(3), table_.values[3]);
+  EXPECT_EQ(Param_Get(305), -10000);
+  EXPECT_EQ(Param_Get(306), table_.values[306]);
+}
+
 char kImportWrongSizeText[] = "%s not imported: %d bytes, not %d; every value kept";
 char kImportDamagedText[] = "%s not imported: %d damaged values (%s); every value kept";
 char kImportPartialText[] = "%s imported: %d of %d values, the others unchanged";

@@ -97,6 +97,18 @@ TEST_F(MacroVarTest, CommonVariablesNeverWait) {
   EXPECT_EQ(gCommonVars[51], 6);
   EXPECT_TRUE(gFakeCalls.empty());
   EXPECT_EQ(Read(499), 0);
+  // The first and the last common variable; #500 is parameter 0.
+  EXPECT_EQ(Write(50, 3), 0);
+  EXPECT_EQ(Write(499, 4), 0);
+  EXPECT_EQ(Read(50), 3);
+  EXPECT_EQ(Read(499), 4);
+  EXPECT_EQ(gCommonVars.front(), 3);
+  EXPECT_EQ(gCommonVars.back(), 4);
+  const double kept = Param_Get(0);
+  Param_Set(0, 7);
+  EXPECT_EQ(Read(500), 7);
+  Param_Set(0, kept);
+  EXPECT_TRUE(gFakeCalls.empty());
 }
 
 TEST_F(MacroVarTest, LocalsAndNumbersAboveTheRange) {

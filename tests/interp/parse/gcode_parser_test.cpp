@@ -295,6 +295,11 @@ TEST_F(ParserTest, DispatchTable) {
       {"M30", 101, {"exec 16"}, {}},
       {"M47", 101, {"exec 14"}, {}},
       {"M98 P7 X1", 101, {"exec 11"}, {}},
+      // The last codes of the tables. M9999 written out scans as M99 and 99:
+      // only a value reaches it.
+      {"G199 X1", 0, {"exec 4", "call 9199 1 1"}, {}},
+      {"M[9999]", 0, {"exec 13", "call 19999 1 1"}, {}},
+      {"M[10000]", 0, {}, {12}},
       {"G200 X1", 0, {}, {13}},  // out of the tables: the block is refused, the parse ends
       {"G-1", 0, {}, {13}},
       {"M10000", 0, {}, {12}},
@@ -339,7 +344,13 @@ TEST_F(ParserTest, WordsReachTheirSlotsAndGroups) {
   EXPECT_EQ(gModalG[8], 43);
 }
 
+// M47 runs the program up to 50000 times: the run that is the 49999th
+// repeats once more, the 50000th ends.
 TEST_F(ParserTest, RepeatLimitReachedEndsTheRepeat) {
+  gRepeatCount = 49999;
+  Run("M47\n");
+  EXPECT_EQ(Calls(), (Log{"exec 14", "call 10047 1 1"}));
+  FakeCalls_Reset();
   gRepeatCount = 50000;
   Run("M47\n");
   EXPECT_EQ(Calls(), (Log{"exec 15"}));

@@ -116,6 +116,9 @@ class ProgIndexTest : public SandboxTest {
         case LibraryFault::Empty: t << "empty"; break;
         case LibraryFault::Damaged: t << "error " << p.code << " line " << p.line << " [" << p.text << "]"; break;
         case LibraryFault::Unclosed: t << "O" << p.number << " line " << p.line << " not closed"; break;
+        case LibraryFault::Reopened:
+          t << "O" << p.number << " line " << p.line << " opened again line " << p.otherLine;
+          break;
         case LibraryFault::NoProgram: t << "no program"; break;
         case LibraryFault::TooMany: t << p.number << " programs too many"; break;
         case LibraryFault::Duplicate:
@@ -237,6 +240,17 @@ TEST_F(ProgIndexTest, DamagedLibraryFileIsLeftOutWholeAndNamed) {
       // Cut short: the last program's M99 is missing.
       {"O200\nN5 G0 X1\nM99\nO201\nG1 X1", "slib_b: O201 line 4 not closed"},
       {"O200\nWHILE [1] DO1\nG1 X1\n", "slib_b: O200 line 1 not closed"},
+      // A duplicate of the file's own program left open at the end: the
+      // duplicate is named, not the closed program before it nor a
+      // duplicate closed inside it.
+      {"O200\nN5 X1\nM99\nO200\nN6 X2\n", "slib_b: O200 line 4 not closed"},
+      {"O200\nM99\nO200\nX1\nO201\nM99\nO201\nM99\n", "slib_b: O200 line 3 not closed"},
+      {"O200\nM99\nO200\nO200\nM99\nO200\nM99\n", "slib_b: O200 line 3 not closed"},
+      // A number opened again before its M99, also closed twice and from a
+      // program inside it: the second text would run inside the first.
+      {"O200\nN5 X1\nO200\nN6 X2\nM99\n", "slib_b: O200 line 1 opened again line 3"},
+      {"O200\nN5 X1\nO200\nN6 X2\nM99\nM99\n", "slib_b: O200 line 1 opened again line 3"},
+      {"O200\nO201\nX1\nO200\nM99\nM99\nM99\n", "slib_b: O200 line 1 opened again line 4"},
       {"", "slib_b: empty"},
       {"(only a comment)\n", "slib_b: no program"},
       {"O200\nM99\n", ""},
@@ -300,6 +314,19 @@ TEST_F(ProgIndexTest, DuplicateProgramsAreNamedAndTheFirstByNameRuns) {
   EXPECT_EQ(GcProg_IndexLibraries(&problems), 3);
   EXPECT_EQ(problems.size(), 3u);
   EXPECT_EQ(Numbers(gProgList), (std::vector<int>{9081, 7000, 9082}));
+}
+
+// Paths hold 79 characters: a library file whose path has 79 is indexed,
+// one of 80 is named and left out (cut, it would open another file).
+TEST_F(ProgIndexTest, LibraryPathsOfSeventyNineCharactersAreTheLongest) {
+  const std::string longest = "slib" + std::string(62, 'a'), tooLong = longest + "b";
+  ASSERT_EQ(std::string("/mnt/nand1-1/").size() + longest.size(), 79u);
+  WriteFile("/mnt/nand1-1/" + longest, "O100\nM99\n");
+  WriteFile("/mnt/nand1-1/" + tooLong, "O200\nM99\n");
+  std::vector<LibraryProblem> problems;
+  EXPECT_EQ(GcProg_IndexLibraries(&problems), 1);
+  EXPECT_EQ(Numbers(gProgList), (std::vector<int>{100}));
+  EXPECT_EQ(ProblemTexts(problems), (std::vector<std::string>{tooLong + ": path too long"}));
 }
 
 // Only regular files are library files; a link, FIFO or other special file

@@ -316,6 +316,7 @@ TEST_F(ParamScreenTest, TypedValuesWithinTheLimitsReachTableFileAndCard) {
       {4, 10, "5x", false, "10.000", 10.0},  {4, 10, "1e999", false, "10.000", 10.0},
       {4, 10, "nan", false, "10.000", 10.0}, {4, 10, "0x5", false, "10.000", 10.0},
       {6, 12, "12.7", true, "12", 12.7},     {4, 10, "-0.5", false, "10.000", 10.0},
+      {4, 10, "0", true, "0.000", 0.0},  // both limits are values of the range
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

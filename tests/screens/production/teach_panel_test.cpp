@@ -266,6 +266,11 @@ TEST_F(TeachPanelTest, LimitsOfGroupedParametersOnly) {
   Store(2, 0, {{1012, 50.0}});
   EXPECT_STREQ(Lang_Text(801), "%s 1012");
   EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), std::vector<std::string>{"N001"});
+  // On the limit the value is within its range.
+  gFakeMessageBoxes.clear();
+  Store(2, 0, {{1012, 10.0}, {1017, 1.0}, {1018, 1.0}, {1022, 2.0}});
+  EXPECT_TRUE(gFakeMessageBoxes.empty());
+  EXPECT_EQ(Column(MAIN_ID_TEACH_STEPS, 0), (std::vector<std::string>{"N001", "N002"}));
 }
 
 TEST_F(TeachPanelTest, StepNumbersStopAt4095) {
