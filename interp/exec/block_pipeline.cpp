@@ -367,7 +367,8 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
 // excluded), #10 R level, #11 bottom, #12 return level, #13 how many times,
 // #14 dwell in ms, #15 Q, #16 K, #17/#18 the move to each further hole (the
 // same hole again under G90, the same step again under G91), #19 the Z
-// where the tool stands (below R it rises to R before it moves in X/Y).
+// where the tool stands (below the return level it rises to it before it
+// moves in X/Y), #25 the spindle code in force.
 StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   // The library's cycles work along Z. Under G18 or G19 a machinist (and
   // LinuxCNC) drills along Y or X, the axis normal to the plane: the hole is
@@ -394,13 +395,20 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   // within the series goes back there too).
   v[12] = gModalG[G_GROUP_RETURN_LEVEL] == 99 ? *s.r : std::max(s.startZ, *s.r);
   v[13] = holes;
+  // No P, no dwell: the cycle skips its G4 (a dwell of 0 would be an exact
+  // stop, refused in an MDI line).
   const double dwell = s.p.value_or(0) * 1000.0;
-  v[14] = dwell > 0 ? dwell : 1.0;
+  v[14] = dwell > 0 ? dwell : 0.0;
   v[15] = s.q.value_or(0);
   v[16] = s.k.value_or(0);
   v[17] = absolute ? 0 : v[0];
   v[18] = absolute ? 0 : v[1];
   v[19] = zNow;
+  // The spindle code in force (3, 4, 5, 19, 29; -1 none yet in this run):
+  // a tap fed in against its thread or a boring bar fed in standing still
+  // is refused by the cycle, and a boring cycle starts the spindle again
+  // the way it ran.
+  v[25] = gModalM[M_GROUP_SPINDLE];
   MoveRotaryValues(v);
   return STEP_DONE;
 }
