@@ -9,3 +9,12 @@ cnc_test(NAME conformance_test
   MODULES ${CNC_VIRTUAL_RIG_MODULES}
   FAKES ${CNC_VIRTUAL_RIG_FAKES}
   LABELS threaded)
+
+# The conformance corpus (tests/conformance) beside LinuxCNC's stored answers,
+# in virtual time on the same rig.
+cnc_test(NAME conformance_corpus_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/conformance_corpus_test.cpp
+  OBJECTS ${CNC_VIRTUAL_RIG_OBJECTS}
+  MODULES ${CNC_VIRTUAL_RIG_MODULES}
+  FAKES ${CNC_VIRTUAL_RIG_FAKES}
+  LABELS threaded)

@@ -1,0 +1,6 @@
+(differs: t-m6-one-block)
+(T1 M6 IN ONE BLOCK, AS MOST POSTS WRITE IT)
+G90 G21 G17
+T1 M6
+G0 X10. Y10. Z5.
+M30
