@@ -363,6 +363,14 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
   return STEP_DONE;
 }
 
+// X, Y, Z, R or a rotary axis: the block places or shapes a hole.
+bool HoleWordGiven() {
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Given(a)) return true;
+  }
+  return Given(WORD_R);
+}
+
 // Canned cycles: #0.. the move to the hole from the current position (Z
 // excluded), #10 R level, #11 bottom, #12 return level, #13 how many times,
 // #14 dwell in ms, #15 Q, #16 K, #17/#18 the move to each further hole (the
@@ -380,6 +388,10 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
     s = CycleSeries{};
     s.startZ = zNow;
   }
+  // A block of the series that names no position (only F, S, G98, L, P or
+  // Q) works no hole: a new speed before the next hole once tapped the last
+  // hole again at a feed that no longer matched its pitch.
+  if (!HoleWordGiven()) return STEP_NOTHING;
   double holes = 1.0;
   if (const StepResult r = CycleHoles(holes); r != STEP_DONE) return r;
   if (const StepResult r = TakeCycleWords(s, cycle, zNow); r != STEP_DONE) return r;
@@ -667,6 +679,13 @@ StepResult Interp_RunBlock() {
   if (r != STEP_DONE) return r;
   Interp_ProgramPosition();
   Interp_TargetPosition();
+  // A cycle block that runs only its M codes (M8, M3, ...) opens its series
+  // all the same, so the blocks after it need their own R and Z: they once
+  // drilled with the levels of the series before the G80.
+  if (Modal_IsCannedCycle(gModalG[G_GROUP_MOTION]) && !Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
+    Series() = CycleSeries{};
+    Series().startZ = gProgramPos[2];
+  }
   for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
                     CutComp_Process}) {
     r = step();

@@ -310,6 +310,12 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
       {"no_r_after_g80", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X30 Z-2 F200\nM30\n",
        RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, -1, -2, -1)}),
        "alarm 27: Cycle without R: give the R level in the cycle's first block, line 5: G81 X30 Z-2 F200\n"},
+      // A cycle block with M8 runs only the M8, but its series begins there:
+      // the next hole has no R (it drilled with the R and Z before the G80).
+      {"no_r_after_a_cycle_block_with_m8",
+       "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X20 Z-8 R1 M8\nX30\nM30\n",
+       RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, -1, -2, -1)}),
+       "alarm 27: Cycle without R: give the R level in the cycle's first block, line 6: X30\n"},
       // A G0 between two cycles ends the series as well; its bottom goes too.
       {"no_z_after_g0", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R1 F200\nG0 Z5\n#100 = #1630\nG81 X30 R1\nM30\n",
        RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, 1, -2, 1), {Point('R', 10, 0, 5)}}), "alarm 28: "},
