@@ -343,9 +343,12 @@ StepResult CycleHoles(double& holes) {
 // The spot drill and the boring cycles that dwell at the bottom are nothing
 // without their dwell, the peck cycles without a peck depth, the back boring
 // without its shift past the bore (the cycle's row in kCannedCycles).
-StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow) {
+StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle) {
   const bool absolute = gAbsoluteMode == 1;
-  if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + zNow;
+  // G91: R counts from the Z where the series began, in a later block of
+  // the series too (from the tool at R after a G99 hole, a new R-1 Z-4
+  // drilled 8 mm deeper than the same words on the series' first block).
+  if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + s.startZ;
   if (!s.r) return StepError(ERR_CYCLE_NO_R);
   if (Given(WORD_Z)) s.bottom = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + *s.r;  // G91: from R
   if (!s.bottom) return StepError(ERR_CYCLE_NO_Z);
@@ -382,6 +385,11 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   // LinuxCNC) drills along Y or X, the axis normal to the plane: the hole is
   // refused before its first move instead of drilled along the wrong axis.
   if (gModalG[G_GROUP_PLANE] != 17) return StepError(ERR_CYCLE_PLANE);
+  // Under G41/G42 the hole's moves would go through the compensation, which
+  // offsets them from the hole and holds them back until its ring is full
+  // (alarm 55 blocks later): the cycle is refused before its first move.
+  const int32_t comp = gModalG[G_GROUP_CUTTER_COMP];
+  if (comp == 41 || comp == 42) return StepError(ERR_COMP_SEQUENCE);
   CycleSeries& s = Series();
   const double zNow = gProgramPos[2];
   if (!Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
@@ -394,7 +402,7 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   if (!HoleWordGiven()) return STEP_NOTHING;
   double holes = 1.0;
   if (const StepResult r = CycleHoles(holes); r != STEP_DONE) return r;
-  if (const StepResult r = TakeCycleWords(s, cycle, zNow); r != STEP_DONE) return r;
+  if (const StepResult r = TakeCycleWords(s, cycle); r != STEP_DONE) return r;
 
   const bool absolute = gAbsoluteMode == 1;
   for (int a = 0; a < AxisLimit(); ++a) {
@@ -416,11 +424,12 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   v[17] = absolute ? 0 : v[0];
   v[18] = absolute ? 0 : v[1];
   v[19] = zNow;
-  // The spindle code in force (3, 4, 5, 19, 29; -1 none yet in this run):
-  // a tap fed in against its thread or a boring bar fed in standing still
-  // is refused by the cycle, and a boring cycle starts the spindle again
-  // the way it ran.
-  v[25] = gModalM[M_GROUP_SPINDLE];
+  // The spindle code in force (3, 4, 5, 19, 29; -1 none yet in this run),
+  // this block's own when it gives one (it ran before the hole): a tap fed
+  // in against its thread or a boring bar fed in standing still is refused
+  // by the cycle, and a boring cycle starts the spindle again the way it ran.
+  const int32_t spindle = gBlockM[M_GROUP_SPINDLE];
+  v[25] = spindle != -1 ? spindle : gModalM[M_GROUP_SPINDLE];
   MoveRotaryValues(v);
   return STEP_DONE;
 }
@@ -679,13 +688,6 @@ StepResult Interp_RunBlock() {
   if (r != STEP_DONE) return r;
   Interp_ProgramPosition();
   Interp_TargetPosition();
-  // A cycle block that runs only its M codes (M8, M3, ...) opens its series
-  // all the same, so the blocks after it need their own R and Z: they once
-  // drilled with the levels of the series before the G80.
-  if (Modal_IsCannedCycle(gModalG[G_GROUP_MOTION]) && !Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
-    Series() = CycleSeries{};
-    Series().startZ = gProgramPos[2];
-  }
   for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
                     CutComp_Process}) {
     r = step();

@@ -237,6 +237,11 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
       {"g86_with_the_spindle_stopped", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS800 M5\nG98 G86 X10 Z-5 R1 F100\nM30\n",
        RUN_EXIT_ALARM, kStart,
        "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G86 bores with the spindle on: give M3 or M4)\n"},
+      // Under G41 the hole's moves went into the compensation, offset from
+      // the hole and held back until alarm 55 blocks later: refused at once.
+      {"cycle_under_g41",
+       "G90 G54 G0 X0 Y0 Z5\n#920 = 2\n#100 = #1630\nG41 D1 G1 X5 Y0 F500\nG81 X10 Y10 Z-3 R2 F200\nM30\n",
+       RUN_EXIT_ALARM, kStart, "alarm 56: Compensation cannot start or end here, line 5: G81 X10 Y10 Z-3 R2 F200\n"},
       // The shipped sample of the tool probe program: Z 1 mm down at its
       // feed and back at rapid, leaving the run in G90 (Z rises first).
       {"shipped_tool_probe",
@@ -298,6 +303,12 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
        "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F200\nX20 R3\nG80\nM30\n", RUN_EXIT_END,
        Path({kStart, Drilled(10, 0, 5, 1, -2, 1),
              {Point('R', 10, 0, 3), Point('R', 20, 0, 3), Point('F', 20, 0, -2), Point('R', 20, 0, 3)}})},
+      // G91: a later block's R counts from the Z where the series began, as
+      // its first block's did (from the tool at R it drilled 3 mm deeper).
+      {"g91_new_r_later_in_the_series",
+       "G90 G54 G0 X0 Y0 Z5\nG91 G99 G81 X10 Z-2 R-3 F200\nX10 R-1 Z-2\nG90 G80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 2, 0, 2),
+             {Point('R', 10, 0, 4), Point('R', 20, 0, 4), Point('F', 20, 0, 2), Point('R', 20, 0, 4)}})},
       // G99 back to R, then G98 within the series back to the Z where the
       // series began; the G98 hole is reached over that level, up first
       // (rs274 rises on its way over).
@@ -310,12 +321,6 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
       {"no_r_after_g80", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X30 Z-2 F200\nM30\n",
        RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, -1, -2, -1)}),
        "alarm 27: Cycle without R: give the R level in the cycle's first block, line 5: G81 X30 Z-2 F200\n"},
-      // A cycle block with M8 runs only the M8, but its series begins there:
-      // the next hole has no R (it drilled with the R and Z before the G80).
-      {"no_r_after_a_cycle_block_with_m8",
-       "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X20 Z-8 R1 M8\nX30\nM30\n",
-       RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, -1, -2, -1)}),
-       "alarm 27: Cycle without R: give the R level in the cycle's first block, line 6: X30\n"},
       // A G0 between two cycles ends the series as well; its bottom goes too.
       {"no_z_after_g0", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R1 F200\nG0 Z5\n#100 = #1630\nG81 X30 R1\nM30\n",
        RUN_EXIT_ALARM, Path({kStart, Drilled(10, 0, 5, 1, -2, 1), {Point('R', 10, 0, 5)}}), "alarm 28: "},

@@ -1,5 +1,4 @@
-(A cycle block that also switches the coolant on, after an earlier series)
-(differs: cycle-with-m-codes)
+(A cycle block that also switches the coolant on, after an earlier series: coolant first, then the hole with its own R and Z)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S1000 M3

@@ -495,6 +495,11 @@ TEST_F(MacroTest, CannedCycleIncrementalAndTheSeriesWords) {
   v = Locals(9083);
   EXPECT_EQ(v[10], 2);
   EXPECT_EQ(v[25], 4);
+  // The block's own spindle code runs before the hole: the cycle sees it.
+  Words({{WORD_X, 2}});
+  gBlockM[M_GROUP_SPINDLE] = 3;
+  ASSERT_EQ(PrepMacro(), 0);
+  EXPECT_EQ(Locals(9083)[25], 3);
 }
 
 // What a series of holes refuses before its hole's first move, and what
