@@ -1,5 +1,5 @@
 (G81 then G83 in one series, the G83 without R and Z)
-(differs: cycle-change-keeps-levels)
+(differs: peck-clearance)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S1000 M3

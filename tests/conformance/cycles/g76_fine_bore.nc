@@ -1,5 +1,4 @@
 (G76 fine boring: orient at the bottom, shift Q off the wall, out)
-(differs: g76)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S800 M3

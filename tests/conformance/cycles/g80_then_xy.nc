@@ -1,5 +1,4 @@
 (G80 ends the series: the X Y block after it moves without drilling)
-(differs: g80-then-axes)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S1000 M3

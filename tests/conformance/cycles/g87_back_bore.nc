@@ -1,5 +1,4 @@
 (G87 back boring: from R below the part up to Z)
-(differs: g87)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S800 M3
