@@ -355,9 +355,12 @@ StepResult CycleHoles(double& holes) {
 // The spot drill and the boring cycles that dwell at the bottom are nothing
 // without their dwell, the peck cycles without a peck depth, the back boring
 // without its shift past the bore (the cycle's row in kCannedCycles).
-StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow) {
+StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle) {
   const bool absolute = gAbsoluteMode == 1;
-  if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + zNow;
+  // G91: R counts from the Z where the series began, in a later block of
+  // the series too (from the tool at R after a G99 hole, a new R-1 Z-4
+  // drilled 8 mm deeper than the same words on the series' first block).
+  if (Given(WORD_R)) s.r = absolute ? gBlockWords[WORD_R] : gBlockWords[WORD_R] + s.startZ;
   if (!s.r) return StepError(ERR_CYCLE_NO_R);
   if (Given(WORD_Z)) s.bottom = absolute ? gBlockWords[WORD_Z] : gBlockWords[WORD_Z] + *s.r;  // G91: from R
   if (!s.bottom) return StepError(ERR_CYCLE_NO_Z);
@@ -375,25 +378,43 @@ StepResult TakeCycleWords(CycleSeries& s, const CannedCycle& cycle, double zNow)
   return STEP_DONE;
 }
 
+// X, Y, Z, R or a rotary axis: the block places or shapes a hole.
+bool HoleWordGiven() {
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Given(a)) return true;
+  }
+  return Given(WORD_R);
+}
+
 // Canned cycles: #0.. the move to the hole from the current position (Z
 // excluded), #10 R level, #11 bottom, #12 return level, #13 how many times,
 // #14 dwell in ms, #15 Q, #16 K, #17/#18 the move to each further hole (the
 // same hole again under G90, the same step again under G91), #19 the Z
-// where the tool stands (below R it rises to R before it moves in X/Y).
+// where the tool stands (below the return level it rises to it before it
+// moves in X/Y), #25 the spindle code in force.
 StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   // The library's cycles work along Z. Under G18 or G19 a machinist (and
   // LinuxCNC) drills along Y or X, the axis normal to the plane: the hole is
   // refused before its first move instead of drilled along the wrong axis.
   if (gModalG[G_GROUP_PLANE] != 17) return StepError(ERR_CYCLE_PLANE);
+  // Under G41/G42 the hole's moves would go through the compensation, which
+  // offsets them from the hole and holds them back until its ring is full
+  // (alarm 55 blocks later): the cycle is refused before its first move.
+  const int32_t comp = gModalG[G_GROUP_CUTTER_COMP];
+  if (comp == 41 || comp == 42) return StepError(ERR_COMP_SEQUENCE);
   CycleSeries& s = Series();
   const double zNow = gProgramPos[2];
   if (!Modal_IsCannedCycle(gPrevModalG[G_GROUP_MOTION])) {
     s = CycleSeries{};
     s.startZ = zNow;
   }
+  // A block of the series that names no position (only F, S, G98, L, P or
+  // Q) works no hole: a new speed before the next hole once tapped the last
+  // hole again at a feed that no longer matched its pitch.
+  if (!HoleWordGiven()) return STEP_NOTHING;
   double holes = 1.0;
   if (const StepResult r = CycleHoles(holes); r != STEP_DONE) return r;
-  if (const StepResult r = TakeCycleWords(s, cycle, zNow); r != STEP_DONE) return r;
+  if (const StepResult r = TakeCycleWords(s, cycle); r != STEP_DONE) return r;
 
   const bool absolute = gAbsoluteMode == 1;
   for (int a = 0; a < AxisLimit(); ++a) {
@@ -406,13 +427,21 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   // within the series goes back there too).
   v[12] = gModalG[G_GROUP_RETURN_LEVEL] == 99 ? *s.r : std::max(s.startZ, *s.r);
   v[13] = holes;
+  // No P, no dwell: the cycle skips its G4 (a dwell of 0 would be an exact
+  // stop, refused in an MDI line).
   const double dwell = s.p.value_or(0) * 1000.0;
-  v[14] = dwell > 0 ? dwell : 1.0;
+  v[14] = dwell > 0 ? dwell : 0.0;
   v[15] = s.q.value_or(0);
   v[16] = s.k.value_or(0);
   v[17] = absolute ? 0 : v[0];
   v[18] = absolute ? 0 : v[1];
   v[19] = zNow;
+  // The spindle code in force (3, 4, 5, 19, 29; -1 none yet in this run),
+  // this block's own when it gives one (it ran before the hole): a tap fed
+  // in against its thread or a boring bar fed in standing still is refused
+  // by the cycle, and a boring cycle starts the spindle again the way it ran.
+  const int32_t spindle = gBlockM[M_GROUP_SPINDLE];
+  v[25] = spindle != -1 ? spindle : gModalM[M_GROUP_SPINDLE];
   MoveRotaryValues(v);
   return STEP_DONE;
 }

@@ -313,9 +313,10 @@ TEST_F(ProgramRunTest, ACycleOfTheNextRunKnowsNoLevelOfTheRunBefore) {
 // orients by stopping it) and where the tool stands still for its dwell P.
 // Tapping reverses at the bottom after the dwell and again at R; G74 the
 // other way round; G86 and G88 stop the spindle at the bottom and start it
-// clockwise at the return level; G76 and G87 orient before each shift and
-// start the spindle after it; G89 dwells and keeps the spindle. A stay of
-// 300 ms or more is a dwell (no switching delays in this parameter set).
+// again at the return level the way it ran (clockwise here); G76 and G87
+// orient before each shift and start the spindle after it; G89 dwells and
+// keeps the spindle. A stay of 300 ms or more is a dwell (no switching
+// delays in this parameter set).
 TEST_F(ProgramRunTest, CyclesSwitchTheSpindleAndDwellWhereTheirRulesSay) {
   std::string library;
   for (const char* name : {"slib_cycles.nc", "slib_mcodes.nc"}) {

@@ -188,7 +188,8 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
       // it leaves; G87 goes down beside the bore, cuts upwards from R-4 to
       // Z-1 and leaves beside it again.
       {"tapping_and_fine_boring",
-       "G90 G54 G0 X0 Y0 Z5\nS1000 M3\nG98 G84 X10 Z-2 R1 F300\nG74 X20\nG76 X30 Q0.5\nG87 X40 Z-1 R-4\nG80\n"
+       "G90 G54 G0 X0 Y0 Z5\nS1000 M3\nG98 G84 X10 Z-2 R1 F300\nG80\nM4\nG98 G74 X20 Z-2 R1\nG76 X30 Q0.5\nG87 X40 Z-1 R-4\n"
+       "G80\n"
        "M30\n",
        RUN_EXIT_END,
        Path({kStart,
@@ -224,6 +225,23 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
       {"g87_under_g99", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS1000 M3\nG99 G87 X10 Z-1 R-4 Q0.5 F300\nM30\n",
        RUN_EXIT_ALARM, kStart,
        "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G87 returns to the level it started from: give G98)\n"},
+      // A tap fed in against its thread breaks in the hole, a boring bar fed
+      // in standing still breaks on the wall: the library refuses the cycle
+      // before its first move (the tap once went in turning the wrong way).
+      {"g84_with_the_spindle_ccw", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS500 M4\nG99 G84 X10 Z-5 R1 F500\nM30\n",
+       RUN_EXIT_ALARM, kStart,
+       "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G84 taps clockwise: give M3 first)\n"},
+      {"g74_with_the_spindle_cw", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS500 M3\nG99 G74 X10 Z-5 R1 F500\nM30\n",
+       RUN_EXIT_ALARM, kStart,
+       "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G74 taps counter-clockwise: give M4 first)\n"},
+      {"g86_with_the_spindle_stopped", "G90 G54 G0 X0 Y0 Z5\n#100 = #1630\nS800 M5\nG98 G86 X10 Z-5 R1 F100\nM30\n",
+       RUN_EXIT_ALARM, kStart,
+       "alarm 9: Variable cannot be written, line 4: #2500 = 0 (G86 bores with the spindle on: give M3 or M4)\n"},
+      // Under G41 the hole's moves went into the compensation, offset from
+      // the hole and held back until alarm 55 blocks later: refused at once.
+      {"cycle_under_g41",
+       "G90 G54 G0 X0 Y0 Z5\n#920 = 2\n#100 = #1630\nG41 D1 G1 X5 Y0 F500\nG81 X10 Y10 Z-3 R2 F200\nM30\n",
+       RUN_EXIT_ALARM, kStart, "alarm 56: Compensation cannot start or end here, line 5: G81 X10 Y10 Z-3 R2 F200\n"},
       // The shipped sample of the tool probe program: Z 1 mm down at its
       // feed and back at rapid, leaving the run in G90 (Z rises first).
       {"shipped_tool_probe",
@@ -273,28 +291,31 @@ TEST_F(MachineLibraryTest, CyclesRefuseWhatCannotBeDrilledAndNeverTravelBelowR) 
        Path({kStart,
              {Point('F', 0, 0, -2), Point('R', 0, 0, 2), Point('R', 20, 0, 2), Point('F', 20, 0, -5),
               Point('R', 20, 0, 2), Point('R', 40, 0, 2), Point('F', 40, 0, -5), Point('R', 40, 0, 2)}})},
-      // A subprogram left the tool below R within the series: up to R
-      // first; the second hole of the G91 row moves at the return level.
+      // A subprogram left the tool below R within the series: up to the
+      // return level (G98: the start Z) first, then over to the hole.
       {"below_r_after_a_subprogram",
        "G90 G54 G0 X0 Y0 Z5\nG98 G81 X10 Z-5 R1 F200\nM98 P100\nG91 X10 L2\nG90 G80\nM30\nO100\nG0 Z-1\nM99\n",
        RUN_EXIT_END,
-       Path({kStart, Drilled(10, 0, 5, 1, -5, 5),
-             {Point('R', 10, 0, -1), Point('R', 10, 0, 1), Point('R', 20, 0, 1), Point('F', 20, 0, -5),
-              Point('R', 20, 0, 5)},
-             Drilled(30, 0, 5, 1, -5, 5)})},
+       Path({kStart, Drilled(10, 0, 5, 1, -5, 5), {Point('R', 10, 0, -1), Point('R', 10, 0, 5)},
+             Drilled(20, 0, 5, 1, -5, 5), Drilled(30, 0, 5, 1, -5, 5)})},
       // A new R in the series above where the tool stands lifts it too.
       {"higher_r_in_the_series",
        "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F200\nX20 R3\nG80\nM30\n", RUN_EXIT_END,
        Path({kStart, Drilled(10, 0, 5, 1, -2, 1),
              {Point('R', 10, 0, 3), Point('R', 20, 0, 3), Point('F', 20, 0, -2), Point('R', 20, 0, 3)}})},
+      // G91: a later block's R counts from the Z where the series began, as
+      // its first block's did (from the tool at R it drilled 3 mm deeper).
+      {"g91_new_r_later_in_the_series",
+       "G90 G54 G0 X0 Y0 Z5\nG91 G99 G81 X10 Z-2 R-3 F200\nX10 R-1 Z-2\nG90 G80\nM30\n", RUN_EXIT_END,
+       Path({kStart, Drilled(10, 0, 5, 2, 0, 2),
+             {Point('R', 10, 0, 4), Point('R', 20, 0, 4), Point('F', 20, 0, 2), Point('R', 20, 0, 4)}})},
       // G99 back to R, then G98 within the series back to the Z where the
-      // series began (rs274 alike).
+      // series began; the G98 hole is reached over that level, up first
+      // (rs274 rises on its way over).
       {"g99_then_g98", "G90 G54 G0 X0 Y0 Z5\nG99 G81 X10 Z-2 R1 F100\nX20\nG98 X30\nX40\nG80\nM30\n",
        RUN_EXIT_END,
-       Path({kStart, Drilled(10, 0, 5, 1, -2, 1),
-             {Point('R', 20, 0, 1), Point('F', 20, 0, -2), Point('R', 20, 0, 1), Point('R', 30, 0, 1),
-              Point('F', 30, 0, -2), Point('R', 30, 0, 5)},
-             Drilled(40, 0, 5, 1, -2, 5)})},
+       Path({kStart, Drilled(10, 0, 5, 1, -2, 1), {Point('R', 20, 0, 1), Point('F', 20, 0, -2), Point('R', 20, 0, 1)},
+             {Point('R', 20, 0, 5)}, Drilled(30, 0, 5, 1, -2, 5), Drilled(40, 0, 5, 1, -2, 5)})},
       // G80 ends the series: the next cycle without R is refused after the
       // first hole, whose R it once reused.
       {"no_r_after_g80", "G90 G54 G0 X0 Y0 Z5\nG81 X10 Z-2 R-1 F200\nG80\n#100 = #1630\nG81 X30 Z-2 F200\nM30\n",
@@ -436,8 +457,10 @@ TEST_F(MachineLibraryTest, InchWordsMoveAsTheSameMillimetresThroughTheLibrary) {
        "G20\nS1000 M3\nG98 G85 X0.4 Z-0.08 R0.04 F300\nG89 X0.8 P0.2\nG86 X1.2\nG88 X1.6 P0.1\nG82 X2\nG80\n"},
       // G76 and G87 shift Q past the bore wall: 0.02 in is 0.508 mm.
       {"tapping_and_shifts",
-       "S1000 M3\nG98 G84 X10.16 Z-2.032 R1.016 F300\nG74 X20.32\nG76 X30.48 Q0.508\nG87 X40.64 Z-1.016 R-4.064\nG80\n",
-       "G20\nS1000 M3\nG98 G84 X0.4 Z-0.08 R0.04 F300\nG74 X0.8\nG76 X1.2 Q0.02\nG87 X1.6 Z-0.04 R-0.16\nG80\n"},
+       "S1000 M3\nG98 G84 X10.16 Z-2.032 R1.016 F300\nG80\nM4\nG98 G74 X20.32 Z-2.032 R1.016\nG76 X30.48 Q0.508\n"
+       "G87 X40.64 Z-1.016 R-4.064\nG80\n",
+       "G20\nS1000 M3\nG98 G84 X0.4 Z-0.08 R0.04 F300\nG80\nM4\nG98 G74 X0.8 Z-0.08 R0.04\nG76 X1.2 Q0.02\n"
+       "G87 X1.6 Z-0.04 R-0.16\nG80\n"},
       {"reference_return", "G0 X10.16 Y20.32\nG28 X2.54\nG29 X5.08 Y7.62 Z2.54\nG28\nG29 X0 Y0\n",
        "G20 G0 X0.4 Y0.8\nG28 X0.1\nG29 X0.2 Y0.3 Z0.1\nG28\nG29 X0 Y0\n"},
       // A post's header: every axis home once, then nothing further.

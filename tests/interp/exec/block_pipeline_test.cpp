@@ -456,7 +456,7 @@ TEST_F(MacroTest, CannedCycleAbsolute) {
     EXPECT_EQ(v[11], -5);
     EXPECT_EQ(v[12], g10 == 98 ? 20 : 2);
     EXPECT_EQ(v[13], 1);
-    EXPECT_EQ(v[14], 1.0) << "no P ever given";
+    EXPECT_EQ(v[14], 0) << "no P ever given: no dwell";
     EXPECT_EQ(v[17], 0) << "G90: a repeat works the same hole";
     EXPECT_EQ(v[18], 0);
     EXPECT_EQ(v[19], 20) << "the Z where the tool stands";
@@ -478,7 +478,7 @@ TEST_F(MacroTest, CannedCycleIncrementalAndTheSeriesWords) {
   EXPECT_EQ(v[10], 2);
   EXPECT_EQ(v[11], -3);
   EXPECT_EQ(v[13], 4);
-  EXPECT_EQ(v[14], 1.0);
+  EXPECT_EQ(v[14], 0);
   EXPECT_EQ(v[15], 3);
   EXPECT_EQ(v[16], 1);
   EXPECT_EQ(v[17], 2) << "G91: each repeat steps on";
@@ -492,6 +492,24 @@ TEST_F(MacroTest, CannedCycleIncrementalAndTheSeriesWords) {
   EXPECT_EQ(v[14], 250);
   EXPECT_EQ(v[15], 3);
   EXPECT_EQ(v[16], 1);
+  EXPECT_EQ(v[25], -1) << "no spindle code in this run yet";
+  // A block with only F (or S) places no hole: nothing is packed or called,
+  // and the series goes on with the next hole, which sees the spindle code.
+  gFakeLocals.clear();
+  Words({{WORD_F, 100}});
+  EXPECT_EQ(PrepMacro(), STEP_NOTHING);
+  EXPECT_TRUE(Locals(9083).empty());
+  gModalM[M_GROUP_SPINDLE] = 4;
+  Words({{WORD_X, 2}});
+  ASSERT_EQ(PrepMacro(), 0);
+  v = Locals(9083);
+  EXPECT_EQ(v[10], 2);
+  EXPECT_EQ(v[25], 4);
+  // The block's own spindle code runs before the hole: the cycle sees it.
+  Words({{WORD_X, 2}});
+  gBlockM[M_GROUP_SPINDLE] = 3;
+  ASSERT_EQ(PrepMacro(), 0);
+  EXPECT_EQ(Locals(9083)[25], 3);
 }
 
 // What a series of holes refuses before its hole's first move, and what

@@ -1,0 +1,9 @@
+(A G0 block ends the cycle as G80 does)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1000 M3
+G99 G81 X10 Y10 Z-3 R2 F200
+G0 X30
+Y20
+M5
+M30

@@ -1,0 +1,10 @@
+(A G1 block ends the cycle: feeds where it says, no hole)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1000 M3
+G99 G81 X10 Y10 Z-3 R2 F200
+G1 X30 F500
+Y20
+G0 Z10
+M5
+M30

@@ -1,0 +1,11 @@
+(G73 in inches under G98 with, the peer's own back-off)
+(rs274 takes no K in G73: its back-off is 0.010 in, the K given here)
+G20 G17 G90 G54
+G0 X0 Y0 Z0.5
+S1200 M3
+G98 G73 X0.5 Y0.5 Z-0.3 R0.1 Q0.12 F200.
+X1.
+G80
+M5
+G21
+M30

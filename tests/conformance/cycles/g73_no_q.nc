@@ -1,0 +1,5 @@
+(G73 without a peck depth Q)
+G90 G17 G21 G54
+G99 G73 X10 Y10 Z-10 R1 F150
+G80
+M30

@@ -1,0 +1,8 @@
+(G76 fine boring: orient at the bottom, shift Q off the wall, out)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M3
+G98 G76 X10 Y10 Z-15 R2 P0.5 Q0.2 F100
+G80
+M5
+M30

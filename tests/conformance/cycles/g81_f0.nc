@@ -1,0 +1,5 @@
+(A cycle at F0)
+G90 G17 G21 G54
+G99 G81 X10 Y10 Z-3 R2 F0
+G80
+M30

@@ -1,0 +1,11 @@
+(Inch words: X Y Z R of a G81 series in inches)
+G90 G17 G20 G54
+G0 X0 Y0 Z0.4
+S1000 M3
+G99 G81 X0.5 Y0.25 Z-0.125 R0.1 F200.
+X1.
+G80
+G0 Z0.4
+M5
+G21
+M30

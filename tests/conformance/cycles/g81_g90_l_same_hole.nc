@@ -1,0 +1,9 @@
+(G90 with L3: the same hole worked three times)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1000 M3
+G99 G81 X10 Y10 Z-3 R2 L3 F200
+G80
+G0 Z10
+M5
+M30

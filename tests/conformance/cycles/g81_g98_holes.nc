@@ -1,0 +1,10 @@
+(G81 under G98: each hole returns to the Z where the series began)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1000 M3
+G98 G81 X10 Y10 Z-3 R2 F200
+X20
+Y20
+G80
+M5
+M30

@@ -1,0 +1,11 @@
+(G98 started below R: returns to R, never below it)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+G1 Z-1 F300
+S1000 M3
+G98 G81 X10 Y10 Z-5 R2 F200
+X20
+G80
+G0 Z10
+M5
+M30

@@ -1,0 +1,5 @@
+(A negative repeat count)
+G90 G17 G21 G54
+G91 G99 G81 X10 Z-5 R-8 L-2 F200
+G90 G80
+M30

@@ -1,0 +1,9 @@
+(A later block with only Z: the same hole again, deeper)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1000 M3
+G98 G81 X10 Y10 Z-3 R2 F200
+Z-6
+G80
+M5
+M30

@@ -1,0 +1,9 @@
+(G82 in inches under G91 and G98: a row of spot holes)
+G20 G17 G90 G54
+G0 X0 Y0 Z0.4
+S1500 M3
+G91 G98 G82 X0.25 Z-0.05 R-0.3 P0.2 L3 F100.
+G90 G80
+M5
+G21
+M30

@@ -1,0 +1,5 @@
+(G82 without a dwell P)
+G90 G17 G21 G54
+G99 G82 X10 Y10 Z-1 R2 F150
+G80
+M30

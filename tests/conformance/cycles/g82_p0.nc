@@ -1,0 +1,9 @@
+(G82 with P0: no dwell at the bottom)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S1500 M3
+G99 G82 X10 Y10 Z-1 R2 P0 F150
+G80
+G0 Z10
+M5
+M30

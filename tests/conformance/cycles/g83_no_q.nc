@@ -1,0 +1,5 @@
+(G83 without a peck depth Q)
+G90 G17 G21 G54
+G98 G83 X10 Y10 Z-8 R2 F150
+G80
+M30

@@ -1,0 +1,9 @@
+(G85 boring: feed in, feed out to R)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M3
+G98 G85 X10 Y10 Z-15 R2 F100
+X40
+G80
+M5
+M30

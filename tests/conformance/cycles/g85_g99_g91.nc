@@ -1,0 +1,9 @@
+(G85 under G91 and G99: two bores 12 mm apart, fed out to R)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M3
+G91 G99 G85 X12 Z-10 R-6 L2 F100
+G90 G80
+G0 Z10
+M5
+M30

@@ -1,0 +1,8 @@
+(G86 with the spindle counter-clockwise: it starts again as it ran)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M4
+G98 G86 X10 Y10 Z-15 R2 P0.5 F100
+G80
+M5
+M30

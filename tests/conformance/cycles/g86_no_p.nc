@@ -1,0 +1,7 @@
+(G86 without a dwell P)
+G90 G17 G21 G54
+S800 M3
+G98 G86 X10 Y10 Z-15 R2 F100
+G80
+M5
+M30

@@ -1,0 +1,9 @@
+(G88 boring: feed in, dwell, spindle stop, then out)
+(differs: g88-out)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M3
+G98 G88 X10 Y10 Z-15 R2 P1 F100
+G80
+M5
+M30

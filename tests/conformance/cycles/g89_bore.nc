@@ -1,0 +1,9 @@
+(G89 boring: feed in, dwell, feed out to R)
+G90 G17 G21 G54
+G0 X0 Y0 Z10
+S800 M3
+G99 G89 X10 Y10 Z-15 R2 P0.5 F100
+G80
+G0 Z10
+M5
+M30
