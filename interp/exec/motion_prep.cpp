@@ -110,8 +110,13 @@ StepResult Interp_CheckArc() {
   const CentreWords w = kCentreWords[plane];
   const bool offsetWord = Given(w.first) || Given(w.second);
   if (offsetWord && Given(WORD_R)) return StepError(ERR_BAD_ARC);
-  if (!offsetWord && !Given(WORD_R)) return STEP_NOTHING;
-  return STEP_DONE;
+  if (offsetWord || Given(WORD_R)) return STEP_DONE;
+  // An end point without centre or radius names no arc: moving nowhere left
+  // the next block to cut a straight line from the arc's start instead.
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Given(a)) return StepError(ERR_BAD_ARC);
+  }
+  return STEP_NOTHING;
 }
 
 // Program-run thread; does not block, no allocation.
