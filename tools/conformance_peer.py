@@ -218,10 +218,10 @@ def arc_mid(start, end, centre, axes, rot):
     return mid
 
 
-def normalise(events):
+def normalise(events, start):
     """Drops lines that go nowhere, joins straight runs of one kind."""
     out = []
-    pos = None
+    pos = list(start)
     prev_start = None
     for e in events:
         if e[0] in ("rapid", "feed"):
@@ -283,7 +283,7 @@ def run_peer(source, var, tbl, start):
         m = CALL.match(line)
         if m and not canon.call(m.group(1), m.group(2)):
             break
-    lines = [event_text(e) for e in normalise(canon.events)]
+    lines = [event_text(e) for e in normalise(canon.events, start)]
     if proc.returncode != 0:
         text = [l.strip() for l in proc.stderr.splitlines() if l.strip() and l.strip() != "executing"]
         lines.append("refused " + (text[0] if text else "exit %d" % proc.returncode))

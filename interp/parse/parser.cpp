@@ -9,6 +9,7 @@
 // with no token pending. Expressions nest at most PARSE_NESTING_LIMIT deep.
 #include "interp/parse/parser.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -78,6 +79,10 @@ std::string sClash;
 // It refuses the block whole, as a clash does: the code's whole part must
 // not run in its place (G91.1 ran as G91, G92.1 as G92).
 int32_t sCodeError = 0;
+// The address words this block gave, by slot: a word given twice is error 7
+// and refuses the block, as a clash does (G0 X10. X20. went to X20 without
+// a word about the X10.).
+std::array<bool, WORD_COUNT> sGivenWord{};
 
 struct Line {
   bool hasLabel = false;
@@ -658,7 +663,18 @@ void StoreM(double v) {
 // tool 2 and selected the offsets of tool 1, G43 H1.5 took H1's length.
 bool WholeNumberWord(int32_t index) { return index == WORD_T || index == WORD_H; }
 
+// A word's slot the second time in the block: error 7.
+bool WordTwice(int token, int32_t index) {
+  const int slot = token == TOK_WORD ? Interp_LetterToAxisSlot(index) : index;
+  if (slot < 0 || slot >= WORD_COUNT) return false;
+  const bool twice = sGivenWord[static_cast<size_t>(slot)];
+  sGivenWord[static_cast<size_t>(slot)] = true;
+  if (twice) NoteCodeError(ERR_SYNTAX);
+  return twice;
+}
+
 void StoreWord(int token, int32_t index, double v) {
+  if ((token == TOK_WORD || token == TOK_P || token == TOK_L) && WordTwice(token, index)) return;
   switch (token) {
     case TOK_WORD:
       if (WholeNumberWord(index) && !(v >= 0 && v <= INT32_MAX && v == std::trunc(v))) {
@@ -705,12 +721,11 @@ void CountMacroRequests() {
   if (requests > 1) ReportInBlock(ERR_MACRO_REQUESTS);
 }
 
-bool NoCoolantSpindleClampCode() {
-  return gBlockM[M_GROUP_SPINDLE] == -1 && gBlockM[M_GROUP_COOLANT] == -1 && gBlockM[M_GROUP_CLAMP] == -1;
-}
-
 // Block of words: which statement kind it is and which macro it calls. The
 // motion group is modal, so every block under a canned cycle calls it again.
+// The block's spindle, coolant and clamp codes run first, then its motion
+// code's program: G53 G49 Z0. M05 stops the spindle and lifts (it ran the M5
+// alone, and the G53 Y0. after it crossed the part at the cutting height).
 void DispatchBlock() {
   CountMacroRequests();
   if (gModalG[G_GROUP_NONMODAL] != -1) {
@@ -727,7 +742,7 @@ void DispatchBlock() {
       CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_COOLANT]);
     } else if (gBlockM[M_GROUP_CLAMP] != -1 && Interp_MGroup4MacroEnabled()) {
       CallAfter(Interp_ExecStatement(STMT_MCODE_MACRO), MACRO_M_BASE + gBlockM[M_GROUP_CLAMP]);
-    } else if (motion > 3 && Interp_GMacroEnabled() && NoCoolantSpindleClampCode()) {
+    } else if (motion > 3 && Interp_GMacroEnabled()) {
       CallAfter(Interp_ExecStatement(STMT_MACRO_BLOCK), MACRO_MOTION_BASE + motion, false);
     } else {
       Interp_ExecStatement(STMT_BLOCK);
@@ -772,6 +787,7 @@ void BeginWords() {
   gBlockMachineMove = -1;
   sClash.clear();
   sCodeError = 0;
+  sGivenWord.fill(false);
 }
 
 // A block whose words are stored and whose line end is read: a code that
@@ -1008,6 +1024,11 @@ bool ParseStatement(Line& line) {
 
 bool ParseLine(Line& line) {
   sEvaluate = gPassFlag == 1 && gCurrentProg == gSelectedProg;
+  // Block delete: this machine has no block delete switch, so a block that
+  // starts with "/" runs, as it does on a control whose switch is off (it
+  // was error 7 in the middle of the run, after the blocks before it had
+  // moved).
+  if (sToken == '/') Next();
   switch (sToken) {
     case TOK_EOL:
       return true;  // empty line

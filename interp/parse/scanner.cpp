@@ -703,6 +703,10 @@ int ScanComment(int c) {
   if (c == ')' || (c == '*' && Peek(1) == '/')) {
     TakeN(c == ')' ? 1 : 2);
     sCondition = SC_INITIAL;
+    // Words after the comment on its line are the same block, as posts and
+    // other controls mean them: G1 X10 (FEED) Y20 is one move, not X then Y.
+    while (Peek() == ' ' || Peek() == '\t') Take();
+    if (!IsBlank(Peek()) && Peek() != LEX_EOF) return NO_TOKEN;
     return EndOfBlock(TakeBlankRun());
   }
   if (c == '\n') {

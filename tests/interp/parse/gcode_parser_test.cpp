@@ -281,7 +281,7 @@ TEST_F(ParserTest, DispatchTable) {
       {"M6", 0, {"exec 13", "call 10006 1 1"}, {}},
       {"M19", 0, {"exec 13", "call 10019 1 1"}, {}},
       {"M3 S100", 0, {"exec 3"}, {}},
-      {"M8 G81 X1", 0, {"exec 3"}, {}},  // a coolant code keeps the cycle macro out
+      {"M8 G81 X1", 0, {"exec 4", "call 9081 1 1"}, {}},  // the coolant code runs, then the cycle
       {"G4 P1", 0, {"exec 3"}, {}},      // non-modal codes run as blocks
       {"G1 X1", 0, {"exec 3"}, {}},
       {"M47", 0, {"exec 14", "call 10047 1 1"}, {}},

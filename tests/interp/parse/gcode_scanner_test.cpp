@@ -84,9 +84,10 @@ struct TokenCase {
 
 TEST_F(ScannerTest, TokenTable) {
   const std::vector<TokenCase> cases = {
-      {"G1(x)G2", {"G", "INT 1", "EOL", "G", "INT 2"}, {}},                    // the comment end is a block end
-      {"(a */ b)", {"EOL", "WORD B"}, {21}},                                  // either closer ends either comment
-      {"(a (b) c)", {"EOL", "WORD C"}, {21}},                                 // no nesting
+      {"G1(x)G2", {"G", "INT 1", "G", "INT 2"}, {}},                           // words after a comment: the same block
+      {"G1(x)\nG2", {"G", "INT 1", "EOL", "G", "INT 2"}, {}},                 // a comment at the line end ends the block
+      {"(a */ b)", {"WORD B"}, {21}},                                         // either closer ends either comment
+      {"(a (b) c)", {"WORD C"}, {21}},                                        // no nesting
       {"M980", {"CALL", "INT 0"}, {}},
       {"M990", {"M99", "INT 0"}, {}},
       {"M 98", {"M", "INT 98"}, {}},
