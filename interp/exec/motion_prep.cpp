@@ -110,6 +110,9 @@ StepResult Interp_CheckArc() {
   const CentreWords w = kCentreWords[plane];
   const bool offsetWord = Given(w.first) || Given(w.second);
   if (offsetWord && Given(WORD_R)) return StepError(ERR_BAD_ARC);
+  // An arc block cuts one turn at most: a P of more turns (a helix of P
+  // turns elsewhere) went down its whole Z in one turn, twice as steep.
+  if (Given(WORD_P) && gBlockWords[WORD_P] != 1) return StepError(ERR_NOT_SUPPORTED);
   if (offsetWord || Given(WORD_R)) return STEP_DONE;
   // An end point without centre or radius names no arc: moving nowhere left
   // the next block to cut a straight line from the arc's start instead.

@@ -1017,6 +1017,13 @@ TEST_F(PipelineTest, ArcBlockAndItsCheck) {
   Words({{WORD_F, 300}});
   EXPECT_EQ(RunBlock(), -1);
   EXPECT_EQ(gMachinePos[0], 10);
+  // One turn at most: a helix of P2 turns went down in one turn.
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_X, 10}, {WORD_I, 5}, {WORD_Z, -4}, {WORD_P, 2}});
+  EXPECT_EQ(RunBlock(), 51);
+  EXPECT_EQ(gMachinePos[2], 0);
+  ClearBlock();
   gModalG[1] = 3;
   Words({{WORD_X, 20}, {WORD_I, 1}, {WORD_R, 4}});
   EXPECT_EQ(RunBlock(), 53);
