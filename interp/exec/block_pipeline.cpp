@@ -290,7 +290,12 @@ bool BeforeStartLineOrPreview() {
 StepResult PackMachineMove(MacroLocals& v) {
   for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
   const int32_t before = gPrevModalG[G_GROUP_MOTION];
-  const int32_t with = gBlockMachineMove != -1 ? gBlockMachineMove : (before == 0 || before == 1 ? before : -1);
+  const bool lineBefore = before == 0 || before == 1;
+  // G53 alone under an arc or a cycle has no G0 or G1 to leave in force: it
+  // stayed the motion code, and the next block of words alone went to
+  // machine coordinates.
+  if (gBlockMachineMove == -1 && !lineBefore) return StepError(ERR_NOT_SUPPORTED);
+  const int32_t with = gBlockMachineMove != -1 ? gBlockMachineMove : before;
   bool atFeed = false;
   double feed = Param_Get(PARAM_RAPID_FEED);
   if (gBlockMachineMove == -1 && Given(WORD_F)) {
@@ -306,7 +311,7 @@ StepResult PackMachineMove(MacroLocals& v) {
   v[12] = atFeed ? 1.0 : 0.0;
   if (gBlockMachineMove == -1) gBlockWordSet[WORD_F] = 0;
   MoveRotaryValues(v);
-  if (with != -1) gModalG[G_GROUP_MOTION] = with;
+  gModalG[G_GROUP_MOTION] = with;
   return STEP_DONE;
 }
 

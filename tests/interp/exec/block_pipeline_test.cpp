@@ -577,7 +577,7 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
     double feed, atFeed;
     int after;
   };
-  for (const Alone& c : {Alone{0, 3000, 0, 0}, Alone{1, 250, 1, 1}, Alone{81, 3000, 0, 53}}) {
+  for (const Alone& c : {Alone{0, 3000, 0, 0}, Alone{1, 250, 1, 1}}) {
     SCOPED_TRACE(c.before);
     gPrevModalG[1] = c.before;
     gModalG[1] = 53;
@@ -590,6 +590,15 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
     EXPECT_EQ(v[11], 250);
     EXPECT_EQ(v[12], c.atFeed);
     EXPECT_EQ(gModalG[1], c.after);
+  }
+
+  // Under an arc or a cycle there is no G0 or G1 to leave in force.
+  for (int before : {2, 81}) {
+    SCOPED_TRACE(before);
+    gPrevModalG[1] = before;
+    gModalG[1] = 53;
+    Words({{WORD_X, 10}});
+    EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
   }
 
   gPrevModalG[1] = 0;
