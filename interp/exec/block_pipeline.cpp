@@ -291,11 +291,13 @@ StepResult PackMachineMove(MacroLocals& v) {
   for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
   const int32_t before = gPrevModalG[G_GROUP_MOTION];
   const bool lineBefore = before == 0 || before == 1;
-  // G53 alone under an arc or a cycle has no G0 or G1 to leave in force: it
-  // stayed the motion code, and the next block of words alone went to
-  // machine coordinates.
-  if (gBlockMachineMove == -1 && !lineBefore) return StepError(ERR_NOT_SUPPORTED);
-  const int32_t with = gBlockMachineMove != -1 ? gBlockMachineMove : before;
+  // G53 alone under an arc or a cycle has no G0 or G1 to move as and to
+  // leave in force: it stayed the motion code, and the next block of words
+  // alone went to machine coordinates. With an F of its own it moves at
+  // that F and stays in force, as the screens' station programs write it
+  // after a tool's section.
+  if (gBlockMachineMove == -1 && !lineBefore && !Given(WORD_F)) return StepError(ERR_NOT_SUPPORTED);
+  const int32_t with = gBlockMachineMove != -1 ? gBlockMachineMove : (lineBefore ? before : -1);
   bool atFeed = false;
   double feed = Param_Get(PARAM_RAPID_FEED);
   if (gBlockMachineMove == -1 && Given(WORD_F)) {
@@ -311,7 +313,7 @@ StepResult PackMachineMove(MacroLocals& v) {
   v[12] = atFeed ? 1.0 : 0.0;
   if (gBlockMachineMove == -1) gBlockWordSet[WORD_F] = 0;
   MoveRotaryValues(v);
-  gModalG[G_GROUP_MOTION] = with;
+  if (with != -1) gModalG[G_GROUP_MOTION] = with;
   return STEP_DONE;
 }
 

@@ -599,6 +599,12 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
     gModalG[1] = 53;
     Words({{WORD_X, 10}});
     EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
+    // With an F of its own it moves at that F and stays in force.
+    gModalG[1] = 53;
+    Words({{WORD_X, 10}, {WORD_F, 700}});
+    ASSERT_EQ(PrepMacro(), 0);
+    EXPECT_EQ(Locals(9053)[10], 700);
+    EXPECT_EQ(gModalG[1], 53);
   }
 
   gPrevModalG[1] = 0;
