@@ -14,7 +14,9 @@ what the peer did into <name>.peer. The test (tests/interp/
 conformance_corpus_test.cpp) compares the controller's planned path with
 that file on every run and never needs rs274.
 
-The .peer format, one event per line, positions in millimetres in machine
+The .peer file's third line names the checksums (FNV-1a, 64 bits) of the
+program, its .peer.nc and setup.txt it was made from: the test refuses a
+stale answer. The format, one event per line, positions in millimetres in machine
 coordinates with three decimals (the test compares within 0.001 mm):
 
     rapid X Y Z                  a G0 line to the point
@@ -26,6 +28,9 @@ coordinates with three decimals (the test compares within 0.001 mm):
     coolant on|off               flood or mist coolant on, all coolant off
     refused TEXT                 the peer stopped with its message TEXT; the
                                  events before it are what it did first
+
+A move the peer printed in inches (it prints four decimals of an inch) ends
+in the word "inch": the test allows it 0.00127 mm more, half the last digit.
 
 Both sides are normalised the same way: lines that go nowhere are dropped,
 and a line that goes on straight from the line before it at the same kind
@@ -51,7 +56,30 @@ CORPUS = os.path.join(ROOT, "tests", "conformance")
 INCH = 25.4
 
 HEADER = ("# rs274 (LinuxCNC {version}) on {source}, machine of setup.txt;\n"
-          "# made by tools/conformance_peer.py, do not edit\n")
+          "# made by tools/conformance_peer.py, do not edit\n"
+          "# of {sums}\n")
+
+
+def fnv1a64(data):
+    """The checksum the test compares with the program's bytes: an answer
+    stored for another version of the program is stale."""
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xffffffffffffffff
+    return "%016x" % h
+
+
+def sums(base):
+    """fnv1a64 of the .nc, of the .peer.nc where there is one, and of
+    setup.txt."""
+    out = []
+    for ext in (".nc", ".peer.nc"):
+        if os.path.exists(base + ext):
+            with open(base + ext, "rb") as f:
+                out.append(ext[1:] + " " + fnv1a64(f.read()))
+    with open(os.path.join(CORPUS, "setup.txt"), "rb") as f:
+        out.append("setup " + fnv1a64(f.read()))
+    return " ".join(out)
 
 
 def read_setup():
@@ -121,7 +149,7 @@ class Canon:
     def line(self, kind, args):
         v = numbers(args)
         end = self.machine(v[0:3])
-        self.events.append((kind, end))
+        self.events.append((kind, end, self.scale != 1.0))
         self.pos = end
 
     def arc(self, args):
@@ -137,7 +165,7 @@ class Canon:
         centre = self.machine(prog_c)
         s = self.pos
         mid = arc_mid(s, end, centre, axes, int(rot))
-        self.events.append(("arc", end + mid))
+        self.events.append(("arc", end + mid, self.scale != 1.0))
         self.pos = end
 
     def outputs(self, spindle=None, coolant=None):
@@ -229,7 +257,7 @@ def normalise(events, start):
             if pos is not None and max(abs(end[a] - pos[a]) for a in range(3)) < 0.0005:
                 continue
             if out and out[-1][0] == e[0] and prev_start is not None and collinear(prev_start, pos, end):
-                out[-1] = (e[0], end)
+                out[-1] = (e[0], end, e[2] or out[-1][2])
                 pos = end
                 continue
             prev_start = pos
@@ -265,7 +293,7 @@ def fmt(v):
 
 def event_text(e):
     if e[0] in ("rapid", "feed", "arc"):
-        return e[0] + " " + " ".join(fmt(v) for v in e[1])
+        return e[0] + " " + " ".join(fmt(v) for v in e[1]) + (" inch" if e[2] else "")
     if e[0] == "dwell":
         return "dwell %s" % fmt(e[1])
     if e[0] == "spindle":
@@ -322,7 +350,7 @@ def main():
             var, tbl = write_peer_setup(tmp, work, tools)
             lines = run_peer(source, var, tbl, start)
             with open(base + ".peer", "w") as f:
-                f.write(HEADER.format(version=version, source=os.path.basename(source)))
+                f.write(HEADER.format(version=version, source=os.path.basename(source), sums=sums(base)))
                 f.write("".join(l + "\n" for l in lines))
             print("%-40s %d events%s" % (name, len(lines),
                                         ", refused" if lines and lines[-1].startswith("refused") else ""))

@@ -209,8 +209,20 @@ StepResult SetWorkSet0() {
 
 // ---- non-modal codes --------------------------------------------------------------
 
+// G4 without P, or with an axis word, is error 51 before anything runs:
+// G04 X1.5 (the X dwell of other controls) dwelt not at all, and the X10 of
+// G4 P1 X10 was dropped without a word.
+bool DwellWordsFit() {
+  if (!Given(WORD_P)) return false;
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Given(a)) return false;
+  }
+  return true;
+}
+
 StepResult Dwell() {
-  if (!GivenNumber(WORD_P)) return STEP_NOTHING;
+  if (!DwellWordsFit()) return StepError(ERR_NOT_SUPPORTED);
+  if (!GivenNumber(WORD_P)) return STEP_NOTHING;  // a cycle's P of a vacant variable: no dwell
   const double p = gBlockWords[WORD_P];
   if (p > 0) {
     const StepResult r = Plan_QueueDwell(Conv_TruncI32(p));

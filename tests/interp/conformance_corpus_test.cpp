@@ -38,6 +38,7 @@
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
 #include "core/machine/param_numbers.h"
+#include "interp/exec/macro_vars.h"
 #include "planner/geometry.h"
 #include "planner/seg_queue.h"
 #include "tests/support/sandbox.h"
@@ -48,6 +49,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPositionTolerance = 0.001 + 0.0005;  // the peer's three decimals, then half a pulse
+constexpr double kInchPrintTolerance = 0.00127;         // half the last of the four inch decimals rs274 prints
 constexpr double kTimeTolerance = 0.001;               // dwell seconds
 constexpr double kCorpusLimitS = 300;                  // virtual seconds: corpus programs are short
 constexpr int kOverridePercent = 1000;
@@ -63,6 +65,7 @@ struct Event {
   std::string kind;
   std::vector<double> values;
   std::string text;  // spindle: cw, ccw, off; coolant: on, off; refused: the message
+  bool inch = false;  // the peer printed the move in inches
 };
 
 std::string Fixed(double v) {
@@ -102,7 +105,12 @@ std::string ParsePeer(const std::string& file, std::vector<Event>& out) {
       if (e.kind == "spindle" || e.kind == "coolant") in >> e.text;
       double v = 0;
       while (in >> v) e.values.push_back(v);
-      if (!in.eof()) return line;
+      if (!in.eof()) {
+        in.clear();
+        std::string word;
+        e.inch = (in >> word) && word == "inch" && !(in >> word);
+        if (!e.inch) return line;
+      }
       const size_t want = e.kind == "rapid" || e.kind == "feed" ? 3
                           : e.kind == "arc"                     ? 6
                           : e.kind == "dwell"                   ? 1
@@ -114,6 +122,35 @@ std::string ParsePeer(const std::string& file, std::vector<Event>& out) {
     out.push_back(e);
   }
   return "";
+}
+
+// ---- stale answers ----------------------------------------------------------------------
+
+std::string Fnv1a64(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char out[20];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+// The "# of ..." line the script writes for the program as it stands now:
+// the checksums of the .nc, the .peer.nc where there is one, and setup.txt.
+std::string SumsLine(const fs::path& nc, const fs::path& setup) {
+  std::string line = "# of nc " + Fnv1a64(ReadHostFile(nc));
+  fs::path peerNc = nc;
+  peerNc.replace_extension(".peer.nc");
+  if (fs::exists(peerNc)) line += " peer.nc " + Fnv1a64(ReadHostFile(peerNc));
+  return line + " setup " + Fnv1a64(ReadHostFile(setup));
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream lines(text);
+  std::string l;
+  while (std::getline(lines, l)) {
+    if (l == line) return true;
+  }
+  return false;
 }
 
 // ---- the machine both sides run on ----------------------------------------------------
@@ -290,7 +327,9 @@ bool SameEvent(const Event& a, const Event& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == "refused") return true;
   if (a.text != b.text || a.values.size() != b.values.size()) return false;
-  const double tol = a.kind == "dwell" ? kTimeTolerance : a.kind == "spindle" ? 0.5 : kPositionTolerance;
+  const double tol = a.kind == "dwell"     ? kTimeTolerance
+                     : a.kind == "spindle" ? 0.5
+                                           : kPositionTolerance + (a.inch || b.inch ? kInchPrintTolerance : 0);
   for (size_t i = 0; i < a.values.size(); ++i) {
     if (!(std::fabs(a.values[i] - b.values[i]) <= tol)) return false;
   }
@@ -395,6 +434,9 @@ class ConformanceCorpusTest : public SandboxTest {
     options.params = setup.params;
     EXPECT_EQ(rig_.Start(options), "");
     Control_SetScreenHooks({.drawSegment = KeepNode});
+    // A tool change's box ("put in tool T2, then press Enter"): Enter, as
+    // the operator does once the tool is in.
+    MacroVar_SetMessageBoxHook([](int) { return RunBoxAnswer::Ok; });
     // The path, not the time, is compared: the card runs it at ten times
     // the programmed speeds (an inch program's F is millimetres per minute
     // here, 25.4 times slower than its writer meant).
@@ -447,8 +489,12 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     if (!all && p.name.find(only) == std::string::npos) continue;
     SCOPED_TRACE(p.name);
     ASSERT_TRUE(fs::exists(p.peer)) << p.name << ": no stored answer (tools/conformance_peer.py " << p.name << ")";
+    const std::string answer = ReadHostFile(p.peer);
+    EXPECT_TRUE(HasLine(answer, SumsLine(p.nc, root / "setup.txt")))
+        << p.name << ": the stored answer was made from another version of the program, its .peer.nc or setup.txt "
+        << "(tools/conformance_peer.py " << p.name << ")";
     std::vector<Event> peer;
-    const std::string bad = ParsePeer(ReadHostFile(p.peer), peer);
+    const std::string bad = ParsePeer(answer, peer);
     ASSERT_EQ(bad, "") << p.name << ".peer";
 
     bool ended = false;
@@ -460,18 +506,21 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     const bool peerRefused = !peer.empty() && peer.back().kind == "refused";
     const long at = FirstDifference(own, peer);
     std::string verdict;
+    // A row of the table excuses a refusal here (or another move), never a
+    // move the peer refuses nor a refusal after a move.
     if (ownRefused && MovesBeforeRefusal(own)) {
       verdict = "FAILS: refused here after a move";
+    } else if (peerRefused && !ownRefused) {
+      verdict = "FAILS: moves here where the peer refuses";
     } else if (at < 0) {
-      verdict = ownRefused && peerRefused ? "refused by both" : "same";
+      verdict = !key.empty() ? "FAILS: names `" + key + "` but moves as the peer"
+                : ownRefused ? "refused by both"
+                             : "same";
     } else if (!key.empty()) {
       verdict = keys.count(key) != 0 ? "differs: " + key : "FAILS: no row `" + key + "` in the table";
-    } else if (peerRefused && !ownRefused && static_cast<size_t>(at) + 1 == peer.size()) {
-      verdict = "FAILS: moves here where the peer refuses";
     } else {
       verdict = "FAILS: differs";
     }
-    if (at < 0 && !key.empty()) verdict = "FAILS: names `" + key + "` but moves as the peer";
     std::printf("%-40s %-28s %6.1f s virtual\n", p.name.c_str(), verdict.c_str(), seconds);
     ++verdicts[verdict.rfind("differs: ", 0) == 0 ? "named difference" : verdict];
     if (verdict.rfind("FAILS", 0) == 0) {

@@ -332,13 +332,23 @@ TEST_F(WorkCoordsTest, SkippedOrFailedWaitChangesNothing) {
 
 TEST_F(PipelineTest, DwellQueuesMillisecondsAndDoesNotMove) {
   gModalG[0] = 4;
-  Words({{WORD_P, 500.7}, {WORD_X, 3}});
+  Words({{WORD_P, 500.7}});
   ASSERT_EQ(RunBlock(), -1);
   EXPECT_EQ(FakeCalls_Names(), (Names{"Plan_QueueDwell"}));
   EXPECT_EQ(Args("Plan_QueueDwell"), (std::vector<double>{500}));
 
-  gModalG[0] = 4;  // no P: nothing at all
-  ASSERT_EQ(RunBlock(), -1);
+  // An axis word beside P (G4 P500 X3), or no P at all (G04 X1.5, the
+  // seconds of other controls): error 51, no dwell, no move.
+  gModalG[0] = 4;
+  Words({{WORD_P, 500}, {WORD_X, 3}});
+  EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
+  ClearBlock();
+  gModalG[0] = 4;
+  Words({{WORD_X, 1.5}});
+  EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
+  ClearBlock();
+  gModalG[0] = 4;
+  EXPECT_EQ(RunBlock(), ERR_NOT_SUPPORTED);
   EXPECT_EQ(FakeCalls_Count("Plan_QueueDwell"), 1);
 }
 
@@ -936,6 +946,8 @@ TEST_F(PipelineTest, EveryCodeOfTheModalTableIsTakenByItsStep) {
       gModalG = start;
       gPrevModalG = start;
       gModalG[static_cast<size_t>(c.group)] = code;
+      ClearBlock();
+      if (c.group == G_GROUP_NONMODAL && code == 4) Words({{WORD_P, 1}});  // a dwell needs its time
       const bool macro = c.group == G_GROUP_MOTION && code > 3;  // run as program 9000 + G
       EXPECT_NE(macro ? PrepMacro() : RunBlock(), ERR_NOT_SUPPORTED);
     }

@@ -1043,7 +1043,9 @@ TEST_F(RunTraceTest, PlainBlocksRunAsTheirTokensWould) {
   };
   std::mt19937 rng(1216);
   int64_t plainRuns = 0;
-  for (int round = 0; round < 600; ++round) {
+  // A run ends at its first refused block (a word given twice, a G4
+  // without its P): 700 rounds run well over a thousand plain blocks.
+  for (int round = 0; round < 700; ++round) {
     // Some programs outgrow the scanner's 16 KiB buffer; every other round
     // reads the library from its file instead of its kept text.
     const std::string program = RandomPlainProgram(rng, round % 100 == 0 ? 2500 : 1 + rng() % 40);
