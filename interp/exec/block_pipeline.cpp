@@ -300,6 +300,10 @@ bool BeforeStartLineOrPreview() {
 // in force, the next block of words alone (`X30 Y30`) went to machine
 // coordinates, far from the program point it names.
 StepResult PackMachineMove(MacroLocals& v) {
+  // Under G91 a machinist may read G53's words as distances, Fanuc's
+  // controls take them as positions and others refuse: refused here too
+  // rather than guessed.
+  if (gAbsoluteMode != 1) return StepError(ERR_NOT_SUPPORTED);
   for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
   const int32_t before = gPrevModalG[G_GROUP_MOTION];
   const bool lineBefore = before == 0 || before == 1;

@@ -1,5 +1,4 @@
-(G53 while incremental words are in force: its words are machine positions.)
-(differs: g53-incremental)
+(G53 while incremental words are in force: refused, the words could be read either way.)
 G21 G91
 G53 G0 Z-10.
 G90 G0 X30
