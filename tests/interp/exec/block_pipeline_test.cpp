@@ -602,6 +602,14 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
     EXPECT_EQ(gModalG[1], c.after);
   }
 
+  // Under G91 its words could be distances or positions: refused.
+  gPrevModalG[1] = 0;
+  gModalG[1] = 53;
+  gModalG[3] = 91;
+  Words({{WORD_X, 10}});
+  EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
+  gModalG[3] = 90;
+
   // Under an arc or a cycle there is no G0 or G1 to leave in force.
   for (int before : {2, 81}) {
     SCOPED_TRACE(before);
@@ -1043,6 +1051,12 @@ TEST_F(PipelineTest, ArcBlockAndItsCheck) {
   gModalG[1] = 2;
   Words({{WORD_F, 300}});
   EXPECT_EQ(RunBlock(), -1);
+  EXPECT_EQ(gMachinePos[0], 10);
+  // A centre word off the plane: the arc was written for another plane.
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_X, 10}, {WORD_I, 5}, {WORD_K, 0}});
+  EXPECT_EQ(RunBlock(), 53);
   EXPECT_EQ(gMachinePos[0], 10);
   // One turn at most: a helix of P2 turns went down in one turn.
   ClearBlock();
