@@ -6,14 +6,18 @@
 O9028
 (G28: to the given point in program coordinates [#0 to #2: axes not)
 (given stay where they are], then Z to the reference point and then X)
-(and Y. Every axis returns: a call cannot tell which words were given.)
+(and Y. Only the axes the block names return, #10 to #12 = 1 for X, Y,)
+(Z; a G28 without axis words returns all three. An axis that stays is)
+(sent to its own machine position #880 to #882.)
 G90 G0 X#0 Y#1 Z#2
 #496 = #0
 #497 = #1
 #498 = #2
 #499 = 1
+IF [#12 NE 1] GOTO 1
 G53 Z0
-G53 X0 Y0
+N1
+G53 X[#880 * [1 - #10]] Y[#881 * [1 - #11]]
 M99
 
 O9029

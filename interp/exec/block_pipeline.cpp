@@ -171,21 +171,16 @@ int32_t WorkSetOfGroup12(int32_t g) {
   return -1;
 }
 
-// Axis normal to the plane of group 2: Z for G17, Y for G18, X for G19.
-int NormalAxis(int32_t plane) {
-  switch (plane) {
-    case 17: return 2;
-    case 18: return 1;
-    case 19: return 0;
-    default: return -1;
-  }
-}
+// The tool's axis: the spindle of this mill points along Z in every plane.
+// The length once went on the axis normal to the plane, so G18 G43 shifted
+// Y by the tool's length and left Z short by it.
+constexpr int TOOL_AXIS = 2;
 
 int32_t HWord() { return Conv_TruncI32(BlockOrModal(WORD_H)); }
 bool ToolNumberValid(int32_t h) { return h >= 1 && h <= TOOL_TABLE_SIZE; }
 
-// G92 in this block after another set: set 0 := machine - word - tool offset
-// for the given axes, the set in force before for the others. 0 when set, or
+// G92 in this block: set 0 := machine - word - the tool's offsets and the
+// local shift for the given axes, the set in force before for the others. 0 when set, or
 // the wait's result (-1 skipped: nothing changes, not even the selection).
 StepResult SetWorkSet0() {
   const StepResult w = Plan_SyncWait();
@@ -199,7 +194,11 @@ StepResult SetWorkSet0() {
   for (int a = 0; a < AxisLimit(); ++a) {
     if (!Interp_AxisTakesPart(a)) continue;
     const double unit = inch ? InchFactor(a) : 1.0;
-    const double v = Given(a) ? gMachinePos[a] - gBlockWords[a] * unit - gToolOffset[a] : prev[a];
+    // The tool length and the local shift in force stay on top of set 0:
+    // left out, G43 H1 then G92 Z0 read Z0 a tool length above the tip.
+    const double v =
+        Given(a) ? gMachinePos[a] - gBlockWords[a] * unit - gToolOffset[a] - gToolLenOffset[a] - gLocalShift[a]
+                 : prev[a];
     gWorkOffsets[0][a] = v;
     Param_Set(PARAM_WORK_SETS + a, v);
     Param_SaveOne(PARAM_WORK_SETS + a);  // no file: the change stays in memory
@@ -296,25 +295,39 @@ bool BeforeStartLineOrPreview() {
 // G53: #0.. distances to go in machine coordinates, #10 the feed, #11 the
 // modal feed, #12 1 for a move at that feed (0 at rapid). G53 alone moves at
 // the block's F when it has one, which must not become the modal feed, else
-// at rapid; G53 G0 moves at rapid and G53 G1 at the feed, and the G0 or G1
-// is the motion code after the block, as it reads.
+// as the G0 or G1 in force; G53 G0 moves at rapid and G53 G1 at the feed.
+// Either way the G0 or G1 is the motion code after the block: with G53 left
+// in force, the next block of words alone (`X30 Y30`) went to machine
+// coordinates, far from the program point it names.
 StepResult PackMachineMove(MacroLocals& v) {
+  // Under G91 a machinist may read G53's words as distances, Fanuc's
+  // controls take them as positions and others refuse: refused here too
+  // rather than guessed.
+  if (gAbsoluteMode != 1) return StepError(ERR_NOT_SUPPORTED);
   for (int a = 0; a < AxisLimit(); ++a) v[static_cast<size_t>(a)] = Given(a) ? gBlockWords[a] - gMachinePos[a] : 0;
-  const int32_t with = gBlockMachineMove;
+  const int32_t before = gPrevModalG[G_GROUP_MOTION];
+  const bool lineBefore = before == 0 || before == 1;
+  // G53 alone under an arc or a cycle has no G0 or G1 to move as and to
+  // leave in force: it stayed the motion code, and the next block of words
+  // alone went to machine coordinates. With an F of its own it moves at
+  // that F and stays in force, as the screens' station programs write it
+  // after a tool's section.
+  if (gBlockMachineMove == -1 && !lineBefore && !Given(WORD_F)) return StepError(ERR_NOT_SUPPORTED);
+  const int32_t with = gBlockMachineMove != -1 ? gBlockMachineMove : (lineBefore ? before : -1);
   bool atFeed = false;
   double feed = Param_Get(PARAM_RAPID_FEED);
-  if (with == 1) {
-    atFeed = true;
-    feed = ProgramFeed();
-  } else if (with == -1 && Given(WORD_F)) {
+  if (gBlockMachineMove == -1 && Given(WORD_F)) {
     atFeed = true;
     feed = gBlockWords[WORD_F];
+  } else if (with == 1) {
+    atFeed = true;
+    feed = ProgramFeed();
   }
   if (atFeed && !(feed > 0)) return StepError(ERR_FEED_NOT_POSITIVE);
   v[10] = feed;
   v[11] = gModalWords[WORD_F];
   v[12] = atFeed ? 1.0 : 0.0;
-  if (with == -1) gBlockWordSet[WORD_F] = 0;
+  if (gBlockMachineMove == -1) gBlockWordSet[WORD_F] = 0;
   MoveRotaryValues(v);
   if (with != -1) gModalG[G_GROUP_MOTION] = with;
   return STEP_DONE;
@@ -470,6 +483,15 @@ StepResult PackMotionMacro(StepResult r) {
       v[static_cast<size_t>(a)] = Given(a) ? (gAbsoluteMode == 1 ? gBlockWords[a] : gBlockWords[a] + p) : p;
     }
     PlaceRotaryValues(v, v[3], v[4]);
+    if (g == 28) {
+      // Which of X, Y, Z return (#10 to #12): the axes the block names, all
+      // three when it names none. Every axis returned once, so `G91 G28 Z0`
+      // also sent X and Y home across the part.
+      const bool none = !Given(WORD_X) && !Given(WORD_Y) && !Given(WORD_Z);
+      for (int a = 0; a < 3; ++a) v[static_cast<size_t>(10 + a)] = none || Given(a) ? 1.0 : 0.0;
+      GcProg_SetLocals(program, 0, v.data(), 13);
+      return r;
+    }
     GcProg_SetLocals(program, 0, v.data(), AxisLimit());
     return r;
   }
@@ -548,13 +570,19 @@ StepResult Interp_ToolLength() {
     return STEP_DONE;
   }
   if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
+  // G43 or G44 without H takes the length of the tool in the spindle, as
+  // common controls do: the H of an earlier tool, or none at all, left the
+  // new tool's tip lower than the program's Z by the difference.
+  if (GcParse_BlockG(G_GROUP_TOOL_LENGTH) == g && !Given(WORD_H)) {
+    gBlockWords[WORD_H] = Param_Get(PARAM_TOOL);
+    gBlockWordSet[WORD_H] = 1;
+  }
   gHNumber = HWord();
   // H0 applies no length; a number past the table (H17, or H99999999999
   // saturated) applied none either, silently, where a length was meant.
   if (gHNumber < 0 || gHNumber > TOOL_TABLE_SIZE) return StepError(ERR_NOT_SUPPORTED);
-  const int axis = NormalAxis(gModalG[G_GROUP_PLANE]);
-  // The other axes keep their offsets, also after a plane change.
-  if (axis < 0 || axis >= AxisLimit()) return STEP_DONE;
+  const int axis = TOOL_AXIS;
+  if (axis >= AxisLimit()) return STEP_DONE;
   const double sign = g == 43 ? 1.0 : -1.0;
   gToolLenOffset[axis] = ToolNumberValid(gHNumber) ? sign * gToolLengths[static_cast<size_t>(gHNumber - 1)] : 0.0;
   return STEP_DONE;
@@ -563,13 +591,14 @@ StepResult Interp_ToolLength() {
 // Program-run thread; may block in the planner's waits; no allocation.
 StepResult Interp_WorkCoords() {
   StepResult result = STEP_DONE;
-  if (gModalG[G_GROUP_WORK_SET] == 92 && gPrevModalG[G_GROUP_WORK_SET] != 92) {
+  // A G92 while G92 is in force sets set 0 again at the point where the
+  // tool stands: taking its words as a move target sent the machine there.
+  const bool setZero = gPrevModalG[G_GROUP_WORK_SET] != 92 || GcParse_BlockG(G_GROUP_WORK_SET) == 92;
+  if (gModalG[G_GROUP_WORK_SET] == 92 && setZero) {
     const StepResult r = SetWorkSet0();
     if (r != STEP_DONE) return r;
     result = STEP_NOTHING;  // a G92 block sets the coordinate system and does not move
   }
-  // A repeated G92 while G92 is in force only selects set 0; its words are
-  // then a move target.
   const int32_t k = WorkSetOfGroup12(gModalG[G_GROUP_WORK_SET]);
   if (k < 0) return StepError(ERR_NOT_SUPPORTED);
   for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];

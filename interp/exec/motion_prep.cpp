@@ -35,6 +35,8 @@ struct CentreWords {
   int second;
 };
 constexpr CentreWords kCentreWords[3] = {{WORD_I, WORD_J}, {WORD_I, WORD_K}, {WORD_J, WORD_K}};
+// The centre word along the plane's normal: G17 K, G18 J, G19 I.
+constexpr int kNormalCentreWord[3] = {WORD_K, WORD_J, WORD_I};
 
 void FillStartEnd(CompSegment& seg) {
   for (int i = 0; i < AxisLimit(); ++i) {
@@ -110,8 +112,19 @@ StepResult Interp_CheckArc() {
   const CentreWords w = kCentreWords[plane];
   const bool offsetWord = Given(w.first) || Given(w.second);
   if (offsetWord && Given(WORD_R)) return StepError(ERR_BAD_ARC);
-  if (!offsetWord && !Given(WORD_R)) return STEP_NOTHING;
-  return STEP_DONE;
+  // A centre word off the plane (K under G17) says the arc was written for
+  // another plane: cut in this one it would go elsewhere.
+  if (Given(kNormalCentreWord[plane])) return StepError(ERR_BAD_ARC);
+  // An arc block cuts one turn at most: a P of more turns (a helix of P
+  // turns elsewhere) went down its whole Z in one turn, twice as steep.
+  if (Given(WORD_P) && gBlockWords[WORD_P] != 1) return StepError(ERR_NOT_SUPPORTED);
+  if (offsetWord || Given(WORD_R)) return STEP_DONE;
+  // An end point without centre or radius names no arc: moving nowhere left
+  // the next block to cut a straight line from the arc's start instead.
+  for (int a = 0; a < AxisLimit(); ++a) {
+    if (Given(a)) return StepError(ERR_BAD_ARC);
+  }
+  return STEP_NOTHING;
 }
 
 // Program-run thread; does not block, no allocation.

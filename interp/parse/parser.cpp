@@ -1327,6 +1327,9 @@ int GcParse_Parse() {
   }
 }
 
+int32_t GcParse_BlockG(int group) {
+  return group >= 0 && group < MODAL_G_GROUPS ? sGivenG[static_cast<size_t>(group)] : -1;
+}
 int64_t GcParse_IndexedStartBlocks() { return sStartProgBlocks; }
 int32_t GcParse_FirstProgramWithBlock() { return sFirstProgWithBlock; }
 int64_t GcParse_RunStatements() { return sRunStatements; }

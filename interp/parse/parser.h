@@ -22,6 +22,10 @@ extern std::array<int32_t, MODAL_M_GROUPS> gBlockM;    // this block's M per M g
 // G0 or G1 given beside G53 in this block (the move in machine coordinates
 // at rapid or at the feed, the motion code after the block), -1 none.
 extern int32_t gBlockMachineMove;
+// The G code this block gives in a modal group, -1 none: a code in force
+// already that the block names again (a second G92, G43 without H) acts
+// again. Program-run thread only.
+int32_t GcParse_BlockG(int group);
 // The program this run started in: its M99 ends the run. Parameter 77's
 // program, or the file's first program when that one holds no block
 // (interp/run/run_file.cpp).

@@ -13,3 +13,7 @@ int32_t gBlockMachineMove = -1;
 int32_t gRunStartProg = 0;
 int32_t gAssignVar = 0;
 double gAssignValue = 0;
+
+// No block of the fake names a code again: a code's effect follows the
+// modal state the test sets.
+int32_t GcParse_BlockG(int) { return -1; }

@@ -1,6 +1,6 @@
 %
-(Tool length offsets: G43 adds H's length on the axis normal to the plane,)
-(G44 subtracts it, G49 cancels; in G18 the normal axis is Y.)
+(Tool length offsets: G43 adds H's length along Z, the spindle's axis,)
+(G44 subtracts it, G49 cancels; in G18 too the length is on Z, never Y.)
 G90 G17 G49 G1 X0 Y0 Z0 F3000
 G43 H1 Z0
 X5
@@ -10,7 +10,7 @@ G44 H1 Z0
 X15
 G49 Z0
 X20
-G18 G43 H1 Y0
+G18 G43 H1 Z0
 X25
-G49 Y0
+G49 Z0
 G17 G43 H2 Z-20

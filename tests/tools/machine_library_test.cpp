@@ -199,13 +199,13 @@ TEST_F(MachineLibraryTest, CyclesReferenceReturnAndMachineMovesGoWhereTheRulesSa
               Point('F', 30, 0, -2), Point('R', 30.5, 0, -2), Point('R', 30.5, 0, 5), Point('R', 30, 0, 5),
               Point('R', 40, 0, 5), Point('R', 40.5, 0, 5), Point('R', 40.5, 0, -4), Point('R', 40, 0, -4),
               Point('F', 40, 0, -1), Point('R', 40.5, 0, -1), Point('R', 40.5, 0, 5), Point('R', 40, 0, 5)}})},
-      // G28 through Z8 to the reference (machine zero, program X150 Y100
-      // Z60), Z first; G29 back through Z8 to the point given; G53 in
-      // machine coordinates, at rapid or at the F given.
+      // G28 through Z8 to the reference (machine zero, program Z60), Z
+      // alone as it is the only axis named; G29 back through Z8 to the point
+      // given; G53 in machine coordinates, at rapid or at the F given.
       {"reference_and_machine_moves",
        "G90 G54 G0 X10 Y20 Z5\nG28 Z8\nG29 X30 Y40 Z2\nG53 Z-20\nG53 X-100 Y-50 F2000\nM30\n", RUN_EXIT_END,
        {Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 5), Point('R', 10, 20, 8),
-        Point('R', 10, 20, 60), Point('R', 150, 100, 60), Point('R', 10, 20, 60), Point('R', 10, 20, 8),
+        Point('R', 10, 20, 60), Point('R', 10, 20, 8),
         Point('R', 30, 40, 8), Point('R', 30, 40, 2), Point('R', 30, 40, 40), Point('F', 50, 50, 40)}},
       // Without K the chip-breaking retract is 0.5 mm.
       {"g73_default_retract", "G90 G54 G0 X0 Y0 Z5\nG98 G73 X10 Z-2 R1 Q1.2 F300\nG80\nM30\n", RUN_EXIT_END,

@@ -598,24 +598,61 @@ TEST_F(MacroTest, MachineMoveDistancesAndFeeds) {
   gMachinePos = {100, 0, 0, 0, 0};
   P(63, 3000);
   gModalWords[WORD_F] = 250;
-  gModalG[1] = 53;
-  Words({{WORD_X, 10}});
-  ASSERT_EQ(PrepMacro(), 0);
-  std::vector<double> v = Locals(9053);
-  EXPECT_EQ(v[0], -90);
-  EXPECT_EQ(v[1], 0);
-  EXPECT_EQ(v[10], 3000);
-  EXPECT_EQ(v[11], 250);
+  // G53 alone moves as the G0 or G1 in force, which stays in force: left at
+  // G53, the next block of words alone went to machine coordinates.
+  struct Alone {
+    int before;
+    double feed, atFeed;
+    int after;
+  };
+  for (const Alone& c : {Alone{0, 3000, 0, 0}, Alone{1, 250, 1, 1}}) {
+    SCOPED_TRACE(c.before);
+    gPrevModalG[1] = c.before;
+    gModalG[1] = 53;
+    Words({{WORD_X, 10}});
+    ASSERT_EQ(PrepMacro(), 0);
+    const std::vector<double> v = Locals(9053);
+    EXPECT_EQ(v[0], -90);
+    EXPECT_EQ(v[1], 0);
+    EXPECT_EQ(v[10], c.feed);
+    EXPECT_EQ(v[11], 250);
+    EXPECT_EQ(v[12], c.atFeed);
+    EXPECT_EQ(gModalG[1], c.after);
+  }
 
+  // Under G91 its words could be distances or positions: refused.
+  gPrevModalG[1] = 0;
+  gModalG[1] = 53;
+  gModalG[3] = 91;
+  Words({{WORD_X, 10}});
+  EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
+  gModalG[3] = 90;
+
+  // Under an arc or a cycle there is no G0 or G1 to leave in force.
+  for (int before : {2, 81}) {
+    SCOPED_TRACE(before);
+    gPrevModalG[1] = before;
+    gModalG[1] = 53;
+    Words({{WORD_X, 10}});
+    EXPECT_EQ(PrepMacro(), ERR_NOT_SUPPORTED);
+    // With an F of its own it moves at that F and stays in force.
+    gModalG[1] = 53;
+    Words({{WORD_X, 10}, {WORD_F, 700}});
+    ASSERT_EQ(PrepMacro(), 0);
+    EXPECT_EQ(Locals(9053)[10], 700);
+    EXPECT_EQ(gModalG[1], 53);
+  }
+
+  gPrevModalG[1] = 0;
   gModalG[1] = 53;
   Words({{WORD_X, 10}, {WORD_F, 800}});
   ASSERT_EQ(PrepMacro(), 0);
-  v = Locals(9053);
+  std::vector<double> v = Locals(9053);
   EXPECT_EQ(v[10], 800);
   EXPECT_EQ(v[11], 250);
   EXPECT_EQ(gModalWords[WORD_F], 250) << "a G53 feed does not become the modal feed";
   EXPECT_EQ(v[12], 1) << "at that feed";
-  EXPECT_EQ(gModalG[1], 53) << "G53 alone stays in force";
+  EXPECT_EQ(gModalG[1], 0) << "the G0 in force stays";
 
   // G53 G0: at rapid whatever F says, and G0 after the block; G53 G1: at the
   // feed, which becomes the modal feed, and G1 after the block.
@@ -665,9 +702,16 @@ TEST_F(MacroTest, FourthAxisGoesToTheSlotOfItsLetter) {
   gModalG[1] = 28;
   Words({{WORD_Z, 9}});
   ASSERT_EQ(PrepMacro(), 0);
-  EXPECT_EQ(FakeCalls_LastArgs("GcProg_SetLocals"), (std::vector<double>{9028, 0, 4}));
-  const std::vector<double> v = Locals(9028);
+  EXPECT_EQ(FakeCalls_LastArgs("GcProg_SetLocals"), (std::vector<double>{9028, 0, 13}));
+  std::vector<double> v = Locals(9028);
   EXPECT_EQ((std::vector<double>(v.begin(), v.begin() + 5)), (std::vector<double>{1, 2, 9, 4, 0}));
+  // G28 returns the axes it names (#10 to #12 for X, Y, Z), all without any.
+  EXPECT_EQ((std::vector<double>(v.begin() + 10, v.begin() + 13)), (std::vector<double>{0, 0, 1}));
+  gModalG[1] = 28;
+  Words({{WORD_A, 9}});
+  ASSERT_EQ(PrepMacro(), 0);
+  v = Locals(9028);
+  EXPECT_EQ((std::vector<double>(v.begin() + 10, v.begin() + 13)), (std::vector<double>{1, 1, 1}));
 }
 
 TEST_F(MacroTest, ToolChange) {
@@ -741,15 +785,16 @@ TEST_F(MacroTest, ModalStepsRunFirstAndTheirErrorsEndTheBlock) {
 
 // ---- modal steps -------------------------------------------------------------------
 
-TEST_F(PipelineTest, ToolLengthByPlaneAndSign) {
+// The spindle points along Z: G18 and G19 once put the length on Y or X.
+TEST_F(PipelineTest, ToolLengthAlongZInEveryPlaneAndBySign) {
   gToolLengths[1] = 7;
   struct Case {
     int g8, plane;
     double h;
     Five offsets;
   };
-  for (const Case& c : {Case{43, 17, 2, {0, 0, 7, 0, 0}}, Case{43, 18, 2, {0, 7, 0, 0, 0}},
-                        Case{43, 19, 2, {7, 0, 0, 0, 0}}, Case{44, 17, 2, {0, 0, -7, 0, 0}},
+  for (const Case& c : {Case{43, 17, 2, {0, 0, 7, 0, 0}}, Case{43, 18, 2, {0, 0, 7, 0, 0}},
+                        Case{43, 19, 2, {0, 0, 7, 0, 0}}, Case{44, 17, 2, {0, 0, -7, 0, 0}},
                         Case{43, 17, 0, {0, 0, 0, 0, 0}}, Case{43, 17, kNaN, {0, 0, 0, 0, 0}}}) {
     SCOPED_TRACE(std::to_string(c.g8) + " G" + std::to_string(c.plane) + " H" + std::to_string(c.h));
     gToolLenOffset.fill(0);
@@ -768,9 +813,6 @@ TEST_F(PipelineTest, ToolLengthByPlaneAndSign) {
   EXPECT_EQ(Interp_ToolLength(), ERR_NOT_SUPPORTED);
   EXPECT_EQ(gToolLenOffset, (Five{1, 2, 3, 4, 5}));
   ClearBlock();
-  gModalG[2] = 20;  // no plane: nothing changes
-  ASSERT_EQ(Interp_ToolLength(), 0);
-  EXPECT_EQ(gToolLenOffset, (Five{1, 2, 3, 4, 5}));
   gModalG[8] = 49;
   ASSERT_EQ(Interp_ToolLength(), 0);
   EXPECT_EQ(gToolLenOffset, (Five{0, 0, 0, 4, 5})) << "only the axes of the machine";
@@ -1017,10 +1059,30 @@ TEST_F(PipelineTest, ArcBlockAndItsCheck) {
   EXPECT_EQ(gFakeSubmittedSegments[0].kind, COMP_KIND_ARC);
   EXPECT_EQ(gMachinePos[0], 10);
 
+  // An end point without centre or radius is no arc: the next block would
+  // cut straight from here. A block without end words is no move.
   gModalG[1] = 2;
-  Words({{WORD_X, 20}});  // no centre word: no move
+  Words({{WORD_X, 20}});
+  EXPECT_EQ(RunBlock(), 53);
+  EXPECT_EQ(gMachinePos[0], 10);
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_F, 300}});
   EXPECT_EQ(RunBlock(), -1);
   EXPECT_EQ(gMachinePos[0], 10);
+  // A centre word off the plane: the arc was written for another plane.
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_X, 10}, {WORD_I, 5}, {WORD_K, 0}});
+  EXPECT_EQ(RunBlock(), 53);
+  EXPECT_EQ(gMachinePos[0], 10);
+  // One turn at most: a helix of P2 turns went down in one turn.
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_X, 10}, {WORD_I, 5}, {WORD_Z, -4}, {WORD_P, 2}});
+  EXPECT_EQ(RunBlock(), 51);
+  EXPECT_EQ(gMachinePos[2], 0);
+  ClearBlock();
   gModalG[1] = 3;
   Words({{WORD_X, 20}, {WORD_I, 1}, {WORD_R, 4}});
   EXPECT_EQ(RunBlock(), 53);

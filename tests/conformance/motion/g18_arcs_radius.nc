@@ -1,0 +1,7 @@
+(Arcs in the XZ plane by radius.)
+G21 G90 G18 G0 X0 Y5 Z10
+G1 Z0 F300
+G2 X10 Z-10 R10 F600
+G3 X20 Z0 R10
+G17 G0 Z10
+M30

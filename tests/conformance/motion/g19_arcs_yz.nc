@@ -1,0 +1,7 @@
+(Arcs in the YZ plane: G2 by centre, G3 by radius.)
+G21 G90 G19 G0 X5 Y0 Z10
+G1 Z0 F300
+G2 Y10 Z-10 J10 K0 F600
+G3 Y20 Z0 R10
+G17 G0 Z10
+M30

@@ -1,0 +1,6 @@
+(An arc by radius with P1, one turn, as some posts write it.)
+G21 G90 G17 G0 X10 Y0 Z2
+G1 Z-1 F300
+G3 X0 Y10 R10 P1 F600
+G0 Z10
+M30

@@ -1,0 +1,5 @@
+(Blocks after M30 are never run.)
+G21 G90 G0 X10 Y10 Z10
+G1 X20 F500
+M30
+G0 X50 Y50
