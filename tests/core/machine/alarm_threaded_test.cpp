@@ -6,6 +6,7 @@
 // lock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <string>
 #include <thread>
@@ -22,6 +23,16 @@ namespace {
 constexpr int kStop = 5;     // class 1
 constexpr int kWarning = 6;  // class 2
 constexpr int kRounds = 2000;
+
+// A wait of a few hundred nanoseconds to a few microseconds, longer each
+// round and again from the start every 64 rounds: the second thread's step
+// lands anywhere in the first one's, not always before it.
+void Stagger() {
+  thread_local int round = 0;
+  const int spins = (round++ % 64) * 20;
+  std::atomic<int> spun{0};
+  while (spun.load(std::memory_order_relaxed) < spins) spun.fetch_add(1, std::memory_order_relaxed);
+}
 
 class AlarmThreadedTest : public ::testing::Test {
  protected:
@@ -79,6 +90,7 @@ class AlarmThreadedTest : public ::testing::Test {
 TEST_F(AlarmThreadedTest, AnIdleResetNeverFallsBetweenAnAlarmAndItsStop) {
   Rounds([] { Alarm_Raise(kStop, -1, -1, nullptr); },
          [] {
+           Stagger();
            Alarm_ForgetStop();
            Alarm_ReleaseStop();
          },
@@ -109,7 +121,10 @@ TEST_F(AlarmThreadedTest, AnAlarmsEndLeavesAStopRaisedMeanwhileStanding) {
         Alarm_SetPrefix(" X+:");
         Alarm_Raise(kStop, -1, -1, nullptr);
       },
-      [] { Alarm_Cleared(kWarning); },
+      [] {
+        Stagger();
+        Alarm_Cleared(kWarning);
+      },
       [](int r) {
         EXPECT_EQ(gStopRequest.load(), 1) << "round " << r;
         EXPECT_EQ(gLastAlarm.load(), kStop) << "round " << r;
