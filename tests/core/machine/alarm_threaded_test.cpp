@@ -68,11 +68,12 @@ class AlarmThreadedTest : public ::testing::Test {
     };
     std::thread a(worker, first);
     std::thread b(worker, second);
+    bool failed = false;  // the threads finish their rounds; the first failure is reported
     for (int r = 0; r < kRounds; ++r) {
       reset();
       sync.arrive_and_wait();
       sync.arrive_and_wait();
-      if (!check(r)) break;
+      if (!failed) failed = !check(r);
     }
     a.join();
     b.join();
@@ -90,7 +91,10 @@ class AlarmThreadedTest : public ::testing::Test {
 TEST_F(AlarmThreadedTest, AnIdleResetNeverFallsBetweenAnAlarmAndItsStop) {
   Rounds([] { Alarm_Raise(kStop, -1, -1, nullptr); },
          [] {
-           Stagger();
+           // The reset as soon as the alarm's code shows, which is in the
+           // middle of the raise if the raise lets anything in there.
+           for (int i = 0; i < 100000 && gLastAlarm.load() != kStop; ++i) {
+           }
            Alarm_ForgetStop();
            Alarm_ReleaseStop();
          },
