@@ -32,6 +32,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
@@ -611,8 +612,7 @@ void StartUp_MachineReady() {
   Card_ApplyParameters();
   gPassFlag = 1;
   gStartLine = 0;
-  Run_SetPauseRequest(PauseRequest::None);
-  Run_SetState(RunState::Idle);
+  RunOwner_Event(RunEvent::CutOff);  // the EEPROM keeps what a resume of it needs
   Eeprom_LoadAtStart();
   Status_Poll();
   Card_WrapRotaryAxes();

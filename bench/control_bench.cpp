@@ -11,6 +11,7 @@
 
 #include "core/control/control_loop.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/run_owner.h"
 #include "core/motion/motion_device.h"
 #include "core/machine/param_table.h"
 #include "core/control/status_poll.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   Card_ReadBoardInfo();
   for (auto& e : gAxisEnabled) e = 1;
   gParamTable[82].value = 24000;
-  Run_SetState(RunState::Idle);
+  RunOwner_Event(RunEvent::CutOff);  // idle, no hold
 
   Print("status poll", n, Measure(n, [](int) { Status_Poll(); }));
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   SegQueue_MarkHead();
   gExecNodeCount = 0;
   gProgramRunning = 1;
-  Run_SetState(RunState::Running);
+  RunOwner_Event(RunEvent::Start);
   Cost follow;
   double total = 0;
   for (int i = 0; i < nodes; ++i) {

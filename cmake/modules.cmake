@@ -49,9 +49,10 @@ endfunction()
 # Link a list of module libraries as one group so that calls between them
 # resolve in any order. The screen table goes into every link: the real
 # screens and the tests' screen fakes register with it (its object is pulled
-# only where something does).
+# only where something does). So does the run's owner, which every module
+# that starts, holds or ends a run asks (pulled likewise).
 function(cnc_link_modules target)
-  set(mods ${ARGN} ui_screen_table)
+  set(mods ${ARGN} ui_screen_table machine_run_owner)
   if(mods)
     list(JOIN mods "," joined)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")

@@ -5,7 +5,9 @@ and modal group is named once, in its one header, that no code reads a
 parameter, shows a text, chooses a menu or its label texts, compares a
 machine mode, raises or compares an alarm or picks a modal group's slot by
 a bare number, that the machine mode words, the shown screen, the stop and
-the last alarm have one writer each, that the run state and the pause request are compared by name,
+the last alarm have one writer each, as do the run state, the pause request,
+the EEPROM's run end and the card's stop bit, that the run state and the
+pause request are compared by name,
 that every folder includes its own layer and the layers below only (LAYERS;
 a process entry its program's top besides) and ui/ names no screen by its
 number, and that a screen and the pop-ups keep their words in their record
@@ -280,15 +282,17 @@ def check_dialog_items(findings):
                 findings.append(f"{rel}:{line}: dialog item by number: WM_GetDialogItem(..., {arg})")
 
 
+RUN_OWNER = "core/machine/run_owner.cpp"
 RUN_WRITE = re.compile(r"gRunRequest\s*(?:=(?!=)|\.store\(|\.exchange\(|\.compare_exchange)")
 
 
 def check_run_requests(findings):
-    """gRunRequest is written only by Run_Request and Run_ClearRequest
-    (core/machine/machine_state.cpp): a run starts and ends in one place."""
+    """gRunRequest is written only by Run_Request (core/machine/run_owner.cpp)
+    and Run_ClearRequest (core/machine/machine_state.cpp): a run starts and
+    ends in one place."""
     for path in list(sources()) + sorted((ROOT / "tests").rglob("*.[ch]*")):
         rel = path.relative_to(ROOT).as_posix()
-        if rel == "core/machine/machine_state.cpp" or path.suffix not in (".cpp", ".h"):
+        if rel in ("core/machine/machine_state.cpp", RUN_OWNER) or path.suffix not in (".cpp", ".h"):
             continue
         text = strip_comments(path.read_text(errors="replace"))
         for m in RUN_WRITE.finditer(text):
@@ -371,6 +375,39 @@ def check_stop_owner(findings):
     found = []
     find_outside(found, STOP_WRITE, STOP_OWNER, f"stop or last alarm written outside its owner ({STOP_OWNER})")
     findings.extend(f for f in found if not f.startswith(STOP_STAND_INS))
+
+
+# The run's owner writes the run state, the pause request and the EEPROM's
+# run end; the alarm module the card's stop bit (control bit 2). A setter's
+# call, a store by the word's name or the end's call outside them is a
+# second writer.
+RUN_WORD_WRITE = re.compile(r"\bRun_Set(?:State|PauseRequest)\s*\(|\bSysVar_Set\s*\(\s*SYSVAR_(?:RUN_STATE|PAUSE_REQUEST)\b"
+                            r"|\bEeprom_EndRun\s*\(")
+RUN_WORD_HOMES = (RUN_OWNER, "core/machine/eeprom.cpp", "core/machine/eeprom.h")
+CARD_STOP_WRITE = re.compile(r"\bCard_SetControlBit2\s*\(")
+CARD_STOP_HOMES = (STOP_OWNER, "core/motion/axis_regs.cpp", "core/motion/axis_regs.h")
+
+
+def find_outside_homes(findings, pattern, homes, what):
+    """find_outside with the owner and the files that define what it calls."""
+    found = []
+    for owner in homes[:1]:
+        find_outside(found, pattern, owner, what)
+    findings.extend(f for f in found if not f.startswith(tuple(h + ":" for h in homes)))
+
+
+def check_run_owner(findings):
+    """The run state (#1630), the pause request (#1620) and the EEPROM's run
+    end are written by the run's owner alone (core/machine/run_owner.cpp:
+    RunOwner_Event), the card's stop bit by the alarm module alone
+    (core/machine/alarm.cpp), in the controller, benchmarks and tools.
+    Threads, keys and screens tell the owner what happened; a program's own
+    store in #1620 or #1630 goes through its system variable by number.
+    Tests set the words up through tests/support/run_words.h."""
+    find_outside_homes(findings, RUN_WORD_WRITE, RUN_WORD_HOMES,
+                       f"run state, pause request or run end written outside its owner ({RUN_OWNER}): tell RunOwner_Event")
+    find_outside_homes(findings, CARD_STOP_WRITE, CARD_STOP_HOMES,
+                       f"card's stop bit written outside its owner ({STOP_OWNER}): ask Alarm_CardStop")
 
 
 RUN_WORD_BY_NUMBER = re.compile(r"\bRun_(?:State|PauseRequest|StateInt|PauseInt)\([^()]*\)\s*(?:[=!<>]=|<|>)\s*-?\d")
@@ -560,6 +597,7 @@ def findings(root):
     check_mode_owner(findings)
     check_screen_index(findings)
     check_stop_owner(findings)
+    check_run_owner(findings)
     check_run_words(findings)
     return findings
 

@@ -18,6 +18,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/run_log.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
@@ -150,7 +151,7 @@ void Pause(int state) {
   if (gAuxRun.load() != 0 || UsbProgramMissing()) return;
   if (Mode() != MODE_RUN || Stream_ProgramActive() == 0) return;
   gBreakSlot = 1;  // the pause keeps its breakpoint in slot 1
-  Run_SetPauseRequest(PauseRequest::Pause);
+  RunOwner_Event(RunEvent::HoldKey);
 }
 
 void Stop(int state) {
@@ -163,7 +164,7 @@ void Stop(int state) {
     return;
   }
   if (Stopping()) {  // reset: clear the stop bit, restore the rotary flags
-    Card_SetControlBit2(0);
+    Alarm_CardStopRelease();
     for (int a = 0; a < gAxisCount.load() && a < AXIS_MAX; ++a)
       gPlanRotary[static_cast<size_t>(a)] = Param_Int(PARAM_ROTARY + a);
     return;
@@ -174,7 +175,7 @@ void Stop(int state) {
     Io_SetDriverSwitch(0);
     Card_RampOverride(feed, 0, axes, 0, 2, 1);
   }
-  Card_SetControlBit2(1);
+  Alarm_CardStop();
 }
 
 // ---- jog and modes -----------------------------------------------------------

@@ -149,7 +149,7 @@ void ShowRunMessage() {
   char msg[OPERATOR_MSG_SIZE];
   MacroVar_CopyMsgText(msg);
   std::string line = msg;
-  if (m == MODE_RUN || m == MODE_PREVIEW || (m == MODE_GUIDED_RUN && Run_StateInt() == Run_Value(RunState::Running))) {
+  if (m == MODE_RUN || m == MODE_PREVIEW) {
     // Both passes name the line from 1, as the listing and the alarms do:
     // the index pass counts its lines from 0.
     const bool execute = gPassFlag.load() == 1;
@@ -165,16 +165,13 @@ void ShowRunMessage() {
 }
 
 // Every 5th pass: the message line (no pop-up open) and the run field in
-// grey, with the guided run's wheel, idle or busy.
+// grey: idle, held or busy.
 void ShowIdleOrRun() {
   if (!Every(5)) return;
   if (!PopupOpen()) ShowRunMessage();
   StatusColours(STATUS_RUN, GUI_BLACK, PALETTE_GREY);
   int text = TEXT_RUN_BUSY;
   switch (MachineState_RunShown()) {
-    case RunShown::GuidedRun:  // whether the wheel drives the feed
-      text = gHandwheelFeedOn.load() == 0 ? TEXT_RUN_STATE_FIRST : TEXT_RUN_GUIDED_FORWARD;
-      break;
     case RunShown::Idle: text = TEXT_RUN_STATE_FIRST; break;
     case RunShown::Held: text = TEXT_RUN_HELD; break;
     case RunShown::Busy: break;
@@ -397,7 +394,7 @@ void PollUsb() {
 void EditorFollowsRun() {
   const int m = Mode();
   if (Popup_Kind() != POPUP_EDITOR || Machine_IsBusy() == 0) return;
-  if (m != MODE_RUN && m != MODE_PREVIEW && m != MODE_GUIDED_RUN) return;
+  if (m != MODE_RUN && m != MODE_PREVIEW) return;
   if (const auto follow = Screen_Editor().followRun) follow(gBlockStateLine.load());
 }
 

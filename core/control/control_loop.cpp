@@ -21,6 +21,7 @@
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
 #include "core/machine/run_log.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/periph/usb_disk.h"
@@ -322,7 +323,7 @@ void Pause(ControlLoopState& st) {
     if (Run_PauseIs(PauseRequest::Pause) && gHoldAfterBlock.load() != 0) return;
     st.pauseDecel = Jog_HandwheelRunActive() != 0 ? 0 : gFeedOverride.load() * 10;
     Card_SetReg54();
-    Run_SetState(RunState::Paused);
+    RunOwner_Event(RunEvent::HoldTaken);
     gRunAbort = 1;  // no further records of this run
   }
   if (st.pauseDecel < 0) return;
@@ -393,18 +394,22 @@ void EndOfRun(ControlLoopState& st) {
   Card_ClearControl();
   EveryEnabledAxisIndependent();
   if (!AuxRun()) {
-    Run_SetState(RunState::Idle);
-    Eeprom_EndRun();  // a finished run leaves nothing to resume
+    // The extent file is of a program run's end, as the mode says before
+    // the run's owner returns it to the manual mode.
     if (gMachineMode.load() == MODE_RUN && gPosFileUpdate.load() != 0) {
       char path[PATH_TEXT_SIZE];
       Run_CopyProgramPath(path);
       GcProg_RequestPosFile(path);
     }
+    // A finished run leaves nothing to resume; out of handwheel mode when
+    // guided running is on.
+    RunOwner_Event(Jog_HandwheelRunActive() != 0 ? RunEvent::GuidedEnd : RunEvent::End);
+    gAuxRun = 0;
   } else {
     Position_AuxRunEnded();  // a homing macro's end references its axes
+    gAuxRun = 0;
+    ReturnToModeAfterRun();
   }
-  gAuxRun = 0;
-  ReturnToModeAfterRun();
   if (gWorkListRunning.load() == 1 && Run_StateIs(RunState::Idle)) StartNextWorkListProgram();
   st.pauseDecel = -1;
   gProgramRunning = 0;

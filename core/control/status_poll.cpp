@@ -7,6 +7,7 @@
 
 #include "core/machine/alarm.h"
 #include "core/machine/error_codes.h"
+#include "core/machine/run_owner.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/control_loop.h"
 #include "core/motion/motion_device.h"
@@ -71,7 +72,6 @@ struct PollState {
   uint32_t prevPanel = 0;  // of register 29
   uint32_t lastTick = 0;
   std::array<double, AXIS_MAX> lastPos{};
-  int stopWaits = 0;
 };
 
 std::mutex gPollMutex;
@@ -257,16 +257,6 @@ std::string AxisList(Word word, uint16_t plus, uint16_t minus) {
   return list + ":";
 }
 
-// A limit alarm's stop raised while a run state is set (a run, a resume and
-// its return move) stays until the idle reset, as every stop does. Released
-// one poll after it was raised, it could pass between two looks of a move
-// wait, and an operator's reset right after the release left the run state
-// set with nothing to reset it.
-bool StopAwaitsIdleReset() {
-  if (gStopRequest.load() != 1) return false;
-  return !Run_StateIs(RunState::Idle) || gRunRequest.load() != 0 || gProgramRunning.load() != 0 || gStreamGo.load() != 0;
-}
-
 void RaiseWithPrefix(const std::string& prefix, int code) {
   Alarm_SetPrefix(prefix.c_str());
   Alarm_Raise(code, -1, -1, nullptr);
@@ -293,7 +283,7 @@ void InputAndAxisAlarms() {
     } else if (B & EVENT2) {
       RaiseLimit(AxisList(statusB, EVENT2_PLUS, EVENT2_MINUS), ALARM_SOFT_LIMIT);
     } else if (const int last = gLastAlarm.load();
-               (last == ALARM_SOFT_LIMIT || last == ALARM_HARD_LIMIT) && !StopAwaitsIdleReset()) {
+               (last == ALARM_SOFT_LIMIT || last == ALARM_HARD_LIMIT) && !RunOwner_StopAwaitsIdleReset()) {
       Alarm_Cleared(last);  // these two clear themselves
     }
   } else if ((A & EVENT1) && !(A & DRIVE_ALARM)) {
@@ -313,14 +303,13 @@ void InputAndAxisAlarms() {
   }
 }
 
-// A stop has been requested and the run has ended: card and run state back
-// to idle.
+// A stop has been requested and the run has ended: the card back to idle,
+// then the run's owner, then the stop released.
 void IdleReset() {
-  gPoll.stopWaits = 0;
   Card_ClearControl();
   Card_SetReg55(0);
   Card_SetReg58(0);
-  Card_SetControlBit2(0);
+  Alarm_CardStopRelease();
   Card_PulseClear();
   Alarm_ForgetStop();    // no last alarm, its line or axes, cause or refusal
   Alarm_ResetOutputs();  // the alarm's lamp goes out with the alarm
@@ -332,8 +321,7 @@ void IdleReset() {
     Card_SetAxisIndependent(a, 1);
     Card_WriteAxisSpeeds(a);
   }
-  MachineState_Request(ModeRequest::IdleReset);  // a run mode gives way to the manual mode
-  Run_SetState(RunState::Idle);
+  RunOwner_Event(RunEvent::IdleReset);  // idle; a run mode gives way to the manual mode
   // The stop is released last: while it stands, a new run request is
   // refused, so a cycle start can never land in a half-done reset (and be
   // set back to idle by the rest of it).
@@ -374,17 +362,18 @@ void Alarms() {
     SysVar_Set(SYSVAR_CARD_ALARM_101, 0.0);
     RaiseCardAlarm(ALARM_STOPPED);
   } else if (stopping && !(alarm & ALARM_BIT_101)) {
-    // gStreamGo too: a move queued just before the stop that the streaming
-    // thread has not begun yet would otherwise start after the reset.
-    if (gRunRequest.load() == 0 && gProgramRunning.load() == 0 && gStreamGo.load() == 0) {
-      if (!CardStopStands()) {
+    // Whether the stop goes is the run's owner's rule; the card's half of
+    // the reset is this poll's.
+    switch (RunOwner_StopStep(CardStopStands)) {
+      case StopStep::Release:
         IdleReset();
         RereadPositions();
-      }  // else the stop stands until the operator's reset, the run being over
-    } else if (gPoll.stopWaits > STATUS_STOP_WAIT_CALLS) {
-      App_Exit(0, "a stop waited for the run to end for more than 22 status polls");  // the watchdog starts it again
-    } else {
-      ++gPoll.stopWaits;
+        break;
+      case StopStep::GiveUp:
+        App_Exit(0, "a stop waited for the run to end for more than 22 status polls");  // the watchdog starts it again
+        break;
+      case StopStep::Stands: break;  // until the operator's reset, the run being over
+      case StopStep::Wait: break;
     }
   } else {
     InputAndAxisAlarms();
@@ -486,6 +475,7 @@ void Status_Poll() {
 void Status_ResetPollState() {
   std::lock_guard lock(gPollMutex);
   gPoll = PollState{};
+  RunOwner_ForgetStopWaits();
   // The card words of a previous boot would read as a busy machine until the
   // first poll, and hold back the parameter push made before it.
   gCardStatus = 0;

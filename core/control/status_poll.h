@@ -2,7 +2,8 @@
 // state. It refreshes the machine words every thread reads, derives positions,
 // the measured speed, the spindle, coolant and clamp texts, inputs and panel
 // LEDs, raises the hardware alarms 100-102 and 200-210, and finishes a stop
-// once the run has ended.
+// once the run's owner says the run has ended (RunOwner_StopStep): the
+// card's half of the idle reset is the poll's.
 #pragma once
 
 #include <array>
@@ -34,7 +35,6 @@ extern CodeText gClampText;    // "M10" or "M11"
 extern StatusBitWords gStatusLedBits;
 
 inline constexpr int STATUS_LED_FLAGS = 150;      // flags 0..149 have LEDs
-inline constexpr int STATUS_STOP_WAIT_CALLS = 20;  // the 22nd waiting call ends the process
 inline constexpr const char* INVERTER_LABEL = "-\xB1\xE4\xC6\xB5\xC6\xF7";  // "-" and "inverter" in GB2312
 
 // One poll. Control-loop thread every tick, and start-up on the GUI thread:
@@ -44,7 +44,7 @@ inline constexpr const char* INVERTER_LABEL = "-\xB1\xE4\xC6\xB5\xC6\xF7";  // "
 void Status_Poll();
 
 // Forgets the state kept between polls (two-read values, speed measurement
-// base, stop wait counter) and the card status words of the last poll
+// base, the run's owner's stop wait counter) and the card status words of the last poll
 // (status, alarm, executed nodes, axis status words), so nothing of an
 // earlier boot reads as a busy card. Start-up before the first poll, and
 // tests.

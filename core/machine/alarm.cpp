@@ -102,62 +102,73 @@ std::string MessageWithLine(const std::string& alarmText, const std::string& ref
   return alarmText.substr(0, keep) + ref;
 }
 
-// Decides whether the alarm counts, keeps its texts and logs its line.
-// Returns the class to act on, or -1 when the alarm changes nothing.
-// detail, when given, fills the coded text's one "%s" (the two codes of one
-// modal group); a text without it is shown as it stands. forceStop: class 1
-// whatever the message file gives. label, when given, names what the alarm
-// concerns (a limit's axes, " X+:") before the line's reference, and the
-// alarm stands once raised, as a line-less one does.
+// Decides whether the alarm counts, keeps its texts, logs its line and, when
+// it counts, writes its class as the stop request: all under the alarm lock,
+// so the idle reset (Alarm_ForgetStop, Alarm_ReleaseStop) falls before the
+// alarm or after its stop request, never between them, and no stop stands
+// without its code. A stop counts as being set (Alarm_StopBeingSet) from
+// then until Act has written the card's stop bit. Returns the class to act
+// on, or -1 when the alarm changes nothing. detail, when given, fills the
+// coded text's one "%s" (the two codes of one modal group); a text without
+// it is shown as it stands. forceStop: class 1 whatever the message file
+// gives. label, when given, names what the alarm concerns (a limit's axes,
+// " X+:") before the line's reference, and the alarm stands once raised, as
+// a line-less one does.
 int RecordAlarm(int code, const char* detail, int line, long offset, const char* path, bool forceStop = false,
                 const char* label = nullptr) {
-  int stop = gStopRequest.load();
-  if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
   const int row = Alarm_FindRow(code);
   const int cls = forceStop   ? ALARM_CLASS_STOP
                   : row >= 0 ? gLangTexts[static_cast<size_t>(row)].type
                              : Alarm_BuiltinClass(code);
   if (cls < 0 || cls == ALARM_CLASS_IGNORED) return -1;
-  if (stop == ALARM_CLASS_STOP && cls != ALARM_CLASS_STOP) return -1;  // a stopped machine takes only stops
+  if (const int stop = gStopRequest.load();
+      stop == ALARM_CLASS_STOP && (code == ALARM_STOPPED || cls != ALARM_CLASS_STOP))
+    return -1;  // a stopped machine takes only stops, and its own 101 once
 
   std::string alarmText = row >= 0 ? Lang_Text(row) : "";
   if (alarmText.empty()) alarmText = Fmt_Checked("Alarm %d", code);  // the message file gave no text
   if (detail != nullptr) alarmText = Fmt_Checked(alarmText, detail);
   std::string lineText = line >= 0 ? ReadProgramLine(path, offset) : std::string();
   std::string message;
-  {
-    std::lock_guard<std::mutex> lock(gAlarmMutex);
-    if ((line < 0 || label != nullptr) && gLastAlarm.load() == code) return -1;  // a standing line-less or labelled alarm
-    gLastAlarm = code;
-    Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, alarmText);
-    if (line >= 0) {
-      int lineNumber = line < INT32_MAX ? line + 1 : line;
-      // " X+:" and ":L4[...]" give " X+:L4[...]": the label's colon is the reference's.
-      std::string head = label != nullptr ? label : "";
-      if (!head.empty() && head.back() == ':') head.pop_back();
-      head.resize(std::min(head.size(), static_cast<size_t>(ALARM_TEXT_SIZE / 2)));
-      std::string reference = LineReference(lineNumber, lineText, ALARM_TEXT_SIZE - 1 - head.size());
-      Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, head + reference);
-      message = MessageWithLine(label != nullptr ? label + alarmText : alarmText, reference);
-    } else {
-      message = std::string(gAlarmPrefix) + alarmText;
-      message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
-    }
-    if (cls == ALARM_CLASS_STOP && gFirstStop.code < 0) {
-      gFirstStop.code = code;
-      std::memcpy(gFirstStop.text, gLastAlarmText, sizeof gFirstStop.text);
-      std::memcpy(gFirstStop.prefix, gAlarmPrefix, sizeof gFirstStop.prefix);
-    }
-    // The first alarm of a stop is its cause: an alarm while no stop stands
-    // begins a new one. The stop key's 101 is no cause, and the 101 that
-    // follows an alarm (the card's stop it set) does not replace it.
-    if (cls == ALARM_CLASS_STOP && code != ALARM_STOPPED && (stop != ALARM_CLASS_STOP || gStopCause.code < 0)) {
-      gStopCause.code = code;
-      std::memcpy(gStopCause.text, gLastAlarmText, sizeof gStopCause.text);
-      std::memcpy(gStopCause.prefix, gAlarmPrefix, sizeof gStopCause.prefix);
-    }
+  std::lock_guard<std::mutex> lock(gAlarmMutex);
+  // Decided again under the lock: a stop raised or released meanwhile counts.
+  const int stop = gStopRequest.load();
+  if (stop == ALARM_CLASS_STOP && code == ALARM_STOPPED) return -1;
+  if (stop == ALARM_CLASS_STOP && cls != ALARM_CLASS_STOP) return -1;
+  if ((line < 0 || label != nullptr) && gLastAlarm.load() == code) return -1;  // a standing line-less or labelled alarm
+  gLastAlarm = code;
+  Fmt_CopyTo(gLastAlarmText, sizeof gLastAlarmText, alarmText);
+  if (line >= 0) {
+    int lineNumber = line < INT32_MAX ? line + 1 : line;
+    // " X+:" and ":L4[...]" give " X+:L4[...]": the label's colon is the reference's.
+    std::string head = label != nullptr ? label : "";
+    if (!head.empty() && head.back() == ':') head.pop_back();
+    head.resize(std::min(head.size(), static_cast<size_t>(ALARM_TEXT_SIZE / 2)));
+    std::string reference = LineReference(lineNumber, lineText, ALARM_TEXT_SIZE - 1 - head.size());
+    Fmt_CopyTo(gAlarmPrefix, sizeof gAlarmPrefix, head + reference);
+    message = MessageWithLine(label != nullptr ? label + alarmText : alarmText, reference);
+  } else {
+    message = std::string(gAlarmPrefix) + alarmText;
+    message.resize(std::min(message.size(), static_cast<size_t>(MSG_TEXT_MAX)));
   }
+  if (cls == ALARM_CLASS_STOP && gFirstStop.code < 0) {
+    gFirstStop.code = code;
+    std::memcpy(gFirstStop.text, gLastAlarmText, sizeof gFirstStop.text);
+    std::memcpy(gFirstStop.prefix, gAlarmPrefix, sizeof gFirstStop.prefix);
+  }
+  // The first alarm of a stop is its cause: an alarm while no stop stands
+  // begins a new one. The stop key's 101 is no cause, and the 101 that
+  // follows an alarm (the card's stop it set) does not replace it.
+  if (cls == ALARM_CLASS_STOP && code != ALARM_STOPPED && (stop != ALARM_CLASS_STOP || gStopCause.code < 0)) {
+    gStopCause.code = code;
+    std::memcpy(gStopCause.text, gLastAlarmText, sizeof gStopCause.text);
+    std::memcpy(gStopCause.prefix, gAlarmPrefix, sizeof gStopCause.prefix);
+  }
+  // The ring's lock is innermost: the line is in the list before any
+  // thread sees the stop it reports.
   Msg_AppendMarked(1, message.c_str(), cls);
+  if (cls == ALARM_CLASS_STOP) ++gStopsBeingSet;  // until Act has written the card's stop bit
+  gStopRequest = cls;
   return cls;
 }
 
@@ -239,19 +250,11 @@ void Alarm_Raise(int code, int line, long offset, const char* path) { Alarm_Rais
 
 namespace {
 
-// What a recorded alarm of class cls does: its class becomes the stop
-// request; a stop keeps the run's line, switches the outputs and stops the
-// card.
+// What a recorded stop does besides its stop request (RecordAlarm wrote
+// it): keeps the run's line, switches the outputs and stops the card. Out
+// of the alarm lock, which never nests with gMotionMutex or the EEPROM's.
 void Act(int code, int cls) {
-  if (cls != ALARM_CLASS_STOP) {
-    gStopRequest = cls;
-    return;
-  }
-  // From the stop request to the card's stop bit the stop is being set: the
-  // status poll's idle reset must not take the request without its bit.
-  ++gStopsBeingSet;
-  gStopRequest = cls;
-
+  if (cls != ALARM_CLASS_STOP) return;
   if (gProgramRunning.load() != 0 && gAuxRun.load() == 0) {
     uint32_t stopLine;
     {
@@ -335,6 +338,15 @@ void Alarm_ReleaseStop() {
 void Alarm_Reset() {
   Alarm_ForgetStop();
   gStopRequest = 0;
+}
+
+void Alarm_CardStop() { Card_SetControlBit2(1); }
+
+void Alarm_CardStopRelease() { Card_SetControlBit2(0); }
+
+void Alarm_CardStopPulse() {
+  Card_SetControlBit2(1);
+  Card_SetControlBit2(0);
 }
 
 void Alarm_ResetOutputs() {

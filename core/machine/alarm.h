@@ -5,10 +5,13 @@
 // other class is only logged. A number without a coded message takes its
 // built-in class and the text "Alarm <n>".
 //
-// This module owns the stop and the last alarm: gStopRequest and gLastAlarm
-// are written here alone (tools/check_names.py finds any other writer), so
-// every stop has its number, its ring line, the code the screens show and
-// the card's stop bit. The others end an alarm through the calls below:
+// This module owns the stop, the last alarm and the card's stop bit:
+// gStopRequest, gLastAlarm and the card's control bit 2 are written here
+// alone (tools/check_names.py finds any other writer), so every stop has its
+// number, its ring line, the code the screens show and the card's stop bit.
+// An alarm is recorded and its class written as the stop request under one
+// lock, the one the idle reset's two halves take, so a reset never falls
+// between an alarm and its stop. The others end an alarm through the calls below:
 // the status poll when a limit's event bits are gone and in its idle reset,
 // the status outputs' steps when a warning's time is up, start-up once.
 #pragma once
@@ -118,13 +121,23 @@ bool Alarm_StopBeingSet();
 // stays for the card's stop that follows a limit. Any thread; takes the
 // alarm lock; no allocation.
 void Alarm_Cleared(int code);
-// The status poll's idle reset, in two halves around its card and run-state
-// resets: Alarm_ForgetStop first (no last alarm, prefix, cause or refusal),
+// The status poll's idle reset (the run's owner decides when: RunOwner_StopStep),
+// in two halves around its card and run-state resets: Alarm_ForgetStop first (no last alarm, prefix, cause or refusal),
 // Alarm_ReleaseStop last (gStopRequest := 0, so a run request is refused
 // until the reset is whole). An alarm raised between the two keeps its stop.
 // Control loop; takes the alarm lock; no allocation.
 void Alarm_ForgetStop();
 void Alarm_ReleaseStop();
+// The card's stop bit, written here alone (tools/check_names.py finds any
+// other writer): the stop key sets it (the status poll then raises 101, the
+// operator's stop), the reset key and the status poll's idle reset clear it,
+// the parameter push pulses it to halt the card before it writes the axes'
+// configuration, and a run started into a stop sets it again. Any thread;
+// take the motion lock for the card's register alone.
+void Alarm_CardStop();
+void Alarm_CardStopRelease();
+void Alarm_CardStopPulse();
+
 // Start-up's run-time defaults: no stop, warning or last alarm stands (the
 // ring keeps the lines of earlier steps). GUI thread, before the machine
 // threads start.

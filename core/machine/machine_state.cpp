@@ -36,6 +36,7 @@ namespace {
 // Constant-initialised, so an observer registered while a test program
 // loads finds the list ready.
 std::array<std::atomic<ModeObserver>, MODE_OBSERVER_MAX> gModeObservers{};
+std::mutex gModeMutex;  // gMachineMode and gMachineModeAfterRun, decided and written together
 
 bool ProgramRunMode(int mode) { return mode == MODE_RUN || mode == MODE_PREVIEW; }
 
@@ -65,11 +66,8 @@ Transition Next(int from, int afterRun, ModeRequest request) {
       return from == MODE_HANDWHEEL || ProgramRunMode(from) ? Refused() : Chosen(MODE_HANDWHEEL);
     case ModeRequest::HandwheelReleased: return from == MODE_HANDWHEEL ? Chosen(MODE_JOG) : Refused();
     case ModeRequest::WorkZeroSet: return ProgramRunMode(from) ? Refused() : To(afterRun);
-    case ModeRequest::ProgramRun:
-      if (from == MODE_PREVIEW) return Refused();
-      return To(from == MODE_GUIDED_RUN ? MODE_GUIDED_RUN : MODE_RUN);
-    case ModeRequest::PreviewRun:
-      return from == MODE_RUN || from == MODE_GUIDED_RUN || from == MODE_AUX_RUN ? Refused() : To(MODE_PREVIEW);
+    case ModeRequest::ProgramRun: return from == MODE_PREVIEW ? Refused() : To(MODE_RUN);
+    case ModeRequest::PreviewRun: return from == MODE_RUN || from == MODE_AUX_RUN ? Refused() : To(MODE_PREVIEW);
     case ModeRequest::MacroRun: return from == MODE_PREVIEW ? Refused() : To(MODE_AUX_RUN);
     case ModeRequest::RunEnded: return To(afterRun);
     case ModeRequest::GuidedRunEnded: return afterRun == MODE_HANDWHEEL ? Chosen(MODE_JOG) : To(afterRun);
@@ -87,17 +85,22 @@ void Announce(const ModeChange& change) {
 }  // namespace
 
 ModeAnswer MachineState_Request(ModeRequest request) {
-  int from = gMachineMode.load();
-  Transition t;
-  // Decided from the mode that stands when the word is written: another
-  // thread's change in between (a run's end) is decided again.
-  do {
-    t = Next(from, gMachineModeAfterRun.load(), request);
+  ModeChange change;
+  {
+    // Decided and written under one lock, the mode and the manual mode
+    // together: a request on another thread decides from both as they
+    // stand after this one, never from a mode written and a manual mode not
+    // yet. Observers hear the change after the lock.
+    std::lock_guard lock(gModeMutex);
+    const int from = gMachineMode.load();
+    const Transition t = Next(from, gMachineModeAfterRun.load(), request);
     if (!t.taken) return {false, from};
-  } while (!gMachineMode.compare_exchange_weak(from, t.mode));
-  if (t.manualChosen) gMachineModeAfterRun = t.mode;
-  if (from != t.mode || t.manualChosen) Announce({from, t.mode, t.manualChosen});
-  return {true, t.mode};
+    gMachineMode = t.mode;
+    if (t.manualChosen) gMachineModeAfterRun = t.mode;
+    change = {from, t.mode, t.manualChosen};
+  }
+  if (change.from != change.to || change.manualChosen) Announce(change);
+  return {true, change.to};
 }
 
 void MachineState_OnModeChange(ModeObserver observer) {
@@ -176,36 +179,6 @@ void Position_AuxRunEnded() {
   if (gStopRequest.load() != 1) Position_Confirm(homed);
 }
 
-bool Run_Request(const RunRequest& r) {
-  // A preview moves nothing; a homing macro is how the position becomes
-  // known again.
-  const bool preview = r.mode && *r.mode == ModeRequest::PreviewRun;
-  if (r.homing == 0 && !preview && Position_MoveRefused(~0u)) return false;
-  // The mode first: a run its mode's owner refuses writes nothing.
-  if (r.mode && !MachineState_Request(*r.mode).taken) return false;
-  if (r.path != nullptr) {
-    if (r.aux) {
-      Fmt_CopyTo(gAuxProgramPath, sizeof gAuxProgramPath, r.path);
-    } else {
-      Run_SetProgramPath(r.path);
-    }
-  }
-  if (r.resetRunState) Run_SetState(RunState::Running);
-  if (r.clearPause) Run_SetPauseRequest(PauseRequest::None);
-  if (r.resume) gRunResume = *r.resume;
-  if (r.startLine) gStartLine = *r.startLine;
-  if (r.posFileUpdate) gPosFileUpdate = *r.posFileUpdate;
-  if (r.posFileWanted) gPosFileWanted = *r.posFileWanted;
-  if (r.aux) gHomingPending.store(r.homing);
-  if (r.aux) gAuxRun.store(1, std::memory_order_release);
-  if (!r.aux) {
-    MachineState_EndIdleNote();  // the cut-off run is taken up or left
-    gResumeRefused = 0;
-  }
-  gRunRequest.store(1, std::memory_order_release);
-  return true;
-}
-
 namespace {
 std::mutex gNoteMutex;
 std::string gIdleNote;  // under gNoteMutex
@@ -227,12 +200,6 @@ std::string MachineState_IdleNote() {
 }
 
 void Run_ClearRequest() { gRunRequest.store(0, std::memory_order_release); }
-
-void Run_ResumeHeld() {
-  gPosFileWanted = 0;
-  Run_SetPauseRequest(PauseRequest::None);
-  MachineState_Request(ModeRequest::ProgramRun);
-}
 
 std::atomic<int> gAxisCount{3};
 std::array<std::atomic<int>, AXIS_MAX> gAxisEnabled{};

@@ -34,8 +34,8 @@ inline constexpr int SYSVAR_AXIS_ENABLE = 1800;    // #1800 + axis
 inline constexpr int SYSVAR_RTCP_MODE = 1994;
 
 // The run state (#1630) and the pause request (#1620) by name. The
-// controller writes these values alone, through the setters below; the
-// words stay doubles in the system variables, where a program reads them
+// controller writes them through the run's owner alone
+// (core/machine/run_owner.h: RunOwner_Event); the words stay doubles in the system variables, where a program reads them
 // and may store a value of its own (#1620 = 2 in M0, or any number), so a
 // reader compares the double exactly (Run_StateIs) or its integer part
 // (Run_StateInt), each as it always has.
@@ -56,12 +56,10 @@ inline double Run_State() { return SysVar_Get(SYSVAR_RUN_STATE); }
 inline bool Run_StateIs(RunState s) { return Run_State() == Run_Value(s); }
 // The integer part of #1630, nanValue for NaN.
 inline int32_t Run_StateInt(int32_t nanValue = 0) { return Conv_TruncI32(Run_State(), nanValue); }
-inline void Run_SetState(RunState s) { SysVar_Set(SYSVAR_RUN_STATE, Run_Value(s)); }
 inline double Run_PauseRequest() { return SysVar_Get(SYSVAR_PAUSE_REQUEST); }
 inline bool Run_PauseIs(PauseRequest p) { return Run_PauseRequest() == Run_Value(p); }
 // The integer part of #1620 (0 for NaN).
 inline int32_t Run_PauseInt() { return Conv_TruncI32(Run_PauseRequest()); }
-inline void Run_SetPauseRequest(PauseRequest p) { SysVar_Set(SYSVAR_PAUSE_REQUEST, Run_Value(p)); }
 
 // ---- run control ------------------------------------------------------------
 extern std::atomic<int> gRunRequest;      // 1 = a run is requested (written last)
@@ -88,7 +86,6 @@ enum MachineMode : int {
   MODE_HALF_SHIFT = 7,  // a jog key halves the axis's work offset, then the manual mode returns
   MODE_RUN = 8,        // program run
   MODE_PREVIEW = 9,    // preview run: the program's extent file is written after it
-  MODE_GUIDED_RUN = 10,  // special run (handwheel-guided); a start keeps it
   MODE_AUX_RUN = 11,   // auxiliary macro run
 };
 
@@ -116,7 +113,7 @@ enum class ModeRequest : int {
   WorkZeroSet,        // a work zero set from the screen: the manual mode
   // Runs (asked for through Run_Request with the run, or for a run that
   // stands already).
-  ProgramRun,  // a main run starts, resumes or is prepared to resume: run mode, a guided run stays one
+  ProgramRun,  // a main run starts, resumes or is prepared to resume: run mode
   PreviewRun,  // a preview run starts
   MacroRun,    // a macro file's auxiliary run starts from a key or a screen choice
   // The machine's events.
@@ -140,8 +137,8 @@ struct ModeAnswer {
 //   HandwheelSelected 2, 8, 9 refused; any other -> 2 (a manual choice).
 //   HandwheelReleased 2 -> 0 (a manual choice); any other refused.
 //   WorkZeroSet       8, 9 refused; any other -> the manual mode.
-//   ProgramRun        9 refused (a preview's moves would be made); 10 stays; any other -> 8.
-//   PreviewRun        8, 10, 11 refused (a running program's moves would be
+//   ProgramRun        9 refused (a preview's moves would be made); any other -> 8.
+//   PreviewRun        8, 11 refused (a running program's moves would be
 //                     drawn, not made); any other -> 9.
 //   MacroRun          9 refused; any other -> 11.
 //   RunEnded          any -> the manual mode.
@@ -149,8 +146,9 @@ struct ModeAnswer {
 //   IdleReset         8 and above (as unsigned) -> the manual mode; any other refused.
 // The key that asks keeps its own guards besides (a busy machine, a stop).
 // A taken request writes gMachineMode (and, for a manual choice, the manual
-// mode), then every observer hears the change once, on the asking thread.
-// Any thread; lock-free; no allocation.
+// mode) under the mode lock, which the decision is taken under too, then
+// every observer hears the change once, on the asking thread. Any thread;
+// takes the mode lock briefly; no allocation.
 ModeAnswer MachineState_Request(ModeRequest request);
 
 // A change the owner made: the mode before and after, and whether the
@@ -216,8 +214,7 @@ extern std::atomic<int> gResumeRefused;
 struct RunRequest {
   bool aux = false;                   // an auxiliary program: gAuxProgramPath, then gAuxRun := 1
   const char* path = nullptr;         // the program's target path; nullptr keeps the current one
-  bool resetRunState = false;         // gRunState := RunState::Running
-  bool clearPause = false;            // gPauseRequest := PauseRequest::None
+  bool resetRunState = false;         // the run's owner starts the run: no hold, running (RunEvent::Start)
   std::optional<int> resume{};          // gRunResume
   std::optional<int32_t> startLine{};   // gStartLine
   std::optional<int> posFileUpdate{};   // gPosFileUpdate
@@ -233,15 +230,15 @@ struct RunRequest {
 // refused mode starts nothing and writes no word (false). Else writes the
 // words of r in the order of the fields above, then gRunRequest := 1 with a
 // release store, so the run thread that sees the request (acquire) sees
-// every word (true). Any thread; never blocks.
+// every word (true). Any thread; takes the mode and run locks briefly.
 bool Run_Request(const RunRequest& r);
 
 // A held run goes on, as cycle start makes it (the operator's answer to a
-// hold or an M0/M1): the pause request is withdrawn and the machine is in
-// run mode again (ModeRequest::ProgramRun: a handwheel-guided run stays
-// one); the streaming thread then resumes the run from its breakpoint. The
-// extent file is not read again. GUI thread or the batch runner's; never
-// blocks.
+// hold or an M0/M1): RunEvent::Resume, the pause request withdrawn and the
+// machine in run mode again; the streaming thread then resumes the run from
+// its breakpoint. The extent file is not read again. GUI thread or the
+// batch runner's; takes the run lock briefly. Run_Request and this live
+// with the run's owner (core/machine/run_owner.cpp).
 void Run_ResumeHeld();
 
 // A note for the message line while it shows nothing else (no run, no stop,

@@ -50,11 +50,6 @@ void IdleOrRunStep(StatusRecord& s) {
   s.alarmSeen = 0;
   s.alarmLit = true;
   switch (MachineState_RunShown()) {
-    case RunShown::GuidedRun:
-      Status_SetBit(STATUS_FLAG_BUSY, 1);
-      Io_SetFuncOutput(TRIPLE_BUSY, 1);
-      Io_SetFuncOutput(TRIPLE_IDLE, 0);
-      break;
     case RunShown::Idle:
       MacroVar_SetMsgText("");  // the operator message ends with the run
       [[fallthrough]];
@@ -136,7 +131,6 @@ RunShown MachineState_RunShown() {
   const int running = Run_Value(RunState::Running);
   const int rs = Run_StateInt();
   const int mode = gMachineMode.load();
-  if (mode == MODE_GUIDED_RUN && rs == running) return RunShown::GuidedRun;
   if (Machine_IsBusy() != 0) return RunShown::Busy;
   if (mode != MODE_PREVIEW && rs == Run_Value(RunState::Paused)) return RunShown::Held;
   if (mode == MODE_PREVIEW || rs != running) return RunShown::Idle;

@@ -25,13 +25,11 @@ inline constexpr int STATUS_FLAG_RUNNING = 15;
 inline constexpr int STATUS_FLAG_BUSY = 21;
 inline constexpr int STATUS_FLAG_ALARM = 23;
 
-// What the run field shows while no stop is pending: the handwheel-guided
-// run's own text, idle, a run held (by the hold key, a program stop M0/M1 or
+// What the run field shows while no stop is pending: idle, a run held (by the hold key, a program stop M0/M1 or
 // #1620; also a resume waiting to start) standing, or busy.
-enum class RunShown { Idle, Busy, GuidedRun, Held };
+enum class RunShown { Idle, Busy, Held };
 
-// From the words as they stand now: a guided run (mode 10) that runs; a run
-// paused (#1630 = 1) while the machine is not busy is held; idle when a
+// From the words as they stand now: a run paused (#1630 = 1) while the machine is not busy is held; idle when a
 // preview or no run is running and the machine is not busy; else busy. Any
 // thread; lock-free; no allocation.
 RunShown MachineState_RunShown();

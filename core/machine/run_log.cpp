@@ -18,6 +18,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "core/periph/usb_disk.h"
 #include "interp/parse/lang_texts.h"
@@ -215,8 +216,7 @@ int RunLog_SelectProgram(const char* path) {
   Run_SetProgramPath(path);
   gResumeRefused = 0;  // a program chosen anew: its cycle start starts it
   gUsbProgramDisk = Usb_ProgramDiskOf(path);
-  Run_SetState(RunState::Idle);
-  Run_SetPauseRequest(PauseRequest::None);
+  RunOwner_Event(RunEvent::Select);
   Param_Set(PARAM_PIECES, 0.0);  // kept in the EEPROM image, not in the setting file
   Eeprom_StoreCounter(PARAM_PIECES);
   char line[256];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/machine/alarm.h"
 #include "core/motion/axis_regs.h"
 #include "core/control/jog.h"
 #include "core/machine/machine_state.h"
@@ -129,8 +130,7 @@ void Push() {
   Card_SetReg110(0);
   Card_SetReg54();
   Card_SetReg55(0);
-  Card_SetControlBit2(1);  // a halt pulse
-  Card_SetControlBit2(0);
+  Alarm_CardStopPulse();  // a halt pulse
   const int axes = std::min(std::max(gAxisCount.load(), 0), AXIS_MAX);
   for (int a = 0; a < axes; ++a) SoftLimits(a);
   for (int a = 0; a < axes; ++a) AxisConfiguration(a);
@@ -161,7 +161,7 @@ void Push() {
   Card_WriteReg(reg::REG209, v >> 16);
 
   gHandwheelReset = 1;  // the follow starts afresh
-  Card_SetControlBit2(0);
+  Alarm_CardStopRelease();
   gParamPushPending = 0;
 }
 

@@ -18,6 +18,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "core/motion/axis_regs.h"
 #include "core/motion/motion_device.h"
@@ -178,7 +179,7 @@ void StreamRun() {
   // again, so the stop stays shown until the reset.
   if (!Stopped()) {
     Card_StartInterpolator();
-    if (Stopped()) Card_SetControlBit2(1);
+    if (Stopped()) Alarm_CardStop();
   }
   gExecNodeCount.store(0);
   gProgramRunning.store(1);
@@ -232,19 +233,12 @@ void LogResume() {
 // anything moves or starts, and the machine is idle again.
 void RefuseResume() {
   gResumeRefused = 1;
-  Run_SetPauseRequest(PauseRequest::None);
-  Run_SetState(RunState::Idle);
-  Eeprom_EndRun();
-  MachineState_Request(ModeRequest::RunEnded);
+  RunOwner_Event(RunEvent::ResumeRefused);
 }
 
 // A resume while a position is not known: its lift and return move would be
 // measured from it. The breakpoint stays for a resume after homing.
-void RefuseResumeForPosition() {
-  Run_SetPauseRequest(PauseRequest::None);
-  Run_SetState(RunState::Idle);
-  MachineState_Request(ModeRequest::RunEnded);
-}
+void RefuseResumeForPosition() { RunOwner_Event(RunEvent::ResumeUnplaced); }
 
 void Resume() {
   if (Position_MoveRefused(~0u)) {
@@ -255,7 +249,9 @@ void Resume() {
     RefuseResume();
     return;
   }
-  Run_SetState(RunState::Running);
+  // A held run the operator gave up meanwhile (another program chosen)
+  // is not taken up.
+  if (!RunOwner_Event(RunEvent::ResumeStarted)) return;
   RunLog_Timer(1);  // the cut time goes on from where the hold stopped it
   Card_SetFeedPeriod(Card_PeriodOfPercent(gFeedOverride.load()));
   Card_SetReg54(0);
@@ -278,11 +274,9 @@ void Resume() {
 
 void IdleStep() {
   if (Stopped()) {
-    Eeprom_EndRun();  // a stopped run leaves nothing to resume
+    RunOwner_Event(RunEvent::Stop);  // a stopped run leaves nothing to resume
     gProgramRunning.store(0);
     gRunAbort.store(0);
-    Run_SetPauseRequest(PauseRequest::None);
-    Run_SetState(RunState::Idle);
   }
   if (Run_StateIs(RunState::Paused) && Run_PauseIs(PauseRequest::None) && gAuxRun.load() == 0) Resume();
 }
@@ -326,10 +320,8 @@ void Stream_ThreadPass() {
   if (SegQueue_ResetCursor(1) == 0) return;  // the run's first node is not queued yet
   StreamRun();
   if (Stopped()) {
-    Eeprom_EndRun();
+    RunOwner_Event(RunEvent::Stop);
     gProgramRunning.store(0);
-    Run_SetPauseRequest(PauseRequest::None);
-    Run_SetState(RunState::Idle);
   }
   gRunAbort.store(0);
   gStreamGo.store(0);

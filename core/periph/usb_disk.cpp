@@ -14,6 +14,7 @@
 #include "core/control/io_outputs.h"
 #include "core/machine/alarm.h"
 #include "core/machine/machine_state.h"
+#include "core/machine/run_owner.h"
 #include "interp/run/breakpoints.h"
 #include "platform/files.h"
 #include "platform/fmt.h"
@@ -162,7 +163,7 @@ void ProgramDiskChanged(const MountList& mounts) {
     Alarm_Raise(ERR_USB_PROGRAM_GONE, -1, 0, "");
     // The slot first: the control loop saves the pause into it once it sees #1620.
     gBreakSlot = BREAK_SLOT_PAUSE;
-    Run_SetPauseRequest(PauseRequest::Pause);
+    RunOwner_Event(RunEvent::HoldKey);
     gUsbProgramDisk = -1;
     return;
   }

@@ -16,6 +16,7 @@
 #include "core/machine/machine_state.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "core/machine/run_owner.h"
 #include "core/motion/axis_regs.h"
 #include "interp/cutcomp/cutcomp.h"
 #include "interp/cutcomp/cutcomp_process.h"
@@ -232,7 +233,7 @@ StepResult Dwell() {
   if (p < 0) Interp_PointBreakPastBlock();  // the hold resumes after this block, not with it
   const StepResult w = Plan_SyncWait();
   if (w != STEP_DONE) return w;
-  if (p < 0) Run_SetPauseRequest(PauseRequest::AtBlockEnd);  // pause at the end of this block
+  if (p < 0) RunOwner_Event(RunEvent::ProgramStop);  // pause at the end of this block
   Io_PulseReg58();
   return STEP_NOTHING;
 }
@@ -794,7 +795,7 @@ StepResult Interp_HoldAfterTapping() {
   // The sync's nodes carry this statement's block: a hold the control loop
   // takes from here on names it, not the tapping block, whose hole is done.
   const StepResult w = Plan_SyncWait();
-  if (w == STEP_DONE && HoldAsked() && MainRunRunning()) Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+  if (w == STEP_DONE && HoldAsked() && MainRunRunning()) RunOwner_Event(RunEvent::ProgramStop);
   gHoldAfterBlock.store(0);
   return w == STEP_NOTHING ? STEP_DONE : w;
 }

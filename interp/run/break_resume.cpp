@@ -57,7 +57,6 @@ int32_t RequestRunFromLine(const BlockState& saved) {
   Jog_CoupleAxes();
   // The re-run does not rewrite the program's extent file; the mode stays.
   Run_Request({.resetRunState = true,
-               .clearPause = true,
                .resume = 0,
                .startLine = Conv_SatAddI32(saved.lineCount, 1),
                .posFileUpdate = 0});

@@ -12,6 +12,7 @@
 #include "core/machine/msg_ring.h"
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "interp/exec/block_pipeline.h"
 #include "interp/exec/block_state.h"
@@ -107,11 +108,10 @@ void EndRunWithoutMotion(bool aux) {
   if (aux) {
     Position_AuxRunEnded();
     gAuxRun = 0;
+    MachineState_Request(ModeRequest::RunEnded);
   } else {
-    Run_SetState(RunState::Idle);
-    Eeprom_EndRun();
+    RunOwner_Event(RunEvent::End);
   }
-  MachineState_Request(ModeRequest::RunEnded);
 }
 
 // Where a fresh run starts, from what its index pass found. Parameter 77's
@@ -141,9 +141,7 @@ void EndPreview() {
   GcProg_WritePosFile(gRunFilePath);
   const std::string line = Run_ProgramPath() + Lang_Text(TEXT_PREVIEW_DONE);
   Msg_Append(1, line.c_str());
-  MachineState_Request(ModeRequest::RunEnded);
-  Run_SetState(RunState::Idle);
-  Eeprom_EndRun();
+  RunOwner_Event(RunEvent::End);
 }
 
 }  // namespace

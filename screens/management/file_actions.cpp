@@ -113,7 +113,7 @@ void FileMgr_OpenAndPrepare() {
   if (Busy() || FileMgr_OpenSelected() != 1) return;
   // An auxiliary run that is not busy still refuses the preview's mode: its
   // moves would be drawn instead of made.
-  if (!Run_Request({.resetRunState = true, .clearPause = true, .posFileWanted = 1, .mode = ModeRequest::PreviewRun}))
+  if (!Run_Request({.resetRunState = true, .posFileWanted = 1, .mode = ModeRequest::PreviewRun}))
     return;
   const std::string line = Run_ProgramPath() + " " + Lang_Text(TEXT_PREVIEW_STARTED);
   Msg_Append(1, line.substr(0, 117).c_str());

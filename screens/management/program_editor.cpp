@@ -58,7 +58,7 @@ int EditorGridWidth() { return EDITOR_GRID_W - kSideColumn * SideColumns(); }
 // Paging and following a run are refused while a program runs.
 bool RunBusy() {
   const int mode = gMachineMode.load();
-  return (mode == MODE_RUN || mode == MODE_PREVIEW || mode == MODE_GUIDED_RUN) && Machine_IsBusy() != 0;
+  return (mode == MODE_RUN || mode == MODE_PREVIEW) && Machine_IsBusy() != 0;
 }
 
 // The widget's text and line count replace the shown block; an editor that

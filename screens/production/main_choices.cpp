@@ -9,6 +9,7 @@
 #include "core/machine/param_numbers.h"
 #include "core/machine/param_table.h"
 #include "core/machine/run_log.h"
+#include "core/machine/run_owner.h"
 #include "core/machine/text_numbers.h"
 #include "interp/parse/lang_texts.h"
 #include "platform/convert.h"
@@ -177,9 +178,7 @@ void MainScr_StartLineChoiceCb(int ok, int item, int) {
   if (item < 1 || item > 10) return;
   gBreakSlot = item - 1;
   gPosFileWanted = 1;
-  Run_SetState(RunState::Paused);
-  Run_SetPauseRequest(PauseRequest::None);
-  MachineState_Request(ModeRequest::ProgramRun);
+  RunOwner_Event(RunEvent::PrepareResume);
   MainScr_Refresh();
   Softkey_SetMenu(SOFTKEY_MENU_MAIN, -1);
 }

@@ -114,7 +114,7 @@ void ShowFeeds() {
 // The listing highlight follows a running program.
 void RefreshHighlight() {
   const int m = Mode();
-  if (Softkey_GetMenu() != SOFTKEY_MENU_IO && (m == MODE_RUN || m == MODE_GUIDED_RUN)) MainScr_HighlightField();
+  if (Softkey_GetMenu() != SOFTKEY_MENU_IO && m == MODE_RUN) MainScr_HighlightField();
 }
 
 void ShowFeedOverride() {

@@ -125,7 +125,6 @@ void MainScr_StartLineCb(int /*ok*/, const char* text, int) {
     // The run's mode is the owner's (a guided run stays one); a preview
     // still running refuses it, and nothing starts or is logged.
     if (Run_Request({.resetRunState = true,
-                     .clearPause = true,
                      .resume = 0,
                      .startLine = StartLineWord(text),
                      .posFileUpdate = 0,

@@ -33,6 +33,7 @@
 #include "platform/sim_moves.h"
 #include "platform/storage_devices.h"
 #include "tests/support/run_harness.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -124,7 +125,7 @@ class BreakResumeRunTest : public SandboxTest {
       return ExecutingLine() == 3 && p[0] > 4000 && p[0] < 20000;
     }));
     runningOutputs_ = SimIo_OutputWord();  // the spindle turns in block 3
-    Run_SetPauseRequest(PauseRequest::Pause);
+    Test_SetPauseRequest(PauseRequest::Pause);
     ASSERT_TRUE(RunHarness::WaitUntil([] { return Logged("part.nc paused"); }));
     ASSERT_TRUE(RunHarness::WaitUntil(
         [] { return gAuxRun.load() == 0 && gRunRequest.load() == 0 && gProgramRunning.load() == 0; }));
@@ -156,7 +157,7 @@ TEST_F(BreakResumeRunTest, PausedRunContinuesAtTheInterruptedBlock) {
   const uint32_t spindleBits = runningOutputs_ & ~SimIo_OutputWord();
   ASSERT_NE(spindleBits, 0u) << "pause.nc stopped the spindle";
   SimMoves_ClearLog();
-  Run_SetPauseRequest(PauseRequest::None);  // release: the streaming thread resumes
+  Test_SetPauseRequest(PauseRequest::None);  // release: the streaming thread resumes
   // When the return move starts on the card, the spindle already turns.
   uint32_t outputsAtReturn = 0;
   ASSERT_TRUE(RunHarness::WaitUntil([&] {
@@ -177,7 +178,7 @@ TEST_F(BreakResumeRunTest, PausedRunRerunsFromItsLineWithParameter76) {
   std::array<int32_t, 3> held{};
   PauseInsideBlock3(held);
 
-  Run_SetPauseRequest(PauseRequest::None);
+  Test_SetPauseRequest(PauseRequest::None);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gRunRequest.load() != 0 || Run_State() == 0.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);
@@ -243,7 +244,7 @@ TEST_F(BreakResumeRunTest, PowerFailureMidRunResumesFromTheEepromRecordAfterTheR
   Param_BuildPlanPara();
   gBreakSlot = BREAK_SLOT_POWER_FAIL;
   gMachineMode = 8;
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return Run_State() == 0.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil(RunHarness::RunEnded));
   EXPECT_EQ(RunHarness::CardPositions(), kEndPulses);

@@ -12,6 +12,7 @@
 #include "platform/sim_io.h"
 #include "platform/sim_spindle.h"
 #include "tests/core/card_fixture.h"
+#include "tests/support/run_words.h"
 
 class IoCardTest : public CardTest {
  protected:
@@ -33,8 +34,8 @@ class IoCardTest : public CardTest {
     Run_ClearRequest();
     gAuxRun = gProgramRunning = gRunAbort = 0;
     gMachineMode = gMachineModeAfterRun = 0;
-    Run_SetState(RunState::Idle);
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Idle);
+    Test_SetPauseRequest(PauseRequest::None);
     gSpindleSpeed = 0;
     gSpindleSpeedShown = 0;
     gLastSpindleCode = -1;

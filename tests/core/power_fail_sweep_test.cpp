@@ -44,6 +44,7 @@
 #include "platform/sim_records.h"
 #include "platform/storage_devices.h"
 #include "tests/fakes/lockstep_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/virtual_rig.h"
 
@@ -242,7 +243,7 @@ class PowerFailSweepTest : public SandboxTest {
   RigRun ResumePowerFailBreak() {
     gBreakSlot = BREAK_SLOT_POWER_FAIL;
     gMachineMode = 8;
-    Run_SetState(RunState::Paused);
+    Test_SetRunState(RunState::Paused);
     return rig_.WaitRunEnd();
   }
 

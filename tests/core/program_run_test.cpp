@@ -36,6 +36,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_app_exit.h"
 #include "tests/support/run_harness.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST_F(ProgramRunTest, PauseHoldsTheFeedAndRunsThePauseProgramOnceTheParseEnded)
   RunHarness::StartMainRun(kProgram);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gCardExecCount.load() >= 2; }));
   SimCard_ClearLog();
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   ASSERT_TRUE(RunHarness::WaitUntil([] { return Run_State() == 1.0; }));
   ASSERT_TRUE(RunHarness::WaitUntil([] { return gStreamGo.load() == 0; })) << "the streaming walk ends";
 

@@ -20,6 +20,7 @@
 #include "platform/sim_records.h"
 #include "tests/core/card_fixture.h"
 #include "tests/fakes/call_log.h"
+#include "tests/support/run_words.h"
 
 class StreamTest : public CardTest {
  protected:
@@ -47,8 +48,8 @@ class StreamTest : public CardTest {
     gProgramRunning = 0;
     gAuxRun = 0;
     gAuxProgramPath[0] = '\0';
-    Run_SetState(RunState::Idle);
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Idle);
+    Test_SetPauseRequest(PauseRequest::None);
     gFeedOverride = 100;
     gRapidOverride = 100;
     gSpindleOverride = 100;

@@ -4,6 +4,7 @@
 #include "tests/fakes/fake_alarm.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/machine/machine_state.h"
 #include "platform/fmt.h"
@@ -100,3 +101,27 @@ void Alarm_Reset() {
 }
 
 void Alarm_ResetOutputs() { ++gFakeAlarmOutputResets; }
+
+std::vector<int> gFakeCardStops;
+
+// The card's register write, where the test links a card (the simulated one
+// or the recording fake); the fake itself needs none.
+__attribute__((weak)) void Card_SetControlBit2(int on);
+
+namespace {
+std::mutex gCardStopsMutex;  // the stop key's thread and the control loop's
+void CardStop(int on) {
+  {
+    std::lock_guard lock(gCardStopsMutex);
+    gFakeCardStops.push_back(on);
+  }
+  if (Card_SetControlBit2 != nullptr) Card_SetControlBit2(on);
+}
+}  // namespace
+
+void Alarm_CardStop() { CardStop(1); }
+void Alarm_CardStopRelease() { CardStop(0); }
+void Alarm_CardStopPulse() {
+  CardStop(1);
+  CardStop(0);
+}

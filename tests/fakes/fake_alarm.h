@@ -26,3 +26,7 @@ extern int gFakeStopCause;
 extern std::string gFakeStopCauseText, gFakeStopCausePrefix;
 // What Alarm_StopBeingSet answers (a test holds a stop half set).
 extern std::atomic<bool> gFakeStopBeingSet;
+// The card's stop bit as the alarm module was asked to write it: 1 set, 0
+// cleared (a pulse is both), in order; each reaches the card's register
+// (Card_SetControlBit2) where the test links a card.
+extern std::vector<int> gFakeCardStops;

@@ -14,7 +14,7 @@ cnc_test(NAME planner_lookahead_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookahead_test.cpp
   OBJECTS testobj_plan_programs
   MODULES ${LOOKAHEAD_MODULES}
-  FAKES ${LOOKAHEAD_FAKES})
+  FAKES ${LOOKAHEAD_FAKES} fake_eeprom)
 
 cnc_test(NAME planner_special_segments_test
   BUNDLE lookahead_threaded_tests

@@ -25,6 +25,7 @@
 #include "tests/fakes/virtual_clock.h"
 #include "tests/planner/plan_chain.h"
 #include "tests/planner/plan_programs.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 
 extern char gMsgText[];  // fake_macro_vars.cpp
@@ -48,7 +49,7 @@ class LookAhead : public ::testing::Test {
     gRunResume = 0;
     gStreamGo = 0;
     gMachineMode = 8;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gStartLine = 0;
     gIndexRun = 0;
     gDisplayLine = 0;
@@ -62,7 +63,7 @@ class LookAhead : public ::testing::Test {
     SegQueue_Clear();
     Plan_ResetLookAhead();
     gRunPendingStart = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
   }
 
   // What the run entry does before parsing.

@@ -28,6 +28,7 @@
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 
 // Words of interpreter modules that are not linked here: the block
@@ -175,7 +176,7 @@ class MoveSubmitTest : public ::testing::Test {
     gMachineMode = 8;
     gAuxRun = 0;
     gStopRequest = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gStartLine = 0;
     gIndexRun = 0;
     gDisplayLine = 0;

@@ -22,6 +22,7 @@
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/screen_hooks.h"
 
@@ -72,8 +73,8 @@ class ProgramRunTest : public SandboxTest {
     gPosFileWanted = 0;
     gStartLine = 0;
     gStreamGo = 0;
-    Run_SetPauseRequest(PauseRequest::None);
-    Run_SetState(RunState::Running);
+    Test_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Running);
     gMachineModeAfterRun = 0;
     gAxisCount = 3;
     for (auto& d : gLastAxisDir) d = 1;

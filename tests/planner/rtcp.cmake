@@ -23,5 +23,5 @@ cnc_test(NAME rtcp_usb_threaded_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtcp_usb_threaded_test.cpp
   MODULES planner_rtcp_mode planner_rtcp_state periph_usb_disk machine_machine_state
           platform_paths platform_shell platform_files platform_fmt
-  FAKES fake_plan_para fake_offsets fake_motion_prep fake_breakpoints fake_io_outputs fake_alarm fake_file_manager
+  FAKES fake_plan_para fake_offsets fake_motion_prep fake_breakpoints fake_io_outputs fake_alarm fake_file_manager fake_eeprom
   LABELS threaded)

@@ -24,6 +24,7 @@
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_simview.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 
 // The block pipeline's tapping word, set directly here: the pipeline itself
@@ -71,7 +72,7 @@ class SegPlanTest : public ::testing::Test {
     gMachineMode = 8;
     gAuxRun = 0;
     gStopRequest = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gIndexRun = 0;
     gStartLine = 0;
     gDisplayLine = 0;
@@ -314,7 +315,7 @@ TEST_F(SegPlanTest, FullQueueWaitPassesStopAndPauseOn) {
   EXPECT_EQ(Line(1, {}, {1, 0, 0, 0, 0}, 1000), 101);
   gStopRequest = 0;
   VirtualClock_SetSleepHook(nullptr);
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   EXPECT_EQ(Arc({}, 10, 0, 0, 10, ARC_CCW), -2);
   EXPECT_EQ(SegQueue_Count(), 2);
 }

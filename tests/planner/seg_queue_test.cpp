@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ class SegQueueTest : public ::testing::Test {
     VirtualClock_Reset();
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     SegQueue_Clear();
   }
   void TearDown() override {
     VirtualClock_Reset();
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     for (int id : consumers_) SegQueue_UnregisterConsumer(id);
     SegQueue_Clear();
   }
@@ -246,7 +247,7 @@ TEST_F(SegQueueTest, FullQueueWaitOnVirtualClock) {
 
   // A paused main run gives up at once.
   VirtualClock_SetSleepHook(nullptr);
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   EXPECT_EQ(SegQueue_WaitForRoom(), -2);
 
   // A paused auxiliary run keeps waiting until the control loop frees a node.

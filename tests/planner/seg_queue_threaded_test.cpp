@@ -11,6 +11,7 @@
 #include "planner/seg_queue.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ class SegQueueThreaded : public ::testing::Test {
     VirtualClock_SetSleepHook([](int64_t) { std::this_thread::yield(); });
     gStopRequest = 0;
     gAuxRun = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     SegQueue_Clear();
   }
   void TearDown() override {
     VirtualClock_Reset();
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     SegQueue_Clear();
   }
 };

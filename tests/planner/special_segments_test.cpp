@@ -16,6 +16,7 @@
 #include "tests/fakes/virtual_clock.h"
 #include "tests/planner/plan_chain.h"
 #include "tests/planner/plan_executor.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class SpecialSegments : public ::testing::Test {
     gStopRequest = 0;
     gAuxRun = 0;
     gMachineMode = 8;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gStartLine = 0;
     gIndexRun = 0;
     gDisplayLine = 0;
@@ -52,7 +53,7 @@ class SpecialSegments : public ::testing::Test {
     Plan_ResetLookAhead();
     gRunPendingStart = 0;
     gStopRequest = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
   }
 
   static std::vector<SegmentNode*> Nodes() {
@@ -145,7 +146,7 @@ TEST_F(SpecialSegments, FullQueueWaitEndsOnStopOrPause) {
   EXPECT_EQ(Plan_QueueOutputs(1, 1, 0), 101);
   EXPECT_EQ(Plan_SyncWait(), 101);
   gStopRequest = 0;
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   EXPECT_EQ(Plan_QueueDwell(5), -2);
   EXPECT_EQ(SegQueue_Count(), 2);
 }
@@ -174,7 +175,7 @@ TEST_F(SpecialSegments, SyncWaitHaltsOnMainRunPauseOnly) {
   int sleeps = 0;
   VirtualClock_SetSleepHook([&](int64_t) {
     ++sleeps;
-    if (sleeps == 3) Run_SetState(RunState::Paused);  // an auxiliary run keeps waiting
+    if (sleeps == 3) Test_SetRunState(RunState::Paused);  // an auxiliary run keeps waiting
     if (sleeps == 10) gAuxRun = 0;     // the main run's pause ends it
   });
   gAuxRun = 1;

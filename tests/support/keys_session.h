@@ -21,6 +21,7 @@
 #include "platform/kit/KitPatch.h"
 #include "platform/kit/KitTest.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
 #include "ui/popup.h"
@@ -37,7 +38,7 @@ class KeysSession : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);  // idle: the idle-only keys act
+    Test_SetRunState(RunState::Idle);  // idle: the idle-only keys act
     Popup_ResetState();
     gKeyShift = 0;
     gDriverEncoderCount = 0;

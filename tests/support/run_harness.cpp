@@ -28,6 +28,7 @@
 #include "platform/sim_records.h"
 #include "platform/sim_spindle.h"
 #include "platform/threads.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
@@ -78,8 +79,8 @@ void ResetRunWords() {
   gExecNodeCount = 0;
   gFeedOverride = gRapidOverride = gSpindleOverride = 100;
   gBreakSlot = 1;
-  Run_SetState(RunState::Idle);
-  Run_SetPauseRequest(PauseRequest::None);
+  Test_SetRunState(RunState::Idle);
+  Test_SetPauseRequest(PauseRequest::None);
   for (auto& e : gAxisEnabled) e = 1;
 }
 

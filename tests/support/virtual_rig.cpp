@@ -33,6 +33,7 @@
 #include "platform/sim_spindle.h"
 #include "platform/threads.h"
 #include "tests/fakes/lockstep_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 #include "tools/nand_table.h"
 
@@ -104,7 +105,7 @@ void ResetWords() {
   gProgOutputMask = 0;
   gProgOutputBits = 0;
   for (auto& v : gSystemVars) v = 0.0;
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   for (auto& e : gAxisEnabled) e = 1;
   gCommonVars.fill(0.0);
   gLastAlarm = -1;

@@ -19,6 +19,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/key_commands.h"
@@ -53,7 +54,7 @@ class KeyCmdKitTest : public KitSession {
     gScreenIndex = SCREEN_MAIN;
     gFakeMachineBusy = 0;
     gMachineMode = MODE_JOG;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     Run_ClearRequest();
     gStopRequest = 0;
     gUsbCount = 0;

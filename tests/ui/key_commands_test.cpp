@@ -40,6 +40,7 @@
 #include "tests/fakes/fake_stream_thread.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/fake_work_list.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -101,8 +102,8 @@ class KeyCmdTest : public SandboxTest {
     gFakeProgramActive = 0;
     gMachineMode = MODE_JOG;
     gMachineModeAfterRun = MODE_JOG;
-    Run_SetState(RunState::Idle);
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Idle);
+    Test_SetPauseRequest(PauseRequest::None);
     Run_ClearRequest();
     gAuxRun = 0;
     gStopRequest = 0;
@@ -376,15 +377,14 @@ TEST_F(KeyCmdTest, CycleStartFromIdleWritesTheRunWordsWithTheRequestLast) {
   EXPECT_EQ(NewMessages(), (Log{"a.nc T112"}));
   EXPECT_EQ(gWorkListRunning.load(), 0);
 
-  // a run mode of 10 is kept; a release and a repeat do nothing
+  // a release and a repeat do nothing
   Again();
-  gMachineMode = 10;
   Key(KEY_CYCLE_START, 0);
   Key(KEY_CYCLE_START, 2);
   EXPECT_EQ(Calls(), Log{});
   Key(Key_Ext(7), 1);
   EXPECT_EQ(gRunRequest.load(), 1);
-  EXPECT_EQ(gMachineMode.load(), 10);
+  EXPECT_EQ(gMachineMode.load(), MODE_RUN);
 }
 
 TEST_F(KeyCmdTest, CycleStartRefusals) {
@@ -579,8 +579,8 @@ TEST_F(KeyCmdTest, CycleStartRefusesAProgramPathThatDoesNotFit) {
 }
 
 TEST_F(KeyCmdTest, CycleStartResumesAPauseAndOnlyTimesABusyMachine) {
-  Run_SetState(RunState::Paused);  // paused
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetRunState(RunState::Paused);  // paused
+  Test_SetPauseRequest(PauseRequest::Pause);
   gPosFileWanted = 1;
   gMachineMode = 7;
   Key(KEY_CYCLE_START, 1);
@@ -591,7 +591,7 @@ TEST_F(KeyCmdTest, CycleStartResumesAPauseAndOnlyTimesABusyMachine) {
   EXPECT_EQ(gRunRequest.load(), 0);
 
   Again();
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   gFakeMachineBusy = 1;
   gMachineMode = MODE_RUN;
   Key(KEY_CYCLE_START, 1);
@@ -619,7 +619,7 @@ TEST_F(KeyCmdTest, PauseNeedsAllFiveConditionsOnAnyScreen) {
     for (int code : {KEY_PAUSE, Key_Ext(8)}) {
       Again();
       gMachineMode = MODE_RUN;
-      Run_SetState(RunState::Running);
+      Test_SetRunState(RunState::Running);
       gFakeProgramActive = 1;
       gFakeMachineBusy = 1;
       breakIt(*this);
@@ -867,7 +867,7 @@ TEST_F(KeyCmdTest, ExternalKeyMacroPerStateEachGuardedOnItsOwn) {
     Again();
     for (int k : {0, 1, 2}) WriteFile("/mnt/nand1-1/extnc" + std::to_string(k) + "-2.nc", "M30\n");
     if (n == 0) gFakeMachineBusy = 1;
-    if (n == 1) Run_SetState(RunState::Running);
+    if (n == 1) Test_SetRunState(RunState::Running);
     if (n == 2) gCardStatus = 1;
     for (int state : {1, 2, 0}) Key(Key_Ext(2), state);
     EXPECT_EQ(Calls(), Log{}) << n;
@@ -948,7 +948,7 @@ TEST_F(KeyCmdTest, SlotKeyPostedByAUserKey) {
   EXPECT_EQ(Calls(), Log{});
   gFakeMachineBusy = 0;
   Run_ClearRequest();
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   Key(KEY_SLOT1, 0);
   EXPECT_EQ(Calls(), (Log{"RunLog_SelectProgram(\"/local/a.nc\")"}));
   EXPECT_EQ(gRunRequest.load(), 0);

@@ -24,6 +24,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/key_input.h"
@@ -61,7 +62,7 @@ class KeyRoadTest : public KitSession {
     gInputMode = INPUT_MODE_PANEL;
     Popup_ResetState();
     gMachineMode = MODE_JOG;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
 
     gTextStore.clear();
     for (int n = 0; n < 1000; ++n) {

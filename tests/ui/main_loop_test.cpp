@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/fmt.h"
 #include "platform/paths.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "platform/kit/DIALOG.h"
 #include "platform/kit/EDIT.h"
@@ -92,7 +93,7 @@ class MainLoopTest : public KitSession {
     gHandwheelSelect = 0xFFFF;
     gSerialLineReady = 0;
     gPostedKey.flag = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     for (int p : {PARAM_SPINDLE_MODE, PARAM_WORK_SET, PARAM_SERIAL_LINES, PARAM_TOOLPATH_VIEW}) Param_Set(p, 0.0);
     Param_Set(PARAM_SPINDLE_RANGES, 4.0);
     Param_Set(PARAM_SPINDLE_MAX, 1000.0);
@@ -172,7 +173,7 @@ TEST_F(MainLoopTest, AWarningBlinksAndClearsItselfOnItsSixtyFirstPass) {
 // run's line and a box's text, which the stop ended.
 TEST_F(MainLoopTest, Alarm101BlinksGreyShowsTheStopAndAPopupLeavesTheMessageLine) {
   gMachineMode = MODE_RUN;
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   gFakeMachineBusy = 1;
   MacroVar_SetMsgText("[5001]:Put in tool T1, then press Enter");
   Passes(5);
@@ -268,12 +269,12 @@ TEST_F(MainLoopTest, AStopShowsTheAlarmThatBeganItAndARefusalsReason) {
 // its message (a program stop's comment); a note start-up left (a cut-off
 // run) shows while the line has nothing else, until a main run starts.
 TEST_F(MainLoopTest, AHeldRunShowsHoldWithItsMessageAndAnIdleLineShowsTheNote) {
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   MacroVar_SetMsgText("[3000]:CHECK HOLES");
   Passes(5);
   EXPECT_EQ(Status(STATUS_RUN), "T27");
   EXPECT_EQ(Main(2066), "[3000]:CHECK HOLES");
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   Passes(5);
   EXPECT_EQ(Status(STATUS_RUN), "T20");
   EXPECT_EQ(Main(2066), "") << "the operator message ends with the run";
@@ -465,9 +466,9 @@ TEST_F(MainLoopTest, ListingRebuildsWhenIdleComesThePathChangesOrTheScreenReturn
   EXPECT_EQ(rebuilds(), 2) << "first pass: idle and a new path";
   Passes(5);
   EXPECT_EQ(rebuilds(), 2);
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   Passes(3);
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   MainLoop_Pass();
   EXPECT_EQ(rebuilds(), 3) << "the machine became idle";
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/b.nc");
@@ -488,11 +489,11 @@ TEST_F(MainLoopTest, ListingRebuildsWhenIdleComesThePathChangesOrTheScreenReturn
   Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/local/b.nc");
   MainLoop_Pass();
   EXPECT_EQ(rebuilds(), 6);
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   Passes(3);
   gStopRequest = 1;
   gLastAlarm = 203;
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   Passes(5);
   gScreenIndex = SCREEN_FILES;
   Passes(2);

@@ -34,6 +34,7 @@
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/virtual_clock.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 #include "ui/app_main.h"
 #include "ui/popup.h"
@@ -647,7 +648,7 @@ TEST_F(ScreensTest, DesktopHandsKeysOnAndSwitchesTheDriversOnAtAPress) {
 
 TEST_F(ScreensTest, GoldenBars) {
   VirtualClock_SetWall(1'700'000'000);
-  Run_SetState(RunState::Idle);  // idle: the run field reads text 20
+  Test_SetRunState(RunState::Idle);  // idle: the run field reads text 20
   App_ShowScreen(SCREEN_MAIN);
   MainLoop_Pass();
   const std::string fonts = KitTest_FontFingerprint({&FontGb24, &GUI_Font24_ASCII});

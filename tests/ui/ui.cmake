@@ -117,7 +117,7 @@ cnc_test(NAME key_commands_test
         fake_screenshot fake_station_program fake_mdi_slots fake_work_list fake_jog fake_jog_moves
         fake_manual_move fake_run_log fake_axis_regs fake_motion_device fake_io_outputs fake_stream_thread
         fake_usb_disk fake_breakpoints fake_param_push fake_param_exchange fake_param_table fake_plan_para
-        fake_code_reader fake_control_loop fake_alarm)
+        fake_code_reader fake_control_loop fake_alarm fake_eeprom)
 
 # The run keys on the simulated machine: the motion run harness's real
 # threads and time with the real run bookkeeping; the screens are fakes.
@@ -142,7 +142,7 @@ cnc_test(NAME key_commands_kit_test
         fake_screen_services fake_program_editor fake_keypad fake_key_map_words fake_kitport fake_station_program
         fake_mdi_slots fake_work_list fake_jog fake_jog_moves fake_manual_move fake_run_log fake_axis_regs
         fake_motion_device fake_io_outputs fake_stream_thread fake_usb_disk fake_breakpoints fake_param_push
-        fake_param_exchange fake_param_table fake_plan_para fake_code_reader fake_control_loop fake_alarm
+        fake_param_exchange fake_param_table fake_plan_para fake_code_reader fake_control_loop fake_alarm fake_eeprom
   LIBS kittest)
 
 
@@ -183,7 +183,7 @@ cnc_test(NAME main_loop_test
         fake_offsets fake_param_push fake_motion_device fake_encoder_count fake_jog fake_usb_disk
         fake_app_exit fake_input_start virtual_clock fake_io_outputs fake_control_loop fake_status_poll fake_alarm
         fake_run_log fake_macro_vars fake_block_state fake_parser fake_scanner fake_program_editor fake_listing
-        fake_serial
+        fake_serial fake_eeprom
   LIBS kittest)
 
 # Start-up steps in a sandbox: the real shell, files, parameter table, segment queue,

@@ -27,6 +27,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/fakes/fake_work_list.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/screen_hooks.h"
 
@@ -100,7 +101,7 @@ class ControlLoopTest : public IoCardTest {
     gExecNodeCount = 0;
     gMachineMode = 8;
     gMachineModeAfterRun = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
   }
 
   static std::string LastMessage() {
@@ -244,7 +245,7 @@ TEST_F(ControlLoopTest, PauseDeceleratesHoldsAndTakesHoldOnceTheParseEnded) {
   Status_ControlTick(st_);
   ASSERT_EQ(gExecNodeCount.load(), 1);
 
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   Run_Request({});  // the parse still runs
   for (int tick = 1; tick <= 19; ++tick) {
     SimCard_ClearLog();
@@ -292,7 +293,7 @@ TEST_F(ControlLoopTest, ProgramStopIsHeldThoughTheCardReachedTheRunsEnd) {
   PauseProgramRoot root(true);
   Queue(100, 7);
   StartRun();
-  Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+  Test_SetPauseRequest(PauseRequest::AtBlockEnd);
   Run_Request({});  // the parse still runs
   Card(1 | (1u << 9), 1);
   Status_ControlTick(st_);
@@ -321,7 +322,7 @@ TEST_F(ControlLoopTest, HoldWithoutItsPauseProgramStaysHeldAndNamesTheFile) {
   gMachineModeAfterRun = MODE_JOG;
   Card(1, 1);
   Status_ControlTick(st_);
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   for (int tick = 1; tick <= 25 && gProgramRunning.load() != 0; ++tick) Status_ControlTick(st_);
   EXPECT_EQ(gProgramRunning.load(), 0);
   EXPECT_EQ(FakeCalls_LastArgs("Break_Save"), (std::vector<double>{1, 7}));
@@ -342,7 +343,7 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
     Queue(100, 1);
     StartRun();
     gParamTable[226].value = step;
-    Run_SetPauseRequest(PauseRequest::Pause);
+    Test_SetPauseRequest(PauseRequest::Pause);
     Run_ClearRequest();
     for (int tick = 0; tick < 100; ++tick) Status_ControlTick(st_);
     EXPECT_FALSE(Holding()) << step;
@@ -350,7 +351,7 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
   }
 
   SetUp();
-  Run_SetPauseRequest(PauseRequest::Pause);  // left over on an idle machine
+  Test_SetPauseRequest(PauseRequest::Pause);  // left over on an idle machine
   Status_ControlTick(st_);
   EXPECT_EQ(Run_State(), -1.0);
   EXPECT_EQ(gRunAbort.load(), 0);
@@ -361,13 +362,13 @@ TEST_F(ControlLoopTest, PauseWithoutStepsNeverHoldsAndAnIdleRequestDoesNothing) 
 TEST_F(ControlLoopTest, PauseDecelerationStartsFreshAfterAStop) {
   Queue(100, 1);
   StartRun();
-  Run_SetState(RunState::Paused);  // already paused: no deceleration was started in this loop
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetRunState(RunState::Paused);  // already paused: no deceleration was started in this loop
+  Test_SetPauseRequest(PauseRequest::Pause);
   Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, -1);
   EXPECT_FALSE(Holding());
 
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   for (int tick = 0; tick < 3; ++tick) Status_ControlTick(st_);
   EXPECT_EQ(st_.pauseDecel, 850);
   gStopRequest = 1;

@@ -27,11 +27,20 @@ cnc_test(NAME status_poll_test
   MODULES control_status_poll control_panel_keys ${CNC_IO_TEST_MODULES}
   FAKES ${CNC_IO_TEST_FAKES} fake_alarm fake_app_exit fake_control_loop)
 
+# The poll's idle reset against a stop raised on another thread, with the
+# real alarm module (also run under ThreadSanitizer).
+cnc_test(NAME status_poll_threaded_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/status_poll_threaded_test.cpp
+  MODULES control_status_poll control_panel_keys machine_alarm machine_msg_ring interp_lang_texts platform_fmt
+          platform_paths platform_files platform_shell platform_sim_records ${CNC_IO_TEST_MODULES}
+  FAKES ${CNC_IO_TEST_FAKES} fake_app_exit fake_control_loop fake_app_main
+  LABELS threaded)
+
 cnc_test(NAME param_push_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_push_test.cpp
   MODULES motion_param_push control_jog motion_motion_device motion_axis_regs machine_machine_state
           platform_sim_card platform_motion_port_sim
-  FAKES virtual_clock fake_eeprom fake_param_table fake_plan_para
+  FAKES virtual_clock fake_eeprom fake_param_table fake_plan_para fake_alarm
   LABELS threaded)
 
 cnc_test(NAME control_loop_test

@@ -11,6 +11,7 @@
 #include "interp/exec/executor.h"
 #include "platform/clock.h"
 #include "tests/core/io_fixture.h"
+#include "tests/support/run_words.h"
 
 // The block pipeline owns this word; it is not linked here.
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -229,7 +230,7 @@ TEST_F(SpindleAxisTest, PauseOrStopWhileWaitingForTheStop) {
   Card_SetAxisAccel(3, 1);  // 4 pulses/s^2: the stop takes 25 s
   int ticks = 0;
   PumpTicks([&ticks] {
-    if (++ticks == 10) Run_SetState(RunState::Paused);  // a main run's pause takes hold meanwhile
+    if (++ticks == 10) Test_SetRunState(RunState::Paused);  // a main run's pause takes hold meanwhile
   });
   EXPECT_EQ(Io_SpindleAxisCommand(4, 1, 600, 1), -2);
   EXPECT_EQ(SimSpindle_State(3).starts, 1) << "gave up: not started the other way";

@@ -6,6 +6,7 @@
 #include "core/control/panel_keys.h"
 #include "platform/clock.h"
 #include "tests/core/card_fixture.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class JogCouplingTest : public CardTest {
     for (auto& e : gAxisEnabled) e = 1;
     gMachineMode = 0;
     gProgramRunning = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     gPanelType = 0;
     gHandwheelRun = 0;
   }

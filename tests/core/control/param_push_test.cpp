@@ -11,6 +11,7 @@
 #include "core/control/jog.h"
 #include "core/motion/param_push.h"
 #include "tests/core/card_fixture.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class ParamPushTest : public CardTest {
     gProgramRunning = 0;
     Run_ClearRequest();
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     gParamPushPending = 0;
     gHandwheelReset = 0;
     Set({{0, 1000},   {45, 3000},  {46, 500},   {47, 2000},  {35, 3000},  {36, 0},    {37, 1500},
@@ -112,7 +113,7 @@ TEST_F(ParamPushTest, RegisterOf128AndTheParameter95Word) {
 TEST_F(ParamPushTest, PushDuringARunWaitsUntilTheMachineIsIdle) {
   gProgramRunning = 1;
   gMachineMode = 8;
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   Card_ApplyParameters();
   EXPECT_TRUE(SimCard_Log().empty()) << "nothing written during a run";
   EXPECT_EQ(gProgramRunning.load(), 1);
@@ -122,7 +123,7 @@ TEST_F(ParamPushTest, PushDuringARunWaitsUntilTheMachineIsIdle) {
 
   gProgramRunning = 0;
   gMachineMode = 0;
-  Run_SetState(RunState::Idle);
+  Test_SetRunState(RunState::Idle);
   Card_ApplyPendingParameters();
   EXPECT_EQ(gParamPushPending.load(), 0);
   EXPECT_EQ(SimCard_WrittenReg(-1, 208), 8333u);

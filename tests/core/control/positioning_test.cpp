@@ -11,6 +11,7 @@
 #include "core/control/manual_move.h"
 #include "core/motion/axis_regs.h"
 #include "tests/core/motion_fixture.h"
+#include "tests/support/run_words.h"
 
 // The block pipeline owns this word; it is not linked here.
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -56,7 +57,7 @@ class PositioningTest : public MotionTest {
     gStopRequest = 0;
     Run_ClearRequest();
     gAuxRun = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     MotionTest::TearDown();
   }
 
@@ -253,7 +254,7 @@ TEST_F(InputStopTest, AStopRequestEndsTheMoveWithTheConfigurationRestored) {
 TEST_F(InputStopTest, APauseDecelStopsAndReturnsMinusTwo) {
   int ticks = 0;
   TickWhileSleeping([&ticks](int64_t) {
-    if (++ticks == 5) Run_SetState(RunState::Paused);
+    if (++ticks == 5) Test_SetRunState(RunState::Paused);
   });
   Card_SetAxisAccel(Z, Card_AccelWord(Z, 100));  // the decelerating stop ramps
   EXPECT_EQ(Jog_InputStopMove(Distances{0, 0, -20, 0, 0}, 300.0f, 3, 0, 0, 1), -2);

@@ -17,6 +17,7 @@
 #include "tests/core/io_fixture.h"
 #include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_app_exit.h"
+#include "tests/support/run_words.h"
 
 // The block pipeline owns this word; it is not linked here.
 std::atomic<int32_t> gSpindleTapMode{0};
@@ -95,7 +96,7 @@ TEST_F(StatusPollTest, PendingStopResetsOnceTheRunEndedElseExitsOnThe22ndCall) {
   Run_Request({});
   gMachineMode = 8;
   gMachineModeAfterRun = 1;
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   for (auto& e : gAxisEnabled) e = 0;
   for (int i = 0; i < 21; ++i) Status_Poll();
   EXPECT_EQ(gFakeExitCalls.load(), 0);

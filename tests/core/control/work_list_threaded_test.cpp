@@ -21,6 +21,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/fake_work_list.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/screen_hooks.h"
 
@@ -89,7 +90,7 @@ TEST_F(WorkListThreaded, NextProgramWhileTheGuiShowsThePath) {
     gProgramRunning = 1;
     gExecNodeCount = 0;
     gMachineMode = MODE_RUN;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     Run_ClearRequest();
     gWorkListRunning = 1;
     FakeWorkList_Queue(runs % 2 == 0 ? a : b);

@@ -1,6 +1,6 @@
 // The machine state's owner: the table of mode transitions (every request
-// from every mode), its observers, a run's mode asked for with the run, and
-// the run state and pause request by name against the system variables
+// from every mode), the mode and its manual choice decided together, its
+// observers, and the run state and pause request by name against the system variables
 // programs see.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/machine/machine_state.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -40,29 +41,29 @@ constexpr int kRefused = -1;
 // (nothing written), and whether the manual mode was chosen with it.
 TEST_F(MachineStateTest, EveryRequestFromEveryModeFollowsTheTable) {
   constexpr int J = MODE_JOG, S = MODE_STEP, H = MODE_HANDWHEEL, HS = MODE_HALF_SHIFT, R = MODE_RUN,
-                P = MODE_PREVIEW, G = MODE_GUIDED_RUN, A = MODE_AUX_RUN, X = kRefused;
-  constexpr int kFrom[] = {J, S, H, HS, R, P, G, A};
+                P = MODE_PREVIEW, A = MODE_AUX_RUN, X = kRefused;
+  constexpr int kFrom[] = {J, S, H, HS, R, P, A};
   struct Row {
     ModeRequest request;
     const char* name;
     int afterRun;
-    int to[8];  // by kFrom
+    int to[7];  // by kFrom
     bool chosen;  // a taken request from a manual mode chooses the manual mode too
   };
   const Row rows[] = {
-      {ModeRequest::JogModeKey, "jog mode key", S, {S, H, J, S, X, X, S, S}, true},
-      {ModeRequest::HalfShiftKey, "half shift key", S, {HS, HS, HS, S, X, X, HS, HS}, false},
-      {ModeRequest::HalfShiftDone, "half shift done", H, {X, X, X, H, X, X, X, X}, false},
-      {ModeRequest::HandwheelSelected, "handwheel selected", S, {H, H, X, H, X, X, H, H}, true},
-      {ModeRequest::HandwheelReleased, "handwheel released", H, {X, X, J, X, X, X, X, X}, true},
-      {ModeRequest::WorkZeroSet, "work zero set", H, {H, H, H, H, X, X, H, H}, false},
-      {ModeRequest::ProgramRun, "program run", S, {R, R, R, R, R, X, G, R}, false},
-      {ModeRequest::PreviewRun, "preview run", S, {P, P, P, P, X, P, X, X}, false},
-      {ModeRequest::MacroRun, "macro run", S, {A, A, A, A, A, X, A, A}, false},
-      {ModeRequest::RunEnded, "run ended", H, {H, H, H, H, H, H, H, H}, false},
-      {ModeRequest::GuidedRunEnded, "guided run ended, handwheel chosen", H, {J, J, J, J, J, J, J, J}, true},
-      {ModeRequest::GuidedRunEnded, "guided run ended, step chosen", S, {S, S, S, S, S, S, S, S}, false},
-      {ModeRequest::IdleReset, "idle reset", S, {X, X, X, X, S, S, S, S}, false},
+      {ModeRequest::JogModeKey, "jog mode key", S, {S, H, J, S, X, X, S}, true},
+      {ModeRequest::HalfShiftKey, "half shift key", S, {HS, HS, HS, S, X, X, HS}, false},
+      {ModeRequest::HalfShiftDone, "half shift done", H, {X, X, X, H, X, X, X}, false},
+      {ModeRequest::HandwheelSelected, "handwheel selected", S, {H, H, X, H, X, X, H}, true},
+      {ModeRequest::HandwheelReleased, "handwheel released", H, {X, X, J, X, X, X, X}, true},
+      {ModeRequest::WorkZeroSet, "work zero set", H, {H, H, H, H, X, X, H}, false},
+      {ModeRequest::ProgramRun, "program run", S, {R, R, R, R, R, X, R}, false},
+      {ModeRequest::PreviewRun, "preview run", S, {P, P, P, P, X, P, X}, false},
+      {ModeRequest::MacroRun, "macro run", S, {A, A, A, A, A, X, A}, false},
+      {ModeRequest::RunEnded, "run ended", H, {H, H, H, H, H, H, H}, false},
+      {ModeRequest::GuidedRunEnded, "guided run ended, handwheel chosen", H, {J, J, J, J, J, J, J}, true},
+      {ModeRequest::GuidedRunEnded, "guided run ended, step chosen", S, {S, S, S, S, S, S, S}, false},
+      {ModeRequest::IdleReset, "idle reset", S, {X, X, X, X, S, S, S}, false},
   };
   for (const Row& row : rows) {
     for (size_t i = 0; i < std::size(kFrom); ++i) {
@@ -105,99 +106,6 @@ TEST_F(MachineStateTest, EveryObserverHearsEachChangeOnce) {
   for (size_t i = 0; i < gHeardA.size(); ++i) EXPECT_EQ(gHeardB[i].to, gHeardA[i].to);
 }
 
-// A run's mode is asked for with the run: a refused one writes no word and
-// makes no request, so the run thread never sees a run in a mode the owner
-// did not take.
-TEST_F(MachineStateTest, RunRequestAsksForItsModeAndARefusalStartsNothing) {
-  gMachineModeAfterRun = MODE_STEP;
-  EXPECT_TRUE(Run_Request({.startLine = 3, .mode = ModeRequest::ProgramRun}));
-  EXPECT_EQ(gMachineMode.load(), MODE_RUN);
-  EXPECT_EQ(gMachineModeAfterRun.load(), MODE_STEP);
-  EXPECT_EQ(gRunRequest.load(), 1);
-  EXPECT_TRUE(Run_Request({}));  // a resume keeps the mode of the run it continues
-  EXPECT_EQ(gMachineMode.load(), MODE_RUN);
-
-  Run_ClearRequest();
-  gAuxRun = 0;
-  gAuxProgramPath[0] = '\0';
-  gMachineMode = MODE_PREVIEW;
-  gStartLine = 0;
-  EXPECT_FALSE(Run_Request({.aux = true, .path = "/mnt/nand1-1/M3.nc", .startLine = 5, .mode = ModeRequest::MacroRun}));
-  EXPECT_EQ(gMachineMode.load(), MODE_PREVIEW);
-  EXPECT_EQ(gRunRequest.load(), 0);
-  EXPECT_EQ(gAuxRun.load(), 0);
-  EXPECT_STREQ(gAuxProgramPath, "");
-  EXPECT_EQ(gStartLine.load(), 0);
-
-  SysVar_Set(SYSVAR_RUN_STATE, -1.0);
-  SysVar_Set(SYSVAR_PAUSE_REQUEST, 1.0);
-  gMachineMode = MODE_JOG;
-  EXPECT_TRUE(Run_Request({.resetRunState = true, .clearPause = true}));
-  EXPECT_EQ(SysVar_Get(SYSVAR_RUN_STATE), 0.0);
-  EXPECT_EQ(SysVar_Get(SYSVAR_PAUSE_REQUEST), 0.0);
-  EXPECT_EQ(gMachineMode.load(), MODE_JOG) << "a run without a mode request keeps the mode";
-}
-
-// While start-up could not vouch for the position, only a homing macro or
-// a preview starts: every other run is refused with its reason before it
-// writes a word or changes the mode. A homing macro's normal end makes its
-// axes known; one cut off by a stop leaves them unknown. The operator's
-// own preset confirms an axis too.
-int gPositionRefusals = 0;
-TEST_F(MachineStateTest, UnknownPositionRefusesEveryRunButHomingAndPreview) {
-  Position_SetRefusalHook([] { ++gPositionRefusals; });
-  gPositionUnknown = 0b111;
-  const struct {
-    const char* name;
-    RunRequest request;
-    bool starts;
-  } cases[] = {
-      {"cycle start", {.resetRunState = true, .startLine = 0, .mode = ModeRequest::ProgramRun}, false},
-      {"run from a line", {.resetRunState = true, .startLine = 7, .mode = ModeRequest::ProgramRun}, false},
-      {"resume", {.resume = 1}, false},
-      {"MDI line", {.aux = true, .path = "/mnt/nand1-1/mdi.nc"}, false},
-      {"macro key", {.aux = true, .path = "/mnt/nand1-1/key-1.nc", .mode = ModeRequest::MacroRun}, false},
-      {"preview", {.resetRunState = true, .mode = ModeRequest::PreviewRun}, true},
-      {"homing X", {.aux = true, .path = "/mnt/nand1-1/fndX.nc", .homing = 0b001}, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Run_ClearRequest();
-    gAuxRun = 0;
-    gMachineMode = MODE_JOG;
-    gPositionRefusals = 0;
-    EXPECT_EQ(Run_Request(c.request), c.starts);
-    EXPECT_EQ(gRunRequest.load(), c.starts ? 1 : 0);
-    EXPECT_EQ(gPositionRefusals, c.starts ? 0 : 1) << "a refusal says why, once";
-    if (!c.starts) {
-      EXPECT_EQ(gMachineMode.load(), MODE_JOG);
-    }
-  }
-  // The homing of X ends: X is known, Y and Z are not.
-  gStopRequest = 0;
-  Position_AuxRunEnded();
-  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
-  EXPECT_FALSE(Position_MoveRefused(0b001));
-  EXPECT_TRUE(Position_MoveRefused(0b010));
-  EXPECT_EQ(Position_UnknownNote(""), "Position of Y Z not known: home the machine before a program moves it");
-  EXPECT_EQ(Position_UnknownNote("%s?"), "Y Z?");
-  // A homing of all axes cut off by a stop references nothing.
-  ASSERT_TRUE(Run_Request({.aux = true, .path = "/mnt/nand1-1/fndzero.nc", .homing = ~0u}));
-  gStopRequest = 1;
-  Position_AuxRunEnded();
-  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
-  gStopRequest = 0;
-  // Another auxiliary run ending references nothing either.
-  Position_AuxRunEnded();
-  EXPECT_EQ(gPositionUnknown.load(), 0b110u);
-  Position_Confirm(0b110);
-  EXPECT_EQ(gPositionUnknown.load(), 0u);
-  EXPECT_EQ(Position_UnknownNote(""), "");
-  EXPECT_TRUE(Run_Request({.resetRunState = true, .mode = ModeRequest::ProgramRun}));
-  Position_SetRefusalHook(nullptr);
-  Run_ClearRequest();
-  gAuxRun = 0;
-}
 
 // The names are the values programs see: the controller's writes read the
 // same from the system-variable table, and a program's own value (any
@@ -208,7 +116,7 @@ TEST_F(MachineStateTest, RunStateAndPauseRequestReadAsTheSystemVariablesPrograms
     double value;
   } kStates[] = {{RunState::Idle, -1.0}, {RunState::Running, 0.0}, {RunState::Paused, 1.0}};
   for (const auto& c : kStates) {
-    Run_SetState(c.state);
+    Test_SetRunState(c.state);
     EXPECT_EQ(SysVar_Get(SYSVAR_RUN_STATE), c.value);
     EXPECT_TRUE(Run_StateIs(c.state));
   }
@@ -217,7 +125,7 @@ TEST_F(MachineStateTest, RunStateAndPauseRequestReadAsTheSystemVariablesPrograms
     double value;
   } kPauses[] = {{PauseRequest::None, 0.0}, {PauseRequest::Pause, 1.0}, {PauseRequest::AtBlockEnd, 2.0}};
   for (const auto& c : kPauses) {
-    Run_SetPauseRequest(c.pause);
+    Test_SetPauseRequest(c.pause);
     EXPECT_EQ(SysVar_Get(SYSVAR_PAUSE_REQUEST), c.value);
     EXPECT_TRUE(Run_PauseIs(c.pause));
   }

@@ -19,6 +19,7 @@
 #include "interp/exec/macro_vars.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_jog.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class MachineStatusTest : public ::testing::Test {
     gStopRequest = 0;
     gLastAlarm = -1;
     gMachineMode = MODE_JOG;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     gFakeMachineBusy = 0;
     gHandwheelFeedOn = 0;
     MacroVar_SetMsgText("");
@@ -85,14 +86,13 @@ TEST_F(MachineStatusTest, IdleBusyAndGuidedRunOutputsEveryFifthStep) {
       {"a run", MODE_RUN, RunState::Running, 1, RunShown::Busy, 0, 1},
       {"a preview, card busy", MODE_PREVIEW, RunState::Idle, 1, RunShown::Busy, 0, 0},
       {"a preview, standing", MODE_PREVIEW, RunState::Running, 0, RunShown::Idle, 0, 1},
-      {"a guided run", MODE_GUIDED_RUN, RunState::Running, 1, RunShown::GuidedRun, 0, 1},
       {"a move by hand", MODE_JOG, RunState::Idle, 1, RunShown::Busy, 0, 0},
   };
   int64_t k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gMachineMode = c.mode;
-    Run_SetState(c.state);
+    Test_SetRunState(c.state);
     gFakeMachineBusy = c.busy;
     MacroVar_SetMsgText("Put in tool 2");
     EXPECT_EQ(MachineState_RunShown(), c.shown);

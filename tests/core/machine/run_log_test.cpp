@@ -22,6 +22,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/screen_hooks.h"
 
@@ -107,7 +108,7 @@ class RunLogTest : public SandboxTest {
 TEST_F(RunLogTest, PausesMoveTheStartOnByTheirLengthCountedFromTheFirst) {
   At(50);
   RunLog_Timer(2);
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   At(100);
   RunLog_Timer(0);
   At(110);
@@ -130,13 +131,13 @@ TEST_F(RunLogTest, RunAcrossTheCardClockWrapKeepsCounting) {
   gRunSeconds = 100;  // earlier runs of the same job
   gCardTick = 0xFFFFFFFFu - 5 * kSecond + 1;
   RunLog_Timer(2);
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   gCardTick = 5 * kSecond;
   ASSERT_EQ(RunLog_MainLoopUpdate(), 1);
   EXPECT_EQ(gLastRunSeconds.load(), 10u);
   EXPECT_EQ(gRunSeconds.load(), 110u);
 
-  Run_SetState(RunState::Idle);  // idle: the timer restarts every pass
+  Test_SetRunState(RunState::Idle);  // idle: the timer restarts every pass
   At(77);
   EXPECT_EQ(RunLog_MainLoopUpdate(), 0);
   EXPECT_EQ(gRunTimerStart.load(), 77 * kSecond);
@@ -258,8 +259,8 @@ TEST_F(RunLogTest, SelectionIsRefusedWhenBusyUnreadableOrTooLong) {
 TEST_F(RunLogTest, SelectionClosesTheJobOnlyForAnotherProgram) {
   WriteFile("/local/b.nc", "G0\n");
   Param_Set(202, 3);
-  Run_SetState(RunState::Paused);
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetRunState(RunState::Paused);
+  Test_SetPauseRequest(PauseRequest::Pause);
   ASSERT_EQ(RunLog_SelectProgram("/local/b.nc"), 1);
   EXPECT_EQ(gFakeEepromStoredPath, "/local/b.nc");
   EXPECT_EQ(FakeCalls_Count("MainScr_ClearFields"), 1);
@@ -275,7 +276,7 @@ TEST_F(RunLogTest, SelectionClosesTheJobOnlyForAnotherProgram) {
   gFakeEepromStoredPath.clear();
   std::filesystem::remove(Host("/mnt/nand1-1/processing1"));
   Param_Set(202, 2);
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   const int before = gMsgCount.load();
   ASSERT_EQ(RunLog_SelectProgram("/local/b.nc"), 1);
   EXPECT_TRUE(gFakeEepromStoredPath.empty());

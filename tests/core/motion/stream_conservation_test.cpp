@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "tests/core/stream_fixture.h"
 #include "tests/planner/plan_chain.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class StreamConservation : public StreamTest {
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     Plan_ResetLookAhead();
     gRunPendingStart = 1;
   }

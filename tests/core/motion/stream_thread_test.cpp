@@ -12,6 +12,7 @@
 #include "tests/core/stream_fixture.h"
 #include "tests/fakes/fake_alarm.h"
 #include "tests/fakes/fake_jog.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class StreamThreadTest : public StreamTest {
   // Streams one run as the program-run thread starts it: run state 0,
   // gStreamGo set; one pass of the thread.
   static void StreamRun() {
-    if (Run_State() < 0) Run_SetState(RunState::Running);
+    if (Run_State() < 0) Test_SetRunState(RunState::Running);
     gStreamGo = 1;
     Stream_ThreadPass();
   }
@@ -144,7 +145,7 @@ TEST_F(StreamThreadTest, PauseDuringTheSyncWaitStopsTheAxesAndLeavesThemIndepend
     if (now - lastTick < 10000) return;
     lastTick = now;
     if (pausedAt < 0 && now - start >= 50000) {  // the control loop acts on a pause
-      Run_SetState(RunState::Paused);
+      Test_SetRunState(RunState::Paused);
       gRunAbort = 1;
       pausedAt = now;
     }
@@ -176,7 +177,7 @@ TEST_F(StreamThreadTest, StopWhileWaitingForAReadyNodeSendsNothingMore) {
       pushesAtStop = SimCard_RecordsReceived();
     }
   });
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   StreamRun();
   EXPECT_EQ(pushesAtStop, 3u) << "staged records went out while waiting";
   EXPECT_EQ(SimCard_RecordsReceived(), 3u);
@@ -272,8 +273,8 @@ TEST_F(StreamThreadTest, ResumeLiftsLogsAndReportsABreakpointFailure) {
     gBreakSlot = c.slot;
     Fmt_CopyTo(gProgramPath, sizeof gProgramPath, "/mnt/nand1-1/jobs/part.nc");
     FakeCalls_Script("Break_Resume", {c.breakResult});
-    Run_SetState(RunState::Paused);
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Paused);
+    Test_SetPauseRequest(PauseRequest::None);
     gStreamFirstBatch = 0;
     gRunAbort = 1;
     std::array<MsgEntry, MSG_RING_SIZE> ring;
@@ -302,8 +303,8 @@ TEST_F(StreamThreadTest, ResumeLiftsLogsAndReportsABreakpointFailure) {
   }
   // Held pause, an auxiliary run or no pause: nothing resumes.
   SetUp();
-  Run_SetState(RunState::Paused);
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetRunState(RunState::Paused);
+  Test_SetPauseRequest(PauseRequest::Pause);
   Stream_ThreadPass();
   EXPECT_EQ(Run_State(), 1.0);
   EXPECT_EQ(FakeCalls_Count("Break_Resume"), 0);
@@ -311,14 +312,14 @@ TEST_F(StreamThreadTest, ResumeLiftsLogsAndReportsABreakpointFailure) {
 
 TEST_F(StreamThreadTest, StopInIdleResetsTheRunWordsAndProgramActiveFollowsThem) {
   gProgramRunning = 1;
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   EXPECT_EQ(Stream_ProgramActive(), 1);
   gAuxRun = 1;
   EXPECT_EQ(Stream_ProgramActive(), 0);
   gAuxRun = 0;
   gStopRequest = 1;
   gRunAbort = 1;
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   Stream_ThreadPass();
   EXPECT_EQ(gProgramRunning, 0);
   EXPECT_EQ(gRunAbort, 0);

@@ -25,6 +25,7 @@
 #include "platform/threads.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/planner/plan_chain.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class StreamThreaded : public ::testing::Test {
     gMachineMode = 8;
     gStartLine = 0;
     gRunStarted = 0;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gStreamThreadExit = 0;
     Stream_SetFirstBatchFlag(1);
     gRunPendingStart = 1;

@@ -13,6 +13,7 @@
 #include "screens/management/file_manager.h"
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_alarm.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -33,8 +34,8 @@ class UsbTest : public SandboxTest {
     Usb_SetChangeHook(nullptr);
     gMachineMode = 0;
     gBreakSlot = 5;
-    Run_SetState(RunState::Idle);
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Idle);
+    Test_SetPauseRequest(PauseRequest::None);
     gRaisedAlarms.clear();
     FakeCalls_Reset();
   }
@@ -96,7 +97,7 @@ TEST_F(UsbTest, PullingTheDiskOfARunningProgramPausesIt) {
   Usb_Poll();
   ASSERT_EQ(gUsbProgramDisk.load(), 0);
   gMachineMode = 8;
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
 
   Tables({}, {});
   Usb_Poll();
@@ -111,7 +112,7 @@ TEST_F(UsbTest, PullingTheDiskOfARunningProgramPausesIt) {
 
   // Paused now. Another disk without the file: the path stays cut below its
   // mount; back as sdb1: the program follows it there.
-  Run_SetState(RunState::Paused);
+  Test_SetRunState(RunState::Paused);
   Tables({"sdc", "sdc1"}, {"sdc1"});
   Usb_Poll();
   EXPECT_STREQ(gProgramPath, "parts/a.nc");
@@ -133,7 +134,7 @@ TEST_F(UsbTest, ProgramOnADiskThatStaysMountedKeepsRunning) {
   Program("/udisk-sdb1/a.nc");
   gUsbProgramDisk = 1;
   gMachineMode = 8;
-  Run_SetState(RunState::Running);
+  Test_SetRunState(RunState::Running);
   Tables({"sdb1"}, {"sdb1"});
   Usb_Poll();
   EXPECT_EQ(gUsbProgramDisk.load(), 0) << "its mount moved up the list";

@@ -19,4 +19,5 @@ cnc_test(NAME cutcomp_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutcomp_program_test.cpp
   MODULES interp_block_pipeline ${CUTCOMP_MODULES} platform_fmt
   FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para fake_move_submit
-        fake_special_segments fake_axis_regs fake_io_outputs fake_positioning fake_prog_index fake_run_thread)
+        fake_special_segments fake_axis_regs fake_io_outputs fake_positioning fake_prog_index fake_run_thread
+        fake_eeprom)

@@ -5,7 +5,7 @@ set(PIPELINE_MODULES interp_block_pipeline interp_block_state interp_offsets int
     platform_clock platform_fmt)
 set(PIPELINE_FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para fake_cutcomp
     fake_move_submit fake_special_segments fake_axis_regs fake_io_outputs fake_positioning fake_prog_index
-    fake_run_thread)
+    fake_run_thread fake_eeprom)
 
 cnc_test(NAME block_pipeline_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/block_pipeline_test.cpp

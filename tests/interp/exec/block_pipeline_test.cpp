@@ -18,6 +18,7 @@
 #include "tests/fakes/fake_move_submit.h"
 #include "tests/fakes/fake_positioning.h"
 #include "tests/interp/pipeline_fixture.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ TEST_F(PipelineTest, NegativeDwellWaitsThenPausesAtTheBlockEnd) {
   EXPECT_EQ(Run_PauseRequest(), 2.0);
 
   gModalG[0] = 4;  // P0 waits but does not pause
-  Run_SetPauseRequest(PauseRequest::None);
+  Test_SetPauseRequest(PauseRequest::None);
   Words({{WORD_P, 0}});
   ASSERT_EQ(RunBlock(), -1);
   EXPECT_EQ(Run_PauseRequest(), 0.0);

@@ -12,7 +12,7 @@ cnc_test(NAME block_state_test
 cnc_test(NAME offsets_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/offsets_test.cpp
   MODULES ${BLOCK_STATE_MODULES}
-  FAKES ${BLOCK_STATE_FAKES}
+  FAKES ${BLOCK_STATE_FAKES} fake_eeprom
   LABELS threaded)
 
 cnc_test(NAME motion_prep_test

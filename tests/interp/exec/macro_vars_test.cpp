@@ -23,6 +23,7 @@
 #include "tests/fakes/fake_printer.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/interp/pipeline_fixture.h"
+#include "tests/support/run_words.h"
 #include "ui/app_main.h"
 #include "tests/support/screen_hooks.h"
 
@@ -479,7 +480,7 @@ TEST_F(MacroVarTest, AHoldAtTheBlockEndPointsItsBreakpointBeforeTheWait) {
     EXPECT_EQ(FakeCalls_Names(order), c.calls);
   }
   gAuxRun = 0;
-  Run_SetPauseRequest(PauseRequest::None);
+  Test_SetPauseRequest(PauseRequest::None);
 }
 
 TEST_F(MacroVarTest, RunControlWords) {

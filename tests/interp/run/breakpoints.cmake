@@ -7,7 +7,7 @@ cnc_test(NAME breakpoints_test
           machine_machine_state platform_paths platform_shell platform_fmt platform_clock
   FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para fake_block_pipeline fake_run_thread
         fake_control_loop fake_io_outputs fake_jog fake_positioning fake_popup fake_macro_vars fake_usb_disk
-        fake_alarm fake_files)
+        fake_alarm fake_files fake_eeprom)
 
 # A resume on the streaming thread against the GUI's tool-offset selection.
 cnc_test(NAME break_resume_threaded_test
@@ -17,5 +17,5 @@ cnc_test(NAME break_resume_threaded_test
           machine_machine_state platform_paths platform_shell platform_fmt platform_clock
   FAKES fake_scanner fake_parser fake_jumps_calls fake_executor fake_plan_para fake_block_pipeline fake_run_thread
         fake_control_loop fake_io_outputs fake_jog fake_positioning fake_popup fake_macro_vars fake_usb_disk
-        fake_alarm fake_files
+        fake_alarm fake_files fake_eeprom
   LABELS threaded)

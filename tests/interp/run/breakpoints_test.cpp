@@ -37,6 +37,7 @@
 #include "tests/fakes/call_log.h"
 #include "tests/fakes/fake_files.h"
 #include "tests/fakes/fake_plan_para.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -353,8 +354,8 @@ TEST_F(BreakTest, ToolMismatchWithAQueuedToolShowsBoxAndDoesNotMove) {
 
 TEST_F(BreakTest, ResumeModeOneRerunsFromTheSavedLine) {
   gFakePlanPara.resumeMode = 1;
-  Run_SetState(RunState::Paused);
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetRunState(RunState::Paused);
+  Test_SetPauseRequest(PauseRequest::Pause);
   Break_Save(Block(), 1);
   ASSERT_EQ(Break_Resume(1), 0);
   EXPECT_EQ(gStartLine.load(), 15) << "lineCount + 1";

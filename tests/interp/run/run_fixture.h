@@ -27,6 +27,7 @@
 #include "tests/fakes/fake_block_pipeline.h"
 #include "tests/fakes/fake_plan_para.h"
 #include "tests/fakes/virtual_clock.h"
+#include "tests/support/run_words.h"
 #include "tests/support/sandbox.h"
 
 #include "planner/seg_queue.h"
@@ -58,8 +59,8 @@ class RunTest : public SandboxTest {
     gPosFileWanted = 0;
     gStartLine = 0;
     gStreamGo = 0;
-    Run_SetPauseRequest(PauseRequest::None);
-    Run_SetState(RunState::Running);
+    Test_SetPauseRequest(PauseRequest::None);
+    Test_SetRunState(RunState::Running);
     gMachineMode = 8;
     gMachineModeAfterRun = 0;
     gBreakSlot = 0;

@@ -5,6 +5,7 @@
 
 #include "core/machine/msg_ring.h"
 #include "tests/interp/run/run_fixture.h"
+#include "tests/support/run_words.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(RunThreadTest, MissingProgramIsError16AndRestoresEverything) {
     gRaisedAlarms.clear();
     gMachineMode = mode;
     gMachineModeAfterRun = 1;
-    Run_SetState(RunState::Running);
+    Test_SetRunState(RunState::Running);
     gRunResume = 0;
     SetPath(gProgramPath, "/mnt/nand1-1/missing.nc");
     Run_Request({});

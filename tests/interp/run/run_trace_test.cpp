@@ -16,6 +16,7 @@
 #include "interp/parse/remembered_blocks.h"
 #include "interp/run/run_file.h"
 #include "tests/interp/run/run_fixture.h"
+#include "tests/support/run_words.h"
 
 // The variable store's fake answers reads through it (fake_macro_vars.cpp).
 extern std::function<int32_t(int32_t, double*)> gFakeVarReadHook;
@@ -230,7 +231,7 @@ TEST_F(RunTraceTest, StopIsReportedOnceAndNothingFollows) {
 TEST_F(RunTraceTest, PauseWithAnEmptyQueueEndsQuietly) {
   gMachineModeAfterRun = 2;
   gFakePipelineHook = [](const PipelineRow&) {
-    Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+    Test_SetPauseRequest(PauseRequest::AtBlockEnd);
     return 0;
   };
   RunMain("G1 X1\nG1 X2\n");
@@ -248,11 +249,11 @@ TEST_F(RunTraceTest, PauseWaitsForQueuedMotionFirst) {
     gRaisedAlarms.clear();
     gFakePipelineRows.clear();
     gBreakSlot = 0;
-    Run_SetPauseRequest(PauseRequest::None);
+    Test_SetPauseRequest(PauseRequest::None);
     gFakePipelineHook = [](const PipelineRow&) {
       SegQueue_Append();
       gRunPendingStart = 0;  // the planner took the first node
-      Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+      Test_SetPauseRequest(PauseRequest::AtBlockEnd);
       return 0;
     };
     RunMain("G1 X1\nG1 X2\n");
@@ -270,7 +271,7 @@ TEST_F(RunTraceTest, PauseInANestedLibraryCallPointsBehindTheOuterCall) {
   gFakePipelineHook = [](const PipelineRow& row) {
     if (row.prog != 9101) return 0;
     Interp_PointBreakPastBlock();  // as the request's write does before its wait
-    Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+    Test_SetPauseRequest(PauseRequest::AtBlockEnd);
     return 0;
   };
   const char* text = "G1 X1\nM98 P9100\nG1 X2\n";
@@ -317,7 +318,7 @@ TEST_F(RunTraceTest, AHoldPointsItsBreakpointPastTheBlockOnce) {
 
 TEST_F(RunTraceTest, PausedRunStateEndsMainRunsOnly) {
   gFakePipelineHook = [](const PipelineRow&) {
-    Run_SetState(RunState::Paused);
+    Test_SetRunState(RunState::Paused);
     return 0;
   };
   RunMain("G1 X1\nG1 X2\n");
@@ -729,8 +730,8 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
         gFakePipelineRows.clear();
         gRaisedAlarms.clear();
         gBreakSlot = 0;
-        Run_SetPauseRequest(PauseRequest::None);
-        Run_SetState(RunState::Running);
+        Test_SetPauseRequest(PauseRequest::None);
+        Test_SetRunState(RunState::Running);
         gFakePipelineHook = [&](const PipelineRow&) {
           char place[160];
           std::snprintf(place, sizeof place, "%d @%d count %d called %d display %d next %d %s", gBlockState.line,
@@ -738,7 +739,7 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
                         gNextBlockOffset, gLexFilePath);
           FakeCalls_RecordText("place", place);
           if (static_cast<int>(gFakePipelineRows.size()) == pauseAt + 1) {
-            Run_SetPauseRequest(PauseRequest::AtBlockEnd);
+            Test_SetPauseRequest(PauseRequest::AtBlockEnd);
             if (gBlockState.fromCalledFile == 1) ++pausedInLibrary;
           }
           return 0;
@@ -758,7 +759,7 @@ TEST_F(RunTraceTest, KeptLibraryTextsRunAsFilesOpenedAtEveryCall) {
     ASSERT_EQ(outcomes[1][1], outcomes[0][1]) << "round " << round << " (second run)";
   }
   gFakePipelineHook = nullptr;
-  Run_SetPauseRequest(PauseRequest::None);
+  Test_SetPauseRequest(PauseRequest::None);
   EXPECT_GT(pausedInLibrary, 10);  // pauses inside called files did happen
   EXPECT_GT(pastTheBuffer, 10);    // and run files longer than the buffer
   EXPECT_GT(storedRuns, 1000);     // and statements ran from their stored words

@@ -52,6 +52,7 @@
 #include "screens/management/program_editor.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_hooks.h"
 #include "tests/support/screen_places.h"
 #include "ui/KeyCodes.h"
@@ -85,7 +86,7 @@ class FileScreenTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     Run_ClearRequest();
     gPosFileWanted = 0;
     gUsbCount = 0;
@@ -361,7 +362,7 @@ TEST_F(FileScreenTest, OpeningStoresThePathOnceAndAlwaysResetsAndLogs) {
   const int before = logged("T110/local/f3.nc");  // the ring outlives a test
   EnterFiles();
   SelectByWheel("f3.nc");
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   Key(GUI_KEY_ENTER);
   EXPECT_STREQ(gProgramPath, "/local/f3.nc");
   EXPECT_EQ(stored(), "/local/f3.nc");
@@ -373,7 +374,7 @@ TEST_F(FileScreenTest, OpeningStoresThePathOnceAndAlwaysResetsAndLogs) {
 
   // The same file again: the EEPROM field is not written, the rest is.
   std::fstream(eeprom, std::ios::in | std::ios::out | std::ios::binary).seekp(field) << "mark";
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   EnterFiles();
   ASSERT_EQ(Names()[static_cast<size_t>(Sel())], "f3.nc");
   Key(GUI_KEY_ENTER);

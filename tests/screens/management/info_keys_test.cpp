@@ -39,6 +39,7 @@
 #include "screens/management/system_screen.h"
 #include "screens/management/trail_screen.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "tests/support/screen_places.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
@@ -70,7 +71,7 @@ class InfoKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);  // idle
+    Test_SetRunState(RunState::Idle);  // idle
     Popup_ResetState();
     gKeypadPresent = 0;
     gMsgCount = 0;

@@ -27,6 +27,7 @@
 #include "platform/kit/kit_font.h"
 #include "screens/management/param_screen.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -83,7 +84,7 @@ class ParamKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);  // idle: the screen keys act
+    Test_SetRunState(RunState::Idle);  // idle: the screen keys act
     Popup_ResetState();
     gKeypadPresent = 0;
     ParamScr_ResetState();

@@ -25,6 +25,7 @@
 #include "platform/sim_io.h"
 #include "screens/management/port_screen.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/KeyCodes.h"
 #include "ui/app_main.h"
 #include "ui/keypad.h"
@@ -80,7 +81,7 @@ class PortKeysTest : public KitSession {
     gMachineMode = MODE_JOG;
     gProgramRunning = 0;
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     Popup_ResetState();
     gKeypadPresent = 0;
     PortScr_ResetState();

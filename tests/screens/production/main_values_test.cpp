@@ -19,6 +19,7 @@
 #include "tests/fakes/fake_eeprom.h"
 #include "tests/fakes/fake_param_pages.h"
 #include "tests/screens/production/prod_fixture.h"
+#include "tests/support/run_words.h"
 #include "ui/KeyCodes.h"
 
 namespace {
@@ -395,7 +396,7 @@ TEST_F(ValueTest, SpindleChoiceItems) {
 
 // Item 3 prepares a resume from slot 2; the run starts with cycle start.
 TEST_F(ValueTest, StartLineItemPreparesAResume) {
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   MainScr_StartLineChoiceCb(1, 3);
   EXPECT_EQ(gBreakSlot.load(), 2);
   EXPECT_EQ(Run_State(), 1.0);

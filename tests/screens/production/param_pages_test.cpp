@@ -18,6 +18,7 @@
 #include "screens/production/param_pages.h"
 #include "tests/fakes/fake_prog_index.h"
 #include "tests/screens/production/setup_fixture.h"
+#include "tests/support/run_words.h"
 #include "tools/nand_install.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   std::strcpy(gProgramPath, "/local/p.nc");
   gPosFileUpdate = 1;
   gRunResume = 1;
-  Run_SetPauseRequest(PauseRequest::Pause);
+  Test_SetPauseRequest(PauseRequest::Pause);
   MainScr_SetFocus(4);
   gFakeCallSnapshot = [] { return std::to_string(gRunRequest.load()); };
   MainScr_StartLineCb(1, "120.9");
@@ -51,11 +52,6 @@ TEST_F(ValuePagesTest, StartLineRequestsARunFromThatLine) {
   EXPECT_EQ(FakeCalls_LastArgs("Softkey_SetMenu"), (std::vector<double>{1, -1}));
   EXPECT_EQ(FakeCalls_LastArgs("Io_SetEncoderCount"), std::vector<double>{4});
   EXPECT_EQ(FakeCalls_Count("MainScr_Refresh"), 1);
-
-  Run_ClearRequest();
-  gMachineMode = 10;
-  MainScr_StartLineCb(1, "7");
-  EXPECT_EQ(gMachineMode, 10) << "mode 10 stays";
 
   // A preview still running refuses the run's mode: nothing is requested,
   // written or logged as started.

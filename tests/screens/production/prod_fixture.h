@@ -28,6 +28,7 @@
 #include "tests/fakes/fake_jog.h"
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 #include "ui/app_main.h"
 #include "ui/key_commands.h"
 #include "ui/keypad.h"
@@ -59,7 +60,7 @@ class ProdFixture : public KitSession {
     gDriverEncoderCount = 0;
     gScreenIndex = SCREEN_MAIN;
     Run_ClearRequest();
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     Popup_ResetState();
     gKeypadPresent = 0;
     gKeyShift = 0;

@@ -11,7 +11,7 @@ cnc_test(NAME prod_setup_test
   FAKES fake_main_softkeys fake_manual_move fake_station_program fake_machine_keys fake_control_loop fake_io_outputs fake_main_loop fake_fb_port fake_softkeys fake_encoder_count fake_axis_regs fake_jog fake_jog_moves fake_main_pages fake_main_handlers fake_teach
         fake_main_overrides fake_main_panels fake_popup fake_popup_input fake_run_log fake_prog_index fake_offsets
         fake_plan_para fake_app_main
-        fake_work_list fake_history fake_main_focus fake_main_choices fake_alarm
+        fake_work_list fake_history fake_main_focus fake_main_choices fake_alarm fake_eeprom
   OBJECTS tool_nand_install tool_nand_table
   LIBS kittest)
 

@@ -23,6 +23,7 @@
 #include "tests/fakes/fake_softkeys.h"
 #include "tests/fakes/fake_ui_services.h"
 #include "tests/support/kit_session.h"
+#include "tests/support/run_words.h"
 
 class SetupFixture : public KitSession {
  protected:
@@ -47,7 +48,7 @@ class SetupFixture : public KitSession {
     gFakeMessageBoxAnswer = 0;
     gFakeTitledTexts.clear();
     gCardStatus = 0;
-    Run_SetState(RunState::Idle);
+    Test_SetRunState(RunState::Idle);
     Run_ClearRequest();
     gAuxRun = 0;
     gMachineMode = 0;
