@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArcCase{"FullCircle", 2, {{WORD_I, 5}}, 0, {0, 0, 0}, 5, 0, 5},
         ArcCase{"Helix", 3, {{WORD_I, 5}, {WORD_Z, -2}}, 0, {0, 0, -2}, 5, 0, 5},
         ArcCase{"OffsetWithR", 2, {{WORD_X, 10}, {WORD_Y, 0}, {WORD_I, 5}, {WORD_R, 5}}, 53, {}, 0, 0, 0},
-        ArcCase{"NoCentreWord", 2, {{WORD_X, 10}, {WORD_Y, 0}}, -1, {}, 0, 0, 0},
+        // An end point without centre or radius names no arc: refused, never a
+        // block that moves nowhere and leaves the next one to cut from its start.
+        ArcCase{"NoCentreWord", 2, {{WORD_X, 10}, {WORD_Y, 0}}, 53, {}, 0, 0, 0},
         ArcCase{"KeptCoordinateOutsideCircle", 2, {{WORD_X, 11}, {WORD_Y, 7}, {WORD_I, 5}}, 53, {}, 0, 0, 0},
         ArcCase{"ZeroRadius", 2, {{WORD_X, 10}, {WORD_I, 0}, {WORD_J, 0}}, -1, {}, 0, 0, 0},
         // Tolerance ARC_TOLERANCE_ABS + ARC_TOLERANCE_REL x radius: 0.025 at
