@@ -13,7 +13,9 @@
 //   refused    both refused before any move (an alarm here, an error there);
 //   differs K  the program names row K of "Differences from common controls"
 //              in docs/programming.md with a line "(differs: K)", and the two
-//              do differ.
+//              do differ; and this controller's events are still the ones
+//              stored in <name>.ours (CNC_CONFORMANCE_WRITE_OURS=1 writes it),
+//              so the named difference cannot hide a later change here.
 // Anything else fails with the program's name and the first differing
 // event: a difference not named, a named difference that is no longer one,
 // a move here where the peer refuses, a refusal here after a move. A row of
@@ -605,7 +607,7 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
       oursNote = "wrote " + p.name + ".ours";
     } else if (const std::string why = CompareWithOurs(p.ours, p.name, oursSums, own); !why.empty()) {
       ADD_FAILURE() << p.name << ": " << why;
-      oursNote = "FAILS: " + why;
+      oursNote = "FAILS against its .ours";
     }
     std::printf("%-40s %-28s %6.1f s virtual\n", p.name.c_str(), verdict.c_str(), seconds);
     if (!oursNote.empty()) std::printf("  %s\n", oursNote.c_str());
