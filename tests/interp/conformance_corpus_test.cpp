@@ -9,7 +9,8 @@
 // Each program ends in one verdict:
 //   same       the same events: positions within 0.001 mm and half a pulse,
 //              rapid or feed, arcs by end and the point halfway along,
-//              dwells, spindle and coolant changes in order;
+//              dwells, spindle and coolant changes in order (a spindle
+//              stopped and at once started the other way is one reversal);
 //   refused    both refused before any move (an alarm here, an error there);
 //   differs K  the program names row K of "Differences from common controls"
 //              in docs/programming.md with a line "(differs: K)", and the two
@@ -325,6 +326,26 @@ std::vector<Event> Normalise(const std::vector<Event>& in) {
   return out;
 }
 
+// A spindle that stops and at once, with no move or dwell between, starts
+// the other way is reversed: the peer writes a reversal so, this controller
+// switches the outputs in one step. Either side's is one event. A dwell or
+// a move between the stop and the start keeps both events.
+std::vector<Event> DirectReversals(const std::vector<Event>& in) {
+  std::vector<Event> out;
+  std::string turning = "off";
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Event& e = in[i];
+    if (e.kind == "spindle") {
+      const bool reversal = e.text == "off" && turning != "off" && i + 1 < in.size() &&
+                            in[i + 1].kind == "spindle" && in[i + 1].text != "off" && in[i + 1].text != turning;
+      turning = e.text;
+      if (reversal) continue;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
 bool SameEvent(const Event& a, const Event& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == "refused") return true;
@@ -518,7 +539,7 @@ class ConformanceCorpusTest : public SandboxTest {
       std::lock_guard lock(gSeenLock);
       nodes = gSeen;
     }
-    std::vector<Event> events = Normalise(OwnEvents(nodes));
+    std::vector<Event> events = DirectReversals(Normalise(OwnEvents(nodes)));
     char alarm[ALARM_TEXT_SIZE], where[ALARM_TEXT_SIZE];
     if (const int code = Alarm_CopyFirstStop(alarm, where); code != -1) {
       events.push_back({"refused", {}, std::to_string(code) + " " + alarm + where});
@@ -563,6 +584,7 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     std::vector<Event> peer;
     const std::string bad = ParsePeer(answer, peer);
     ASSERT_EQ(bad, "") << p.name << ".peer";
+    peer = DirectReversals(peer);
 
     bool ended = false;
     double seconds = 0;
