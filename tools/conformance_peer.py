@@ -35,8 +35,9 @@ in the word "inch": the test allows it 0.00127 mm more, half the last digit.
 Both sides are normalised the same way: lines that go nowhere are dropped,
 and a line that goes on straight from the line before it at the same kind
 (rapid or feed) is one line with it, so a move split in pieces by either
-side compares as one. Feed rates, tool changes and the program end are not
-compared.
+side compares as one. The test also takes a spindle stopped and at once
+started the other way (no move or dwell between) as one reversal. Feed
+rates, tool changes and the program end are not compared.
 
 The standalone rs274 keeps its own units in inches: the parameter file and
 tool table it reads are written in inches, and its canonical calls print

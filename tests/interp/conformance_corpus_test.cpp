@@ -9,11 +9,14 @@
 // Each program ends in one verdict:
 //   same       the same events: positions within 0.001 mm and half a pulse,
 //              rapid or feed, arcs by end and the point halfway along,
-//              dwells, spindle and coolant changes in order;
+//              dwells, spindle and coolant changes in order (a spindle
+//              stopped and at once started the other way is one reversal);
 //   refused    both refused before any move (an alarm here, an error there);
 //   differs K  the program names row K of "Differences from common controls"
 //              in docs/programming.md with a line "(differs: K)", and the two
-//              do differ.
+//              do differ; and this controller's events are still the ones
+//              stored in <name>.ours (CNC_CONFORMANCE_WRITE_OURS=1 writes it),
+//              so the named difference cannot hide a later change here.
 // Anything else fails with the program's name and the first differing
 // event: a difference not named, a named difference that is no longer one,
 // a move here where the peer refuses, a refusal here after a move. A row of
@@ -323,6 +326,26 @@ std::vector<Event> Normalise(const std::vector<Event>& in) {
   return out;
 }
 
+// A spindle that stops and at once, with no move or dwell between, starts
+// the other way is reversed: the peer writes a reversal so, this controller
+// switches the outputs in one step. Either side's is one event. A dwell or
+// a move between the stop and the start keeps both events.
+std::vector<Event> DirectReversals(const std::vector<Event>& in) {
+  std::vector<Event> out;
+  std::string turning = "off";
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Event& e = in[i];
+    if (e.kind == "spindle") {
+      const bool reversal = e.text == "off" && turning != "off" && i + 1 < in.size() &&
+                            in[i + 1].kind == "spindle" && in[i + 1].text != "off" && in[i + 1].text != turning;
+      turning = e.text;
+      if (reversal) continue;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
 bool SameEvent(const Event& a, const Event& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == "refused") return true;
@@ -347,6 +370,67 @@ long FirstDifference(const std::vector<Event>& own, const std::vector<Event>& pe
 
 bool MovesBeforeRefusal(const std::vector<Event>& events) {
   return std::any_of(events.begin(), events.end(), IsMove);
+}
+
+// ---- this controller's stored events ---------------------------------------------------
+
+// A program that names a difference also keeps what this controller did with
+// it in <name>.ours (the .peer format, headed by the checksums of the .nc and
+// setup.txt): a named difference excuses any difference from the peer, so
+// without it a later change of this side's motion on the program would pass.
+constexpr const char* kWriteOurs = "CNC_CONFORMANCE_WRITE_OURS";  // set to 1: write the .ours files instead
+
+std::string RefreshOurs(const std::string& name) {
+  return std::string(kWriteOurs) + "=1 CNC_CONFORMANCE_ONLY=" + name + " build/release/tests/conformance_corpus_test";
+}
+
+std::string OursSumsLine(const fs::path& nc, const fs::path& setup) {
+  return "# of nc " + Fnv1a64(ReadHostFile(nc)) + " setup " + Fnv1a64(ReadHostFile(setup));
+}
+
+// Whole file or nothing: a half-written .ours would pass as stale-free.
+std::string WriteOurs(const fs::path& ours, const std::string& name, const std::string& sums,
+                      const std::vector<Event>& own) {
+  std::string text = "# this controller on " + name + ".nc, machine of setup.txt;\n# made by " +
+                     RefreshOurs(name) + ", do not edit\n" + sums + "\n";
+  for (const Event& e : own) text += Describe(e) + "\n";
+  fs::path part = ours;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return "cannot write " + part.string();
+  }
+  std::error_code ec;
+  fs::rename(part, ours, ec);
+  return ec ? "cannot rename " + part.string() + ": " + ec.message() : "";
+}
+
+// An alarm here is pinned by its number: its text may be reworded.
+bool SameOwnEvent(const Event& now, const Event& stored) {
+  if (now.kind == "refused" && stored.kind == "refused") {
+    return now.text.substr(0, now.text.find(' ')) == stored.text.substr(0, stored.text.find(' '));
+  }
+  return SameEvent(now, stored);
+}
+
+// "" when this run's events are the stored ones, else why not.
+std::string CompareWithOurs(const fs::path& ours, const std::string& name, const std::string& sums,
+                            const std::vector<Event>& own) {
+  if (!fs::exists(ours)) return "no stored events of this controller (" + RefreshOurs(name) + ")";
+  const std::string text = ReadHostFile(ours);
+  if (!HasLine(text, sums)) {
+    return "the stored .ours was made from another version of the program or setup.txt (" + RefreshOurs(name) + ")";
+  }
+  std::vector<Event> stored;
+  if (const std::string bad = ParsePeer(text, stored); !bad.empty()) return ".ours line does not parse: " + bad;
+  const size_t n = std::min(own.size(), stored.size());
+  size_t at = 0;
+  while (at < n && SameOwnEvent(own[at], stored[at])) ++at;
+  if (at == n && own.size() == stored.size()) return "";
+  const auto show = [at](const std::vector<Event>& v) { return at < v.size() ? Describe(v[at]) : "(none)"; };
+  return "moves otherwise than its stored .ours; event " + std::to_string(at + 1) + ": now " + show(own) +
+         ", stored " + show(stored) + " (if the change is meant: " + RefreshOurs(name) + ")";
 }
 
 // ---- the table of differences ------------------------------------------------------------
@@ -394,6 +478,7 @@ struct CorpusProgram {
   std::string name;  // area/name
   fs::path nc;
   fs::path peer;
+  fs::path ours;
 };
 
 std::vector<CorpusProgram> CorpusPrograms(const fs::path& root) {
@@ -403,9 +488,10 @@ std::vector<CorpusProgram> CorpusPrograms(const fs::path& root) {
     for (const auto& f : fs::directory_iterator(area.path())) {
       const std::string file = f.path().filename().string();
       if (f.path().extension() != ".nc" || file.ends_with(".peer.nc")) continue;
-      fs::path peer = f.path();
+      fs::path peer = f.path(), ours = f.path();
       peer.replace_extension(".peer");
-      out.push_back({area.path().filename().string() + "/" + f.path().stem().string(), f.path(), peer});
+      ours.replace_extension(".ours");
+      out.push_back({area.path().filename().string() + "/" + f.path().stem().string(), f.path(), peer, ours});
     }
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -453,7 +539,7 @@ class ConformanceCorpusTest : public SandboxTest {
       std::lock_guard lock(gSeenLock);
       nodes = gSeen;
     }
-    std::vector<Event> events = Normalise(OwnEvents(nodes));
+    std::vector<Event> events = DirectReversals(Normalise(OwnEvents(nodes)));
     char alarm[ALARM_TEXT_SIZE], where[ALARM_TEXT_SIZE];
     if (const int code = Alarm_CopyFirstStop(alarm, where); code != -1) {
       events.push_back({"refused", {}, std::to_string(code) + " " + alarm + where});
@@ -480,6 +566,8 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
   ASSERT_FALSE(programs.empty());
   const char* only = std::getenv("CNC_CONFORMANCE_ONLY");  // one program or area while working on it
   const bool all = only == nullptr || *only == '\0';
+  const char* writeOurs = std::getenv(kWriteOurs);
+  const bool write = writeOurs != nullptr && std::string(writeOurs) == "1";
   std::set<std::string> used;
   std::map<std::string, int> verdicts;
   for (const CorpusProgram& p : programs) {
@@ -496,6 +584,7 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     std::vector<Event> peer;
     const std::string bad = ParsePeer(answer, peer);
     ASSERT_EQ(bad, "") << p.name << ".peer";
+    peer = DirectReversals(peer);
 
     bool ended = false;
     double seconds = 0;
@@ -521,7 +610,29 @@ TEST_F(ConformanceCorpusTest, EveryProgramMovesAsThePeerOrAsTheTableSays) {
     } else {
       verdict = "FAILS: differs";
     }
+    // Whatever the peer does, a tabled program must move as it did here.
+    std::string oursNote;
+    const std::string oursSums = OursSumsLine(p.nc, root / "setup.txt");
+    if (key.empty()) {
+      if (fs::exists(p.ours)) {
+        if (write) {
+          fs::remove(p.ours);
+          oursNote = "removed " + p.name + ".ours";
+        } else {
+          ADD_FAILURE() << p.name << ": names no difference but has a left-over .ours (" << RefreshOurs(p.name)
+                        << " removes it)";
+        }
+      }
+    } else if (write) {
+      const std::string error = WriteOurs(p.ours, p.name, oursSums, own);
+      EXPECT_EQ(error, "") << p.name;
+      oursNote = "wrote " + p.name + ".ours";
+    } else if (const std::string why = CompareWithOurs(p.ours, p.name, oursSums, own); !why.empty()) {
+      ADD_FAILURE() << p.name << ": " << why;
+      oursNote = "FAILS against its .ours";
+    }
     std::printf("%-40s %-28s %6.1f s virtual\n", p.name.c_str(), verdict.c_str(), seconds);
+    if (!oursNote.empty()) std::printf("  %s\n", oursNote.c_str());
     ++verdicts[verdict.rfind("differs: ", 0) == 0 ? "named difference" : verdict];
     if (verdict.rfind("FAILS", 0) == 0) {
       const auto show = [at](const std::vector<Event>& v) {

@@ -1,5 +1,4 @@
 (G74 left-hand tapping: the spindle counter-clockwise into the hole)
-(differs: tap-reversal)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S500 M4

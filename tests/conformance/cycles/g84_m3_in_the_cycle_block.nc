@@ -1,5 +1,4 @@
 (G84 with the spindle started in the tapping block itself, after an M5)
-(differs: tap-reversal)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S500 M5

@@ -1,5 +1,4 @@
 (G84 tapping M6 x 1 at 500 rpm: F = pitch x S)
-(differs: tap-reversal)
 G90 G17 G21 G54
 G0 X0 Y0 Z10
 S500 M3
