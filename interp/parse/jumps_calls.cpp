@@ -181,10 +181,13 @@ int GcProg_Call(int p, int count, int startCount) {
 int GcProg_PassArgs(int p) {
   const bool known = GcProg_Find(p) != nullptr;
   const bool running = IsRunning(p);
+  // Every argument local is this call's: a word the call does not give
+  // reads 0, never the value an earlier call left (a stale R or Z would move
+  // the tool where this call did not say). L and P are not arguments.
   for (int i = 0; i < WORD_COUNT; ++i) {
     const size_t w = static_cast<size_t>(i);
-    if (gG65ArgSet[w] != 1) continue;
-    if (known && !running) GcProg_SetLocal(p, i + 1, gG65Args[w]);
+    if (i == WORD_L || i == WORD_P) continue;
+    if (known && !running) GcProg_SetLocal(p, i + 1, gG65ArgSet[w] == 1 ? gG65Args[w] : 0.0);
     gG65ArgSet[w] = 0;
   }
   if (!known) return ERR_PROGRAM_NOT_INDEXED;

@@ -316,8 +316,8 @@ double ApplyFunction(int token, double x) {
     case TOK_SQRT: return std::sqrt(x);
     case TOK_ABS: return std::fabs(x);
     case TOK_FIX: return std::trunc(x);
-    case TOK_FUP: {  // away from zero, whole numbers too: FUP[2] = 3, FUP[0] = 1
-      double up = std::trunc(std::fabs(x)) + 1.0;
+    case TOK_FUP: {  // away from zero; a whole number stays: FUP[2] = 2, as a machinist reads it
+      const double up = std::ceil(std::fabs(x));
       return x < 0 ? -up : up;
     }
     default: return 0.0;

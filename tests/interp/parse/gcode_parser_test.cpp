@@ -138,8 +138,8 @@ TEST_F(ParserTest, ExpressionTable) {
       {"ABS[-2.5]", 2.5, {}},
       {"FIX[-2.5]", -2, {}},
       {"FUP[-2.5]", -3, {}},
-      {"FUP[2]", 3, {}},  // whole numbers go up too
-      {"FUP[0]", 1, {}},
+      {"FUP[2]", 2, {}},  // a whole number stays
+      {"FUP[0]", 0, {}},
       {"1/0", 0, {10}},   // error 10, the parse goes on
       {"1/0+2", 2, {10}},
       {"4294967296", 4294967296.0, {}},  // exact, not wrapped through %d

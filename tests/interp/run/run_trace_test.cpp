@@ -118,11 +118,15 @@ TEST_F(RunTraceTest, G65ArgumentsLandInTheCalleesLocals) {
   Library("_t.nc", "O9001\nM99\n");
   GcProg_SetLocal(9001, 3, 7.5);
   GcProg_SetLocal(9001, 1, -4);
+  GcProg_SetLocal(9001, 11, 6);   // L's place: no argument
+  GcProg_SetLocal(9001, 20, 8);   // no letter's place
   RunMain("G65 P9001 X1 Y2 R5\nG65 P9999 X1\n");
   EXPECT_EQ(GcProg_GetLocal(9001, 1), 1.0);
   EXPECT_EQ(GcProg_GetLocal(9001, 2), 2.0);
   EXPECT_EQ(GcProg_GetLocal(9001, 10), 5.0);
-  EXPECT_EQ(GcProg_GetLocal(9001, 3), 7.5);  // not given: kept
+  EXPECT_EQ(GcProg_GetLocal(9001, 3), 0.0);  // not given: 0, not an earlier call's Z
+  EXPECT_EQ(GcProg_GetLocal(9001, 11), 6.0);
+  EXPECT_EQ(GcProg_GetLocal(9001, 20), 8.0);
   EXPECT_EQ(GcProg_Find(9999), nullptr);     // the unknown callee got no record
   EXPECT_EQ(AlarmCodes(), std::vector<int>{ERR_PROGRAM_NOT_INDEXED});
 }
