@@ -60,6 +60,8 @@ int GcProg_PushFrame(int, int, int, int, int, const int32_t*, const double*, int
 int GcProg_HeaderProgram(int n, int) { return n; }
 int GcProg_Caller(int) { return -1; }
 double GcProg_GetLocal(int, int n) { return n; }
+bool GcProg_LocalUnsetInBareCall(int, int) { return false; }
+void GcProg_SetBareCall(int, bool) {}
 void GcProg_SetLocal(int, int, double) {}
 int GcProg_Goto(int) { return 1; }
 int GcProg_WhileJump(int) { return 1; }

@@ -276,7 +276,10 @@ bool ParseBracketed(double& out, double* second = nullptr) {
 bool ReadVariable(int32_t n, bool local, double& out) {
   out = 0.0;
   if (local) {
-    if (n >= 0) out = GcProg_GetLocal(gCurrentProg, n);
+        // A subprogram called without arguments that reads a local it never set
+    // means its caller's (a Fanuc M98 subprogram shares them): here it has
+    // its own, so the read is refused before it can move the tool.
+    if (n >= 0 && !GcProg_LocalUnsetInBareCall(gCurrentProg, n)) out = GcProg_GetLocal(gCurrentProg, n);
     else ReportInBlock(ERR_VAR_READ);
     return true;
   }
@@ -860,7 +863,10 @@ constexpr int32_t G_MILLIMETRES = 21;
 // its other codes at the M99.
 void CallAfter(int result, int program, bool callOnMinusOne = true) {
   if (result != STEP_DONE && !(callOnMinusOne && result == STEP_NOTHING)) return;
-  if (GcProg_Call(program, 1, 1) == 0) gModalG[G_GROUP_UNITS] = G_MILLIMETRES;
+  if (GcProg_Call(program, 1, 1) == 0) {
+    gModalG[G_GROUP_UNITS] = G_MILLIMETRES;
+    GcProg_SetBareCall(program, false);
+  }
 }
 
 // More than one macro request in one block is error 20; the block still runs.
@@ -1150,8 +1156,8 @@ bool ParseCall(Line& line) {
   if (count < 1) count = 1;
   int result = Interp_ExecStatement(withArgs ? STMT_CALL_ARGS : STMT_CALL);
   if (!ExecOk(result)) return true;
-  if (withArgs) GcProg_PassArgs(program);
-  GcProg_Call(program, count, 1);
+    if (withArgs) GcProg_PassArgs(program);
+  if (GcProg_Call(program, count, 1) == 0) GcProg_SetBareCall(program, !withArgs);
   return true;
 }
 

@@ -414,13 +414,19 @@ double GcProg_GetLocal(int p, int n) {
 void GcProg_SetLocal(int p, int n, double v) {
   ProgRecord* r = GcProg_AddProgram(p, 0, 0, gLexFilePath);
   if (r == nullptr || !LocalIndex(n)) return;
-  if (ProgSaved* saved = SavedOf(*r)) saved->locals[static_cast<size_t>(n)] = v;
+    if (ProgSaved* saved = SavedOf(*r)) {
+    saved->locals[static_cast<size_t>(n)] = v;
+    saved->localsSet |= uint64_t{1} << n;
+  }
 }
 
 void GcProg_SetLocals(int p, int n, const double* values, int k) {
   ProgRecord* r = GcProg_Find(p);
   if (r == nullptr || values == nullptr || n < 0 || k < 0 || k > PROG_LOCAL_COUNT - n) return;
-  if (ProgSaved* saved = SavedOf(*r)) std::copy(values, values + k, saved->locals.begin() + n);
+    if (ProgSaved* saved = SavedOf(*r)) {
+    std::copy(values, values + k, saved->locals.begin() + n);
+    for (int i = n; i < n + k; ++i) saved->localsSet |= uint64_t{1} << i;
+  }
 }
 
 // ---- call frames ------------------------------------------------------------------
@@ -475,6 +481,16 @@ int GcProg_SetCallerBlock(int p, int offset) {
   if (r == nullptr) return 0;
   r->callerBlock = offset;
   return 1;
+}
+
+void GcProg_SetBareCall(int p, bool bare) {
+  if (ProgRecord* r = GcProg_Find(p)) r->bareCall = bare;
+}
+
+bool GcProg_LocalUnsetInBareCall(int p, int n) {
+  const ProgRecord* r = GcProg_Find(p);
+  if (r == nullptr || !r->bareCall || n < 1 || n >= PROG_LOCAL_COUNT) return false;
+  return r->saved == nullptr || (r->saved->localsSet & (uint64_t{1} << n)) == 0;
 }
 
 int GcProg_CallerBlock(int p) {

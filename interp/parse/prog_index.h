@@ -50,6 +50,7 @@ struct LabelEntry {
 // record of 20,000 library programs cost 14 MB). Absent, every value reads 0.
 struct ProgSaved {
   std::array<double, PROG_LOCAL_COUNT> locals{};
+  uint64_t localsSet = 0;  // bit n: local n was ever given a value (assignment, argument, packing)
   std::array<int32_t, MODAL_G_GROUPS> savedG{};  // groups 1..12 saved
   std::array<double, WORD_COUNT> savedW{};       // caller's gModalWords
 };
@@ -72,7 +73,8 @@ struct ProgRecord {
   int32_t callerBlock = -1;  // file offset of the calling block (in callerFile), -1 unknown
   std::unique_ptr<ProgSaved> saved;              // locals and the caller's modal state; null: all 0
   std::unique_ptr<char[]> callerFile;            // file of the caller
-  int32_t flag = 0;         // marker word; nothing sets it, so 0
+    int32_t flag = 0;         // marker word; nothing sets it, so 0
+  bool bareCall = false;    // entered by M98/G65 without argument words
   int32_t number = 0;       // O/% number; 0: library text before its first header
   int32_t offset = 0;       // file offset of the header block (or first block)
   int32_t line = 0;         // display line of that block
@@ -150,6 +152,13 @@ int GcProg_CallerLine(int p);          // saved field, -1 when p is unknown
 // unknown or no call stored it.
 int GcProg_SetCallerBlock(int p, int offset);
 int GcProg_CallerBlock(int p);
+// Marks how p was entered: by a call statement without argument words
+// (true) or otherwise (false: with arguments, or by a code's own call).
+void GcProg_SetBareCall(int p, bool bare);
+// True when p was entered by a call without arguments and its local n
+// (1..49) was never given a value: a subprogram reading its caller's
+// locals as a Fanuc M98 subprogram does reads nothing here.
+bool GcProg_LocalUnsetInBareCall(int p, int n);
 // Copies callerFile into *callerFile (when given; "" when none was saved)
 // and returns retOffset; -1 when p is unknown. Allocates the copy.
 int GcProg_ReturnOffset(int p, std::string* callerFile);

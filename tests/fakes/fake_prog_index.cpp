@@ -53,6 +53,11 @@ int GcProg_SetCallerBlock(int p, int offset) {
   return gFakeIndexedPrograms.count(p) != 0 ? 1 : 0;
 }
 
+void GcProg_SetBareCall(int p, bool bare) { FakeCalls_Record("GcProg_SetBareCall", {double(p), bare ? 1.0 : 0.0}); }
+
+// The fake's locals are all set: no read is refused.
+bool GcProg_LocalUnsetInBareCall(int, int) { return false; }
+
 double GcProg_GetLocal(int p, int n) {
   auto it = gFakeLocals.find(p);
   if (it == gFakeLocals.end() || n < 0 || static_cast<size_t>(n) >= it->second.size()) return 0.0;
