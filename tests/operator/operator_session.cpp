@@ -33,13 +33,12 @@ namespace {
 constexpr auto kPoll = 20ms;
 // A key is held long enough for the key thread (80 ms periods) to take its
 // press on its own; Key then waits until the controller has read the
-// release, which the key thread does only once the GUI thread has taken the
-// press, and takes the next keyboard key only once it has taken the
-// release, a pass later: what the press asked of a screen is done by then.
-// A panel record is read on another path, so it waits for the gap after the
-// last key's release was read, the GUI thread's pass for that release.
+// release, which the key thread does only once the GUI thread has taken
+// the press. The gap after that leaves the GUI thread its pass for the
+// release and for what the press asked of a screen, before a panel key
+// (which the key thread maps at once) may follow.
 constexpr auto kKeyHold = 100ms;
-constexpr auto kKeyGap = 150ms;    // after a release was read, before a panel record
+constexpr auto kKeyGap = 150ms;    // after a release was read, before the next key
 constexpr auto kPanelHold = 250ms;  // the matrix is scanned every 80 ms
 constexpr int kFbWidth = 1024, kFbHeight = 600;
 
@@ -351,7 +350,7 @@ bool OperatorSession::Key(int code) {
   if (!KeyDown(code)) return false;
   std::this_thread::sleep_for(kKeyHold);
   const bool ok = KeyUp(code) && KeysRead();
-  keyReadAt_ = Clock::now();
+  std::this_thread::sleep_for(kKeyGap);
   return ok;
 }
 
@@ -362,7 +361,6 @@ bool OperatorSession::Keys(std::initializer_list<int> codes) {
 }
 
 bool OperatorSession::Panel(uint8_t kind, uint8_t index, int16_t value) {
-  std::this_thread::sleep_until(keyReadAt_ + kKeyGap);
   const PanelBytes b = PanelRecord_Encode(PanelRecord{kind, index, value, 0});
   return WriteFifo(PANEL_FIFO_PATH, b.data(), b.size());
 }

@@ -103,8 +103,7 @@ class OperatorSession {
   bool KeyDown(int code);
   bool KeyUp(int code);
   // Press, hold 100 ms, release; waits until the controller has read the
-  // release (false when it has not within 10 s). A panel record sent after
-  // it waits 150 ms more.
+  // release (false when it has not within 10 s), then a gap.
   bool Key(int code);
   // Waits until the controller's key thread has read every key event
   // written to the keyboard FIFO; false when it has not within the limit.
@@ -195,7 +194,6 @@ class OperatorSession {
   pid_t watchdog_ = -1;
   pid_t reaper_ = -1;
   int reaperPipe_ = -1;  // the write end; closed by Stop, or by this process's end
-  std::chrono::steady_clock::time_point keyReadAt_{};  // when the last key's release was read
 };
 
 // The processes of a sandbox: those whose command line names its folder
