@@ -266,8 +266,10 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   if (!WaitRing("Power failures: ", 60s)) return "the controller did not start:\n" + OutputTail();
   if (!WaitFor(10s, [&] { return fs::exists(Path("/dev/fb0")) && Card().has_value(); }))
     return "no framebuffer or card state:\n" + OutputTail();
-  // The production screen is drawn by the main loop's first passes.
-  std::this_thread::sleep_for(1s);
+  // The production screen is drawn by the main loop's first passes: its
+  // title shows once the first screen is (keys before it are dropped), at
+  // most a second as before.
+  WaitFor(1s, [&] { return ScreenEquals({522, 0, 158, 44}, "operator_title_production"); });
   return "";
 }
 
