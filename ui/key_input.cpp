@@ -132,7 +132,15 @@ void ReadEvents(KeyThreadState& s, int fd) {
 
 // Mode 1: follows the five devices as they come and go and reads the open
 // ones; a later device's key replaces an earlier one's in the same period.
+// While the GUI thread has not yet taken every key stored before, the
+// devices are left unread: their events wait in the device, however long
+// the GUI thread is held up, where a full key queue would drop a press.
+// The next key is then mapped by the screen and pop-up the keys before it
+// have left: the GUI thread takes a press and its release in two passes,
+// so a screen's request made for the press has been acted on by the time
+// the release is taken.
 void PollEventDevices(KeyThreadState& s) {
+  const bool guiTookAll = GUI_KeyPending() == 0;
   bool anyOpen = false;
   for (EventDevice& d : s.devices) {
     const std::string hostPath = Path_Map(d.path);
@@ -145,7 +153,7 @@ void PollEventDevices(KeyThreadState& s) {
       OpenDevice(d, hostPath, codeReader ? "open %s success2,fd is %d\n" : "open %s success,fd is %d\n");
     }
     if (d.state == DeviceState::Open) {
-      ReadEvents(s, d.fd);
+      if (guiTookAll) ReadEvents(s, d.fd);
       anyOpen = true;
     }
   }

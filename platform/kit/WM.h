@@ -103,6 +103,8 @@ WM_HWIN WM_GetDialogItem(WM_HWIN h, int id);
 void GUI_StoreKeyMsg(int key, int pressed);
 inline constexpr int GUI_KEY_QUEUE_CAPACITY = 8;
 long GUI_KeyDropped();  // keys dropped since start
+// Keys stored and not yet taken by the GUI thread. Any thread.
+int GUI_KeyPending();
 
 struct GUI_PID_STATE {
   int x;

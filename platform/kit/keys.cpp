@@ -132,6 +132,8 @@ void GUI_StoreKeyMsg(int key, int pressed) {
 
 long GUI_KeyDropped() { return gDropped.load(std::memory_order_relaxed); }
 
+int GUI_KeyPending() { return Kit_KeyPending(); }
+
 bool Kit_KeyTake(WM_KEY_INFO* key) {
   const uint64_t pos = gTail.load(std::memory_order_relaxed);
   auto& cell = gCells[pos & (kCells - 1)];

@@ -8,7 +8,18 @@ namespace {
 std::mutex gLock;
 std::vector<std::pair<int, int>> gCalls;
 std::vector<GUI_PID_STATE> gPointer;
+int gPending = 0;
 }  // namespace
+
+int GUI_KeyPending() {
+  std::lock_guard g(gLock);
+  return gPending;
+}
+
+void FakeKitKeys_SetPending(int n) {
+  std::lock_guard g(gLock);
+  gPending = n;
+}
 
 void GUI_StoreKeyMsg(int key, int pressed) {
   std::lock_guard g(gLock);
@@ -34,4 +45,5 @@ void FakeKitKeys_Reset() {
   std::lock_guard g(gLock);
   gCalls.clear();
   gPointer.clear();
+  gPending = 0;
 }

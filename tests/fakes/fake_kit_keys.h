@@ -11,3 +11,6 @@
 std::vector<std::pair<int, int>> FakeKitKeys_Calls();  // (key, pressed) pairs
 std::vector<GUI_PID_STATE> FakeKitKeys_PointerStates();
 void FakeKitKeys_Reset();
+// What GUI_KeyPending answers: keys the GUI thread has not taken yet (0 after
+// a reset).
+void FakeKitKeys_SetPending(int n);

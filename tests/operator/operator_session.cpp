@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kPoll = 20ms;
-constexpr auto kKeyHold = 300ms;   // fbview --send-key holds a key this long
-constexpr auto kKeyGap = 150ms;    // after a release, before the next key
+// A key is held long enough for the key thread (80 ms periods) to take its
+// press on its own; Key then waits until the controller has read the
+// release, which the key thread does only once the GUI thread has taken
+// the press. The gap after that leaves the GUI thread its pass for the
+// release and for what the press asked of a screen, before a panel key
+// (which the key thread maps at once) may follow.
+constexpr auto kKeyHold = 100ms;
+constexpr auto kKeyGap = 150ms;    // after a release was read, before the next key
 constexpr auto kPanelHold = 250ms;  // the matrix is scanned every 80 ms
 constexpr int kFbWidth = 1024, kFbHeight = 600;
 
@@ -259,8 +266,10 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   if (!WaitRing("Power failures: ", 60s)) return "the controller did not start:\n" + OutputTail();
   if (!WaitFor(10s, [&] { return fs::exists(Path("/dev/fb0")) && Card().has_value(); }))
     return "no framebuffer or card state:\n" + OutputTail();
-  // The production screen is drawn by the main loop's first passes.
-  std::this_thread::sleep_for(1s);
+  // The production screen is drawn by the main loop's first passes: its
+  // title shows once the first screen is (keys before it are dropped), at
+  // most a second as before.
+  WaitFor(1s, [&] { return ScreenEquals({522, 0, 158, 44}, "operator_title_production"); });
   return "";
 }
 
@@ -328,10 +337,21 @@ bool OperatorSession::KeyUp(int code) {
   return WriteFifo("/dev/input/event3", pair.data(), sizeof pair);
 }
 
+bool OperatorSession::KeysRead(std::chrono::milliseconds limit) const {
+  return WaitFor(limit, [&] {
+    const int fd = ::open(Path("/dev/input/event3").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;  // no reader: the controller is not running
+    int unread = -1;
+    const bool got = ::ioctl(fd, FIONREAD, &unread) == 0;
+    ::close(fd);
+    return got && unread == 0;
+  });
+}
+
 bool OperatorSession::Key(int code) {
   if (!KeyDown(code)) return false;
   std::this_thread::sleep_for(kKeyHold);
-  const bool ok = KeyUp(code);
+  const bool ok = KeyUp(code) && KeysRead();
   std::this_thread::sleep_for(kKeyGap);
   return ok;
 }

@@ -102,8 +102,12 @@ class OperatorSession {
   // ---- input, as the viewer sends it ----
   bool KeyDown(int code);
   bool KeyUp(int code);
-  // Press, hold 300 ms (as fbview --send-key), release, then a gap.
+  // Press, hold 100 ms, release; waits until the controller has read the
+  // release (false when it has not within 10 s), then a gap.
   bool Key(int code);
+  // Waits until the controller's key thread has read every key event
+  // written to the keyboard FIFO; false when it has not within the limit.
+  bool KeysRead(std::chrono::milliseconds limit = 10s) const;
   bool Keys(std::initializer_list<int> codes);
   // Panel key number 0..79 (the matrix panel of the shipped settings).
   bool PanelKey(int key, bool down);

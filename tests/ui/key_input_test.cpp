@@ -298,6 +298,24 @@ TEST_F(KeyInputTest, KernelRepeatsCollapseToOneDeliveryPerPeriod) {
   EXPECT_EQ(Period(), (Keys{{'a', 0}}));
 }
 
+// A GUI thread held up (a busy machine) leaves keys in the kit's queue: the
+// keyboard's next keys wait in the device until it has taken them, so none
+// is dropped from a full queue, and each is mapped by the pop-up that the
+// keys before it opened.
+TEST_F(KeyInputTest, KeyboardWaitsInItsDeviceWhileTheGuiHasKeysToTake) {
+  gInputMode = INPUT_MODE_KEYBOARDS;
+  const int ev3 = MakeDevice("/dev/input/event3");
+  Send(ev3, {Key(KEY_F3, 1), Syn(), Key(KEY_F3, 0), Syn(), Key(KEY_1, 1), Syn(), Key(KEY_1, 0), Syn()});
+  EXPECT_EQ(Period(), (Keys{{KEY_SOFT3, 1}}));
+  FakeKitKeys_SetPending(GUI_KEY_QUEUE_CAPACITY);  // the GUI thread has not taken it, nor seven others
+  EXPECT_EQ(Periods(20), Keys{});
+  FakeKitKeys_SetPending(0);
+  EXPECT_EQ(Period(), (Keys{{KEY_SOFT3, 0}}));
+  // F3 opened its input while its release waited: "1" types into it.
+  Popup_StageKind(POPUP_TEXT);
+  EXPECT_EQ(Periods(3), (Keys{{'1', 1}, {'1', 0}}));
+}
+
 TEST_F(KeyInputTest, ShortRecordsOtherEventsAndCodesAboveTheRawFieldAreSkipped) {
   gInputMode = INPUT_MODE_KEYBOARDS;
   Popup_StageKind(POPUP_TEXT);
