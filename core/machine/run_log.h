@@ -104,7 +104,7 @@ int RunLog_SelectProgram(const char* path);
 // Requests an auxiliary run of a readable regular file once no auxiliary run
 // is active: 1 when requested, 0 when not (gives up on a stop request). A
 // path that is no readable regular file (missing, a folder, unreadable) is
-// not run and gets a message line naming it (text 133), so a macro key or a
+// not run and gets a message line naming it (TEXT_AUX_FILE_MISSING), so a macro key or a
 // screen action never waits on a run that was never started. GUI and
 // program-run threads; waits in 20 ms steps.
 int RunLog_RunAuxFile(const char* path);

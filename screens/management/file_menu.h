@@ -3,7 +3,8 @@
 // size check before editing and the USB check after an action. GUI thread.
 #pragma once
 
-// Menu items (language texts 150 + item) and the softkey-only actions.
+// Menu items (language texts TEXT_FILE_MENU_FIRST + item) and the softkey-only
+// actions.
 enum FileAction : int {
   FILE_ACT_OPEN_PREPARE = 0,
   FILE_ACT_COPY = 1,
