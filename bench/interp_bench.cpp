@@ -329,8 +329,21 @@ int Best(const char* name, long blocks, void (*write)(const std::string&, long))
   return Verdict(best);
 }
 
+// Where the throwaway sandbox goes: tmpfs (/dev/shm) where the host has it.
+// Made and removed by every run of the bench, it is no step of the
+// controller's, whose files are in place when it starts; in /tmp on a disk
+// its parameter files' fsyncs, its two dozen folders and the removal's
+// discards took more CPU than a short program's whole run, and the wall
+// time six times over. The controller and the run read the files from the
+// page cache on either.
+fs::path ScratchFolder() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 std::string MakeSandbox() {
-  const fs::path root = fs::temp_directory_path() / ("interp_bench_" + std::to_string(::getpid()));
+  const fs::path root = ScratchFolder() / ("interp_bench_" + std::to_string(::getpid()));
   fs::create_directories(root);
   Path_SetRoot(root.string());
   Path_PrepareSandbox();
