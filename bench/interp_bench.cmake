@@ -32,6 +32,10 @@ add_executable(interp_plan_bench ${CMAKE_CURRENT_LIST_DIR}/interp_bench_drain.cp
 cnc_link_objects(interp_plan_bench OBJECTS benchobj_interp_bench tool_nand_table
   FAKES ${CNC_INTERP_BENCH_FAKES} fake_seg_history)
 cnc_link_modules(interp_plan_bench ${CNC_INTERP_BENCH_MODULES} ${CNC_INTERP_PLANNER_MODULES})
+# Linked as the controller is (cmake/modules.cmake): its start-up counts in
+# the whole-process figures of bench/compare_peer.sh.
+cnc_static_link(interp_bench)
+cnc_static_link(interp_plan_bench)
 
 if(CNC_TESTS)
   add_test(NAME interp_bench_small COMMAND interp_bench --blocks 2000)
