@@ -25,6 +25,7 @@ class Drain {
   static constexpr int32_t kLag = 1000;
   void RunEnded() { Wake(ended_); }
   void Flush() { Wake(flush_); }
+  void Poke() { Wake(poked_); }  // a full queue: free down to the lag now
   void Start() {
     thread_ = std::thread([this] { Run(); });
   }
@@ -98,6 +99,7 @@ class Drain {
   std::atomic<bool> quit_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> flush_{false};
+  std::atomic<bool> poked_{false};
   std::atomic<int64_t> nodes_{0};
 };
 
@@ -117,8 +119,11 @@ void InterpBench_BeginRun() {
 }
 
 void InterpBench_RunWaits() {
-  // A wait for room finds the queue full: nothing to flush for it.
-  if (gDrain && SegQueue_Count() <= Drain::kLag) gDrain->Flush();
+  if (!gDrain) return;
+  // A wait for room finds the queue full: nothing to flush for it, but the
+  // drain frees what is above the lag at once instead of at its next poll.
+  if (SegQueue_Count() <= Drain::kLag) gDrain->Flush();
+  else gDrain->Poke();
 }
 
 int64_t InterpBench_EndRun() {
