@@ -32,6 +32,10 @@ add_executable(interp_plan_bench ${CMAKE_CURRENT_LIST_DIR}/interp_bench_drain.cp
 cnc_link_objects(interp_plan_bench OBJECTS benchobj_interp_bench tool_nand_table
   FAKES ${CNC_INTERP_BENCH_FAKES} fake_seg_history)
 cnc_link_modules(interp_plan_bench ${CNC_INTERP_BENCH_MODULES} ${CNC_INTERP_PLANNER_MODULES})
+# Linked as the controller is (cmake/modules.cmake): its start-up counts in
+# the whole-process figures of bench/compare_peer.sh.
+cnc_static_link(interp_bench)
+cnc_static_link(interp_plan_bench)
 
 if(CNC_TESTS)
   add_test(NAME interp_bench_small COMMAND interp_bench --blocks 2000)
@@ -41,6 +45,14 @@ if(CNC_TESTS)
   # its exit, not print a figure for it.
   add_test(NAME interp_plan_bench_no_library COMMAND interp_plan_bench --blocks 2000 --program drill --no-library)
   set_tests_properties(interp_plan_bench_no_library PROPERTIES WILL_FAIL TRUE)
+  # bench/compare_peer.sh's way, one run of a program file: it must plan
+  # moves and log no error; a file without a program line is refused.
+  add_test(NAME interp_plan_bench_file
+    COMMAND interp_plan_bench --rounds 1 --file ${CMAKE_SOURCE_DIR}/data/nand/sample_pocket.nc)
+  set_tests_properties(interp_plan_bench_file PROPERTIES
+    PASS_REGULAR_EXPRESSION "sample_pocket.nc +[1-9][0-9]* blocks run [^\n]*, nodes [1-9][0-9]*: [^\n]*waits [0-9.]+ s\n")
+  add_test(NAME interp_plan_bench_empty_file COMMAND interp_plan_bench --rounds 1 --file /dev/null)
+  set_tests_properties(interp_plan_bench_empty_file PROPERTIES PASS_REGULAR_EXPRESSION "/dev/null: no program lines")
   set_tests_properties(interp_bench_small interp_plan_bench_small interp_memory_small interp_plan_bench_no_library
-    PROPERTIES LABELS bench TIMEOUT 300)
+    interp_plan_bench_file interp_plan_bench_empty_file PROPERTIES LABELS bench TIMEOUT 300)
 endif()

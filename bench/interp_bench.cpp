@@ -177,29 +177,17 @@ void WriteFileProgram(const std::string& path, long) {
   fs::copy_file(gFileProgram, path, fs::copy_options::overwrite_existing, ec);
 }
 
-// Lines with something else than blanks. Line by line with memchr: with
-// getline the count took a twentieth of the whole process on a 100,000-line
-// program, which is no interpreting.
-long CountLines(const std::string& path) {
+// Whether the file has a line with something else than blanks. It stops at
+// the first such character: counting every line of a 100,000-line program
+// read the whole file once more before the run, and the count was used for
+// nothing but this.
+bool HasProgramLine(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "r"), std::fclose);
-  if (!f) return 0;
-  long n = 0;
-  bool filled = false;  // the line so far has a character other than a blank
-  std::vector<char> buffer(1 << 16);
-  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0;) {
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    while (p < end) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      const char* lineEnd = nl != nullptr ? nl : end;
-      for (; !filled && p < lineEnd; ++p) filled = *p != ' ' && *p != '\t' && *p != '\r';
-      if (nl == nullptr) break;
-      n += filled ? 1 : 0;
-      filled = false;
-      p = nl + 1;
-    }
+  if (!f) return false;
+  for (int c; (c = std::fgetc(f.get())) != EOF;) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
   }
-  return n + (filled ? 1 : 0);
+  return false;
 }
 
 // ---- set-up ---------------------------------------------------------------------
@@ -329,8 +317,21 @@ int Best(const char* name, long blocks, void (*write)(const std::string&, long))
   return Verdict(best);
 }
 
+// Where the throwaway sandbox goes: tmpfs (/dev/shm) where the host has it.
+// Made and removed by every run of the bench, it is no step of the
+// controller's, whose files are in place when it starts; in /tmp on a disk
+// its parameter files' fsyncs, its two dozen folders and the removal's
+// discards took more CPU than a short program's whole run, and the wall
+// time six times over. The controller and the run read the files from the
+// page cache on either.
+fs::path ScratchFolder() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 std::string MakeSandbox() {
-  const fs::path root = fs::temp_directory_path() / ("interp_bench_" + std::to_string(::getpid()));
+  const fs::path root = ScratchFolder() / ("interp_bench_" + std::to_string(::getpid()));
   fs::create_directories(root);
   Path_SetRoot(root.string());
   Path_PrepareSandbox();
@@ -341,7 +342,10 @@ std::string MakeSandbox() {
 // process (the caller runs it in a child).
 int MemoryChild(long blocks) {
   const std::string root = MakeSandbox();
-  if (!LoadParameters() || !LoadLibrary()) return 1;
+  if (!LoadParameters() || !LoadLibrary()) {
+    fs::remove_all(root);
+    return 1;
+  }
   WritePlainProgram(Path_Map(kProgram), blocks);
   const long before = PeakKb();
   const RunFigures f = RunOnce(blocks);
@@ -374,8 +378,9 @@ int MemoryParent(const char* self, long small, long large) {
 int main(int argc, char** argv) {
   SegQueue_Init();  // as the controller's start-up does, before any run
   VirtualClock_SetSleepHook([](int64_t) {
-    InterpBench_RunWaits();
+    // Waking the drain is the streaming side's work: it counts as waiting.
     const double c = ThreadCpuSeconds();
+    InterpBench_RunWaits();
     std::this_thread::yield();
     gWaitCpu += ThreadCpuSeconds() - c;
   });
@@ -398,8 +403,17 @@ int main(int argc, char** argv) {
       return MemoryParent(argv[0], small, large);
     }
   }
+  // The reports count what the run executed; this only refuses a file with
+  // nothing in it.
+  if (only == "file" && !HasProgramLine(gFileProgram)) {
+    std::fprintf(stderr, "%s: no program lines\n", gFileProgram.c_str());
+    return 1;
+  }
   const std::string root = MakeSandbox();
-  if (!LoadParameters() || !LoadLibrary()) return 1;
+  if (!LoadParameters() || !LoadLibrary()) {
+    fs::remove_all(root);  // in memory where it is on tmpfs
+    return 1;
+  }
   std::printf("%s\n", InterpBench_Title());
   int status = 0;
   if (only.empty() || only == "plain") status |= Best("plain G1", blocks, WritePlainProgram);
@@ -407,16 +421,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "lines") status |= Best("30 mm lines at F8000", blocks, WriteLinesProgram);
   if (only.empty() || only == "arcs") status |= Best("arcs of radius 1", blocks, WriteArcsProgram);
   if ((only.empty() && gWithLibrary) || only == "drill") status |= Best("G81 holes", blocks / 10, WriteDrillProgram);
-  if (only == "file") {
-    // Counted once: the reports count what the run executed, this only
-    // refuses a file with nothing in it.
-    const long lines = CountLines(gFileProgram);
-    if (lines == 0) {
-      std::fprintf(stderr, "%s: no program lines\n", gFileProgram.c_str());
-      return 1;
-    }
-    status |= Best(fs::path(gFileProgram).filename().c_str(), lines, WriteFileProgram);
-  }
+  if (only == "file") status |= Best(fs::path(gFileProgram).filename().c_str(), 0, WriteFileProgram);
   fs::remove_all(root);
   return status;
 }

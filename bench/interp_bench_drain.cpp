@@ -2,8 +2,11 @@
 // a drain thread that frees planned nodes as streaming and the control loop
 // would (see bench/interp_bench.cpp).
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bench/interp_bench.h"
@@ -20,24 +23,42 @@ namespace {
 class Drain {
  public:
   static constexpr int32_t kLag = 1000;
-  void RunEnded() { ended_ = true; }
-  void Flush() { flush_ = true; }
+  void RunEnded() { Wake(ended_); }
+  void Flush() { Wake(flush_); }
+  void Poke() { Wake(poked_); }  // a full queue: free down to the lag now
   void Start() {
     thread_ = std::thread([this] { Run(); });
   }
   void Stop() {
-    quit_ = true;
+    Wake(quit_);
     if (thread_.joinable()) thread_.join();
   }
   int64_t Nodes() const { return nodes_.load(); }
 
  private:
+  // Sets the word and wakes the drain at once: a waiting run (or the end of
+  // one) is not left to spin until the next poll.
+  void Wake(std::atomic<bool>& word) {
+    {
+      std::lock_guard lock(wakeLock_);
+      word = true;
+      woken_ = true;
+    }
+    wake_.notify_one();
+  }
+
   void Run() {
     const int32_t id = SegQueue_RegisterConsumer();
     while (!quit_.load()) {
-      // Like the streaming thread's 1 ms polls, only less: a drain that
-      // polled the queue without pause would fight the planner for its lock.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // Polls every millisecond as the streaming thread does, and at once
+      // when woken. Each poll is a wake-up of its own: polled every 200 us it
+      // cost a twelfth of the whole process on the 100,000-block raster, and
+      // without pause it would fight the planner for the queue's lock.
+      {
+        std::unique_lock lock(wakeLock_);
+        wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return woken_; });
+        woken_ = false;
+      }
       SegQueue_Quiescent(id);
       // A run that waits with no more than the lag queued waits for the card
       // to execute what is planned (M30's program, a system variable):
@@ -72,9 +93,13 @@ class Drain {
   }
 
   std::thread thread_;
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  bool woken_ = false;  // guarded by wakeLock_
   std::atomic<bool> quit_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> flush_{false};
+  std::atomic<bool> poked_{false};
   std::atomic<int64_t> nodes_{0};
 };
 
@@ -94,8 +119,11 @@ void InterpBench_BeginRun() {
 }
 
 void InterpBench_RunWaits() {
-  // A wait for room finds the queue full: nothing to flush for it.
-  if (gDrain && SegQueue_Count() <= Drain::kLag) gDrain->Flush();
+  if (!gDrain) return;
+  // A wait for room finds the queue full: nothing to flush for it, but the
+  // drain frees what is above the lag at once instead of at its next poll.
+  if (SegQueue_Count() <= Drain::kLag) gDrain->Flush();
+  else gDrain->Poke();
 }
 
 int64_t InterpBench_EndRun() {

@@ -221,3 +221,27 @@ function(cnc_bundle_finish bundle)
   list(REMOVE_DUPLICATES modules)
   cnc_test_program(${bundle} "${sources}" "${modules}" "${fakes}" "${objects}" "${libs}")
 endfunction()
+
+# The controller's executables, and the benchmarks that time its run as a
+# whole process, link the C and C++ run-time libraries in (-static): loading
+# them at every start (mapping libstdc++, libm and libc, resolving and
+# relocating their symbols: half the instructions of a one-block program's
+# whole process) took about 7 ms of CPU a start here, a quarter of such a
+# process, and 1.5 MiB of its peak memory. Not under the sanitizers or the
+# fuzzer, whose run-times are shared libraries; not where the host has no
+# static libraries (the check below links a threaded program).
+option(CNC_STATIC_LINK "Link the controller's executables and its run benchmarks statically" ON)
+if(CNC_STATIC_LINK AND NOT CNC_SANITIZE AND NOT CNC_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static -pthread)
+  check_cxx_source_compiles("#include <string>
+#include <thread>
+int main() { std::string s(\"x\"); std::thread t([&s] { s += 'y'; }); t.join(); return static_cast<int>(s.size()) - 2; }"
+    CNC_HAVE_STATIC_LINK)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+function(cnc_static_link target)
+  if(CNC_HAVE_STATIC_LINK)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
