@@ -5,9 +5,10 @@
 (from R], #12 the return level [the Z where the series of holes began,)
 (never below R, for G98; R for G99], #13 how many times the hole is)
 (worked [L, 1 when not given], #14 the dwell P in ms [P is given in)
-(seconds; 0 when none: no dwell], #15 Q, #16 K, #17 and #18 the X and Y)
-(move to each further hole [0 under G90: the same hole again; the same)
-(step under G91], #19 the Z where the tool stands and #25 the spindle)
+(seconds; 0 when none: no dwell], #15 Q, #16 K [0.5 when not above 0],)
+(#17 and #18 the X and Y move to each further hole [0 under G90: the)
+(same hole again; the same step under G91], #19 the Z where the tool)
+(stands and #25 the spindle)
 (code in force [3, 4, 5, 19, 29; -1 when none yet]. A tool below the)
 (return level rises to it before it moves in X or Y: after G99 holes a)
 (G98 hole crosses at the start level. The controller refuses a cycle before it)
@@ -18,13 +19,21 @@
 (motion code would call the cycle again. Spindle codes stay built in.)
 (The peck cycles, called without a Q above 0 by M98 or G65, the taps with)
 (the spindle the wrong way or stopped and the boring cycles with it)
-(stopped stop at their first lines with alarm 9 before they move; the)
-(comment of that line says why.)
+(stopped stop with alarm 9 before they move; the comment of that line)
+(says why. A hole worked once [L1] with the tool at or above the return)
+(level is the plain case of a grid: each program first jumps to N200,)
+(the same moves without the loop and its bookkeeping [for a peck cycle)
+(also K above 0 and more than one peck]; every other call, and every)
+(call a program refuses, runs the full program from N100. Labels stand)
+(on lines of their own: a line that begins with its label is read anew)
+(at every call.)
 
 O9073
 (G73 high-speed peck: feed Q deeper each time, back by the retract K)
 ([0.5 mm when K is not above 0] to break the chip, the last peck ends at)
 (Z; then the return level at rapid.)
+IF [[#13 EQ 1] * [#19 GE #12] * [#16 GT 0]] GOTO 200
+N100
 IF [#15 GT 0] GOTO 9
 #2500 = 0 (G73 needs a peck depth Q above 0)
 N9
@@ -57,6 +66,21 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#15 LE 0] + [#10 LE #11]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+#22 = #10
+WHILE [#22 - #15 GT #11] DO11
+#22 = #22 - #15
+G1 Z#22
+G0 Z[#22 + #16]
+END11
+G1 Z#11
+G0 Z#12
+N201
 M99
 
 O9074
@@ -64,6 +88,8 @@ O9074
 (hole, dwells P at Z, turns clockwise [M3] to feed out to R and)
 (counter-clockwise again; then the return level at rapid. A spindle)
 (turning clockwise or stopped would break the tap: refused.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#25 EQ 4] GOTO 9
 IF [#25 EQ 29] GOTO 9
 IF [#25 EQ -1] GOTO 9
@@ -89,6 +115,21 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#25 NE 4] * [#25 NE 29] * [#25 NE -1]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M3
+G1 Z#10
+M4
+G0 Z#12
+N201
 M99
 
 O9076
@@ -96,6 +137,8 @@ O9076
 (tool Q away from the wall in +X, out to the return level at rapid, shift)
 (back and start the spindle again the way it ran. A stopped spindle is)
 (refused: the bar would be fed in standing still.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#25 EQ 5] GOTO 5
 IF [#25 NE 19] GOTO 4
 N5
@@ -127,10 +170,32 @@ N3
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#25 EQ 5] + [#25 EQ 19]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M19
+G91 G0 X#15
+G90 G0 Z#12
+G91 G0 X-#15
+IF [#25 EQ 4] GOTO 203
+M3
+GOTO 201
+N203
+M4
+N201
 M99
 
 O9081
 (G81 drilling: feed from R to Z, out to the return level at rapid.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 #20 = 0
 WHILE [#20 LT #13] DO1
 IF [#19 GE #12] GOTO 7
@@ -145,10 +210,20 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G0 Z#12
+N201
 M99
 
 O9082
 (G82 spot drilling: as G81 with a dwell P at Z.)
+IF [[#19 GE #12] * [#13 EQ 1] * [#14 GT 0]] GOTO 200
+N100
 #20 = 0
 WHILE [#20 LT #13] DO1
 IF [#19 GE #12] GOTO 7
@@ -166,6 +241,15 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+G0 Z#12
+N201
 M99
 
 O9083
@@ -173,6 +257,8 @@ O9083
 (clear the chips; down again at rapid to K above the depth reached)
 ([0.5 mm when K is not above 0]; the last peck ends at Z; then the)
 (return level at rapid.)
+IF [[#13 EQ 1] * [#19 GE #12] * [#16 GT 0]] GOTO 200
+N100
 IF [#15 GT 0] GOTO 9
 #2500 = 0 (G83 needs a peck depth Q above 0)
 N9
@@ -210,6 +296,37 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+#22 = #10 - #15
+IF [[#22 LE #11] + [#22 GE #10]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#22
+G0 Z#10
+WHILE [[#22 - #15 GT #11] * [#22 + #16 GE #10]] DO11
+G0 Z#10
+#22 = #22 - #15
+G1 Z#22
+G0 Z#10
+END11
+WHILE [#22 - #15 GT #11] DO12
+G0 Z[#22 + #16]
+#22 = #22 - #15
+G1 Z#22
+G0 Z#10
+END12
+IF [#22 + #16 LT #10] GOTO 101
+G0 Z#10
+GOTO 102
+N101
+G0 Z[#22 + #16]
+N102
+G1 Z#11
+G0 Z#10
+G0 Z#12
+N201
 M99
 
 O9084
@@ -217,6 +334,8 @@ O9084
 (Z, turns counter-clockwise [M4] to feed out to R and clockwise again;)
 (then the return level at rapid. A spindle turning counter-clockwise or)
 (stopped would break the tap: refused.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#25 EQ 3] GOTO 9
 IF [#25 EQ 29] GOTO 9
 IF [#25 EQ -1] GOTO 9
@@ -242,10 +361,27 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#25 NE 3] * [#25 NE 29] * [#25 NE -1]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M4
+G1 Z#10
+M3
+G0 Z#12
+N201
 M99
 
 O9085
 (G85 boring: feed to Z and feed back to R; then the return level.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 #20 = 0
 WHILE [#20 LT #13] DO1
 IF [#19 GE #12] GOTO 7
@@ -261,12 +397,23 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G1 Z#10
+G0 Z#12
+N201
 M99
 
 O9086
 (G86 boring: feed to Z, dwell P when given, stop the spindle, out to the)
 (return level at rapid and start the spindle again the way it ran. A)
 (stopped spindle is refused: the bar would be fed in standing still.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#25 EQ 5] GOTO 5
 IF [#25 NE 19] GOTO 4
 N5
@@ -296,6 +443,24 @@ N3
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#25 EQ 5] + [#25 EQ 19]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M5
+G0 Z#12
+IF [#25 EQ 4] GOTO 203
+M3
+GOTO 201
+N203
+M4
+N201
 M99
 
 O9087
@@ -304,6 +469,8 @@ O9087
 (up to Z, dwell P, orient, shift, up to the start level at rapid, shift)
 (back, spindle on. It returns to the level it started from, so it needs)
 (G98; a stopped spindle is refused.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#12 NE #10] GOTO 9
 #2500 = 0 (G87 returns to the level it started from: give G98)
 N9
@@ -347,6 +514,35 @@ N8
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#12 EQ #10] + [#25 EQ 5] + [#25 EQ 19]] GOTO 100
+G91 G0 X#0 Y#1
+M19
+G91 G0 X#15
+G90 G0 Z#10
+G91 G0 X-#15
+IF [#25 EQ 4] GOTO 204
+M3
+GOTO 205
+N204
+M4
+N205
+G90 G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M19
+G91 G0 X#15
+G90 G0 Z#12
+G91 G0 X-#15
+IF [#25 EQ 4] GOTO 203
+M3
+GOTO 201
+N203
+M4
+N201
 M99
 
 O9088
@@ -354,6 +550,8 @@ O9088
 (taken out by hand here [jogging waits for the run's end], so it leaves)
 (at rapid to the return level and the spindle starts again the way it)
 (ran. A stopped spindle is refused.)
+IF [[#19 GE #12] * [#13 EQ 1]] GOTO 200
+N100
 IF [#25 EQ 5] GOTO 5
 IF [#25 NE 19] GOTO 4
 N5
@@ -383,10 +581,30 @@ N3
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+IF [[#25 EQ 5] + [#25 EQ 19]] GOTO 100
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+IF [#14 LE 0] GOTO 202
+G4 P#14
+N202
+M5
+G0 Z#12
+IF [#25 EQ 4] GOTO 203
+M3
+GOTO 201
+N203
+M4
+N201
 M99
 
 O9089
 (G89 boring: as G85 with a dwell P at Z.)
+IF [[#19 GE #12] * [#13 EQ 1] * [#14 GT 0]] GOTO 200
+N100
 #20 = 0
 WHILE [#20 LT #13] DO1
 IF [#19 GE #12] GOTO 7
@@ -405,4 +623,14 @@ G0 Z#12
 #0 = #17
 #1 = #18
 END1
+GOTO 201
+(The plain hole: worked once, no rise first.)
+N200
+G91 G0 X#0 Y#1
+G90 G0 Z#10
+G1 Z#11
+G4 P#14
+G1 Z#10
+G0 Z#12
+N201
 M99

@@ -446,7 +446,11 @@ StepResult PackCannedCycle(MacroLocals& v, const CannedCycle& cycle) {
   const double dwell = s.p.value_or(0) * 1000.0;
   v[14] = dwell > 0 ? dwell : 0.0;
   v[15] = s.q.value_or(0);
-  v[16] = s.k.value_or(0);
+  // K, the peck cycles' retract and clearance, comes as the cycle uses it
+  // (0.5 mm when not above 0), so the library's short path takes it as it
+  // stands instead of testing it at every hole.
+  const double k = s.k.value_or(0);
+  v[16] = k > 0 ? k : 0.5;
   v[17] = absolute ? 0 : v[0];
   v[18] = absolute ? 0 : v[1];
   v[19] = zNow;

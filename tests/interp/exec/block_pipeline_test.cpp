@@ -458,6 +458,7 @@ TEST_F(MacroTest, CannedCycleAbsolute) {
     EXPECT_EQ(v[12], g10 == 98 ? 20 : 2);
     EXPECT_EQ(v[13], 1);
     EXPECT_EQ(v[14], 0) << "no P ever given: no dwell";
+    EXPECT_EQ(v[16], 0.5) << "no K: the peck cycles' 0.5 mm, as the library would take it";
     EXPECT_EQ(v[17], 0) << "G90: a repeat works the same hole";
     EXPECT_EQ(v[18], 0);
     EXPECT_EQ(v[19], 20) << "the Z where the tool stands";
