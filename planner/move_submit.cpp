@@ -50,9 +50,9 @@ bool Finite(const std::array<double, N>& v) {
 
 // Travel of a line in the segment's order; rotary axes take the short way
 // (350 -> 10 is +20, 10 -> 350 is -20; exactly 180 stays).
-AxisTable LineTravel(const CompSegment& seg) {
+AxisTable LineTravel(const CompSegment& seg, int axes) {
   AxisTable d{};
-  for (int k = 0; k < AxisCount(); ++k) {
+  for (int k = 0; k < axes; ++k) {
     double s = seg.start[I(k)], e = seg.end[I(k)];
     d[I(k)] = e - s;
     if (k >= 3 && gPlanRotary[I(k)].load(std::memory_order_relaxed) == 1) {
@@ -71,10 +71,10 @@ struct ArcEnds {
 // Plane coordinates relative to the centre, in double precision: a float
 // difference at 500 units is off by up to 3e-5, a position error the
 // remainder would never see.
-ArcEnds ArcEndsOf(const CompSegment& seg) {
+ArcEnds ArcEndsOf(const CompSegment& seg, int axes) {
   ArcEnds a{seg.start[0] - seg.centre[0], seg.start[1] - seg.centre[1], seg.end[0] - seg.centre[0],
             seg.end[1] - seg.centre[1]};
-  for (int k = 2; k < AxisCount(); ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
+  for (int k = 2; k < axes; ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
   return a;
 }
 
@@ -85,9 +85,9 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
 // message names the axis's parameter. 0 when every moving axis has one.
 // d is the travel of a line (LineTravel), of finite ends.
-StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, int axes) {
   if (!Geo_PlaneValid(seg.plane) || !finite) return STEP_DONE;
-  for (int k = 0; k < AxisCount(); ++k) {
+  for (int k = 0; k < axes; ++k) {
     const int m = Geo_PlaneAxis(seg.plane, k);
     // An arc moves both plane axes, a line the axes with travel.
     bool moves;
@@ -100,26 +100,26 @@ StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool fin
   return STEP_DONE;
 }
 
-bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, int axes) {
   if (!finite || !std::isfinite(seg.feed)) return false;
   if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
   if (!Geo_PlaneValid(seg.plane)) return true;
   auto ppu = [&](int k) { return pp.pulsesPerUnit[I(Geo_PlaneAxis(seg.plane, k))]; };
   if (seg.kind == COMP_KIND_LINE) {
-    for (int k = 0; k < AxisCount(); ++k) {
+    for (int k = 0; k < axes; ++k) {
       double carried = d[I(k)] + gPlanResidual[I(Geo_PlaneAxis(seg.plane, k))];
       if (!Plan_PulsesFit(carried, ppu(k))) return false;
     }
     return true;
   }
   if (!Finite(seg.centre)) return false;
-  ArcEnds a = ArcEndsOf(seg);
+  ArcEnds a = ArcEndsOf(seg, axes);
   double r0 = std::hypot(a.x0, a.y0), r1 = std::hypot(a.x1, a.y1);
   if (!std::isfinite(r0) || !std::isfinite(r1)) return false;
   for (int k = 0; k < 2; ++k) {
     if (!Plan_PulsesFit(r0, ppu(k)) || !Plan_PulsesFit(r1, ppu(k))) return false;
   }
-  for (int k = 2; k < AxisCount(); ++k) {
+  for (int k = 2; k < axes; ++k) {
     if (!Plan_PulsesFit(a.others[I(k - 2)], ppu(k))) return false;
   }
   return true;
@@ -139,10 +139,17 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-StepResult QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, const CompSegment& seg) {
+// count and dom: Dominant(p).
+StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, int64_t count, int dom,
+                       const CompSegment& seg) {
+  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+}
+
+StepResult QueueLine(int32_t motion, const AxisTable& start, const AxisTable& d, const Pulses& p,
+                     const CompSegment& seg) {
   int64_t count = 0;
   int dom = Dominant(p, count);
-  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+  return QueueLineOf(motion, start, d, count, dom, seg);
 }
 
 // The direct rapid: wait until the machine has arrived, take up backlash in
@@ -193,11 +200,12 @@ StepResult ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d,
   return QueueLine(0, Sm, z, pz, seg);
 }
 
-StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel) {
+StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel,
+                      int axes) {
   AxisTable d{};
   Geo_PermuteByPlane(d, travel, seg.plane);
   Pulses p{};
-  for (int a = 0; a < AxisCount(); ++a) {
+  for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
     double carried = d[I(a)] + gPlanResidual[I(a)];
     p[I(a)] = ppu > 0 ? RoundHalfAway(carried * ppu) : 0;
@@ -206,26 +214,26 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
     d[I(a)] = whole;
   }
   int64_t steps = 0;
-  Dominant(p, steps);
+  const int dom = Dominant(p, steps);
   if (steps == 0) return STEP_DONE;  // the travel stays in the remainder
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
   if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
-  return QueueLine(seg.motion, Sm, d, p, seg);
+  return QueueLineOf(seg.motion, Sm, d, steps, dom, seg);
 }
 
-StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm) {
-  ArcEnds a = ArcEndsOf(seg);
+StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, int axes) {
+  ArcEnds a = ArcEndsOf(seg, axes);
   int32_t chordMode = std::hypot(a.x0, a.y0) > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
   return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
 }
 
-StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel) {
+StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel, int axes) {
   AxisTable Sm{};
   if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return StepError(r);
   const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
-  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel);
-  StepResult r = SubmitArc(seg, Sm);
+  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel, axes);
+  StepResult r = SubmitArc(seg, Sm, axes);
   if (r == STEP_DONE && rtcp) Rtcp_FollowArc(seg);
   return r;
 }
@@ -235,17 +243,18 @@ StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable
 StepResult Plan_SubmitMoves() {
   const PlanPara& pp = PlanPara_Current();
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
+  const int axes = AxisCount();  // one reading for the whole block
   // A line's travel, worked out once for the checks and the submission.
   std::array<AxisTable, COMP_OUT_SIZE> travel;
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
     const bool finite = Finite(seg.start) && Finite(seg.end);
-    travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg) : AxisTable{};
-    if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)]); r != STEP_DONE) return r;
-    if (!SegmentSound(seg, pp, finite, travel[I(i)])) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
+    travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg, axes) : AxisTable{};
+    if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)], axes); r != STEP_DONE) return r;
+    if (!SegmentSound(seg, pp, finite, travel[I(i)], axes)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {
-    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)]); r != STEP_DONE) return r;
+    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)], axes); r != STEP_DONE) return r;
   }
   return STEP_DONE;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "core/machine/error_codes.h"
@@ -68,4 +69,11 @@ void Plan_HoldTailForDirectRapid(double feed);
 // set, else gDisplayLine) lies below gStartLine - 1. Program-run thread.
 bool Plan_SkipBeforeStartLine();
 // Whether |units * ppu| rounds to a pulse count that fits int32 (and is finite).
-bool Plan_PulsesFit(double units, double ppu);
+// Inline: every axis of every move asks it, twice.
+inline bool Plan_PulsesFit(double units, double ppu) {
+  constexpr double kPulseLimit = 2147483647.5;  // |units * ppu| below this rounds into int32
+  if (units == 0) return true;
+  if (!(ppu > 0)) return false;  // an axis without a pulse rate cannot move
+  const double p = units * ppu;
+  return std::isfinite(p) && std::fabs(p) < kPulseLimit;
+}
