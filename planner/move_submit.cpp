@@ -63,18 +63,26 @@ AxisTable LineTravel(const CompSegment& seg, int axes) {
   return d;
 }
 
+// Plain data without initialisers: Plan_SubmitMoves keeps one per segment of
+// the block and fills only an arc's.
 struct ArcEnds {
   double x0, y0, x1, y1;
-  std::array<double, 3> others{};
+  std::array<double, 3> others;
+  double r0, r1;  // the radii of both ends, for the checks and the planner
 };
 
 // Plane coordinates relative to the centre, in double precision: a float
 // difference at 500 units is off by up to 3e-5, a position error the
 // remainder would never see.
 ArcEnds ArcEndsOf(const CompSegment& seg, int axes) {
-  ArcEnds a{seg.start[0] - seg.centre[0], seg.start[1] - seg.centre[1], seg.end[0] - seg.centre[0],
-            seg.end[1] - seg.centre[1]};
+  ArcEnds a{};
+  a.x0 = seg.start[0] - seg.centre[0];
+  a.y0 = seg.start[1] - seg.centre[1];
+  a.x1 = seg.end[0] - seg.centre[0];
+  a.y1 = seg.end[1] - seg.centre[1];
   for (int k = 2; k < axes; ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
+  a.r0 = std::hypot(a.x0, a.y0);
+  a.r1 = std::hypot(a.x1, a.y1);
   return a;
 }
 
@@ -100,7 +108,9 @@ StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool fin
   return STEP_DONE;
 }
 
-bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, int axes) {
+// a: ArcEndsOf an arc.
+bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, const ArcEnds& a,
+                  int axes) {
   if (!finite || !std::isfinite(seg.feed)) return false;
   if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
   if (!Geo_PlaneValid(seg.plane)) return true;
@@ -113,16 +123,20 @@ bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const
     return true;
   }
   if (!Finite(seg.centre)) return false;
-  ArcEnds a = ArcEndsOf(seg, axes);
-  double r0 = std::hypot(a.x0, a.y0), r1 = std::hypot(a.x1, a.y1);
-  if (!std::isfinite(r0) || !std::isfinite(r1)) return false;
+  if (!std::isfinite(a.r0) || !std::isfinite(a.r1)) return false;
   for (int k = 0; k < 2; ++k) {
-    if (!Plan_PulsesFit(r0, ppu(k)) || !Plan_PulsesFit(r1, ppu(k))) return false;
+    if (!Plan_PulsesFit(a.r0, ppu(k)) || !Plan_PulsesFit(a.r1, ppu(k))) return false;
   }
   for (int k = 2; k < axes; ++k) {
     if (!Plan_PulsesFit(a.others[I(k - 2)], ppu(k))) return false;
   }
   return true;
+}
+
+// Geo_PermuteByPlane of a valid plane with the block's axis count (dst and
+// src apart): dst[machine axis of k] := src[k] for k below axes.
+void ToMachineOrder(AxisTable& dst, const AxisTable& src, int32_t plane, int axes) {
+  for (int k = 0; k < axes; ++k) dst[I(Geo_PlaneAxis(plane, k))] = src[I(k)];
 }
 
 // Lowest axis with the largest |p|.
@@ -203,7 +217,7 @@ StepResult ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d,
 StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel,
                       int axes) {
   AxisTable d{};
-  Geo_PermuteByPlane(d, travel, seg.plane);
+  ToMachineOrder(d, travel, seg.plane, axes);
   Pulses p{};
   for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
@@ -222,18 +236,20 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   return QueueLineOf(seg.motion, Sm, d, steps, dom, seg);
 }
 
-StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, int axes) {
-  ArcEnds a = ArcEndsOf(seg, axes);
-  int32_t chordMode = std::hypot(a.x0, a.y0) > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
-  return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
+StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {
+  int32_t chordMode = a.r0 > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
+  return Plan_EnqueueArcOfRadii(Sm, a.x0, a.y0, a.x1, a.y1, a.r0, a.r1, a.others, seg.plane, seg.motion, seg.feed,
+                                seg.state, chordMode);
 }
 
-StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel, int axes) {
+StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel, const ArcEnds& arc,
+                     int axes) {
   AxisTable Sm{};
-  if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return StepError(r);
+  if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
+  ToMachineOrder(Sm, seg.start, seg.plane, axes);
   const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
   if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel, axes);
-  StepResult r = SubmitArc(seg, Sm, axes);
+  StepResult r = SubmitArc(seg, Sm, arc);
   if (r == STEP_DONE && rtcp) Rtcp_FollowArc(seg);
   return r;
 }
@@ -244,17 +260,20 @@ StepResult Plan_SubmitMoves() {
   const PlanPara& pp = PlanPara_Current();
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
   const int axes = AxisCount();  // one reading for the whole block
-  // A line's travel, worked out once for the checks and the submission.
+  // A line's travel and an arc's ends, worked out once for the checks and
+  // the submission.
   std::array<AxisTable, COMP_OUT_SIZE> travel;
+  std::array<ArcEnds, COMP_OUT_SIZE> arcs;
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
     const bool finite = Finite(seg.start) && Finite(seg.end);
     travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg, axes) : AxisTable{};
+    if (seg.kind == COMP_KIND_ARC) arcs[I(i)] = ArcEndsOf(seg, axes);
     if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)], axes); r != STEP_DONE) return r;
-    if (!SegmentSound(seg, pp, finite, travel[I(i)], axes)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
+    if (!SegmentSound(seg, pp, finite, travel[I(i)], arcs[I(i)], axes)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {
-    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)], axes); r != STEP_DONE) return r;
+    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)], arcs[I(i)], axes); r != STEP_DONE) return r;
   }
   return STEP_DONE;
 }

@@ -193,6 +193,7 @@ struct ArcMove {
   int32_t dir = 0;
   int axis[AXIS_MAX]{};  // machine axis of plane-order position k
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double r0 = 0;  // hypot(x0, y0)
   std::array<double, 3> others{};
   double feed = 0;
   const BlockState* block = nullptr;
@@ -248,7 +249,7 @@ double ChordTolerance(const PlanPara& pp, const ArcMove& m) {
 }
 
 StepResult ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
-  const double r = std::hypot(m.x0, m.y0);
+  const double r = m.r0;
   const double a0 = Geo_AngleDeg(m.x0, m.y0);
   const double sweep = Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir);
 
@@ -431,14 +432,23 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   // Tangents per unit angle: the plane part is the radius turned by 90
   // degrees times the radius, the other axes travel / sweep.
   auto tangent = [&](double x, double y, AxisTable& out) {
-    Geo_PerpDir(x, y, m.dir);
     out = {x * n->radius, y * n->radius, 0, 0, 0};
     for (int k = 2; k < AXIS_MAX; ++k) out[I(k)] = n->sweep > 0 ? n->delta[I(k + 2)] / n->sweep : 0;
     out = UnitOf(out, Length(out));
   };
+  // The start's radius vector is as long as the radius (hypot is the same
+  // whatever the order and signs of its arguments): Geo_PerpDir without its
+  // own hypot.
+  double sx = m.dir == 0 ? n->delta[1] : -n->delta[1], sy = m.dir == 0 ? -n->delta[0] : n->delta[0];
+  if (n->radius > 0) {
+    sx /= n->radius;
+    sy /= n->radius;
+  }
+  double ex = n->delta[2], ey = n->delta[3];
+  Geo_PerpDir(ex, ey, m.dir);
   AxisTable ts, te;
-  tangent(n->delta[0], n->delta[1], ts);
-  tangent(n->delta[2], n->delta[3], te);
+  tangent(sx, sy, ts);
+  tangent(ex, ey, te);
   std::copy(ts.begin(), ts.end(), n->dirStart.begin());
   std::copy(te.begin(), te.end(), n->dirEnd.begin());
 
@@ -545,6 +555,13 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
+  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, std::hypot(x0, y0), std::hypot(x1, y1), others, plane,
+                                direction, feed, block, chordMode);
+}
+
+StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
+                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
+                                  double feed, const BlockState& block, int32_t chordMode) {
   if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
   const PlanPara& pp = PlanPara_Current();
 
@@ -556,6 +573,7 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
   m.y0 = y0;
   m.x1 = x1;
   m.y1 = y1;
+  m.r0 = r0;
   m.others = others;
   m.feed = feed;
   m.block = &block;
@@ -565,10 +583,8 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
     return Refuse(block, "arc with a non-finite position, centre or feed");
   }
   const double u0 = pp.pulsesPerUnit[I(m.axis[0])], u1 = pp.pulsesPerUnit[I(m.axis[1])];
-  const double r = std::hypot(x0, y0);
   // Every chord and both ends lie within the radius of the centre.
-  bool fits = Plan_PulsesFit(r, u0) && Plan_PulsesFit(r, u1) && Plan_PulsesFit(std::hypot(x1, y1), u0) &&
-              Plan_PulsesFit(std::hypot(x1, y1), u1);
+  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
   for (int k = 2; k < AXIS_MAX; ++k) fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(m.axis[k])]);
   if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
 

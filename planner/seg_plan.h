@@ -46,6 +46,12 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode);
 
+// The same with the radii of both ends, hypot(x0, y0) and hypot(x1, y1),
+// which the caller has worked out for its own checks.
+StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
+                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
+                                  double feed, const BlockState& block, int32_t chordMode);
+
 // Forgets the notes printed once per run (a chord tolerance that is not
 // positive). The run entry calls it when a run starts. Program-run thread.
 void Plan_ResetRunNotes();

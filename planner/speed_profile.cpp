@@ -2,6 +2,7 @@
 #include "planner/speed_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -331,8 +332,59 @@ bool RestPeakFit(const PlanPara& pp, double q, int64_t amax, double length, doub
 
 }  // namespace
 
+namespace {
+
+int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
+                       Ramp& decelRamp);
+
+// The peak search depends on nothing but its arguments and the record's jerk
+// and period, and a drilling grid asks it the same questions hole after
+// hole: every peck of a hole has the length and speeds of the same peck of
+// the hole before. The last answers are kept per thread (a small table
+// indexed by a hash of the arguments' bits); a question equal to the bit is
+// answered from it.
+constexpr int kPeakKeyWords = 6;
+using PeakKey = std::array<uint64_t, kPeakKeyWords>;
+
+struct PeakMemo {
+  PeakKey key{};
+  bool used = false;
+  int32_t result = 0;
+  Ramp up, down;
+};
+
+constexpr int kPeakMemoBits = 7;
+thread_local std::array<PeakMemo, size_t{1} << kPeakMemoBits> tPeakMemo;
+
+}  // namespace
+
 int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
                             Ramp& accelRamp, Ramp& decelRamp) {
+  const double words[kPeakKeyWords] = {pp.jerk, pp.period, accel, length, vin, vout};
+  PeakKey key;
+  uint64_t h = 0;
+  for (int i = 0; i < kPeakKeyWords; ++i) {
+    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
+    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
+  }
+  PeakMemo& m = tPeakMemo[static_cast<size_t>(h >> (64 - kPeakMemoBits))];
+  if (!m.used || m.key != key) {
+    m.key = key;
+    m.used = true;
+    m.result = PeakProfileFit(pp, accel, length, vin, vout, m.up, m.down);
+  }
+  // A search that finds no peak writes nothing.
+  if (m.result == 1) {
+    accelRamp = m.up;
+    decelRamp = m.down;
+  }
+  return m.result;
+}
+
+namespace {
+
+int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
+                       Ramp& decelRamp) {
   const double q = Plan_SpeedQuantum(pp);
   if (q <= 0) return 0;
   const int64_t amax = Plan_AccelPeriods(pp, accel);
@@ -393,6 +445,8 @@ int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, dou
   decelRamp = lo.down;
   return 1;
 }
+
+}  // namespace
 
 double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
   double q = Plan_SpeedQuantum(pp);

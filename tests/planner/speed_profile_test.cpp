@@ -381,6 +381,35 @@ TEST(SpeedProfile, PeakSearchAgreesWithTheLinearWalk) {
   EXPECT_GT(capped, kNodes / 100);
 }
 
+// Questions asked again, and questions that differ from the one before in a
+// single argument or record value (the search's answers are remembered), each
+// agree with the walk; one that finds no peak writes nothing.
+TEST(SpeedProfile, RepeatedAndNeighbouringPeakQuestionsAgreeWithTheWalk) {
+  struct Question {
+    PlanPara p;
+    double accel, length, vin, vout;
+  };
+  const PlanPara base = Para(6000, 0.001);
+  auto with = [&](double jerk, double period) { return Para(jerk, period); };
+  const std::vector<Question> table = {
+      {base, 500, 2.0, 0, 0},         {with(6100, 0.001), 500, 2.0, 0, 0}, {with(6000, 0.0011), 500, 2.0, 0, 0},
+      {base, 400, 2.0, 0, 0},         {base, 500, 2.5, 0, 0},              {base, 500, 2.0, 30, 30},
+      {base, 500, 2.0, 0, 60},        {base, 500, 2.0, 60, 0},             {base, 500, 1e-6, 600, 600},
+      {base, 500, 2.0, 0, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < table.size(); ++i) {
+      const Question& t = table[i];
+      Ramp upL{-1, -1, -1}, downL{-1, -1, -1}, upF{-1, -1, -1}, downF{-1, -1, -1};
+      const int32_t linear = LinearPeakFit(t.p, t.accel, t.length, t.vin, t.vout, upL, downL);
+      const int32_t fast = Plan_PeakProfileFit(t.p, t.accel, t.length, t.vin, t.vout, upF, downF);
+      ASSERT_EQ(fast, linear) << "round " << round << " question " << i;
+      EXPECT_EQ(upF, upL) << "round " << round << " question " << i;
+      EXPECT_EQ(downF, downL) << "round " << round << " question " << i;
+    }
+  }
+}
+
 TEST(SpeedProfile, RestToRestPeakAgreesWithTheLinearWalk) {
   // A move that starts and ends at rest (the start speed, or any equal end
   // speeds) gets its peak in closed form; it must give the walk's ramps to
