@@ -511,6 +511,51 @@ ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct,
 
 }  // namespace
 
+namespace {
+
+// The plan of a node at least as long as its direct ramp depends on nothing
+// but its length, its three speeds, its acceleration and the record's jerk
+// and period, and programs plan the same nodes over and over: every hole of
+// a drilling grid pecks with the lengths and speeds of the hole before, a
+// helix repeats its arcs. The last such plans are kept per thread (a small
+// table indexed by a hash of those values' bits); a repeat equal to the bit
+// is looked up instead of searched again. Shorter nodes (cases 0 to 2) are
+// planned as they come: they are cheap, and they rarely repeat.
+constexpr int kLongKeyWords = 7;
+using LongKey = std::array<uint64_t, kLongKeyWords>;
+
+struct LongPlanEntry {
+  LongKey key{};
+  bool used = false;
+  ProfilePlan plan;
+};
+
+constexpr int kLongMemoBits = 7;
+thread_local std::array<LongPlanEntry, size_t{1} << kLongMemoBits> tLongPlans;
+
+struct LongPlanMemo {
+  LongPlanEntry* entry;
+  bool hit;
+};
+
+// The entry for the node's values, claimed for them when it held another.
+LongPlanMemo LongPlanMemoFor(const PlanPara& pp, const ProfileInput& in) {
+  const double words[kLongKeyWords] = {in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period};
+  LongKey key;
+  uint64_t h = 0;
+  for (int i = 0; i < kLongKeyWords; ++i) {
+    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
+    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
+  }
+  LongPlanEntry& e = tLongPlans[static_cast<size_t>(h >> (64 - kLongMemoBits))];
+  if (e.used && e.key == key) return {&e, true};
+  e.key = key;
+  e.used = true;
+  return {&e, false};
+}
+
+}  // namespace
+
 ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   const double A = in.accel, L = in.length, vin = in.entry, vt = in.target, vout = in.exit;
   ProfilePlan plan;
@@ -532,38 +577,45 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   auto downFrom = [&](const Ramp& up) { return ramp(Plan_RampEndSpeed(pp, vin, up, true), vout); };
 
   if (L >= dDirect) {
-    if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
-    const Ramp up = upRamp();
-    const Ramp down = downFrom(up);
-    if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
-      const double dUp = Plan_RampDistance(pp, vin, up, true);
-      const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
-      if (L > dUp + dDown) {
-        plan.profileCase = 8;
-        plan.accelRamp = up;
-        plan.decelRamp = ramp(vt, vout);
-        plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+    // The ramps to the target and the peak search: a repeat of an earlier
+    // node (the same length, speeds, acceleration and record) is looked up.
+    const LongPlanMemo memo = LongPlanMemoFor(pp, in);
+    if (memo.hit) return memo.entry->plan;
+    memo.entry->plan = [&]() -> ProfilePlan {
+      if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
+      const Ramp up = upRamp();
+      const Ramp down = downFrom(up);
+      if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
+        const double dUp = Plan_RampDistance(pp, vin, up, true);
+        const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
+        if (L > dUp + dDown) {
+          plan.profileCase = 8;
+          plan.accelRamp = up;
+          plan.decelRamp = ramp(vt, vout);
+          plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+          return plan;
+        }
+        Ramp fitUp, fitDown;
+        if (Plan_PeakProfileFit(pp, A, L, vin, vout, fitUp, fitDown) == 1) {
+          plan.profileCase = 7;
+          plan.accelRamp = fitUp;
+          plan.decelRamp = fitDown;
+          plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
+          return plan;
+        }
+        if (rising) {
+          plan.profileCase = 5;
+          plan.accelRamp = direct;
+        } else {
+          plan.profileCase = 6;
+          plan.decelRamp = direct;
+          plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
+        }
         return plan;
       }
-      Ramp fitUp, fitDown;
-      if (Plan_PeakProfileFit(pp, A, L, vin, vout, fitUp, fitDown) == 1) {
-        plan.profileCase = 7;
-        plan.accelRamp = fitUp;
-        plan.decelRamp = fitDown;
-        plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
-        return plan;
-      }
-      if (rising) {
-        plan.profileCase = 5;
-        plan.accelRamp = direct;
-      } else {
-        plan.profileCase = 6;
-        plan.decelRamp = direct;
-        plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
-      }
-      return plan;
-    }
-    return DirectOnly(pp, plan, direct, rising);
+      return DirectOnly(pp, plan, direct, rising);
+    }();
+    return memo.entry->plan;
   }
 
   // Too short for the direct ramp.
