@@ -37,9 +37,13 @@ int32_t OntoCircle(double r, int32_t kept, int32_t old, double u) {
 int32_t Geo_PermuteByPlane(std::span<double, AXIS_MAX> dst, std::span<const double, AXIS_MAX> src,
                            int32_t plane) {
   if (!Geo_PlaneValid(plane)) return ERR_BAD_PLANE;
+  int n = std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX);
+  if (plane == 0) {  // XY keeps every axis in its place
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k) dst[k] = src[k];
+    return 0;
+  }
   std::array<double, AXIS_MAX> in{};
   std::copy(src.begin(), src.end(), in.begin());
-  int n = std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX);
   for (int k = 0; k < n; ++k) dst[static_cast<size_t>(Geo_PlaneAxis(plane, k))] = in[static_cast<size_t>(k)];
   return 0;
 }
@@ -49,13 +53,19 @@ double Geo_AngleDeg(double x, double y) {
   return a < 0 ? a + 360.0 : a;
 }
 
-double Geo_SweepDeg(double x0, double y0, double x1, double y1, int32_t direction) {
-  double a0 = Geo_AngleDeg(x0, y0);
-  double a1 = Geo_AngleDeg(x1, y1);
-  double s = direction == ARC_CW ? a0 - a1 : a1 - a0;
+GeoArc Geo_ArcOf(double x0, double y0, double x1, double y1) {
+  return GeoArc{x0, y0, x1, y1, Geo_AngleDeg(x0, y0), Geo_AngleDeg(x1, y1)};
+}
+
+double Geo_ArcSweepDeg(const GeoArc& arc, int32_t direction) {
+  double s = direction == ARC_CW ? arc.a0 - arc.a1 : arc.a1 - arc.a0;
   if (s < 0) s += 360.0;
   if (s < 1e-9) s = 360.0;  // start and end on one ray: a full circle
   return s;
+}
+
+double Geo_SweepDeg(double x0, double y0, double x1, double y1, int32_t direction) {
+  return Geo_ArcSweepDeg(Geo_ArcOf(x0, y0, x1, y1), direction);
 }
 
 void Geo_PerpDir(double& x, double& y, int32_t side) {
@@ -94,11 +104,18 @@ int32_t Geo_ArcOctant(double x, double y, double h, double& d) {
 
 int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
                            int32_t direction, int32_t& steps) {
+  double radius = 0;
+  return Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, direction, steps, radius);
+}
+
+int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
+                           int32_t direction, int32_t& steps, double& radius) {
   steps = 0;
   if (std::llabs(X0) <= 1 && std::llabs(Y0) <= 1) return 0;  // start on the centre
   if (!(u > 0) || !std::isfinite(u)) return 0;
 
-  double r = std::hypot(X0 / u, Y0 / u);
+  const double r = std::hypot(X0 / u, Y0 / u);
+  radius = r;
   if (X1 != X0 || Y1 != Y0) {
     if (Y1 == Y0) {
       Y1 = OntoCircle(r, X1, Y1, u);
@@ -139,8 +156,12 @@ int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, d
 
 void Geo_ArcBoundingBox(double x0, double y0, double x1, double y1, double r, int32_t direction,
                         double& minX, double& maxX, double& minY, double& maxY) {
-  double a0 = Geo_AngleDeg(x0, y0);
-  double a1 = Geo_AngleDeg(x1, y1);
+  Geo_ArcBoundingBoxOf(Geo_ArcOf(x0, y0, x1, y1), r, direction, minX, maxX, minY, maxY);
+}
+
+void Geo_ArcBoundingBoxOf(const GeoArc& arc, double r, int32_t direction, double& minX, double& maxX,
+                          double& minY, double& maxY) {
+  const double x0 = arc.x0, y0 = arc.y0, x1 = arc.x1, y1 = arc.y1, a0 = arc.a0, a1 = arc.a1;
   int q0 = QuadrantOfAngle(a0);
   int q1 = QuadrantOfAngle(a1);
   bool ccw = direction != ARC_CW;

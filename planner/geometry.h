@@ -41,6 +41,17 @@ double Geo_AngleDeg(double x, double y);
 // degrees in (0, 360]; equal vectors give a full circle (360).
 double Geo_SweepDeg(double x0, double y0, double x1, double y1, int32_t direction);
 
+// An arc's ends relative to the centre and their angles (Geo_AngleDeg): the
+// sweep and the bounding box both start from the angles, and a planned arc
+// asks for both, so it works them out once.
+struct GeoArc {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double a0 = 0, a1 = 0;
+};
+GeoArc Geo_ArcOf(double x0, double y0, double x1, double y1);
+// Geo_SweepDeg of the arc's ends.
+double Geo_ArcSweepDeg(const GeoArc& arc, int32_t direction);
+
 // Replaces the vector by the unit vector turned -90 degrees (side 0) or
 // +90 degrees (side 1): with side = arc direction, the arc's tangent at that
 // radius vector. A zero vector stays zero.
@@ -57,11 +68,18 @@ int32_t Geo_ArcOctant(double x, double y, double h, double& d);
 // Always 0.
 int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
                            int32_t direction, int32_t& steps);
+// The same, also giving the radius it measured the start by:
+// hypot(X0 / u, Y0 / u), set whenever steps is not 0.
+int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
+                           int32_t direction, int32_t& steps, double& radius);
 
 // Extremes of the arc (start and end relative to the centre, radius r) in
 // both plane axes, relative to the start point.
 void Geo_ArcBoundingBox(double x0, double y0, double x1, double y1, double r, int32_t direction,
                         double& minX, double& maxX, double& minY, double& maxY);
+// Geo_ArcBoundingBox of the arc's ends.
+void Geo_ArcBoundingBoxOf(const GeoArc& arc, double r, int32_t direction, double& minX, double& maxX,
+                          double& minY, double& maxY);
 
 // Quadrant 0..3 of an integer point. With exactly one flag set a point on an
 // axis belongs to the quadrant that begins there counter-clockwise, else to

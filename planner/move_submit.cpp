@@ -50,9 +50,9 @@ bool Finite(const std::array<double, N>& v) {
 
 // Travel of a line in the segment's order; rotary axes take the short way
 // (350 -> 10 is +20, 10 -> 350 is -20; exactly 180 stays).
-AxisTable LineTravel(const CompSegment& seg) {
+AxisTable LineTravel(const CompSegment& seg, int axes) {
   AxisTable d{};
-  for (int k = 0; k < AxisCount(); ++k) {
+  for (int k = 0; k < axes; ++k) {
     double s = seg.start[I(k)], e = seg.end[I(k)];
     d[I(k)] = e - s;
     if (k >= 3 && gPlanRotary[I(k)].load(std::memory_order_relaxed) == 1) {
@@ -63,18 +63,26 @@ AxisTable LineTravel(const CompSegment& seg) {
   return d;
 }
 
+// Plain data without initialisers: Plan_SubmitMoves keeps one per segment of
+// the block and fills only an arc's.
 struct ArcEnds {
   double x0, y0, x1, y1;
-  std::array<double, 3> others{};
+  std::array<double, 3> others;
+  double r0, r1;  // the radii of both ends, for the checks and the planner
 };
 
 // Plane coordinates relative to the centre, in double precision: a float
 // difference at 500 units is off by up to 3e-5, a position error the
 // remainder would never see.
-ArcEnds ArcEndsOf(const CompSegment& seg) {
-  ArcEnds a{seg.start[0] - seg.centre[0], seg.start[1] - seg.centre[1], seg.end[0] - seg.centre[0],
-            seg.end[1] - seg.centre[1]};
-  for (int k = 2; k < AxisCount(); ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
+ArcEnds ArcEndsOf(const CompSegment& seg, int axes) {
+  ArcEnds a{};
+  a.x0 = seg.start[0] - seg.centre[0];
+  a.y0 = seg.start[1] - seg.centre[1];
+  a.x1 = seg.end[0] - seg.centre[0];
+  a.y1 = seg.end[1] - seg.centre[1];
+  for (int k = 2; k < axes; ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
+  a.r0 = std::hypot(a.x0, a.y0);
+  a.r1 = std::hypot(a.x1, a.y1);
   return a;
 }
 
@@ -85,9 +93,9 @@ ArcEnds ArcEndsOf(const CompSegment& seg) {
 // damaged or unset setting): ERR_NO_PULSE_RATE + machine axis, whose
 // message names the axis's parameter. 0 when every moving axis has one.
 // d is the travel of a line (LineTravel), of finite ends.
-StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, int axes) {
   if (!Geo_PlaneValid(seg.plane) || !finite) return STEP_DONE;
-  for (int k = 0; k < AxisCount(); ++k) {
+  for (int k = 0; k < axes; ++k) {
     const int m = Geo_PlaneAxis(seg.plane, k);
     // An arc moves both plane axes, a line the axes with travel.
     bool moves;
@@ -100,29 +108,35 @@ StepResult MissingPulseRate(const CompSegment& seg, const PlanPara& pp, bool fin
   return STEP_DONE;
 }
 
-bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d) {
+// a: ArcEndsOf an arc.
+bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const AxisTable& d, const ArcEnds& a,
+                  int axes) {
   if (!finite || !std::isfinite(seg.feed)) return false;
   if (seg.kind != COMP_KIND_LINE && seg.kind != COMP_KIND_ARC) return false;
   if (!Geo_PlaneValid(seg.plane)) return true;
   auto ppu = [&](int k) { return pp.pulsesPerUnit[I(Geo_PlaneAxis(seg.plane, k))]; };
   if (seg.kind == COMP_KIND_LINE) {
-    for (int k = 0; k < AxisCount(); ++k) {
+    for (int k = 0; k < axes; ++k) {
       double carried = d[I(k)] + gPlanResidual[I(Geo_PlaneAxis(seg.plane, k))];
       if (!Plan_PulsesFit(carried, ppu(k))) return false;
     }
     return true;
   }
   if (!Finite(seg.centre)) return false;
-  ArcEnds a = ArcEndsOf(seg);
-  double r0 = std::hypot(a.x0, a.y0), r1 = std::hypot(a.x1, a.y1);
-  if (!std::isfinite(r0) || !std::isfinite(r1)) return false;
+  if (!std::isfinite(a.r0) || !std::isfinite(a.r1)) return false;
   for (int k = 0; k < 2; ++k) {
-    if (!Plan_PulsesFit(r0, ppu(k)) || !Plan_PulsesFit(r1, ppu(k))) return false;
+    if (!Plan_PulsesFit(a.r0, ppu(k)) || !Plan_PulsesFit(a.r1, ppu(k))) return false;
   }
-  for (int k = 2; k < AxisCount(); ++k) {
+  for (int k = 2; k < axes; ++k) {
     if (!Plan_PulsesFit(a.others[I(k - 2)], ppu(k))) return false;
   }
   return true;
+}
+
+// Geo_PermuteByPlane of a valid plane with the block's axis count (dst and
+// src apart): dst[machine axis of k] := src[k] for k below axes.
+void ToMachineOrder(AxisTable& dst, const AxisTable& src, int32_t plane, int axes) {
+  for (int k = 0; k < axes; ++k) dst[I(Geo_PlaneAxis(plane, k))] = src[I(k)];
 }
 
 // Lowest axis with the largest |p|.
@@ -139,10 +153,17 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-StepResult QueueLine(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, const CompSegment& seg) {
+// count and dom: Dominant(p).
+StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, int64_t count, int dom,
+                       const CompSegment& seg) {
+  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+}
+
+StepResult QueueLine(int32_t motion, const AxisTable& start, const AxisTable& d, const Pulses& p,
+                     const CompSegment& seg) {
   int64_t count = 0;
   int dom = Dominant(p, count);
-  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+  return QueueLineOf(motion, start, d, count, dom, seg);
 }
 
 // The direct rapid: wait until the machine has arrived, take up backlash in
@@ -193,11 +214,12 @@ StepResult ZSplitRapid(const CompSegment& seg, AxisTable Sm, const AxisTable& d,
   return QueueLine(0, Sm, z, pz, seg);
 }
 
-StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel) {
+StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPara& pp, const AxisTable& travel,
+                      int axes) {
   AxisTable d{};
-  Geo_PermuteByPlane(d, travel, seg.plane);
+  ToMachineOrder(d, travel, seg.plane, axes);
   Pulses p{};
-  for (int a = 0; a < AxisCount(); ++a) {
+  for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
     double carried = d[I(a)] + gPlanResidual[I(a)];
     p[I(a)] = ppu > 0 ? RoundHalfAway(carried * ppu) : 0;
@@ -206,26 +228,28 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
     d[I(a)] = whole;
   }
   int64_t steps = 0;
-  Dominant(p, steps);
+  const int dom = Dominant(p, steps);
   if (steps == 0) return STEP_DONE;  // the travel stays in the remainder
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
   if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
-  return QueueLine(seg.motion, Sm, d, p, seg);
+  return QueueLineOf(seg.motion, Sm, d, steps, dom, seg);
 }
 
-StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm) {
-  ArcEnds a = ArcEndsOf(seg);
-  int32_t chordMode = std::hypot(a.x0, a.y0) > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
-  return Plan_EnqueueArc(Sm, a.x0, a.y0, a.x1, a.y1, a.others, seg.plane, seg.motion, seg.feed, seg.state, chordMode);
+StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {
+  int32_t chordMode = a.r0 > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
+  return Plan_EnqueueArcOfRadii(Sm, a.x0, a.y0, a.x1, a.y1, a.r0, a.r1, a.others, seg.plane, seg.motion, seg.feed,
+                                seg.state, chordMode);
 }
 
-StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel) {
+StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable& travel, const ArcEnds& arc,
+                     int axes) {
   AxisTable Sm{};
-  if (int32_t r = Geo_PermuteByPlane(Sm, seg.start, seg.plane); r != 0) return StepError(r);
+  if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
+  ToMachineOrder(Sm, seg.start, seg.plane, axes);
   const bool rtcp = gRtcp.pose.active.load(std::memory_order_acquire) == 1;
-  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel);
-  StepResult r = SubmitArc(seg, Sm);
+  if (seg.kind == COMP_KIND_LINE) return rtcp ? Rtcp_StartLine(seg) : SubmitLine(seg, Sm, pp, travel, axes);
+  StepResult r = SubmitArc(seg, Sm, arc);
   if (r == STEP_DONE && rtcp) Rtcp_FollowArc(seg);
   return r;
 }
@@ -235,17 +259,21 @@ StepResult SubmitOne(const CompSegment& seg, const PlanPara& pp, const AxisTable
 StepResult Plan_SubmitMoves() {
   const PlanPara& pp = PlanPara_Current();
   const int count = std::clamp(gCompOutCount, 0, COMP_OUT_SIZE);
-  // A line's travel, worked out once for the checks and the submission.
+  const int axes = AxisCount();  // one reading for the whole block
+  // A line's travel and an arc's ends, worked out once for the checks and
+  // the submission.
   std::array<AxisTable, COMP_OUT_SIZE> travel;
+  std::array<ArcEnds, COMP_OUT_SIZE> arcs;
   for (int i = 0; i < count; ++i) {
     const CompSegment& seg = gCompOut[I(i)];
     const bool finite = Finite(seg.start) && Finite(seg.end);
-    travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg) : AxisTable{};
-    if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)]); r != STEP_DONE) return r;
-    if (!SegmentSound(seg, pp, finite, travel[I(i)])) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
+    travel[I(i)] = seg.kind == COMP_KIND_LINE && finite ? LineTravel(seg, axes) : AxisTable{};
+    if (seg.kind == COMP_KIND_ARC) arcs[I(i)] = ArcEndsOf(seg, axes);
+    if (const StepResult r = MissingPulseRate(seg, pp, finite, travel[I(i)], axes); r != STEP_DONE) return r;
+    if (!SegmentSound(seg, pp, finite, travel[I(i)], arcs[I(i)], axes)) return Refuse(seg, "non-finite move or travel beyond 32-bit pulses");
   }
   for (int i = 0; i < count; ++i) {
-    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)]); r != STEP_DONE) return r;
+    if (StepResult r = SubmitOne(gCompOut[I(i)], pp, travel[I(i)], arcs[I(i)], axes); r != STEP_DONE) return r;
   }
   return STEP_DONE;
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <span>
 
 #include "core/machine/param_table.h"
 #include "core/machine/plan_para.h"
@@ -30,7 +29,6 @@ constexpr int SYSVAR_TAP_REVERSED = 1501;     // not 0: the spindle turns agains
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kTiny = 1e-9;                // below this an arc acceleration or speed factor is unset
-constexpr double kPulseLimit = 2147483647.5;  // |units * ppu| below this rounds into int32
 
 // Printed once per run (Plan_ResetRunNotes); program-run thread only.
 bool gChordToleranceNoted = false;
@@ -39,8 +37,12 @@ constexpr size_t I(int a) { return static_cast<size_t>(a); }
 
 using Pulses = std::array<int64_t, AXIS_MAX>;
 
-bool AllFinite(std::span<const double> v) {
-  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+template <size_t N>
+bool AllFinite(const std::array<double, N>& v) {
+  for (double x : v) {
+    if (!std::isfinite(x)) return false;
+  }
+  return true;
 }
 
 // Whole pulses of a travel that Plan_PulsesFit accepted; 0 on an axis
@@ -87,10 +89,12 @@ double Length(const AxisTable& d) {
   return std::sqrt(s);
 }
 
+// An axis without travel keeps its 0 (and its sign) without a division: a
+// line moves two or three of the five axes.
 AxisTable UnitOf(const AxisTable& d, double length) {
   AxisTable u{};
   if (length > 0) {
-    for (int a = 0; a < AXIS_MAX; ++a) u[I(a)] = d[I(a)] / length;
+    for (int a = 0; a < AXIS_MAX; ++a) u[I(a)] = d[I(a)] == 0 ? d[I(a)] : d[I(a)] / length;
   }
   return u;
 }
@@ -189,6 +193,7 @@ struct ArcMove {
   int32_t dir = 0;
   int axis[AXIS_MAX]{};  // machine axis of plane-order position k
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double r0 = 0;  // hypot(x0, y0)
   std::array<double, 3> others{};
   double feed = 0;
   const BlockState* block = nullptr;
@@ -244,7 +249,7 @@ double ChordTolerance(const PlanPara& pp, const ArcMove& m) {
 }
 
 StepResult ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
-  const double r = std::hypot(m.x0, m.y0);
+  const double r = m.r0;
   const double a0 = Geo_AngleDeg(m.x0, m.y0);
   const double sweep = Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir);
 
@@ -315,17 +320,20 @@ StepResult ArcChords(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 // largest tangent component the arc reaches. On the circle the tangent at
 // (x, y) is (-y, x) / r, so the first plane axis moves fastest where |y| is
 // largest and the second where |x| is; the bounding box gives both.
-double NativeArcSpeed(const PlanPara& pp, const SegmentNode& n, const ArcMove& m) {
+// The arc's bounding box relative to its start (Geo_ArcBoundingBox).
+struct ArcBox {
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+
+double NativeArcSpeed(const PlanPara& pp, const SegmentNode& n, const ArcMove& m, const ArcBox& box) {
   double speed = n.feed;
   const double A = pp.arcAccel > kTiny ? pp.arcAccel : pp.polylineacc;
   if (A > 0) speed = std::min(speed, std::sqrt(n.radius * A) * 60.0);
   if (pp.arcSpeedFactor > kTiny) speed = std::min(speed, pp.arcSpeedFactor * std::sqrt(n.radius / 5.0));
   if (!(n.radius > 0)) return speed;
 
-  double minX, maxX, minY, maxY;
-  Geo_ArcBoundingBox(n.delta[0], n.delta[1], n.delta[2], n.delta[3], n.radius, m.dir, minX, maxX, minY, maxY);
-  const double maxAbsX = std::max(std::fabs(n.delta[0] + minX), std::fabs(n.delta[0] + maxX));
-  const double maxAbsY = std::max(std::fabs(n.delta[1] + minY), std::fabs(n.delta[1] + maxY));
+  const double maxAbsX = std::max(std::fabs(n.delta[0] + box.minX), std::fabs(n.delta[0] + box.maxX));
+  const double maxAbsY = std::max(std::fabs(n.delta[1] + box.minY), std::fabs(n.delta[1] + box.maxY));
   auto planeLimit = [](int axis) {
     // Z in the plane moves both ways along the arc.
     return axis == 2 ? std::min(Param_Get(PARAM_LIMIT_Z_UP), Param_Get(PARAM_LIMIT_Z_DOWN))
@@ -366,19 +374,19 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   int32_t X1 = RoundHalfAwayI32(u * m.x1), Y1 = RoundHalfAwayI32(u * m.y1);
 
   int32_t steps = 0;
+  double radius = 0;  // of the pulse-snapped start, as the octant count measured it
   bool zero = X0 == X1 && Y0 == Y1 && Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir) < 180.0;
   if (!zero) {
-    Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps);
+    Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps, radius);
     zero = steps == 0;
   }
   if (zero) return ZeroArc(pp, start, m);
 
   if (Plan_SkipBeforeStartLine()) return STEP_DONE;
-  if (StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
-  SegmentNode* n = SegQueue_Append();
+  SegmentNode* n = nullptr;
+  if (StepResult r = SegQueue_AppendWhenRoom(*m.block, n); r != STEP_DONE) return r;
   if (!n) return Refuse(*m.block, "no free segment node");
 
-  n->block = *m.block;
   n->steps = steps;
   n->accel = pp.nodeAccel;
   n->kindFlags = SegKind_WithAxis(m.dir == ARC_CCW ? SEG_KIND_ARC_CCW : 0, m.plane);
@@ -398,37 +406,49 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   gPlanResidual[I(m.axis[1])] += (m.y1 - n->delta[3]) - (m.y0 - n->delta[1]);
   for (int k = 2; k < AXIS_MAX; ++k) gPlanResidual[I(m.axis[k])] += m.others[I(k - 2)] - n->delta[I(k + 2)];
 
-  n->sweep = Geo_SweepDeg(n->delta[0], n->delta[1], n->delta[2], n->delta[3], m.dir) * kDegToRad;
-  n->radius = std::hypot(n->delta[0], n->delta[1]);
+  // The angles of both ends serve the sweep and the bounding box; the
+  // radius is hypot(delta[0], delta[1]), which the octant count measured.
+  const GeoArc arc = Geo_ArcOf(n->delta[0], n->delta[1], n->delta[2], n->delta[3]);
+  n->sweep = Geo_ArcSweepDeg(arc, m.dir) * kDegToRad;
+  n->radius = radius;
   n->arcLength = n->radius * n->sweep;
   double len2 = n->arcLength * n->arcLength;
   for (int k = 2; k < AXIS_MAX; ++k) len2 += n->delta[I(k + 2)] * n->delta[I(k + 2)];
   n->length = std::sqrt(len2);
-  n->targetSpeed = NativeArcSpeed(pp, *n, m);
+  ArcBox box;
+  Geo_ArcBoundingBoxOf(arc, n->radius, m.dir, box.minX, box.maxX, box.minY, box.maxY);
+  n->targetSpeed = NativeArcSpeed(pp, *n, m, box);
   ArcEndSense(*n, m, n->prev.load(std::memory_order_acquire));
 
   if (!InAuxRun()) {
-    double minX, maxX, minY, maxY;
-    Geo_ArcBoundingBox(n->delta[0], n->delta[1], n->delta[2], n->delta[3], n->radius, m.dir, minX, maxX, minY, maxY);
     const int p0 = m.axis[0], p1 = m.axis[1];
-    TakeExtent(p0, start[I(p0)] + minX);
-    TakeExtent(p0, start[I(p0)] + maxX);
-    TakeExtent(p1, start[I(p1)] + minY);
-    TakeExtent(p1, start[I(p1)] + maxY);
+    TakeExtent(p0, start[I(p0)] + box.minX);
+    TakeExtent(p0, start[I(p0)] + box.maxX);
+    TakeExtent(p1, start[I(p1)] + box.minY);
+    TakeExtent(p1, start[I(p1)] + box.maxY);
     for (int k = 2; k < AXIS_MAX; ++k) TakeExtent(m.axis[k], start[I(m.axis[k])] + m.others[I(k - 2)]);
   }
 
   // Tangents per unit angle: the plane part is the radius turned by 90
   // degrees times the radius, the other axes travel / sweep.
   auto tangent = [&](double x, double y, AxisTable& out) {
-    Geo_PerpDir(x, y, m.dir);
     out = {x * n->radius, y * n->radius, 0, 0, 0};
     for (int k = 2; k < AXIS_MAX; ++k) out[I(k)] = n->sweep > 0 ? n->delta[I(k + 2)] / n->sweep : 0;
     out = UnitOf(out, Length(out));
   };
+  // The start's radius vector is as long as the radius (hypot is the same
+  // whatever the order and signs of its arguments): Geo_PerpDir without its
+  // own hypot.
+  double sx = m.dir == 0 ? n->delta[1] : -n->delta[1], sy = m.dir == 0 ? -n->delta[0] : n->delta[0];
+  if (n->radius > 0) {
+    sx /= n->radius;
+    sy /= n->radius;
+  }
+  double ex = n->delta[2], ey = n->delta[3];
+  Geo_PerpDir(ex, ey, m.dir);
   AxisTable ts, te;
-  tangent(n->delta[0], n->delta[1], ts);
-  tangent(n->delta[2], n->delta[3], te);
+  tangent(sx, sy, ts);
+  tangent(ex, ey, te);
   std::copy(ts.begin(), ts.end(), n->dirStart.begin());
   std::copy(te.begin(), te.end(), n->dirEnd.begin());
 
@@ -439,13 +459,6 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 }  // namespace
 
 void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
-
-bool Plan_PulsesFit(double units, double ppu) {
-  if (units == 0) return true;
-  if (!(ppu > 0)) return false;  // an axis without a pulse rate cannot move
-  double p = units * ppu;
-  return std::isfinite(p) && std::fabs(p) < kPulseLimit;
-}
 
 bool Plan_SkipBeforeStartLine() {
   int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
@@ -489,12 +502,11 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   }
 
   if (Plan_SkipBeforeStartLine()) return STEP_DONE;
-  if (StepResult r = SegQueue_WaitForRoom(); r != STEP_DONE) return r;
-  SegmentNode* node = SegQueue_Append();
+  SegmentNode* node = nullptr;
+  if (StepResult r = SegQueue_AppendWhenRoom(block, node); r != STEP_DONE) return r;
   if (!node) return Refuse(block, "no free segment node");
   SegmentNode* prev = node->prev.load(std::memory_order_acquire);
 
-  node->block = block;
   node->accel = pp.nodeAccel;
   node->kindFlags = SegKind_WithAxis(SEG_KIND_LINE | (feedMove ? SEG_KIND_FEED : 0), dominantAxis);
   node->specialFlags = static_cast<uint8_t>(node->specialFlags & ~(SEG_SPECIAL | SEG_WINDOW_BREAK));
@@ -543,6 +555,13 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
+  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, std::hypot(x0, y0), std::hypot(x1, y1), others, plane,
+                                direction, feed, block, chordMode);
+}
+
+StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
+                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
+                                  double feed, const BlockState& block, int32_t chordMode) {
   if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
   const PlanPara& pp = PlanPara_Current();
 
@@ -554,19 +573,18 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
   m.y0 = y0;
   m.x1 = x1;
   m.y1 = y1;
+  m.r0 = r0;
   m.others = others;
   m.feed = feed;
   m.block = &block;
 
-  const double ends[] = {x0, y0, x1, y1, feed};
+  const std::array<double, 5> ends{x0, y0, x1, y1, feed};
   if (!AllFinite(start) || !AllFinite(ends) || !AllFinite(others)) {
     return Refuse(block, "arc with a non-finite position, centre or feed");
   }
   const double u0 = pp.pulsesPerUnit[I(m.axis[0])], u1 = pp.pulsesPerUnit[I(m.axis[1])];
-  const double r = std::hypot(x0, y0);
   // Every chord and both ends lie within the radius of the centre.
-  bool fits = Plan_PulsesFit(r, u0) && Plan_PulsesFit(r, u1) && Plan_PulsesFit(std::hypot(x1, y1), u0) &&
-              Plan_PulsesFit(std::hypot(x1, y1), u1);
+  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
   for (int k = 2; k < AXIS_MAX; ++k) fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(m.axis[k])]);
   if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
 

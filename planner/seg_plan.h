@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "core/machine/error_codes.h"
@@ -45,6 +46,12 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode);
 
+// The same with the radii of both ends, hypot(x0, y0) and hypot(x1, y1),
+// which the caller has worked out for its own checks.
+StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
+                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
+                                  double feed, const BlockState& block, int32_t chordMode);
+
 // Forgets the notes printed once per run (a chord tolerance that is not
 // positive). The run entry calls it when a run starts. Program-run thread.
 void Plan_ResetRunNotes();
@@ -68,4 +75,11 @@ void Plan_HoldTailForDirectRapid(double feed);
 // set, else gDisplayLine) lies below gStartLine - 1. Program-run thread.
 bool Plan_SkipBeforeStartLine();
 // Whether |units * ppu| rounds to a pulse count that fits int32 (and is finite).
-bool Plan_PulsesFit(double units, double ppu);
+// Inline: every axis of every move asks it, twice.
+inline bool Plan_PulsesFit(double units, double ppu) {
+  constexpr double kPulseLimit = 2147483647.5;  // |units * ppu| below this rounds into int32
+  if (units == 0) return true;
+  if (!(ppu > 0)) return false;  // an axis without a pulse rate cannot move
+  const double p = units * ppu;
+  return std::isfinite(p) && std::fabs(p) < kPulseLimit;
+}

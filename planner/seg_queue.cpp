@@ -4,7 +4,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/machine/error_codes.h"
 #include "core/machine/plan_para.h"
@@ -98,15 +101,30 @@ void Reclaim() {
   gRetired = keep;
 }
 
-// A zeroed node from the pool, or none.
-SegmentNode* Take() {
+// Zeroes every field of the node's data but its block, a copy of block.
+// A line or arc node carries its block, 720 of the node's 1,072 bytes:
+// clearing them first and copying over them cost a third of the append.
+void ClearWithBlock(SegmentNode* n, const BlockState& block) {
+  static_assert(std::is_trivially_copyable_v<SegmentData> && std::is_standard_layout_v<SegmentData>);
+  constexpr size_t kBlockAt = offsetof(SegmentData, block);
+  constexpr size_t kBlockEnd = kBlockAt + sizeof(BlockState);
+  auto* bytes = reinterpret_cast<unsigned char*>(static_cast<SegmentData*>(n));
+  std::memset(bytes, 0, kBlockAt);
+  std::memset(bytes + kBlockEnd, 0, sizeof(SegmentData) - kBlockEnd);
+  n->block = block;
+}
+
+// A zeroed node from the pool (its block a copy of *block when given), or
+// none.
+SegmentNode* Take(const BlockState* block = nullptr) {
   BuildPool();
   if (!gFreeList) Reclaim();
   SegmentNode* n = gFreeList;
   if (!n) return nullptr;
   gFreeList = n->poolNext;
   --gFreeCount;
-  static_cast<SegmentData&>(*n) = SegmentData{};
+  if (block) ClearWithBlock(n, *block);
+  else static_cast<SegmentData&>(*n) = SegmentData{};
   n->next.store(nullptr, std::memory_order_relaxed);
   n->prev.store(nullptr, std::memory_order_relaxed);
   n->ready.store(0, std::memory_order_relaxed);
@@ -131,25 +149,22 @@ void Unlink(SegmentQueue& q, SegmentNode* n) {
   GiveBack(n);
 }
 
-bool HasRoom() {
-  if (SegQueue_IsFull()) return false;
-  std::lock_guard lock(gSegmentQueue.lock);
+// Under the lock.
+bool HasRoomLocked() {
   BuildPool();
   if (gFreeCount < kRoomNeeded) Reclaim();
   return gFreeCount >= kRoomNeeded;
 }
 
-}  // namespace
-
-void SegQueue_Init() {
+bool HasRoom() {
+  if (SegQueue_IsFull()) return false;
   std::lock_guard lock(gSegmentQueue.lock);
-  BuildPool();
+  return HasRoomLocked();
 }
 
-SegmentNode* SegQueue_Append() {
-  SegmentQueue& q = gSegmentQueue;
-  std::lock_guard lock(q.lock);
-  SegmentNode* n = Take();
+// Takes a node (see Take) and links it at the tail. Under the lock.
+SegmentNode* AppendLocked(SegmentQueue& q, const BlockState* block) {
+  SegmentNode* n = Take(block);
   if (!n) return nullptr;
   n->seq = q.nextSeq++;
   SegmentNode* t = q.tail.load(std::memory_order_relaxed);
@@ -163,6 +178,42 @@ SegmentNode* SegQueue_Append() {
   q.tail.store(n, std::memory_order_release);
   q.count.fetch_add(1, std::memory_order_acq_rel);
   return n;
+}
+
+// The full-queue wait's tests between its sleeps: a stop, a pause.
+StepResult WaitVerdict() {
+  if (gStopRequest.load(std::memory_order_acquire) == 1) return StepError(ALARM_STOPPED);
+  if (Run_StateIs(RunState::Paused) && gAuxRun.load(std::memory_order_acquire) == 0) return STEP_QUIET_END;
+  return STEP_DONE;
+}
+
+}  // namespace
+
+void SegQueue_Init() {
+  std::lock_guard lock(gSegmentQueue.lock);
+  BuildPool();
+}
+
+SegmentNode* SegQueue_Append() {
+  SegmentQueue& q = gSegmentQueue;
+  std::lock_guard lock(q.lock);
+  return AppendLocked(q, nullptr);
+}
+
+StepResult SegQueue_AppendWhenRoom(const BlockState& block, SegmentNode*& node) {
+  node = nullptr;
+  SegmentQueue& q = gSegmentQueue;
+  for (;;) {
+    if (!SegQueue_IsFull()) {
+      std::lock_guard lock(q.lock);
+      if (HasRoomLocked()) {
+        node = AppendLocked(q, &block);
+        return STEP_DONE;
+      }
+    }
+    if (StepResult r = WaitVerdict(); r != STEP_DONE) return r;
+    Clock_SleepMs(10);
+  }
 }
 
 SegmentNode* SegQueue_InsertBefore(SegmentNode* node) {
@@ -210,8 +261,7 @@ void SegQueue_Clear() {
 StepResult SegQueue_WaitForRoom() {
   for (;;) {
     if (HasRoom()) return STEP_DONE;
-    if (gStopRequest.load(std::memory_order_acquire) == 1) return StepError(ALARM_STOPPED);
-    if (Run_StateIs(RunState::Paused) && gAuxRun.load(std::memory_order_acquire) == 0) return STEP_QUIET_END;
+    if (StepResult r = WaitVerdict(); r != STEP_DONE) return r;
     // 10 ms, so that a stop is seen well before the status poll's forced exit.
     Clock_SleepMs(10);
   }

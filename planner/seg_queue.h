@@ -197,6 +197,11 @@ void SegQueue_Clear();
 // retiring), ALARM_STOPPED on a stop request, STEP_QUIET_END while a main
 // run is paused, else sleep 10 ms and test again. STEP_DONE when there is room.
 StepResult SegQueue_WaitForRoom();
+// SegQueue_WaitForRoom and SegQueue_Append in one: once there is room, under
+// the same hold of the lock, appends a node whose block is a copy of block
+// (every other field zero). node is the new node, or none when the pool is
+// exhausted (STEP_DONE all the same) or the wait ended otherwise.
+StepResult SegQueue_AppendWhenRoom(const BlockState& block, SegmentNode*& node);
 
 // ---- consumers and the preview run ---------------------------------------
 // Unlinks and frees the node (none or a node no longer queued: nothing). The

@@ -2,6 +2,7 @@
 #include "planner/speed_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -331,8 +332,59 @@ bool RestPeakFit(const PlanPara& pp, double q, int64_t amax, double length, doub
 
 }  // namespace
 
+namespace {
+
+int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
+                       Ramp& decelRamp);
+
+// The peak search depends on nothing but its arguments and the record's jerk
+// and period, and a drilling grid asks it the same questions hole after
+// hole: every peck of a hole has the length and speeds of the same peck of
+// the hole before. The last answers are kept per thread (a small table
+// indexed by a hash of the arguments' bits); a question equal to the bit is
+// answered from it.
+constexpr int kPeakKeyWords = 6;
+using PeakKey = std::array<uint64_t, kPeakKeyWords>;
+
+struct PeakMemo {
+  PeakKey key{};
+  bool used = false;
+  int32_t result = 0;
+  Ramp up, down;
+};
+
+constexpr int kPeakMemoBits = 7;
+thread_local std::array<PeakMemo, size_t{1} << kPeakMemoBits> tPeakMemo;
+
+}  // namespace
+
 int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
                             Ramp& accelRamp, Ramp& decelRamp) {
+  const double words[kPeakKeyWords] = {pp.jerk, pp.period, accel, length, vin, vout};
+  PeakKey key;
+  uint64_t h = 0;
+  for (int i = 0; i < kPeakKeyWords; ++i) {
+    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
+    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
+  }
+  PeakMemo& m = tPeakMemo[static_cast<size_t>(h >> (64 - kPeakMemoBits))];
+  if (!m.used || m.key != key) {
+    m.key = key;
+    m.used = true;
+    m.result = PeakProfileFit(pp, accel, length, vin, vout, m.up, m.down);
+  }
+  // A search that finds no peak writes nothing.
+  if (m.result == 1) {
+    accelRamp = m.up;
+    decelRamp = m.down;
+  }
+  return m.result;
+}
+
+namespace {
+
+int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
+                       Ramp& decelRamp) {
   const double q = Plan_SpeedQuantum(pp);
   if (q <= 0) return 0;
   const int64_t amax = Plan_AccelPeriods(pp, accel);
@@ -393,6 +445,8 @@ int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, dou
   decelRamp = lo.down;
   return 1;
 }
+
+}  // namespace
 
 double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
   double q = Plan_SpeedQuantum(pp);
@@ -457,6 +511,51 @@ ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct,
 
 }  // namespace
 
+namespace {
+
+// The plan of a node at least as long as its direct ramp depends on nothing
+// but its length, its three speeds, its acceleration and the record's jerk
+// and period, and programs plan the same nodes over and over: every hole of
+// a drilling grid pecks with the lengths and speeds of the hole before, a
+// helix repeats its arcs. The last such plans are kept per thread (a small
+// table indexed by a hash of those values' bits); a repeat equal to the bit
+// is looked up instead of searched again. Shorter nodes (cases 0 to 2) are
+// planned as they come: they are cheap, and they rarely repeat.
+constexpr int kLongKeyWords = 7;
+using LongKey = std::array<uint64_t, kLongKeyWords>;
+
+struct LongPlanEntry {
+  LongKey key{};
+  bool used = false;
+  ProfilePlan plan;
+};
+
+constexpr int kLongMemoBits = 7;
+thread_local std::array<LongPlanEntry, size_t{1} << kLongMemoBits> tLongPlans;
+
+struct LongPlanMemo {
+  LongPlanEntry* entry;
+  bool hit;
+};
+
+// The entry for the node's values, claimed for them when it held another.
+LongPlanMemo LongPlanMemoFor(const PlanPara& pp, const ProfileInput& in) {
+  const double words[kLongKeyWords] = {in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period};
+  LongKey key;
+  uint64_t h = 0;
+  for (int i = 0; i < kLongKeyWords; ++i) {
+    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
+    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
+  }
+  LongPlanEntry& e = tLongPlans[static_cast<size_t>(h >> (64 - kLongMemoBits))];
+  if (e.used && e.key == key) return {&e, true};
+  e.key = key;
+  e.used = true;
+  return {&e, false};
+}
+
+}  // namespace
+
 ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   const double A = in.accel, L = in.length, vin = in.entry, vt = in.target, vout = in.exit;
   ProfilePlan plan;
@@ -478,38 +577,45 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   auto downFrom = [&](const Ramp& up) { return ramp(Plan_RampEndSpeed(pp, vin, up, true), vout); };
 
   if (L >= dDirect) {
-    if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
-    const Ramp up = upRamp();
-    const Ramp down = downFrom(up);
-    if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
-      const double dUp = Plan_RampDistance(pp, vin, up, true);
-      const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
-      if (L > dUp + dDown) {
-        plan.profileCase = 8;
-        plan.accelRamp = up;
-        plan.decelRamp = ramp(vt, vout);
-        plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+    // The ramps to the target and the peak search: a repeat of an earlier
+    // node (the same length, speeds, acceleration and record) is looked up.
+    const LongPlanMemo memo = LongPlanMemoFor(pp, in);
+    if (memo.hit) return memo.entry->plan;
+    memo.entry->plan = [&]() -> ProfilePlan {
+      if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
+      const Ramp up = upRamp();
+      const Ramp down = downFrom(up);
+      if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
+        const double dUp = Plan_RampDistance(pp, vin, up, true);
+        const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
+        if (L > dUp + dDown) {
+          plan.profileCase = 8;
+          plan.accelRamp = up;
+          plan.decelRamp = ramp(vt, vout);
+          plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+          return plan;
+        }
+        Ramp fitUp, fitDown;
+        if (Plan_PeakProfileFit(pp, A, L, vin, vout, fitUp, fitDown) == 1) {
+          plan.profileCase = 7;
+          plan.accelRamp = fitUp;
+          plan.decelRamp = fitDown;
+          plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
+          return plan;
+        }
+        if (rising) {
+          plan.profileCase = 5;
+          plan.accelRamp = direct;
+        } else {
+          plan.profileCase = 6;
+          plan.decelRamp = direct;
+          plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
+        }
         return plan;
       }
-      Ramp fitUp, fitDown;
-      if (Plan_PeakProfileFit(pp, A, L, vin, vout, fitUp, fitDown) == 1) {
-        plan.profileCase = 7;
-        plan.accelRamp = fitUp;
-        plan.decelRamp = fitDown;
-        plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
-        return plan;
-      }
-      if (rising) {
-        plan.profileCase = 5;
-        plan.accelRamp = direct;
-      } else {
-        plan.profileCase = 6;
-        plan.decelRamp = direct;
-        plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
-      }
-      return plan;
-    }
-    return DirectOnly(pp, plan, direct, rising);
+      return DirectOnly(pp, plan, direct, rising);
+    }();
+    return memo.entry->plan;
   }
 
   // Too short for the direct ramp.

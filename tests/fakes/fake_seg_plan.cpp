@@ -57,9 +57,3 @@ bool Plan_DirectRapidTakeUp(std::array<int64_t, AXIS_MAX>& pulses, const PlanPar
 void Plan_HoldTailForDirectRapid(double feed) { FakeCalls_Record("Plan_HoldTailForDirectRapid", {feed}); }
 
 bool Plan_SkipBeforeStartLine() { return false; }
-
-bool Plan_PulsesFit(double units, double ppu) {
-  if (units == 0) return true;
-  double p = units * ppu;
-  return ppu > 0 && std::isfinite(p) && std::fabs(p) < 2147483647.5;
-}

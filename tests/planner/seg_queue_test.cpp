@@ -200,6 +200,48 @@ TEST_F(SegQueueTest, NodesComeZeroed) {
   EXPECT_EQ(m->prev.load(), nullptr);
 }
 
+// The line planner's append: the block copied in, every field before and
+// after it cleared, even on a node the pool hands out again dirty; a stop
+// while the queue is full appends nothing.
+TEST_F(SegQueueTest, AppendWhenRoomCopiesTheBlockAndClearsTheRest) {
+  SegmentNode* n = SegQueue_Append();
+  n->kindFlags = 0x13, n->waitFlags = 0x50, n->delta[6] = 2.5, n->steps = 9, n->start[4] = 3;
+  n->rampCounts[2][1] = 4, n->axisSense[0] = 1, n->arcLength = 6, n->block.line = 8;
+  n->outMask = 5, n->outValues = 6, n->spindleSpeed = 700;
+  SegQueue_Remove(n);
+
+  BlockState block{};
+  block.prevG[0] = 1;
+  block.line = 42;
+  block.words[3] = 1.5;
+  block.fromCalledFile = 1;
+  block.pad1 = 7;
+  SegmentNode* m = nullptr;
+  ASSERT_EQ(SegQueue_AppendWhenRoom(block, m), 0);
+  ASSERT_EQ(m, n);
+  EXPECT_EQ(std::memcmp(&m->block, &block, sizeof block), 0);
+  EXPECT_EQ(m->kindFlags, 0);
+  EXPECT_EQ(m->waitFlags, 0);
+  EXPECT_EQ(m->delta[6], 0);
+  EXPECT_EQ(m->steps, 0);
+  EXPECT_EQ(m->start[4], 0);
+  EXPECT_EQ(m->rampCounts[2][1], 0);
+  EXPECT_EQ(m->axisSense[0], 0);
+  EXPECT_EQ(m->arcLength, 0);
+  EXPECT_EQ(m->outMask, 0);
+  EXPECT_EQ(m->outValues, 0);
+  EXPECT_EQ(m->spindleSpeed, 0);
+  EXPECT_EQ(m->seq + 1, gSegmentQueue.nextSeq);
+  EXPECT_EQ(SegQueue_Tail(), m);
+
+  gFakePlanPara.queueCapacity = 1;
+  gStopRequest = 1;
+  SegmentNode* none = m;
+  EXPECT_EQ(SegQueue_AppendWhenRoom(block, none), 101);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(SegQueue_Count(), 1);
+}
+
 TEST_F(SegQueueTest, BeginNodeFreezesAndCopies) {
   SegmentNode* n = SegQueue_Append();
   n->entrySpeed = 10, n->targetSpeed = 20, n->exitSpeed = 15, n->length = 3;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/convert.h"
@@ -279,6 +281,48 @@ TEST(SpeedProfile, ProfileCases) {
   EXPECT_DOUBLE_EQ(plan.target, free - 3);
 }
 
+// Plans are remembered per thread: a node planned again, or one that differs
+// from the one before in a single input or record value, gets the plan a
+// thread that never planned anything works out for it.
+TEST(SpeedProfile, RepeatedAndNeighbouringNodesPlanAsFreshOnes) {
+  const PlanPara p = Para();
+  const double A = AccelFor(p, 6);
+  struct Node {
+    PlanPara p;
+    ProfileInput in;
+  };
+  auto node = [&](double length, double entry, double target, double exit, double accel, const PlanPara& pp) {
+    ProfileInput in;
+    in.accel = accel, in.length = length, in.entry = entry, in.target = target, in.exit = exit;
+    return Node{pp, in};
+  };
+  const double L7 = Plan_RampDistance(p, 300, Plan_RampPeriods(p, A, 300, 600), true) * 3;
+  const std::vector<Node> nodes = {
+      node(100, 300, 900, 300, A, p),          node(100.5, 300, 900, 300, A, p),  // case 8, another length
+      node(100, 310, 900, 300, A, p),          node(100, 300, 900, 310, A, p),    // other entry, exit
+      node(100, 300, 950, 300, A, p),          node(100, 300, 900, 300, A * 2, p),  // target, acceleration
+      node(100, 300, 900, 300, A, Para(kJerkQ1 * 2)), node(100, 300, 900, 300, A, Para(kJerkQ1, kT * 2)),
+      node(L7, 300, 3000, 300, A, p),          node(L7, 300, 3000, 330, A, p),    // case 7
+      node(100, 600, 600, 300, A, p),          node(100, 300, 600, 600, A, p),    // cases 4 and 3
+  };
+  auto same = [](const ProfilePlan& a, const ProfilePlan& b) {
+    return a.profileCase == b.profileCase && a.accelRamp == b.accelRamp && a.decelRamp == b.decelRamp &&
+           std::bit_cast<uint64_t>(a.decelDist) == std::bit_cast<uint64_t>(b.decelDist) && a.entry == b.entry &&
+           a.target == b.target && a.exit == b.exit && a.exitMoved == b.exitMoved &&
+           a.lowerPredecessor == b.lowerPredecessor;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      ProfilePlan fresh;
+      std::thread([&] { fresh = Plan_ComputeProfile(nodes[i].p, nodes[i].in); }).join();
+      const ProfilePlan here = Plan_ComputeProfile(nodes[i].p, nodes[i].in);
+      EXPECT_TRUE(same(here, fresh)) << "round " << round << " node " << i << ": case " << here.profileCase
+                                     << " decelDist " << here.decelDist << ", fresh case " << fresh.profileCase
+                                     << " decelDist " << fresh.decelDist;
+    }
+  }
+}
+
 TEST(SpeedProfile, RandomNodesReplayWithinBounds) {
   // Random speeds and lengths (case 2 without its predecessor, so the entry
   // it asks for is the one replayed): the replay stays within q of the plan.
@@ -379,6 +423,35 @@ TEST(SpeedProfile, PeakSearchAgreesWithTheLinearWalk) {
   }
   EXPECT_GT(fitted, kNodes / 4);
   EXPECT_GT(capped, kNodes / 100);
+}
+
+// Questions asked again, and questions that differ from the one before in a
+// single argument or record value (the search's answers are remembered), each
+// agree with the walk; one that finds no peak writes nothing.
+TEST(SpeedProfile, RepeatedAndNeighbouringPeakQuestionsAgreeWithTheWalk) {
+  struct Question {
+    PlanPara p;
+    double accel, length, vin, vout;
+  };
+  const PlanPara base = Para(6000, 0.001);
+  auto with = [&](double jerk, double period) { return Para(jerk, period); };
+  const std::vector<Question> table = {
+      {base, 500, 2.0, 0, 0},         {with(6100, 0.001), 500, 2.0, 0, 0}, {with(6000, 0.0011), 500, 2.0, 0, 0},
+      {base, 400, 2.0, 0, 0},         {base, 500, 2.5, 0, 0},              {base, 500, 2.0, 30, 30},
+      {base, 500, 2.0, 0, 60},        {base, 500, 2.0, 60, 0},             {base, 500, 1e-6, 600, 600},
+      {base, 500, 2.0, 0, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < table.size(); ++i) {
+      const Question& t = table[i];
+      Ramp upL{-1, -1, -1}, downL{-1, -1, -1}, upF{-1, -1, -1}, downF{-1, -1, -1};
+      const int32_t linear = LinearPeakFit(t.p, t.accel, t.length, t.vin, t.vout, upL, downL);
+      const int32_t fast = Plan_PeakProfileFit(t.p, t.accel, t.length, t.vin, t.vout, upF, downF);
+      ASSERT_EQ(fast, linear) << "round " << round << " question " << i;
+      EXPECT_EQ(upF, upL) << "round " << round << " question " << i;
+      EXPECT_EQ(downF, downL) << "round " << round << " question " << i;
+    }
+  }
 }
 
 TEST(SpeedProfile, RestToRestPeakAgreesWithTheLinearWalk) {
