@@ -47,6 +47,8 @@ constexpr int OUTPUT_PORT_MAX = IO_OUTPUT_BITS - 1;
 constexpr double INCH = 25.4;
 constexpr int UNIT_SCALED_WORDS = 10;  // X Y Z A B C I J K R
 
+CompRingEntry sSpareCompEntry;  // see Interp_MotionDispatch
+
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
 bool Given(int w) { return gBlockWordSet[w] == 1; }
@@ -706,7 +708,11 @@ StepResult Interp_MotionDispatch() {
   const StepResult check = line ? Interp_CheckLine() : Interp_CheckArc();
   if (check != STEP_DONE) return check;
 
-  CompRingEntry entry{};
+  // Built in the ring's next slot; with the ring full, in a spare entry, so
+  // that the block's own errors still come before the full ring's.
+  CompRingEntry* slot = Interp_NextCompSlot();
+  CompRingEntry& entry = slot != nullptr ? *slot : sSpareCompEntry;
+  Interp_ClearCompEntry(entry);
   entry.seg.feed = g == 0 ? (Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED)) : ProgramFeed();
   const StepResult r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
   if (r != STEP_DONE) return r;
@@ -717,7 +723,9 @@ StepResult Interp_MotionDispatch() {
   if (programFeed && !(entry.seg.feed > 0) && (arc || entry.seg.start != entry.seg.end)) {
     return StepError(ERR_FEED_NOT_POSITIVE);
   }
-  return Interp_PushCompEntry(entry);
+  if (slot == nullptr) return StepError(ERR_COMP_RING_FULL);
+  Interp_CommitCompSlot();
+  return STEP_DONE;
 }
 
 // ---- pipelines ----------------------------------------------------------------------
