@@ -569,7 +569,8 @@ StepResult Interp_ToolLength() {
   const int32_t g = gModalG[G_GROUP_TOOL_LENGTH];
   if (g == 49) {
     gHNumber = 0;
-    for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
+    const int n = AxisLimit();  // once: an atomic load is not hoisted out of the loop
+    for (int a = 0; a < n; ++a) gToolLenOffset[a] = 0;
     return STEP_DONE;
   }
   if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
@@ -604,7 +605,8 @@ StepResult Interp_WorkCoords() {
   }
   const int32_t k = WorkSetOfGroup12(gModalG[G_GROUP_WORK_SET]);
   if (k < 0) return StepError(ERR_NOT_SUPPORTED);
-  for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
+  const int n = AxisLimit();  // once: an atomic load is not hoisted out of the loop
+  for (int a = 0; a < n; ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
   return result;
 }
 
