@@ -504,15 +504,18 @@ StepResult PackMotionMacro(StepResult r) {
 }
 
 // Steps 1 to 7, shared by both pipelines.
+// The steps are called by name, not through a list of pointers, so that
+// the small ones are inlined: every block runs them all.
 StepResult RunModalSteps() {
   StepResult r = Interp_ApplyMCodes();
   if (r != STEP_DONE && r != STEP_NOTHING) return r;  // -1: the spindle command was skipped, the block goes on
-  for (auto step : {Interp_ToolLength, Interp_WorkCoords, Interp_ToolLengthChange, Interp_DistanceMode,
-                    Interp_Units, Interp_StepStubA, Interp_StepStubB}) {
-    r = step();
-    if (r != STEP_DONE) return r;
-  }
-  return STEP_DONE;
+  if (r = Interp_ToolLength(); r != STEP_DONE) return r;
+  if (r = Interp_WorkCoords(); r != STEP_DONE) return r;
+  if (r = Interp_ToolLengthChange(); r != STEP_DONE) return r;
+  if (r = Interp_DistanceMode(); r != STEP_DONE) return r;
+  if (r = Interp_Units(); r != STEP_DONE) return r;
+  if (r = Interp_StepStubA(); r != STEP_DONE) return r;
+  return Interp_StepStubB();
 }
 
 }  // namespace
@@ -740,11 +743,11 @@ StepResult Interp_RunBlock() {
   if (r != STEP_DONE) return r;
   Interp_ProgramPosition();
   Interp_TargetPosition();
-  for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
-                    CutComp_Process}) {
-    r = step();
-    if (r != STEP_DONE) return r;
-  }
+  if (r = Interp_ProbeMove(); r != STEP_DONE) return r;
+  if (r = Interp_MotionDispatch(); r != STEP_DONE) return r;
+  if (r = Interp_UpdateMachinePos(); r != STEP_DONE) return r;
+  if (r = CutComp_Begin(); r != STEP_DONE) return r;
+  if (r = CutComp_Process(); r != STEP_DONE) return r;
   return Plan_SubmitMoves();
 }
 
