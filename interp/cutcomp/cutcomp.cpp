@@ -13,13 +13,6 @@ double gCompRadius = 0;
 int32_t gCompSide = 0;
 std::array<double, 2> gCompPos{};
 
-int32_t CutComp_RingIndex(int32_t n) {
-  // Entry 1 is the oldest. The modulo only matters for arguments outside
-  // 1..5, which then still name a slot inside the ring.
-  int32_t slot = (gCompRingStart + n - 1) % COMP_RING_SIZE;
-  return slot < 0 ? slot + COMP_RING_SIZE : slot;
-}
-
 // Program-run thread; does not block, no allocation.
 void CutComp_RingDrop(int32_t n) {
   if (n <= 0) return;

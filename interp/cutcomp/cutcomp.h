@@ -63,7 +63,13 @@ extern int32_t gCompSide;     // 0 tool left of the path, 1 right
 extern std::array<double, 2> gCompPos;  // where the next emitted segment starts
 
 // Slot of entry n (1 = oldest .. 5): start + n - 1, wrapped into 0..4.
-int32_t CutComp_RingIndex(int32_t n);
+// Inline: a plain move asks for a slot seven times.
+inline int32_t CutComp_RingIndex(int32_t n) {
+  // Entry 1 is the oldest. The modulo only matters for arguments outside
+  // 1..5, which then still name a slot inside the ring.
+  const int32_t slot = (gCompRingStart + n - 1) % COMP_RING_SIZE;
+  return slot < 0 ? slot + COMP_RING_SIZE : slot;
+}
 
 // ---- ring operations (interp/cutcomp/cutcomp.cpp) ----------------------------------------
 // All of cutter compensation runs on the program-run thread, never blocks and

@@ -41,11 +41,18 @@ void SetPlanePoint(std::array<double, AXIS_MAX>& axes, CompPoint p) {
   axes[1] = p.y;
 }
 
-// The one writer of gCompOut: never past its nine entries. A block writes at
-// most eight (four transition points, three held pass entries, the cancel).
+// The one place that hands out gCompOut's slots: never past its nine
+// entries. A block writes at most eight (four transition points, three held
+// pass entries, the cancel).
+CompSegment* NextOut() {
+  if (gCompOutCount < 0 || gCompOutCount >= COMP_OUT_SIZE) return nullptr;
+  return &gCompOut[static_cast<size_t>(gCompOutCount++)];
+}
+
 bool AppendOut(const CompSegment& seg) {
-  if (gCompOutCount < 0 || gCompOutCount >= COMP_OUT_SIZE) return false;
-  gCompOut[static_cast<size_t>(gCompOutCount++)] = seg;
+  CompSegment* out = NextOut();
+  if (out == nullptr) return false;
+  *out = seg;
   return true;
 }
 
@@ -60,13 +67,15 @@ StepResult Overflow() {
 StepResult EmitUnchanged() {
   const bool ownFile = gBlockState.fromCalledFile == 0;
   const int32_t n = gCompRingCount;
+  // Each entry is copied once, straight into gCompOut: a segment carries its
+  // whole block state, and a plain program passes every move through here.
   for (int32_t i = 1; i <= n; ++i) {
-    CompSegment seg = Entry(i).seg;
-    if (ownFile) {
-      seg.state.compPoint = {seg.start[0], seg.start[1]};
-      gBlockState.compPoint = seg.state.compPoint;
-    }
-    if (!AppendOut(seg)) return Overflow();
+    const CompSegment& held = Entry(i).seg;
+    if (ownFile) gBlockState.compPoint = {held.start[0], held.start[1]};
+    CompSegment* out = NextOut();
+    if (out == nullptr) return Overflow();
+    *out = held;
+    if (ownFile) out->state.compPoint = gBlockState.compPoint;
   }
   const CompSegment& last = Entry(n).seg;
   gCompPos = {last.end[0], last.end[1]};

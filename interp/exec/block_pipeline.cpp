@@ -47,6 +47,8 @@ constexpr int OUTPUT_PORT_MAX = IO_OUTPUT_BITS - 1;
 constexpr double INCH = 25.4;
 constexpr int UNIT_SCALED_WORDS = 10;  // X Y Z A B C I J K R
 
+CompRingEntry sSpareCompEntry;  // see Interp_MotionDispatch
+
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
 bool Given(int w) { return gBlockWordSet[w] == 1; }
@@ -506,15 +508,18 @@ StepResult PackMotionMacro(StepResult r) {
 }
 
 // Steps 1 to 7, shared by both pipelines.
+// The steps are called by name, not through a list of pointers, so that
+// the small ones are inlined: every block runs them all.
 StepResult RunModalSteps() {
   StepResult r = Interp_ApplyMCodes();
   if (r != STEP_DONE && r != STEP_NOTHING) return r;  // -1: the spindle command was skipped, the block goes on
-  for (auto step : {Interp_ToolLength, Interp_WorkCoords, Interp_ToolLengthChange, Interp_DistanceMode,
-                    Interp_Units, Interp_StepStubA, Interp_StepStubB}) {
-    r = step();
-    if (r != STEP_DONE) return r;
-  }
-  return STEP_DONE;
+  if (r = Interp_ToolLength(); r != STEP_DONE) return r;
+  if (r = Interp_WorkCoords(); r != STEP_DONE) return r;
+  if (r = Interp_ToolLengthChange(); r != STEP_DONE) return r;
+  if (r = Interp_DistanceMode(); r != STEP_DONE) return r;
+  if (r = Interp_Units(); r != STEP_DONE) return r;
+  if (r = Interp_StepStubA(); r != STEP_DONE) return r;
+  return Interp_StepStubB();
 }
 
 }  // namespace
@@ -571,7 +576,8 @@ StepResult Interp_ToolLength() {
   const int32_t g = gModalG[G_GROUP_TOOL_LENGTH];
   if (g == 49) {
     gHNumber = 0;
-    for (int a = 0; a < AxisLimit(); ++a) gToolLenOffset[a] = 0;
+    const int n = AxisLimit();  // once: an atomic load is not hoisted out of the loop
+    for (int a = 0; a < n; ++a) gToolLenOffset[a] = 0;
     return STEP_DONE;
   }
   if (g != 43 && g != 44) return StepError(ERR_NOT_SUPPORTED);
@@ -606,7 +612,8 @@ StepResult Interp_WorkCoords() {
   }
   const int32_t k = WorkSetOfGroup12(gModalG[G_GROUP_WORK_SET]);
   if (k < 0) return StepError(ERR_NOT_SUPPORTED);
-  for (int a = 0; a < AxisLimit(); ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
+  const int n = AxisLimit();  // once: an atomic load is not hoisted out of the loop
+  for (int a = 0; a < n; ++a) gWorkOffset[a] = gWorkOffsets[static_cast<size_t>(k)][a];
   return result;
 }
 
@@ -710,7 +717,11 @@ StepResult Interp_MotionDispatch() {
   const StepResult check = line ? Interp_CheckLine() : Interp_CheckArc();
   if (check != STEP_DONE) return check;
 
-  CompRingEntry entry{};
+  // Built in the ring's next slot; with the ring full, in a spare entry, so
+  // that the block's own errors still come before the full ring's.
+  CompRingEntry* slot = Interp_NextCompSlot();
+  CompRingEntry& entry = slot != nullptr ? *slot : sSpareCompEntry;
+  Interp_ClearCompEntry(entry);
   entry.seg.feed = g == 0 ? (Given(WORD_F) ? gBlockWords[WORD_F] : Param_Get(PARAM_RAPID_FEED)) : ProgramFeed();
   const StepResult r = line ? Interp_LineEntry(entry) : Interp_ArcEntry(entry);
   if (r != STEP_DONE) return r;
@@ -721,7 +732,9 @@ StepResult Interp_MotionDispatch() {
   if (programFeed && !(entry.seg.feed > 0) && (arc || entry.seg.start != entry.seg.end)) {
     return StepError(ERR_FEED_NOT_POSITIVE);
   }
-  return Interp_PushCompEntry(entry);
+  if (slot == nullptr) return StepError(ERR_COMP_RING_FULL);
+  Interp_CommitCompSlot();
+  return STEP_DONE;
 }
 
 // ---- pipelines ----------------------------------------------------------------------
@@ -734,11 +747,11 @@ StepResult Interp_RunBlock() {
   if (r != STEP_DONE) return r;
   Interp_ProgramPosition();
   Interp_TargetPosition();
-  for (auto step : {Interp_ProbeMove, Interp_MotionDispatch, Interp_UpdateMachinePos, CutComp_Begin,
-                    CutComp_Process}) {
-    r = step();
-    if (r != STEP_DONE) return r;
-  }
+  if (r = Interp_ProbeMove(); r != STEP_DONE) return r;
+  if (r = Interp_MotionDispatch(); r != STEP_DONE) return r;
+  if (r = Interp_UpdateMachinePos(); r != STEP_DONE) return r;
+  if (r = CutComp_Begin(); r != STEP_DONE) return r;
+  if (r = CutComp_Process(); r != STEP_DONE) return r;
   return Plan_SubmitMoves();
 }
 

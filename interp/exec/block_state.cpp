@@ -21,8 +21,26 @@ namespace {
 
 int AxisLimit() { return std::clamp(gAxisCount.load(std::memory_order_relaxed), 0, AXIS_MAX); }
 
-void CopyAxes(AxisTable& dst, const AxisTable& src, int count) {
-  std::copy_n(src.begin(), count, dst.begin());
+// The first `count` entries of the five position and offset tables; the
+// entries past the axis count keep what they hold.
+inline void CopyAxisTablesUpTo(BlockState& s, int count) {
+  for (int a = 0; a < count; ++a) {
+    s.machinePos[a] = gMachinePos[a];
+    s.workOffset[a] = gWorkOffset[a];
+    s.toolLenOffset[a] = gToolLenOffset[a];
+    s.toolOffset[a] = gToolOffset[a];
+    s.localShift[a] = gLocalShift[a];
+  }
+}
+
+// Every statement pays for this copy, so the usual axis counts get loops of
+// a fixed length.
+void CopyAxisTables(BlockState& s, int count) {
+  switch (count) {
+    case 3: CopyAxisTablesUpTo(s, 3); return;
+    case AXIS_MAX: CopyAxisTablesUpTo(s, AXIS_MAX); return;
+    default: CopyAxisTablesUpTo(s, count); return;
+  }
 }
 
 }  // namespace
@@ -51,12 +69,7 @@ void Interp_CaptureBlockState() {
   s.offset = gBlockOffset;
   s.lineCount = gLineCount;
 
-  const int n = AxisLimit();
-  CopyAxes(s.machinePos, gMachinePos, n);
-  CopyAxes(s.workOffset, gWorkOffset, n);
-  CopyAxes(s.toolLenOffset, gToolLenOffset, n);
-  CopyAxes(s.toolOffset, gToolOffset, n);
-  CopyAxes(s.localShift, gLocalShift, n);
+  CopyAxisTables(s, AxisLimit());
 
   s.compD = gCompDNumber;
   s.compRadius = gCompRadius;
@@ -81,10 +94,17 @@ void Interp_ResetBlockWords() {
     gModalM[g] = gBlockM[g];
     gBlockM[g] = -1;
   }
-  for (int i = 0; i < WORD_COUNT; ++i) {
-    if (gBlockWordSet[i] == 1) gModalWords[i] = gBlockWords[i];
-    gBlockWordSet[i] = 0;
+  // Most statements give no word and a plain move two or three: the marks
+  // are looked at two at a time, so a pair of unset words costs one test.
+  static_assert(WORD_COUNT % 2 == 0);
+  for (int i = 0; i < WORD_COUNT; i += 2) {
+    uint64_t pair = 0;
+    std::memcpy(&pair, &gBlockWordSet[static_cast<size_t>(i)], sizeof pair);
+    if (pair == 0) continue;
+    if (gBlockWordSet[static_cast<size_t>(i)] == 1) gModalWords[i] = gBlockWords[i];
+    if (gBlockWordSet[static_cast<size_t>(i) + 1] == 1) gModalWords[i + 1] = gBlockWords[i + 1];
   }
+  gBlockWordSet.fill(0);
 }
 
 // Program-run thread; does not block, no allocation.

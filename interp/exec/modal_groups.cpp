@@ -23,8 +23,6 @@ void Fill(std::array<int32_t, N>& table, const Rows& ranges) {
   }
 }
 
-bool IsRotaryLetter(int index) { return index == WORD_A || index == WORD_B || index == WORD_C; }
-
 // 725 -> 5, -10 -> 350: the angle in [0, 360).
 double FoldAngle(double v) {
   v -= 360.0 * std::trunc(v / 360.0);
@@ -51,19 +49,16 @@ int Interp_MotionGroupMap(int g) { return g; }
 
 // Parameters 443 and 444 name the letter of the fourth and fifth axis (444
 // wins when both name it); a letter neither names lands in the P slot.
-int Interp_LetterToAxisSlot(int index) {
-  if (!IsRotaryLetter(index)) return index;
+int Interp_RotaryLetterSlot(int index) {
   int slot = WORD_P;
   if (Param_Int(PARAM_AXIS4_LETTER) == index) slot = WORD_A;
   if (Param_Int(PARAM_AXIS5_LETTER) == index) slot = WORD_B;
   return slot;
 }
 
-void Interp_SetWord(int index, double value) {
-  if (index < 0 || index >= WORD_COUNT) return;
-  int slot = Interp_LetterToAxisSlot(index);
-  bool axisSlot = IsRotaryLetter(index) && slot != WORD_P;
-  if (axisSlot && gPlanRotary[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != 0) {
+void Interp_SetRotaryWord(int index, double value) {
+  const int slot = Interp_RotaryLetterSlot(index);
+  if (slot != WORD_P && gPlanRotary[static_cast<size_t>(slot)].load(std::memory_order_relaxed) != 0) {
     value = FoldAngle(value);
   }
   gBlockWords[static_cast<size_t>(slot)] = value;

@@ -3,7 +3,10 @@
 // onto the machine's fourth and fifth axis.
 #pragma once
 
+#include <cstddef>
+
 #include "interp/exec/executor.h"
+#include "interp/parse/parser.h"
 
 // Modal group of each G code (-1: not supported) and of each M code.
 extern std::array<int32_t, G_CODE_COUNT> gGGroupTable;
@@ -21,10 +24,27 @@ int Interp_MGroup3MacroEnabled();  // coolant codes: never
 int Interp_MGroup4MacroEnabled();  // clamp codes: never
 int Interp_MotionGroupMap(int g);  // value stored for a motion-group G code
 
+// The rotary letters' halves of the two below (out of line).
+int Interp_RotaryLetterSlot(int index);
+void Interp_SetRotaryWord(int index, double value);
+
+inline bool Interp_IsRotaryLetter(int index) { return index == WORD_A || index == WORD_B || index == WORD_C; }
+
 // Stores a word of the current block (gBlockWords, gBlockWordSet). A, B and C
 // land in the slot of the axis that parameters 443/444 give that letter (a
 // rotary axis folds the value into [0, 360)), or in the P slot when neither
-// does. Program-run thread; never blocks, never allocates.
-void Interp_SetWord(int index, double value);
+// does. Program-run thread; never blocks, never allocates. Inline, as the
+// next one: the parser asks both for every word it reads.
+inline void Interp_SetWord(int index, double value) {
+  if (index < 0 || index >= WORD_COUNT) return;
+  if (Interp_IsRotaryLetter(index)) {
+    Interp_SetRotaryWord(index, value);
+    return;
+  }
+  gBlockWords[static_cast<size_t>(index)] = value;
+  gBlockWordSet[static_cast<size_t>(index)] = 1;
+}
 // The slot Interp_SetWord would use for a word index, without storing.
-int Interp_LetterToAxisSlot(int index);
+inline int Interp_LetterToAxisSlot(int index) {
+  return Interp_IsRotaryLetter(index) ? Interp_RotaryLetterSlot(index) : index;
+}

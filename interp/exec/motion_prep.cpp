@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/machine/error_codes.h"
 #include "interp/exec/executor.h"
@@ -38,12 +39,19 @@ constexpr CentreWords kCentreWords[3] = {{WORD_I, WORD_J}, {WORD_I, WORD_K}, {WO
 // The centre word along the plane's normal: G17 K, G18 J, G19 I.
 constexpr int kNormalCentreWord[3] = {WORD_K, WORD_J, WORD_I};
 
+// The axes that take part in the block being run, as its first position
+// step found them (Interp_ProgramPosition); the later steps of the same
+// block, which wait for nothing in between, use that answer.
+uint32_t sBlockAxes = 0;
+
 void FillStartEnd(CompSegment& seg) {
-  for (int i = 0; i < AxisLimit(); ++i) {
+  const uint32_t part = sBlockAxes;
+  const int n = AxisLimit();
+  for (int i = 0; i < n; ++i) {
     const int m = Geo_PlaneAxis(seg.plane, i);
     seg.start[i] = gMachinePos[m];
     // An axis that does not take part keeps a stale target; it must not move.
-    seg.end[i] = Interp_AxisTakesPart(m) ? seg.start[i] + gTargetPos[m] - gProgramPos[m] : seg.start[i];
+    seg.end[i] = Interp_InAxisMask(part, m) ? seg.start[i] + gTargetPos[m] - gProgramPos[m] : seg.start[i];
   }
 }
 
@@ -78,8 +86,10 @@ StepResult SnapEnd(double a, double b, double& c, double& d, double radius) {
 
 // Program-run thread; does not block, no allocation.
 void Interp_ProgramPosition() {
+  const uint32_t part = Interp_AxesTakingPart();
+  sBlockAxes = part;
   for (int a = 0; a < AXIS_MAX; ++a) {
-    if (!Interp_AxisTakesPart(a)) continue;
+    if (!Interp_InAxisMask(part, a)) continue;
     gProgramPos[a] = gMachinePos[a] - gWorkOffset[a] - gToolOffset[a] - gToolLenOffset[a] - gLocalShift[a];
     gBlockState.workOffsetNow[a] = gWorkOffset[a];
     gBlockState.toolLenOffsetNow[a] = gToolLenOffset[a];
@@ -92,8 +102,9 @@ void Interp_ProgramPosition() {
 StepResult Interp_TargetPosition() {
   // Axis a's word is word index a: the A/B/C letters were stored in slots 3
   // and 4 by the word store.
+  const uint32_t part = sBlockAxes;
   for (int a = 0; a < AXIS_MAX; ++a) {
-    if (!Interp_AxisTakesPart(a)) continue;
+    if (!Interp_InAxisMask(part, a)) continue;
     if (!Given(a)) {
       gTargetPos[a] = gProgramPos[a];
     } else {
@@ -193,10 +204,39 @@ StepResult Interp_ArcEntry(CompRingEntry& entry) {
 }
 
 // Program-run thread; does not block, no allocation.
+CompRingEntry* Interp_NextCompSlot() {
+  if (gCompRingCount >= COMP_RING_SIZE) return nullptr;
+  return &gCompRing[static_cast<size_t>(CutComp_RingIndex(std::max(gCompRingCount, 0) + 1))];
+}
+
+// Program-run thread; does not block, no allocation.
+void Interp_ClearCompEntry(CompRingEntry& entry) {
+  // A field added before the state, or to the entry, must be cleared here.
+  static_assert(offsetof(CompSegment, state) == 120 && sizeof(CompRingEntry) == sizeof(CompSegment) + 40);
+  CompSegment& seg = entry.seg;
+  seg.kind = 0;
+  seg.motion = 0;
+  seg.plane = 0;
+  seg.pad0 = 0;
+  seg.start = {};
+  seg.end = {};
+  seg.centre = {};
+  seg.feed = 0;
+  entry.radius = 0;
+  entry.state = COMP_NONE;
+  entry.pad0 = 0;
+  entry.geom = {};
+}
+
+// Program-run thread; does not block, no allocation.
+void Interp_CommitCompSlot() { gCompRingCount = std::max(gCompRingCount, 0) + 1; }
+
+// Program-run thread; does not block, no allocation.
 StepResult Interp_PushCompEntry(const CompRingEntry& entry) {
-  if (gCompRingCount >= COMP_RING_SIZE) return StepError(ERR_COMP_RING_FULL);
-  gCompRingCount = std::max(gCompRingCount, 0) + 1;
-  gCompRing[CutComp_RingIndex(gCompRingCount)] = entry;
+  CompRingEntry* slot = Interp_NextCompSlot();
+  if (slot == nullptr) return StepError(ERR_COMP_RING_FULL);
+  *slot = entry;
+  Interp_CommitCompSlot();
   return STEP_DONE;
 }
 
@@ -204,5 +244,10 @@ StepResult Interp_PushCompEntry(const CompRingEntry& entry) {
 StepResult Interp_UpdateMachinePos() {
   if (gCompRingCount < 1) return STEP_DONE;  // nothing pushed: the position stands
   const CompSegment& seg = gCompRing[CutComp_RingIndex(gCompRingCount)].seg;
-  return StepError(Geo_PermuteByPlane(gMachinePos, seg.end, seg.plane));
+  // Geo_PermuteByPlane's work, without its copy of the source: the segment's
+  // end and the machine position are different tables.
+  if (!Geo_PlaneValid(seg.plane)) return StepError(ERR_BAD_PLANE);
+  const int n = AxisLimit();
+  for (int k = 0; k < n; ++k) gMachinePos[Geo_PlaneAxis(seg.plane, k)] = seg.end[k];
+  return STEP_DONE;
 }

@@ -24,7 +24,9 @@ inline constexpr double ARC_TOLERANCE_ABS = 0.02;   // mm
 inline constexpr double ARC_TOLERANCE_REL = 0.001;  // of the radius
 
 // Program position from the machine position and the offsets; also records
-// the offsets after the block's own offset steps in gBlockState.
+// the offsets after the block's own offset steps in gBlockState. It is the
+// block's first position step and finds which axes take part; the target
+// and the move entry of the same block use its answer.
 void Interp_ProgramPosition();
 // Target of the block from its axis words; always 0.
 StepResult Interp_TargetPosition();
@@ -39,5 +41,15 @@ StepResult Interp_LineEntry(CompRingEntry& entry);
 StepResult Interp_ArcEntry(CompRingEntry& entry);
 // Appends the entry as the newest of the ring: 0, or 55 when it is full.
 StepResult Interp_PushCompEntry(const CompRingEntry& entry);
+// The same in two halves, so that a block builds its entry in place (an
+// entry carries a whole block state): the slot the next entry takes, nullptr
+// when the ring is full; then counting the built slot in. A slot that is
+// not counted in is not part of the ring.
+CompRingEntry* Interp_NextCompSlot();
+void Interp_CommitCompSlot();
+// Clears a reused entry for a new move, all but its block state: the
+// compensation's first step (CutComp_Begin) copies the whole state in
+// before anything reads it, and a plain move saves clearing 720 bytes.
+void Interp_ClearCompEntry(CompRingEntry& entry);
 // Machine position := end of the newest entry in machine order: 0 or 54.
 StepResult Interp_UpdateMachinePos();

@@ -95,6 +95,20 @@ bool Interp_AxisTakesPart(int32_t a) {
   return !(a == gSpindleAxis.load(std::memory_order_relaxed) && Param_Int(PARAM_SPINDLE_MODE) == 1);
 }
 
+// Any thread; does not block, no allocation.
+uint32_t Interp_AxesTakingPart() {
+  uint32_t mask = 0;
+  const int n = AxisLimit();
+  for (int a = 0; a < n; ++a) {
+    if (gAxisEnabled[a].load(std::memory_order_relaxed) != 0) mask |= 1u << a;
+  }
+  const int spindle = gSpindleAxis.load(std::memory_order_relaxed);
+  if (spindle >= 0 && spindle < n && (mask & (1u << spindle)) != 0 && Param_Int(PARAM_SPINDLE_MODE) == 1) {
+    mask &= ~(1u << spindle);
+  }
+  return mask;
+}
+
 // Program-run thread (run start, G31, #79, #1994); takes the offsets mutex, no allocation.
 void Offsets_LoadFromParams(int32_t selectSet1) {
   std::lock_guard lock(sOffsetsMutex);
@@ -136,6 +150,9 @@ std::unique_lock<std::mutex> Offsets_LockTables() { return std::unique_lock(sOff
 void Offsets_ApplyDeferred() {
   const std::thread::id me = std::this_thread::get_id();
   if (sRunThread.load(std::memory_order_relaxed) != me) sRunThread.store(me, std::memory_order_release);
+  // A plain load first: the locked exchange is paid only when a selection
+  // is pending, not at every statement.
+  if (sDeferredSelect.load(std::memory_order_acquire) == 0) return;
   if (sDeferredSelect.exchange(0, std::memory_order_acq_rel) == 0) return;
   std::lock_guard lock(sOffsetsMutex);
   SelectNow();

@@ -30,6 +30,10 @@ extern std::array<double, TOOL_TABLE_SIZE> gToolRadii;
 // An axis takes part in offsets and positions when it is below the axis
 // count, enabled, and not the spindle axis while parameter 79 = 1.
 bool Interp_AxisTakesPart(int32_t a);
+// The same for all axes at once: bit a set when axis a takes part. A block's
+// position steps ask once instead of once per axis.
+uint32_t Interp_AxesTakingPart();
+inline bool Interp_InAxisMask(uint32_t mask, int32_t a) { return a >= 0 && a < 32 && ((mask >> a) & 1u) != 0; }
 
 // Reloads machine position, work sets, local shift, tool offset and the
 // tool tables from the parameters (axes that take part only); selectSet1

@@ -16,11 +16,6 @@ double gCompRadius = 0;
 int32_t gCompSide = 0;
 std::array<double, 2> gCompPos{};
 
-int32_t CutComp_RingIndex(int32_t n) {
-  int32_t slot = (gCompRingStart + n - 1) % COMP_RING_SIZE;
-  return slot < 0 ? slot + COMP_RING_SIZE : slot;
-}
-
 void CutComp_RingDrop(int32_t n) {
   if (n <= 0) return;
   if (n >= gCompRingCount) {

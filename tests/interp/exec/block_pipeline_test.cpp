@@ -1151,11 +1151,42 @@ TEST_F(PipelineTest, ANonZeroStepEndsTheBlock) {
 }
 
 TEST_F(PipelineTest, RingFullIsError55AndStopsBeforeTheMachinePosition) {
+  // The move is built in the ring's next slot: a full ring keeps its five
+  // held entries as they are, and the block's own error comes first.
+  for (int n = 0; n < COMP_RING_SIZE; ++n) gCompRing[static_cast<size_t>(n)].seg.feed = 100 + n;
   gCompRingCount = COMP_RING_SIZE;
   Words({{WORD_X, 8}});
   EXPECT_EQ(RunBlock(), 55);
   EXPECT_EQ(gMachinePos[0], 0);
   EXPECT_EQ(FakeCalls_Count("CutComp_Begin"), 0);
+  ClearBlock();
+  gModalG[1] = 2;
+  Words({{WORD_X, 20}});  // an arc end without centre or radius
+  EXPECT_EQ(RunBlock(), 53);
+  for (int n = 0; n < COMP_RING_SIZE; ++n) EXPECT_EQ(gCompRing[static_cast<size_t>(n)].seg.feed, 100 + n) << n;
+  EXPECT_EQ(gCompRingCount, COMP_RING_SIZE);
+
+  // A slot left by earlier moves holds nothing of them when the next one is
+  // built there: a line has no centre, radius or element.
+  ClearBlock();
+  for (CompRingEntry& e : gCompRing) {
+    e.seg.centre = {7, 7};
+    e.radius = 7;
+    e.geom = {7, 7, 7};
+    e.state = COMP_ACTIVE;
+    e.seg.end = {7, 7, 7, 7, 7};
+  }
+  gCompRingCount = 0;
+  gModalG[1] = 1;
+  Words({{WORD_X, 8}});
+  ASSERT_EQ(RunBlock(), 0);
+  ASSERT_EQ(gFakeSubmittedSegments.size(), 1u);
+  const CompSegment& s = gFakeSubmittedSegments[0];
+  EXPECT_EQ(s.centre, (std::array<double, 2>{0, 0}));
+  EXPECT_EQ(s.end, (Five{8, 0, 0, 0, 0}));
+  const CompRingEntry& built = gCompRing[static_cast<size_t>(CutComp_RingIndex(1))];
+  EXPECT_EQ(built.radius, 0);
+  EXPECT_EQ(built.geom, (std::array<double, 3>{0, 0, 0}));
 }
 
 }  // namespace

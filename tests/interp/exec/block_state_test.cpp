@@ -2,8 +2,10 @@
 // fold of a block into the modal state, and the stored 280-byte prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "tests/interp/block_fixture.h"
 
@@ -29,6 +31,30 @@ TEST_F(BlockStateTest, WordsFoldAfterTheBlockAndOnlyTheBlocksWordsAreMarked) {
   EXPECT_EQ(gBlockState.prevG[1], 1);
   EXPECT_EQ(gBlockState.words[WORD_X], 10);
   for (int i = 0; i < WORD_COUNT; ++i) EXPECT_EQ(gBlockWordSet[i], i == WORD_Y ? 1 : 0) << i;
+}
+
+// The fold looks at the marks two at a time: every word alone, both of a
+// pair, and a word beside a marked-off neighbour must fold exactly as given.
+TEST_F(BlockStateTest, EachGivenWordFoldsAndNoOtherDoes) {
+  std::vector<std::vector<int>> cases;
+  for (int i = 0; i < WORD_COUNT; ++i) cases.push_back({i});
+  for (int i = 0; i + 1 < WORD_COUNT; i += 2) cases.push_back({i, i + 1});
+  cases.push_back({WORD_X, WORD_Z, WORD_F});  // a plain feed move
+  cases.push_back({WORD_B, WORD_C});          // across a pair's border
+  for (const std::vector<int>& given : cases) {
+    for (int i = 0; i < WORD_COUNT; ++i) {
+      gModalWords[i] = -1 - i;
+      gBlockWords[i] = 100 + i;  // a slot keeps its last value, given or not
+      gBlockWordSet[i] = 0;
+    }
+    for (int w : given) gBlockWordSet[w] = 1;
+    Interp_ResetBlockWords();
+    for (int i = 0; i < WORD_COUNT; ++i) {
+      const bool isGiven = std::find(given.begin(), given.end(), i) != given.end();
+      EXPECT_EQ(gModalWords[i], isGiven ? 100 + i : -1 - i) << "word " << i << " of case " << given.front();
+      EXPECT_EQ(gBlockWordSet[i], 0) << "mark " << i << " of case " << given.front();
+    }
+  }
 }
 
 TEST_F(BlockStateTest, SpindleAndCoolantBecomeModalProgramControlDoesNot) {

@@ -151,4 +151,28 @@ TEST_F(OffsetsTest, GuiSelectionDuringARunWaitsForTheRunThreadsNextBlock) {
   Run_ClearRequest();
 }
 
+// The block's position steps ask for all axes at once: the mask must say
+// for every axis what the one-axis question says, over axis counts (also
+// out of range), enabled axes, the spindle axis and its mode.
+TEST_F(OffsetsTest, AxisMaskAgreesWithTheOneAxisQuestion) {
+  for (int count : {0, 3, 4, 5, 6}) {
+    for (uint32_t enabled = 0; enabled < 32; ++enabled) {
+      for (int spindle : {-1, 0, 2, 3, 4, 5}) {
+        for (int mode : {0, 1}) {
+          gAxisCount = count;
+          for (int a = 0; a < AXIS_MAX; ++a) gAxisEnabled[a] = (enabled >> a) & 1u;
+          gSpindleAxis = spindle;
+          Param_Set(PARAM_SPINDLE_MODE, mode);
+          const uint32_t mask = Interp_AxesTakingPart();
+          for (int a = -1; a <= AXIS_MAX; ++a) {
+            ASSERT_EQ(Interp_InAxisMask(mask, a), Interp_AxisTakesPart(a))
+                << "axis " << a << " count " << count << " enabled " << enabled << " spindle " << spindle
+                << " mode " << mode;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
