@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -12,6 +13,8 @@
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/executor.h"
+#include "interp/parse/plain_blocks.h"
+#include "platform/convert.h"
 #include "tests/fakes/fake_lang_file.h"
 #include "tests/interp/parse/gcode_fixture.h"
 
@@ -197,6 +200,66 @@ TEST_F(ScannerTest, NumbersReadAsStrtodReadsThem) {
   }
   EXPECT_EQ(next, literals.size());
   EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// A plain block's numbers are read in the pass that finds the block plain,
+// not from their tokens: the same doubles, bit for bit, a minus before one
+// negating it, and after the block gLexValue as its last number's token set
+// it. A number past the double range leaves the block to the tokens.
+TEST_F(ScannerTest, PlainBlockNumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> literals = NUMBER_LITERALS;
+  std::mt19937 rng(61);
+  for (int i = 0; i < 20000; ++i) literals.push_back(RandomLiteral(rng));
+  std::string text;
+  struct Word {
+    std::string literal;
+    bool negative;
+  };
+  std::vector<std::vector<Word>> blocks;
+  for (size_t i = 0; i < literals.size();) {
+    std::vector<Word>& words = blocks.emplace_back();
+    std::string line = i % 3 == 0 ? "G1" : "";
+    for (size_t k = 0; k < 1 + i % 4 && i < literals.size(); ++k, ++i) {
+      words.push_back({literals[i], (i + k) % 2 == 0});
+      line += std::string(k % 2 == 0 ? " X" : "Y ") + (words.back().negative ? "-" : "") + literals[i];
+    }
+    text += line + (i % 5 == 0 ? "\r\n" : "\n");
+  }
+  // The first line end is scanned as a token, which reads the buffer full.
+  Open("\n" + text);
+  ASSERT_EQ(GcLex_Scan(), TOK_EOL);
+  PlainWord read[LEX_PLAIN_WORDS_MAX];
+  size_t plain = 0;
+  for (const std::vector<Word>& words : blocks) {
+    const int n = GcLex_PlainBlock(read);
+    bool finite = true;
+    for (const Word& w : words) finite = finite && std::isfinite(std::strtod(w.literal.c_str(), nullptr));
+    if (!finite) {
+      ASSERT_EQ(n, 0) << words[0].literal;
+    }
+    if (n == 0) {  // or a block whose line end is not in the buffer yet
+      while (GcLex_Scan() != TOK_EOL) {
+      }
+      continue;
+    }
+    ++plain;
+    const int first = n - static_cast<int>(words.size());  // a G1 before the words
+    ASSERT_TRUE(first == 0 || first == 1);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const PlainWord& p = read[static_cast<size_t>(first) + k];
+      EXPECT_EQ(p.token, TOK_WORD);
+      const double value = std::strtod(words[k].literal.c_str(), nullptr);
+      ASSERT_EQ(Bits(p.value), Bits(words[k].negative ? -value : value)) << words[k].literal;
+    }
+    GcLex_EndPlainBlock();
+    const std::string& last = words.back().literal;
+    EXPECT_EQ(Bits(gLexValue.real), StrtodBits(last)) << last;
+    const bool real = last.find('.') != std::string::npos;
+    EXPECT_EQ(gLexValue.integer, real ? 0 : Conv_TruncI32(std::strtod(last.c_str(), nullptr), 0)) << last;
+  }
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_GT(plain, blocks.size() * 9 / 10);
 }
 
 // Signs appear only in the language sections' "=" values.
