@@ -85,10 +85,34 @@ constexpr std::array<PlainLetter, 256> PLAIN_LETTERS = [] {
   return letters;
 }();
 
+// The second characters of the keywords that begin with each character, as
+// a 128-bit set: most letters of a plain block ("G1", "M3") are followed by
+// no keyword's second character and need no comparison with the keywords
+// (the comparisons took a fifth of the plain blocks' reading).
+struct SecondSet {
+  uint64_t low = 0;
+  uint64_t high = 0;
+};
+
+constexpr std::array<SecondSet, 128> KEYWORD_SECONDS = [] {
+  std::array<SecondSet, 128> sets{};
+  for (const Keyword& k : KEYWORDS) {
+    SecondSet& s = sets[static_cast<unsigned char>(k.text[0])];
+    const unsigned second = static_cast<unsigned char>(k.text[1]);
+    (second < 64 ? s.low : s.high) |= uint64_t{1} << (second & 63);
+  }
+  return sets;
+}();
+
 // A keyword begins at p. The text from p is ended by a line feed, which no
 // keyword holds, so the comparison stops there at the latest.
 bool KeywordAt(const char* p) {
-  const KeywordRange r = KEYWORD_RANGES[static_cast<unsigned char>(*p) & 127];
+  const unsigned first = static_cast<unsigned char>(p[0]) & 127;
+  const unsigned second = static_cast<unsigned char>(p[1]);
+  if (second >= 128) return false;
+  const SecondSet& s = KEYWORD_SECONDS[first];
+  if ((((second < 64 ? s.low : s.high) >> (second & 63)) & 1) == 0) return false;
+  const KeywordRange r = KEYWORD_RANGES[first];
   for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
     const std::string_view k = KEYWORDS[i].text;
     size_t n = 0;

@@ -262,6 +262,30 @@ TEST_F(ScannerTest, PlainBlockNumbersReadAsStrtodReadsThem) {
   EXPECT_GT(plain, blocks.size() * 9 / 10);
 }
 
+// A block is plain only when no keyword begins at any of its letters: a
+// keyword after a word ("X1 GT2") or on its own ("M99", "g65 P1") leaves the
+// block to the tokens, a letter that merely begins a keyword's first
+// character ("G1", "M3", "A2", "S1") does not.
+TEST_F(ScannerTest, PlainBlocksEndAtEveryKeyword) {
+  struct PlainCase {
+    std::string text;
+    bool plain;
+  };
+  std::vector<PlainCase> cases = {{"G1 X1", true},  {"M3 S1", true},  {"A2 C3 D4", true}, {"F1 I2 L3 T4", true},
+                                  {"G6 X1", true},  {"M9 Y1", true},  {"g0 x1", true},    {"G 65 P1", true},
+                                  {"G6 5 P1", false}, {"g65 P1", false}, {"M98 P1", false}, {"m99", false},
+                                  {"X1 M99", false}};
+  const char* keywords[] = {"ABS", "ATAN", "COS", "DO", "END", "EQ", "FUP", "FIX", "GOTO", "G65", "GT", "GE", "IF",
+                            "LT", "LE", "M99", "M98", "NE", "SQRT", "SIN", "TAN", "WHILE"};
+  for (const char* k : keywords) cases.push_back({std::string("X1 ") + k + "1", false});
+  for (const PlainCase& c : cases) {
+    Open("\n" + c.text + "\nG0\n");
+    ASSERT_EQ(GcLex_Scan(), TOK_EOL);
+    PlainWord words[LEX_PLAIN_WORDS_MAX];
+    EXPECT_EQ(GcLex_PlainBlock(words) > 0, c.plain) << c.text;
+  }
+}
+
 // Signs appear only in the language sections' "=" values.
 TEST_F(ScannerTest, SignedSectionValuesReadAsStrtodReadsThem) {
   const std::vector<std::string> values = {"-0", "+0", "-.5", "+.5", "-12.", "+7", "-2.675",
