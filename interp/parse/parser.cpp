@@ -244,6 +244,9 @@ struct CompiledSet {
   uint8_t older = 0;  // the way a new recording replaces
 };
 std::array<CompiledSet, COMPILED_SETS> sCompiled;
+// Recordings that replaced another in its way so far: while it stands
+// still, every stored statement's expressions are where it found them.
+uint64_t sCompiledReplaced = 0;
 CompiledExpr sRecorded;      // the expression being recorded
 bool sRecording = false;
 bool sRecordedTooLong = false;
@@ -322,13 +325,16 @@ bool ReadVariable(int32_t n, bool local, double& out) {
   }
   double v = 0.0;
   const int32_t result = MacroVar_Read(n, &v);
+  if (result == 0) [[likely]] {
+    out = v;
+    return true;
+  }
   if (result == StepError(ALARM_STOPPED) || result == STEP_QUIET_END) {
     if (result != STEP_QUIET_END) ReportInBlock(result);
     EndParse();
     return Fail(Outcome::Ended);
   }
   if (result > 0) ReportInBlock(ERR_VAR_READ);
-  if (result == 0) out = v;
   return true;
 }
 
@@ -599,6 +605,7 @@ bool ParseValue(double& out) {
     sRecorded.block = block;
     sRecorded.first = first;
     sRecorded.next = next;
+    if (set.ways[set.older].block != 0) ++sCompiledReplaced;
     set.ways[set.older] = sRecorded;
     set.older ^= 1;
     CaptureValue(block, &set.ways[set.older ^ 1]);
@@ -651,6 +658,8 @@ struct StoredBlock {
   bool local = false;  // Assign: a local variable
   int32_t n = 0;       // Assign: the variable; While, End: the loop number
   uint32_t count = 0;
+  // sCompiledReplaced when its expressions were last known in their ways.
+  uint64_t replacedAt = 0;
   std::array<StoredValue, STORED_VALUES> values{};
 };
 
@@ -684,6 +693,7 @@ void CaptureValue(uint64_t block, const CompiledExpr* c) {
 void StartCapture(uint64_t block, uint32_t start) {
   sCapture.block = block;
   sCapture.start = start;
+  sCapture.replacedAt = sCompiledReplaced;
   sCapture.kind = StoredKind::None;
   sCapture.count = 0;
   sCapturing = true;
@@ -720,12 +730,14 @@ uint64_t BlockOfStatement(uint32_t* start) {
 // The stored statement of that block beginning at token start, when every
 // compiled expression it runs is still in its way.
 const StoredBlock* StoredAt(uint64_t block, uint32_t start) {
-  const StoredBlock& s = StoredSlotOf(block);
+  StoredBlock& s = StoredSlotOf(block);
   if (s.block != block || s.start != start) return nullptr;
+  if (s.replacedAt == sCompiledReplaced) return &s;
   for (uint32_t i = 0; i < s.count; ++i) {
     const StoredValue& v = s.values[i];
     if (!v.number && (v.expr->block != block || v.expr->first != v.first)) return nullptr;
   }
+  s.replacedAt = sCompiledReplaced;
   return &s;
 }
 

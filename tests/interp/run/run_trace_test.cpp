@@ -591,6 +591,43 @@ TEST_F(RunTraceTest, LabelledLoopStatementsAreParsedOnTheFirstPassesOnly) {
   EXPECT_EQ(run(20), few);
 }
 
+// A loop of nearly as many expressions as the recordings' sets hold:
+// recordings that meet in a set replace each other in their ways on every
+// pass, and a statement stored with an expression's way must not run what
+// the way holds now. Each block reads nine variables of its own, so another
+// block's expression gives other values; every block reaches the pipeline
+// with the words its parse gives it.
+TEST_F(RunTraceTest, StoredStatementsRunTheirOwnExpressionsWhenWaysAreReplaced) {
+  constexpr int kLines = 12;
+  constexpr char kLetters[] = "XYZIJKRQF";
+  std::string text;
+  for (int v = 1; v <= 45; ++v) text += "#" + std::to_string(v) + " = " + std::to_string(v * 7) + "\n";
+  text += "#20 = 0\nWHILE [#20 LT 5] DO1\n";
+  for (int i = 0; i < kLines; ++i) {
+    text += "G1";
+    for (int k = 0; k < 9; ++k) text += std::string(" ") + kLetters[k] + "#" + std::to_string((i * 9 + k) % 45 + 1);
+    text += "\n";
+  }
+  text += "#1 = #1 + 1\n";
+  text += "#20 = #20 + 1\nEND1\nG0 X0\n";
+  std::vector<PipelineRow> rows[2];
+  int64_t storedRuns = 0;
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    GcParse_SetCompiledExpressions(compiled == 1);
+    gFakePipelineRows.clear();
+    GcProg_Clear();
+    const int64_t stored = GcParse_StoredStatementRuns();
+    RunMain(text);
+    storedRuns = GcParse_StoredStatementRuns() - stored;
+    rows[compiled] = gFakePipelineRows;
+    EXPECT_TRUE(gRaisedAlarms.empty());
+  }
+  GcParse_SetCompiledExpressions(true);
+  EXPECT_GT(storedRuns, 2 * kLines);
+  ASSERT_EQ(rows[0].size(), 5u * kLines + 1u);
+  EXPECT_EQ(rows[1], rows[0]);
+}
+
 // A loop's blocks are scanned on its first pass only: every later pass
 // replays them, so a run of more passes scans no token more. Loops of many
 // lines fill the remembered sets, and every way of a set is looked in: a
