@@ -185,24 +185,42 @@ bool ParseExpr(double& out);
 // later replays of the same recording run the operations and let the scanner
 // skip the expression's tokens. The operations make the same variable reads
 // in the same order, with the same errors, and check for a value that is not
-// finite where the parse does.
+// finite where the parse does. An operator whose right operand is a number
+// or a variable takes it with it (one operation for "#2 * 1000" and its
+// operator, not two): the same operand read at the same point, the same
+// arithmetic.
 
 enum ExprOpCode : uint8_t {
   OP_NUMBER,    // value
   OP_VAR,       // #arg
-  OP_VAR_AT,    // #[popped]
+  OP_VAR_AT,    // #[top]
   OP_FUNCTION,  // function token arg of the top
   OP_ATAN,      // ATAN[second from top, top]
   OP_NEGATE,
+  // Operators: of the second from top and the top, ...
   OP_MUL,
   OP_DIV,
   OP_ADD,
   OP_SUB,
-  OP_COMPARE,   // comparison token arg of the two on top
+  OP_COMPARE,
+  // ... of the top and the number value, ...
+  OP_MUL_NUMBER,
+  OP_DIV_NUMBER,
+  OP_ADD_NUMBER,
+  OP_SUB_NUMBER,
+  OP_COMPARE_NUMBER,
+  // ... of the top and variable #arg.
+  OP_MUL_VAR,
+  OP_DIV_VAR,
+  OP_ADD_VAR,
+  OP_SUB_VAR,
+  OP_COMPARE_VAR,
 };
+constexpr int OPERATOR_FORMS = OP_MUL_NUMBER - OP_MUL;  // operators in each of the three forms
 
 struct ExprOp {
   ExprOpCode code = OP_NUMBER;
+  uint8_t compare = 0;  // the comparison's token less TOK_EQ
   int32_t arg = 0;
   double value = 0;
 };
@@ -226,6 +244,9 @@ struct CompiledSet {
   uint8_t older = 0;  // the way a new recording replaces
 };
 std::array<CompiledSet, COMPILED_SETS> sCompiled;
+// Recordings that replaced another in its way so far: while it stands
+// still, every stored statement's expressions are where it found them.
+uint64_t sCompiledReplaced = 0;
 CompiledExpr sRecorded;      // the expression being recorded
 bool sRecording = false;
 bool sRecordedTooLong = false;
@@ -242,7 +263,26 @@ void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
     sRecordedTooLong = true;
     return;
   }
-  sRecorded.ops[sRecorded.count++] = ExprOp{code, arg, value};
+  sRecorded.ops[sRecorded.count++] = ExprOp{code, 0, arg, value};
+}
+
+// An operator (OP_MUL to OP_SUB, or a comparison's token): a right operand
+// that is a number or a variable (the last operation, since an operand
+// made of more ends in its own operator) goes into it.
+void EmitOperator(ExprOpCode code, int comparison = TOK_EQ) {
+  if (!sRecording) return;
+  const uint8_t compare = static_cast<uint8_t>(comparison - TOK_EQ);
+  if (sRecorded.count > 0 && !sRecordedTooLong) {
+    ExprOp& right = sRecorded.ops[sRecorded.count - 1];
+    if (right.code == OP_NUMBER || right.code == OP_VAR) {
+      const int form = right.code == OP_NUMBER ? 1 : 2;
+      right.code = static_cast<ExprOpCode>(code + form * OPERATOR_FORMS);
+      right.compare = compare;
+      return;
+    }
+  }
+  Emit(code);
+  if (sRecording && !sRecordedTooLong) sRecorded.ops[sRecorded.count - 1].compare = compare;
 }
 
 CompiledSet& CompiledSetOf(uint64_t block, uint32_t first) {
@@ -285,13 +325,16 @@ bool ReadVariable(int32_t n, bool local, double& out) {
   }
   double v = 0.0;
   const int32_t result = MacroVar_Read(n, &v);
+  if (result == 0) [[likely]] {
+    out = v;
+    return true;
+  }
   if (result == StepError(ALARM_STOPPED) || result == STEP_QUIET_END) {
     if (result != STEP_QUIET_END) ReportInBlock(result);
     EndParse();
     return Fail(Outcome::Ended);
   }
   if (result > 0) ReportInBlock(ERR_VAR_READ);
-  if (result == 0) out = v;
   return true;
 }
 
@@ -408,7 +451,7 @@ bool ProductRest(double& out) {
     Next();
     double rhs = 0;
     if (!ParseUnary(rhs)) return false;
-    Emit(op == '*' ? OP_MUL : OP_DIV);
+    EmitOperator(op == '*' ? OP_MUL : OP_DIV);
     out = op == '*' ? out * rhs : Divide(out, rhs);
     if (!Finite(out)) return false;
   }
@@ -423,7 +466,7 @@ bool SumRest(double& out) {
     Next();
     double rhs = 0;
     if (!ParseProduct(rhs)) return false;
-    Emit(op == '+' ? OP_ADD : OP_SUB);
+    EmitOperator(op == '+' ? OP_ADD : OP_SUB);
     out = op == '+' ? out + rhs : out - rhs;
     if (!Finite(out)) return false;
   }
@@ -440,7 +483,7 @@ bool CompareRest(double& out) {
     Next();
     double rhs = 0;
     if (!ParseSum(rhs)) return false;
-    Emit(OP_COMPARE, op);
+    EmitOperator(OP_COMPARE, op);
     out = Compare(op, out, rhs) ? 1.0 : 0.0;
   }
   return true;
@@ -448,51 +491,83 @@ bool CompareRest(double& out) {
 
 bool ParseExpr(double& out) { return ParseUnary(out) && ProductRest(out) && SumRest(out) && CompareRest(out); }
 
+// A value read or computed by the operations: Finite's check, with the
+// common case (a finite value) decided without looking further.
+bool FiniteRun(double v) { return std::isfinite(v) || Finite(v); }
+
+// Variable #n as ParseVariable reads it, in the execute pass.
+bool ReadOperand(int32_t n, double& out) { return ReadVariable(n, n < PROG_LOCAL_COUNT, out) && FiniteRun(out); }
+
+double Arithmetic(int form, double a, double b) {
+  switch (form) {
+    case 0: return a * b;
+    case 1: return Divide(a, b);
+    case 2: return a + b;
+    default: return a - b;
+  }
+}
+
 // The operations of a recorded expression, in the execute pass. False where
-// the parse would have ended (a value that is not finite).
+// the parse would have ended (a value that is not finite). A number needs
+// no check: a recording that read one that is not finite ended with it.
 bool RunCompiled(const CompiledExpr& c, double& out) {
   std::array<double, COMPILED_OPS> stack;
-  size_t top = 0;  // values on the stack
-  for (uint32_t i = 0; i < c.count; ++i) {
-    const ExprOp& op = c.ops[i];
+  double* top = stack.data();  // one past the top value
+  const ExprOp* const end = c.ops.data() + c.count;
+  for (const ExprOp* op = c.ops.data(); op != end; ++op) {
     double v = 0;
-    switch (op.code) {
+    switch (op->code) {
       case OP_NUMBER:
-        v = op.value;
-        break;
+        *top++ = op->value;
+        continue;
       case OP_VAR:
-        if (!ReadVariable(op.arg, op.arg < PROG_LOCAL_COUNT, v)) return false;
-        break;
+        if (!ReadOperand(op->arg, v)) return false;
+        *top++ = v;
+        continue;
       case OP_VAR_AT: {
-        const double index = stack[--top];
+        const double index = top[-1];
         if (!ReadVariable(Trunc(index), index < PROG_LOCAL_COUNT, v)) return false;
         break;
       }
       case OP_FUNCTION:
-        v = ApplyFunction(op.arg, stack[--top]);
+        v = ApplyFunction(op->arg, top[-1]);
         break;
-      case OP_ATAN: {
-        const double x = stack[--top];
-        v = Atan(stack[--top], x);
+      case OP_ATAN:
+        --top;
+        v = Atan(top[-1], top[0]);
         break;
-      }
       case OP_NEGATE:
-        stack[top - 1] = -stack[top - 1];
+        top[-1] = -top[-1];
         continue;  // the parse checks nothing here
-      case OP_COMPARE: {
-        const double b = stack[--top];
-        stack[top - 1] = Compare(op.arg, stack[top - 1], b) ? 1.0 : 0.0;
+      case OP_COMPARE:
+        --top;
+        top[-1] = Compare(TOK_EQ + op->compare, top[-1], top[0]) ? 1.0 : 0.0;
         continue;  // nor here
+      case OP_COMPARE_NUMBER:
+        top[-1] = Compare(TOK_EQ + op->compare, top[-1], op->value) ? 1.0 : 0.0;
+        continue;
+      case OP_COMPARE_VAR: {
+        double b = 0;
+        if (!ReadOperand(op->arg, b)) return false;
+        top[-1] = Compare(TOK_EQ + op->compare, top[-1], b) ? 1.0 : 0.0;
+        continue;
       }
-      default: {  // the four operators
-        const double b = stack[--top];
-        const double a = stack[--top];
-        v = op.code == OP_MUL ? a * b : op.code == OP_DIV ? Divide(a, b) : op.code == OP_ADD ? a + b : a - b;
+      case OP_MUL: case OP_DIV: case OP_ADD: case OP_SUB:
+        --top;
+        v = Arithmetic(op->code - OP_MUL, top[-1], top[0]);
+        break;
+      case OP_MUL_NUMBER: case OP_DIV_NUMBER: case OP_ADD_NUMBER: case OP_SUB_NUMBER:
+        v = Arithmetic(op->code - OP_MUL_NUMBER, top[-1], op->value);
+        break;
+      default: {  // the operators of a variable
+        double b = 0;
+        if (!ReadOperand(op->arg, b)) return false;
+        v = Arithmetic(op->code - OP_MUL_VAR, top[-1], b);
         break;
       }
     }
-    if (!Finite(v)) return false;
-    stack[top++] = v;
+    if (!FiniteRun(v)) return false;
+    top[-1] = v;
   }
   out = stack[0];
   return true;
@@ -530,6 +605,7 @@ bool ParseValue(double& out) {
     sRecorded.block = block;
     sRecorded.first = first;
     sRecorded.next = next;
+    if (set.ways[set.older].block != 0) ++sCompiledReplaced;
     set.ways[set.older] = sRecorded;
     set.older ^= 1;
     CaptureValue(block, &set.ways[set.older ^ 1]);
@@ -554,7 +630,10 @@ bool ParseValue(double& out) {
 // block's line end (the same line bookkeeping and block start, so errors,
 // lines and breakpoints name the same block), then the statement's own
 // action as its parse would run it. A compiled expression dropped from its
-// set since sends the block back to its parse.
+// set since sends the block back to its parse. The statement may follow a
+// sequence number or a "/" in its block (a loop's "N10 #4 = ..." that a
+// GOTO reaches): the label is the index pass's, and the statement is
+// stored from its first token on.
 
 enum class StoredKind : uint8_t { None, Words, Assign, Goto, IfGoto, While, End };
 
@@ -567,25 +646,32 @@ struct StoredValue {
   uint32_t first = 0;  // the value's first token in the block
   bool number = false; // a number: value, no expression to run
   double value = 0;
+  // Else the compiled expression's way, still it while it holds block and first.
+  const CompiledExpr* expr = nullptr;
 };
 
 struct StoredBlock {
   uint64_t block = 0;  // serial of the scanner's recorded block; 0 free
+  uint32_t start = 0;  // index of the statement's first token
   uint32_t eol = 0;    // index of its line end
   StoredKind kind = StoredKind::None;
   bool local = false;  // Assign: a local variable
   int32_t n = 0;       // Assign: the variable; While, End: the loop number
   uint32_t count = 0;
+  // sCompiledReplaced when its expressions were last known in their ways.
+  uint64_t replacedAt = 0;
   std::array<StoredValue, STORED_VALUES> values{};
 };
 
 std::array<StoredBlock, STORED_BLOCKS> sStored;
-// The compiled expressions of the stored statement StoredAt found, by value.
-std::array<const CompiledExpr*, STORED_VALUES> sStoredExprs{};
 StoredBlock sCapture;       // the statement being parsed, while sCapturing
 int64_t sStoredRuns = 0;
 
-StoredBlock& StoredSlotOf(uint64_t block) { return sStored[(block * 0x9E3779B97F4A7C15ull) >> 58]; }
+// Serials are handed out one after the other as blocks are recorded: the
+// blocks of a loop or a called program, recorded together, take slots of
+// their own (a hash of the serial put two of an eleven-line loop's blocks
+// on one slot, and one of them was parsed on every pass).
+StoredBlock& StoredSlotOf(uint64_t block) { return sStored[block % STORED_BLOCKS]; }
 
 // A value of the captured statement, as ParseValue took it: block 0 when
 // it was parsed, not compiled (the statement is then not stored).
@@ -599,12 +685,15 @@ void CaptureValue(uint64_t block, const CompiledExpr* c) {
   v.first = c->first;
   v.number = c->count == 1 && c->ops[0].code == OP_NUMBER;
   v.value = c->ops[0].value;
+  v.expr = c;
 }
 
-// At a statement's first token, the first of a replayed block (serial
+// At a statement's first token, token start of a replayed block (serial
 // block): capture it.
-void StartCapture(uint64_t block) {
+void StartCapture(uint64_t block, uint32_t start) {
   sCapture.block = block;
+  sCapture.start = start;
+  sCapture.replacedAt = sCompiledReplaced;
   sCapture.kind = StoredKind::None;
   sCapture.count = 0;
   sCapturing = true;
@@ -631,33 +720,24 @@ void StoreCapture(StoredKind kind, int32_t n = 0, bool local = false) {
   StoredSlotOf(sCapture.block) = sCapture;
 }
 
-const CompiledExpr* CompiledOf(uint64_t block, uint32_t first) {
-  const CompiledSet& set = CompiledSetOf(block, first);
-  for (const CompiledExpr& c : set.ways) {
-    if (c.block == block && c.first == first) return &c;
-  }
-  return nullptr;
-}
-
-// The serial of the replayed block whose first token the statement begins
-// with, in the execute pass; else 0.
-uint64_t BlockAtItsStart() {
-  uint32_t index = 0;
+// The serial of the replayed block whose token the statement begins with,
+// in the execute pass, with the token's index in *start; else 0.
+uint64_t BlockOfStatement(uint32_t* start) {
   if (!sEvaluate || !sCompiling) return 0;
-  const uint64_t block = GcLex_ReplayedBlock(&index);
-  return index == 0 ? block : 0;
+  return GcLex_ReplayedBlock(start);
 }
 
-// The stored statement of that block, when every compiled expression it
-// runs is still there.
-const StoredBlock* StoredAt(uint64_t block) {
-  const StoredBlock& s = StoredSlotOf(block);
-  if (s.block != block) return nullptr;
+// The stored statement of that block beginning at token start, when every
+// compiled expression it runs is still in its way.
+const StoredBlock* StoredAt(uint64_t block, uint32_t start) {
+  StoredBlock& s = StoredSlotOf(block);
+  if (s.block != block || s.start != start) return nullptr;
+  if (s.replacedAt == sCompiledReplaced) return &s;
   for (uint32_t i = 0; i < s.count; ++i) {
-    if (s.values[i].number) continue;
-    sStoredExprs[i] = CompiledOf(block, s.values[i].first);
-    if (sStoredExprs[i] == nullptr) return nullptr;
+    const StoredValue& v = s.values[i];
+    if (!v.number && (v.expr->block != block || v.expr->first != v.first)) return nullptr;
   }
+  s.replacedAt = sCompiledReplaced;
   return &s;
 }
 
@@ -669,7 +749,7 @@ bool StoredValueOf(const StoredBlock& s, uint32_t i, double& out) {
     out = v.value;
     return Finite(out);
   }
-  return RunCompiled(*sStoredExprs[i], out);
+  return RunCompiled(*v.expr, out);
 }
 
 // The scanner to the stored block's line end, read as the parse reads it.
@@ -1241,9 +1321,10 @@ bool RunStoredStatement(const StoredBlock& s, Line& line) {
 
 bool ParseStatement(Line& line) {
   sCapturing = false;
-  if (const uint64_t block = BlockAtItsStart(); block != 0) {
-    if (const StoredBlock* s = StoredAt(block)) return RunStoredStatement(*s, line);
-    StartCapture(block);
+  uint32_t start = 0;
+  if (const uint64_t block = BlockOfStatement(&start); block != 0) {
+    if (const StoredBlock* s = StoredAt(block, start)) return RunStoredStatement(*s, line);
+    StartCapture(block, start);
   }
   if (sEvaluate) ++sParsedStatements;
   switch (sToken) {

@@ -21,7 +21,7 @@ namespace {
 // Most blocks of a program are words with plain numbers ("G1 X12.5 Y-3 F800").
 // The index pass only counts them as blocks of the current program: their
 // tokens and values are of no use to it, and tokenising them took a sixth of
-// a plain program's run. PlainBlockEnd recognises such a block in the buffer
+// a plain program's run. ReadPlainBlock recognises such a block in the buffer
 // by its characters alone, and GcLex_SkipPlainBlock steps over it with the
 // bookkeeping its tokens and line end would have done.
 
@@ -60,10 +60,59 @@ constexpr std::array<uint8_t, 256> PLAIN_CLASS = [] {
 
 PlainClass ClassOf(const char* p) { return static_cast<PlainClass>(PLAIN_CLASS[static_cast<unsigned char>(*p)]); }
 
+// What a plain block's letter scans as: its token and the index its token
+// sets of gLexValue.integer (G and M: none, 0).
+struct PlainLetter {
+  int16_t token = 0;
+  int8_t index = 0;
+};
+
+constexpr std::array<PlainLetter, 256> PLAIN_LETTERS = [] {
+  std::array<PlainLetter, 256> letters{};
+  for (int c = 0; c < 128; ++c) {
+    if (PLAIN_CLASS[static_cast<size_t>(c)] != PLAIN_LETTER && PLAIN_CLASS[static_cast<size_t>(c)] != PLAIN_LETTER_KW) {
+      continue;
+    }
+    PlainLetter& l = letters[static_cast<size_t>(c)];
+    switch (Upper(c)) {
+      case 'G': l = {static_cast<int16_t>(TOK_G), 0}; break;
+      case 'M': l = {static_cast<int16_t>(TOK_M), 0}; break;
+      case 'P': l = {static_cast<int16_t>(TOK_P), static_cast<int8_t>(WORD_P)}; break;
+      case 'L': l = {static_cast<int16_t>(TOK_L), static_cast<int8_t>(WORD_L)}; break;
+      default: l = {static_cast<int16_t>(TOK_WORD), WORD_INDEX[static_cast<size_t>(c)]}; break;
+    }
+  }
+  return letters;
+}();
+
+// The second characters of the keywords that begin with each character, as
+// a 128-bit set: most letters of a plain block ("G1", "M3") are followed by
+// no keyword's second character and need no comparison with the keywords
+// (the comparisons took a fifth of the plain blocks' reading).
+struct SecondSet {
+  uint64_t low = 0;
+  uint64_t high = 0;
+};
+
+constexpr std::array<SecondSet, 128> KEYWORD_SECONDS = [] {
+  std::array<SecondSet, 128> sets{};
+  for (const Keyword& k : KEYWORDS) {
+    SecondSet& s = sets[static_cast<unsigned char>(k.text[0])];
+    const unsigned second = static_cast<unsigned char>(k.text[1]);
+    (second < 64 ? s.low : s.high) |= uint64_t{1} << (second & 63);
+  }
+  return sets;
+}();
+
 // A keyword begins at p. The text from p is ended by a line feed, which no
 // keyword holds, so the comparison stops there at the latest.
 bool KeywordAt(const char* p) {
-  const KeywordRange r = KEYWORD_RANGES[static_cast<unsigned char>(*p) & 127];
+  const unsigned first = static_cast<unsigned char>(p[0]) & 127;
+  const unsigned second = static_cast<unsigned char>(p[1]);
+  if (second >= 128) return false;
+  const SecondSet& s = KEYWORD_SECONDS[first];
+  if ((((second < 64 ? s.low : s.high) >> (second & 63)) & 1) == 0) return false;
+  const KeywordRange r = KEYWORD_RANGES[first];
   for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
     const std::string_view k = KEYWORDS[i].text;
     size_t n = 0;
@@ -78,34 +127,76 @@ const char* SkipBlanks(const char* p) {
   return p;
 }
 
-// Where the plain block at p ends (its '\r' or '\n'), or null when the text
-// from p to that line end is not one: one or more words, each a letter, an
-// optional minus and a number (digits with an optional point, or a point and
-// digits), blanks anywhere between them. Such a block parses as words with
-// number values whatever its letters; anything else (comments, expressions,
-// O, N, keywords, "1.2.3", a line end beyond the buffer) is left to the
-// tokens. The line feed in the buffer stops every loop below, so they
-// need no bounds checks.
-const char* PlainBlockEnd(const char* p, const char* end) {
-  if (std::memchr(p, '\n', static_cast<size_t>(end - p)) == nullptr) return nullptr;
-  int words = 0;
+// The plain block at p, read in one pass: where it ends (its '\r' or '\n'),
+// or null when the text from p to that line end is not one: one or more
+// words, each a letter, an optional minus and a number (digits with an
+// optional point, or a point and digits), blanks anywhere between them. Such
+// a block parses as words with number values whatever its letters; anything
+// else (comments, expressions, O, N, keywords, "1.2.3") is left to the
+// tokens. The caller has seen a line feed in the buffer at or after p: it
+// stops every loop below, so they need no bounds checks.
+//
+// With kRead the words go to words[] with their values (null, nothing
+// kept, past LEX_PLAIN_WORDS_MAX words or at a number that is not finite:
+// the parse reports it) and *last is what the last number's token sets of
+// gLexValue. Each number is converted as NumberValue converts its text: up
+// to 15 digits they make an integer below 2^53, exact in a double, and the
+// one division by the power of ten of its fraction digits rounds the exact
+// quotient once; longer texts go to NumberValue itself.
+template <bool kRead>
+const char* ReadPlainBlock(const char* p, PlainWord* words, int* count, LexValue* last) {
+  int n = 0;
+  bool lastReal = false;
   for (;;) {
     p = SkipBlanks(p);
     const PlainClass c = ClassOf(p);
-    if (c == PLAIN_LINE_END) return words > 0 ? p : nullptr;
+    if (c == PLAIN_LINE_END) {
+      if (n == 0) return nullptr;
+      if constexpr (kRead) {
+        *count = n;
+        last->integer = lastReal ? 0 : Conv_TruncI32(last->real, 0);
+      }
+      return p;
+    }
     if (c != PLAIN_LETTER && (c != PLAIN_LETTER_KW || KeywordAt(p))) return nullptr;
+    const PlainLetter letter = PLAIN_LETTERS[static_cast<unsigned char>(*p)];
     p = SkipBlanks(p + 1);
-    if (ClassOf(p) == PLAIN_MINUS) p = SkipBlanks(p + 1);
+    const bool negative = ClassOf(p) == PLAIN_MINUS;
+    if (negative) p = SkipBlanks(p + 1);
     const char* digits = p;
-    while (ClassOf(p) == PLAIN_DIGIT) ++p;
-    if (ClassOf(p) == PLAIN_POINT) {
-      const char* fraction = ++p;
-      while (ClassOf(p) == PLAIN_DIGIT) ++p;
-      if (fraction == digits + 1 && p == fraction) return nullptr;  // a point alone
+    uint64_t value = 0;  // of the digits, while there are at most 15
+    while (ClassOf(p) == PLAIN_DIGIT) {
+      if constexpr (kRead) value = value * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+    }
+    const char* point = p;
+    const bool real = ClassOf(p) == PLAIN_POINT;
+    if (real) {
+      ++p;
+      while (ClassOf(p) == PLAIN_DIGIT) {
+        if constexpr (kRead) value = value * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+      }
+      if (point == digits && p == point + 1) return nullptr;  // a point alone
     } else if (p == digits) {
       return nullptr;  // no number
     }
-    ++words;
+    if constexpr (kRead) {
+      if (n == LEX_PLAIN_WORDS_MAX) return nullptr;
+      const size_t fraction = real ? static_cast<size_t>(p - point - 1) : 0;
+      const size_t figures = static_cast<size_t>(point - digits) + fraction;
+      double v = 0;
+      if (figures <= 15) {
+        v = static_cast<double>(value) / EXACT_POWERS_OF_TEN[fraction];
+      } else {
+        v = NumberValue(digits, p);
+        if (!std::isfinite(v)) return nullptr;
+      }
+      last->real = v;
+      lastReal = real;
+      words[n] = {letter.token, letter.index, negative ? -v : v};
+    }
+    ++n;
   }
 }
 
@@ -125,38 +216,11 @@ int GcLex_PlainBlock(PlainWord* words) {
   // for the line end (a macro's loop ran 12 % slower with it).
   const PlainClass first = ClassOf(p);
   if (first != PLAIN_LETTER && first != PLAIN_LETTER_KW && first != PLAIN_BLANK) return 0;
-  const char* lineEnd = PlainBlockEnd(p, sIn.data + sIn.end);
-  if (lineEnd == nullptr) return 0;
-  // The block's shape is known: words of a letter, blanks, an optional
-  // minus, blanks and a number, blanks between them, up to lineEnd.
+  if (std::memchr(p, '\n', sIn.end - sIn.pos) == nullptr) return 0;
   int n = 0;
   LexValue last;
-  for (p = SkipBlanks(p); p != lineEnd; p = SkipBlanks(p)) {
-    if (n == LEX_PLAIN_WORDS_MAX) return 0;
-    PlainWord& w = words[n++];
-    const int c = static_cast<unsigned char>(*p);
-    switch (Upper(c)) {
-      case 'G': w = {TOK_G, 0, 0}; break;
-      case 'M': w = {TOK_M, 0, 0}; break;
-      case 'P': w = {TOK_P, WORD_P, 0}; break;
-      case 'L': w = {TOK_L, WORD_L, 0}; break;
-      default: w = {TOK_WORD, WORD_INDEX[static_cast<size_t>(c)], 0}; break;
-    }
-    p = SkipBlanks(p + 1);
-    const bool negative = *p == '-';
-    if (negative) p = SkipBlanks(p + 1);
-    const char* digits = p;
-    while (IsDigit(*p)) ++p;
-    const bool real = *p == '.';
-    if (real) {
-      ++p;
-      while (IsDigit(*p)) ++p;
-    }
-    last.real = NumberValue(digits, p);
-    last.integer = real ? 0 : Conv_TruncI32(last.real, 0);
-    if (!std::isfinite(last.real)) return 0;  // the parse reports it
-    w.value = negative ? -last.real : last.real;
-  }
+  const char* lineEnd = ReadPlainBlock<true>(p, words, &n, &last);
+  if (lineEnd == nullptr) return 0;
   CaptureBlockStart();
   sPlainLineEnd = lineEnd;
   sPlainLastValue = last;
@@ -172,7 +236,8 @@ void GcLex_EndPlainBlock() {
 bool GcLex_SkipPlainBlock() {
   if (!sSkipPlainBlocks || sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending) return false;
   const char* first = sIn.data + sIn.pos;
-  const char* lineEnd = PlainBlockEnd(first, sIn.data + sIn.end);
+  if (std::memchr(first, '\n', sIn.end - sIn.pos) == nullptr) return false;
+  const char* lineEnd = ReadPlainBlock<false>(first, nullptr, nullptr, nullptr);
   if (lineEnd == nullptr) return false;
   CaptureBlockStart();
   Advance(static_cast<size_t>(lineEnd - first));

@@ -229,10 +229,6 @@ void TakeDigitsInto(std::string& text) {
 
 }  // namespace
 
-// Powers of ten that a double holds exactly.
-constexpr std::array<double, 16> EXACT_POWERS_OF_TEN = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // The value of a number lexeme ([+-]?, digits and at most one point, no
 // exponent), rounded to nearest as strtod rounds it, without strtod's locale
 // lookup and copy. Up to 15 digits the digits make an integer below 2^53 and

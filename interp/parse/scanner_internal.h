@@ -146,9 +146,9 @@ inline int Take() {
   return c;
 }
 
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+inline constexpr int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 // Consumes [ \t\r\n]*; returns the line feeds among them.
 int TakeBlankRun();
@@ -160,6 +160,10 @@ int EndOfBlock(int lineFeeds);
 int ScanToken();
 // The value of a number lexeme ([+-]?, digits and at most one point).
 double NumberValue(const char* first, const char* last);
+// Powers of ten that a double holds exactly (NumberValue's and the plain
+// blocks' one division).
+inline constexpr std::array<double, 16> EXACT_POWERS_OF_TEN = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // ---- files (scanner.cpp) ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -12,6 +13,8 @@
 
 #include "core/periph/usb_disk.h"
 #include "interp/exec/executor.h"
+#include "interp/parse/plain_blocks.h"
+#include "platform/convert.h"
 #include "tests/fakes/fake_lang_file.h"
 #include "tests/interp/parse/gcode_fixture.h"
 
@@ -197,6 +200,90 @@ TEST_F(ScannerTest, NumbersReadAsStrtodReadsThem) {
   }
   EXPECT_EQ(next, literals.size());
   EXPECT_TRUE(gRaisedAlarms.empty());
+}
+
+// A plain block's numbers are read in the pass that finds the block plain,
+// not from their tokens: the same doubles, bit for bit, a minus before one
+// negating it, and after the block gLexValue as its last number's token set
+// it. A number past the double range leaves the block to the tokens.
+TEST_F(ScannerTest, PlainBlockNumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> literals = NUMBER_LITERALS;
+  std::mt19937 rng(61);
+  for (int i = 0; i < 20000; ++i) literals.push_back(RandomLiteral(rng));
+  std::string text;
+  struct Word {
+    std::string literal;
+    bool negative;
+  };
+  std::vector<std::vector<Word>> blocks;
+  for (size_t i = 0; i < literals.size();) {
+    std::vector<Word>& words = blocks.emplace_back();
+    std::string line = i % 3 == 0 ? "G1" : "";
+    for (size_t k = 0; k < 1 + i % 4 && i < literals.size(); ++k, ++i) {
+      words.push_back({literals[i], (i + k) % 2 == 0});
+      line += std::string(k % 2 == 0 ? " X" : "Y ") + (words.back().negative ? "-" : "") + literals[i];
+    }
+    text += line + (i % 5 == 0 ? "\r\n" : "\n");
+  }
+  // The first line end is scanned as a token, which reads the buffer full.
+  Open("\n" + text);
+  ASSERT_EQ(GcLex_Scan(), TOK_EOL);
+  PlainWord read[LEX_PLAIN_WORDS_MAX];
+  size_t plain = 0;
+  for (const std::vector<Word>& words : blocks) {
+    const int n = GcLex_PlainBlock(read);
+    bool finite = true;
+    for (const Word& w : words) finite = finite && std::isfinite(std::strtod(w.literal.c_str(), nullptr));
+    if (!finite) {
+      ASSERT_EQ(n, 0) << words[0].literal;
+    }
+    if (n == 0) {  // or a block whose line end is not in the buffer yet
+      while (GcLex_Scan() != TOK_EOL) {
+      }
+      continue;
+    }
+    ++plain;
+    const int first = n - static_cast<int>(words.size());  // a G1 before the words
+    ASSERT_TRUE(first == 0 || first == 1);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const PlainWord& p = read[static_cast<size_t>(first) + k];
+      EXPECT_EQ(p.token, TOK_WORD);
+      const double value = std::strtod(words[k].literal.c_str(), nullptr);
+      ASSERT_EQ(Bits(p.value), Bits(words[k].negative ? -value : value)) << words[k].literal;
+    }
+    GcLex_EndPlainBlock();
+    const std::string& last = words.back().literal;
+    EXPECT_EQ(Bits(gLexValue.real), StrtodBits(last)) << last;
+    const bool real = last.find('.') != std::string::npos;
+    EXPECT_EQ(gLexValue.integer, real ? 0 : Conv_TruncI32(std::strtod(last.c_str(), nullptr), 0)) << last;
+  }
+  EXPECT_EQ(GcLex_Scan(), TOK_EOF);
+  EXPECT_TRUE(gRaisedAlarms.empty());
+  EXPECT_GT(plain, blocks.size() * 9 / 10);
+}
+
+// A block is plain only when no keyword begins at any of its letters: a
+// keyword after a word ("X1 GT2") or on its own ("M99", "g65 P1") leaves the
+// block to the tokens, a letter that merely begins a keyword's first
+// character ("G1", "M3", "A2", "S1") does not.
+TEST_F(ScannerTest, PlainBlocksEndAtEveryKeyword) {
+  struct PlainCase {
+    std::string text;
+    bool plain;
+  };
+  std::vector<PlainCase> cases = {{"G1 X1", true},  {"M3 S1", true},  {"A2 C3 D4", true}, {"F1 I2 L3 T4", true},
+                                  {"G6 X1", true},  {"M9 Y1", true},  {"g0 x1", true},    {"G 65 P1", true},
+                                  {"G6 5 P1", false}, {"g65 P1", false}, {"M98 P1", false}, {"m99", false},
+                                  {"X1 M99", false}};
+  const char* keywords[] = {"ABS", "ATAN", "COS", "DO", "END", "EQ", "FUP", "FIX", "GOTO", "G65", "GT", "GE", "IF",
+                            "LT", "LE", "M99", "M98", "NE", "SQRT", "SIN", "TAN", "WHILE"};
+  for (const char* k : keywords) cases.push_back({std::string("X1 ") + k + "1", false});
+  for (const PlainCase& c : cases) {
+    Open("\n" + c.text + "\nG0\n");
+    ASSERT_EQ(GcLex_Scan(), TOK_EOL);
+    PlainWord words[LEX_PLAIN_WORDS_MAX];
+    EXPECT_EQ(GcLex_PlainBlock(words) > 0, c.plain) << c.text;
+  }
 }
 
 // Signs appear only in the language sections' "=" values.

@@ -489,6 +489,145 @@ TEST_F(RunTraceTest, LoopExpressionsRunRecordedOnEveryPass) {
   EXPECT_EQ(more - few, int64_t{kExpressionsPerPass} * 100) << few << " in 100 passes, " << more << " in 200";
 }
 
+// A loop like RandomLoopProgram's whose statements carry sequence numbers
+// and block-delete slashes, which a GOTO jumps to, and which change on every
+// pass the values they read: each statement after its label runs from its
+// stored words as it does without them.
+std::string RandomLabelledLoopProgram(std::mt19937& rng) {
+  auto e = [&] { return RandomExpr(rng, 1 + static_cast<int>(rng() % 4)); };
+  std::string text = "#1 = 0\n#2 = " + e() + "\n#6 = 2\n";
+  text += "N5 WHILE [#1 LT " + std::to_string(2 + rng() % 5) + "] DO1\n";
+  text += "N6 #3 = #3 * 0.5 + " + e() + "\n";
+  text += "/#4 = #4 - #3 * " + e() + "\n";
+  text += "N7 G1 X" + e() + " Y[#4 + " + e() + "]\n";
+  text += "/IF [" + e() + "] GOTO 10\n";
+  text += "N9 #5 = #5 + " + e() + "\n";
+  text += "N10 #[#6 + 100] = #[#6 + 100] + " + e() + "\n";
+  text += "N11 GOTO [" + std::to_string(rng() % 2 == 0 ? 12 : 13) + " + #1 * 0]\n";
+  text += "N12 #2 = #2 + 1\n";
+  text += "N13 #1 = #1 + 1\n";
+  text += "N14 END1\n";
+  text += "G1 X#2 Y#5\n";
+  return text;
+}
+
+TEST_F(RunTraceTest, LabelledStatementsRunStoredAsTheirParse) {
+  std::mt19937 rng(2718);
+  int reads = 0;
+  auto read = [&](int32_t n, double* v) -> int32_t {
+    ++reads;
+    if (n == 130) return ERR_VAR_READ;
+    *v = n == 120 && reads % 5 == 0 ? std::numeric_limits<double>::infinity() : n * 0.25 + reads % 7;
+    return 0;
+  };
+  auto words = [](const PipelineRow&) {
+    char text[64];
+    for (int w = 0; w < WORD_COUNT; ++w) {
+      if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
+      std::snprintf(text, sizeof text, "%d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
+      FakeCalls_RecordText("word", text);
+    }
+    return 0;
+  };
+  int64_t storedRuns = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::string program = RandomLabelledLoopProgram(rng);
+    std::string outcomes[2];
+    WriteFile(RUN_FILE, program);
+    for (int compiled = 0; compiled < 2; ++compiled) {
+      FakeCalls_Reset();
+      gFakePipelineRows.clear();
+      gRaisedAlarms.clear();
+      GcProg_Clear();
+      gFakeVarReadHook = read;
+      gFakePipelineHook = words;
+      GcParse_SetCompiledExpressions(compiled == 1);
+      reads = 0;
+      const int64_t storedBefore = GcParse_StoredStatementRuns();
+      RequestMain(RUN_FILE);
+      if (compiled == 1) storedRuns += GcParse_StoredStatementRuns() - storedBefore;
+      outcomes[compiled] = RunOutcome();
+    }
+    GcParse_SetCompiledExpressions(true);
+    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
+  }
+  gFakeVarReadHook = nullptr;
+  gFakePipelineHook = nullptr;
+  EXPECT_GT(storedRuns, 1000);
+}
+
+// The benchmark's macro loop with a sequence number on every line: from its
+// third pass on no statement is parsed (each runs from its stored words),
+// and an error in a stored statement names its own line: the division by
+// zero of the fifth pass, and the sixth's, in line 5.
+TEST_F(RunTraceTest, LabelledLoopStatementsAreParsedOnTheFirstPassesOnly) {
+  auto run = [&](int passes) {
+    const std::string text = "N1 #1 = 0\n"
+                             "N2 WHILE [#1 LT " + std::to_string(passes) + "] DO1\n"
+                             "N3 #2 = FIX[#1 / 1000]\n"
+                             "N4 #3 = [#1 - #2 * 1000] * 0.02\n"
+                             "N5 #5 = 1 / [[#1 - 4] * [#1 - 5]]\n"
+                             "N6 IF [#2 / 2 EQ FIX[#2 / 2]] GOTO 10\n"
+                             "N7 #3 = 20 - #3\n"
+                             "N10 #4 = SIN[#3 * 18] * 0.5 * COS[#2 * 0.9] - 1\n"
+                             "/G1 X#3 Y[#2 * 0.1] Z#4 F[900 + ABS[#4] * 100]\n"
+                             "N12 #1 = #1 + 1\n"
+                             "N13 END1\n"
+                             "G0 X0\n";
+    gFakePipelineRows.clear();
+    gRaisedAlarms.clear();
+    GcProg_Clear();
+    const int64_t parsed = GcParse_ParsedStatements();
+    RunMain(text);
+    EXPECT_EQ(gFakePipelineRows.size(), static_cast<size_t>(passes) + 1);
+    EXPECT_EQ(AlarmCodes(), std::vector<int>(2, ERR_DIV_ZERO));
+    for (const RaisedAlarm& a : gRaisedAlarms) {
+      EXPECT_EQ(a.line, 4);
+      EXPECT_EQ(a.offset, OffsetOfLine(text, 5));
+    }
+    return GcParse_ParsedStatements() - parsed;
+  };
+  const int64_t few = run(10);
+  EXPECT_EQ(run(20), few);
+}
+
+// A loop of nearly as many expressions as the recordings' sets hold:
+// recordings that meet in a set replace each other in their ways on every
+// pass, and a statement stored with an expression's way must not run what
+// the way holds now. Each block reads nine variables of its own, so another
+// block's expression gives other values; every block reaches the pipeline
+// with the words its parse gives it.
+TEST_F(RunTraceTest, StoredStatementsRunTheirOwnExpressionsWhenWaysAreReplaced) {
+  constexpr int kLines = 12;
+  constexpr char kLetters[] = "XYZIJKRQF";
+  std::string text;
+  for (int v = 1; v <= 45; ++v) text += "#" + std::to_string(v) + " = " + std::to_string(v * 7) + "\n";
+  text += "#20 = 0\nWHILE [#20 LT 5] DO1\n";
+  for (int i = 0; i < kLines; ++i) {
+    text += "G1";
+    for (int k = 0; k < 9; ++k) text += std::string(" ") + kLetters[k] + "#" + std::to_string((i * 9 + k) % 45 + 1);
+    text += "\n";
+  }
+  text += "#1 = #1 + 1\n";
+  text += "#20 = #20 + 1\nEND1\nG0 X0\n";
+  std::vector<PipelineRow> rows[2];
+  int64_t storedRuns = 0;
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    GcParse_SetCompiledExpressions(compiled == 1);
+    gFakePipelineRows.clear();
+    GcProg_Clear();
+    const int64_t stored = GcParse_StoredStatementRuns();
+    RunMain(text);
+    storedRuns = GcParse_StoredStatementRuns() - stored;
+    rows[compiled] = gFakePipelineRows;
+    EXPECT_TRUE(gRaisedAlarms.empty());
+  }
+  GcParse_SetCompiledExpressions(true);
+  EXPECT_GT(storedRuns, 2 * kLines);
+  ASSERT_EQ(rows[0].size(), 5u * kLines + 1u);
+  EXPECT_EQ(rows[1], rows[0]);
+}
+
 // A loop's blocks are scanned on its first pass only: every later pass
 // replays them, so a run of more passes scans no token more. Loops of many
 // lines fill the remembered sets, and every way of a set is looked in: a
