@@ -196,7 +196,8 @@ TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
   // The status bar names the program under its new name, and cycle start
   // runs it.
   EXPECT_EQ(S().WaitScreen(kProgramField, "operator_program_renamed", 5s), "");
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1}));
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF1, "production"));
   const size_t run = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("part.nc started", 10s, run)) << S().OutputTail();
