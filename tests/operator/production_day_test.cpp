@@ -17,7 +17,6 @@ using namespace opscreen;
 // The G54 zero (params.txt 305-307) in pulses.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 
-constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 // Panel keys of the matrix panel: the softkey page key.
 constexpr int kPanelSoftPage = 72;
@@ -222,8 +221,11 @@ TEST_F(ProductionDay, CentreOfTwoTouchedPointsBecomesTheWorkZero) {
   // Centre finding (menu 1 page 1, menu 18): X1 here, X2 30 mm on.
   ASSERT_TRUE(Menu1Key(pckey::kF4, "centre", true));
   ASSERT_TRUE(S().Key(pckey::kF1));
-  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // the handwheel
-  ASSERT_TRUE(S().Selector(1, 2));              // X at x100: 1 mm a count
+  // The selector on X at x100 (1 mm a count) switches to the handwheel:
+  // the counts follow once the mode field shows it, so the selector has
+  // been taken (nothing else on this screen shows it).
+  ASSERT_TRUE(S().Selector(1, 2));
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 10s), "");
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(S().Wheel(1));
   ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == first->pos[0] + 30 * kPulsesPerMm; }, 10s))
       << S().OutputTail();
