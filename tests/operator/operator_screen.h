@@ -142,7 +142,11 @@ inline std::string KeepMdiLineG0X10(OperatorSession& s, int panelMain, int panel
   constexpr int kEdgeX = 50, kEdgeY = 320;
   constexpr uint16_t kLineBlue = 0x001F, kInputFrame = 0x8410;
   constexpr std::array<int, 6> kLineKeys{34, 11, 57, 45, 2, 11};  // g 0 space x 1 0
-  if (!s.PanelPress(panelMain) || !s.PanelPress(panelSoftPage) || !s.Key(pckey::kF3)) return "a key was not taken";
+  // Panel keys are read by another thread than the keyboard's: each is
+  // waited for on the softkey bar, or F3 could overtake it.
+  if (!s.PanelPress(panelMain) || !WaitMenu(s, "production")) return "menu 1 did not show";
+  if (!s.PanelPress(panelSoftPage) || !WaitMenu(s, "production_page2")) return "menu 1's page 2 did not show";
+  if (!s.Key(pckey::kF3)) return "a key was not taken";
   if (!WaitPixel(s, kEdgeX, kEdgeY, kLineBlue)) return "the MDI panel with line 1 in focus did not show";
   if (!s.Key(pckey::kEnter) || !WaitPixel(s, kEdgeX, kEdgeY, kInputFrame)) return "the line's text input did not open";
   for (const int k : kLineKeys)
