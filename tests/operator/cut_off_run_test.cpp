@@ -48,9 +48,8 @@ constexpr ScreenRect kStopLine{10, 309, 270, 29};
 constexpr ScreenRect kPieces{915, 340, 100, 38};
 constexpr ScreenRect kTotal{915, 302, 100, 38};
 
-// Softkeys: menu 0's Production (menu 1), menu 1's Start line (menu 15);
-// menu 15: start line, resume 1 (breakpoint slot 0), resume 2.
-constexpr int kProduction = pckey::kF1;
+// Softkeys: menu 1's Start line (menu 15); menu 15: start line, resume 1
+// (breakpoint slot 0), resume 2.
 constexpr int kStartMenu = pckey::kF6;
 constexpr int kStartLine = pckey::kF1;
 constexpr int kResumeCutOff = pckey::kF2;
@@ -62,9 +61,12 @@ bool AtLongEnd(const CardState& c) {
 
 class CutOffRun : public OperatorScenario {
  protected:
-  // Menu 0, Production, Start line: the start-line page of menu 15.
-  // Escape twice reaches menu 0 from any production menu.
-  static bool StartLineMenu() { return S().Keys({pckey::kEsc, pckey::kEsc, kProduction, kStartMenu}); }
+  // Menu 0, Production, Start line: the start-line page of menu 15, each
+  // menu waited for on the softkey bar, Start line for an idle machine
+  // too (it does nothing while the machine is busy).
+  static bool StartLineMenu() {
+    return ProductionMenu(S()) && WaitIdle(S()) && KeyToMenu(S(), kStartMenu, "start_line");
+  }
 
   // Starts long.nc (selected) and cuts it off in line 3 (Z down at -1, X
   // short of its end) once the breakpoint saver has kept that line (read

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/operator/operator_session.h"
+#include "tests/operator/operator_screen.h"
 
 namespace {
 
@@ -54,13 +54,14 @@ class LibraryEdit : public OperatorScenario {
         .has_value();
   }
 
-  // The run stopped on an alarm holding `text`; the reset clears it.
+  // The run stopped on an alarm holding `text`; the reset clears it, and
+  // the next cycle start waits for the run field to show the machine idle.
   static void ExpectAlarmAndReset(const std::string& text, size_t mark) {
     const std::optional<std::string> line = S().WaitRing(text, 15s, mark);
     EXPECT_TRUE(line) << S().OutputTail();
     EXPECT_FALSE(S().HasRing(" run time ", mark)) << S().OutputTail();
     ASSERT_TRUE(S().Key(pckey::kStop));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(opscreen::WaitIdle(S(), 10s)) << S().OutputTail();
   }
 };
 

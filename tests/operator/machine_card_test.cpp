@@ -88,7 +88,9 @@ class MachineCard : public OperatorScenario {
   // ends on the G54 zero (callers wrap it in ASSERT_NO_FATAL_FAILURE).
   static void HomeAll() {
     const size_t mark = S().RingMark();
-    ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));
+    ASSERT_TRUE(WaitIdle(S()));
+    ASSERT_TRUE(KeyToMenu(S(), kHomingMenu, "homing"));
+    ASSERT_TRUE(S().Key(pckey::kF6));
     ASSERT_TRUE(S().WaitRing("All axes homed", 10s, mark)) << S().OutputTail();
     const std::optional<CardState> end = S().WaitCard(
         [](const CardState& c) { return c.pos[0] == kG54[0] && c.pos[1] == kG54[1] && c.pos[2] == kG54[2]; }, 60s);
@@ -107,7 +109,9 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirRea
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
   mark = S().RingMark();
   // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
-  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  ASSERT_TRUE(ProductionMenu(S()));
+  ASSERT_TRUE(KeyToMenu(S(), pckey::kF3, "go_zero"));
+  ASSERT_TRUE(S().Key(pckey::kF6));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
   EXPECT_FALSE(S().HasRing("Going to the work zero", mark));
   // The reason is where the operator looks: the production screen's message line.
@@ -125,7 +129,8 @@ TEST_F(MachineCard, StoppedMachineRefusesGoToZeroHomingAndCycleStartWithTheirRea
   ASSERT_TRUE(S().Key(pckey::kStop));
   ASSERT_TRUE(S().WaitRing("Stopped", 5s, mark)) << S().OutputTail();
   mark = S().RingMark();
-  ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));
+  ASSERT_TRUE(KeyToMenu(S(), kHomingMenu, "homing"));
+  ASSERT_TRUE(S().Key(pckey::kF6));
   EXPECT_TRUE(S().WaitRing("Stopped: not started", 10s, mark)) << S().OutputTail();
   EXPECT_EQ(S().WaitScreen(kMessageLine, "operator_message_refused_stopped", 5s), "");
   EXPECT_FALSE(S().HasRing("homed", mark));
@@ -358,7 +363,9 @@ TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
   // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
   mark = S().RingMark();
-  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  ASSERT_TRUE(ProductionMenu(S()));
+  ASSERT_TRUE(KeyToMenu(S(), pckey::kF3, "go_zero"));
+  ASSERT_TRUE(S().Key(pckey::kF6));
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
   // Menu 1, its second page, MDI: line 1 gets "g0 x10", and MDI 1 runs it.
   ASSERT_EQ(KeepMdiLineG0X10(S(), kPanelMain, kPanelSoftPage), "") << S().OutputTail();
@@ -367,11 +374,12 @@ TEST_F(MachineCard, DamagedCountersNeedHomingBeforeAProgramMoves) {
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
   // Resume 1 of the start-line page (menu 0's Production, Start line):
   // refused before its lift, not "nothing to resume".
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1, pckey::kF6}));
+  ASSERT_TRUE(ProductionMenu(S()));
+  ASSERT_TRUE(KeyToMenu(S(), pckey::kF6, "start_line"));
   mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF2));
   EXPECT_TRUE(S().WaitRing("Not started: the position is not known", 10s, mark)) << S().OutputTail();
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(EscapeToMenu0(S()));
   std::this_thread::sleep_for(1s);
   const std::optional<CardState> refused = S().CardNow();
   ASSERT_TRUE(refused);

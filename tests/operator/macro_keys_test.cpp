@@ -6,12 +6,13 @@
 #include <functional>
 #include <thread>
 
-#include "tests/operator/operator_session.h"
+#include "tests/operator/operator_screen.h"
 
 namespace {
 
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
-constexpr ScreenRect kSoftkeyBar{0, 556, 1024, 44};
+using opscreen::KeyToScreen;
+using opscreen::kSoftkeyBar;
 
 // PC keys (ui/key_maps.cpp): ';' is M3, '\'' is M5, keypad 6 jogs X plus.
 constexpr int kM3 = 39;
@@ -71,15 +72,16 @@ TEST_F(KeysOnTheMachine, MacroKeyWhosePathIsAFolder) { PressAndCheck(kM5, "/mnt/
 // Tab from the parameter screen must show the same bar, not the
 // parameters' menu.
 TEST_F(KeysOnTheMachine, TabFromParametersToMessagesShowsTheMessagesSoftkeys) {
-  ASSERT_TRUE(S().Key(pckey::kF5));  // production screen, menu 0: Messages
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF5, "messages"));  // production screen, menu 0: Messages
   const std::optional<KitImage> bySoftkey = SettledBar([](const KitImage&) { return true; });
   ASSERT_TRUE(bySoftkey);
-  ASSERT_TRUE(S().Key(pckey::kTab));  // messages: back to production
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kTab, "production"));  // messages: back to production
   ASSERT_TRUE(S().WaitScreenChange(kSoftkeyBar, *bySoftkey, 5s));
-  ASSERT_TRUE(S().Keys({pckey::kTab, pckey::kTab}));  // files, parameters
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kTab, "files"));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kTab, "parameters"));
   const std::optional<KitImage> params = SettledBar([&](const KitImage& b) { return b.px != bySoftkey->px; });
   ASSERT_TRUE(params) << "the parameter screen's softkeys never showed";
-  ASSERT_TRUE(S().Key(pckey::kTab));  // messages
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kTab, "messages"));
   const std::optional<KitImage> byTab = SettledBar([&](const KitImage& b) { return b.px != params->px; }, 5s);
   EXPECT_TRUE(byTab && byTab->px == bySoftkey->px)
       << "after Tab to the messages the softkey bar is not the messages' bar";

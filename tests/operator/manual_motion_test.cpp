@@ -127,8 +127,12 @@ TEST_F(ManualMotion, GoToZeroFromItsMenuReachesTheWorkZero) {
   ASSERT_TRUE(start);
   ASSERT_FALSE(AtG54(*start));
   const size_t mark = S().RingMark();
-  // Production softkey: menu 1; Go to zero: menu 12; its sixth key: all axes.
-  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF3, pckey::kF6}));
+  // Production softkey: menu 1; Go to zero: menu 12 (on an idle machine);
+  // its sixth key: all axes.
+  ASSERT_TRUE(opscreen::ProductionMenu(S()));
+  ASSERT_TRUE(opscreen::WaitIdle(S()));
+  ASSERT_TRUE(opscreen::KeyToMenu(S(), pckey::kF3, "go_zero"));
+  ASSERT_TRUE(S().Key(pckey::kF6));
   EXPECT_TRUE(S().WaitRing("Going to the work zero", 10s, mark)) << S().OutputTail();
   const std::optional<CardState> end = S().WaitCard(AtG54, 60s);
   ASSERT_TRUE(end) << "the card did not reach the G54 zero\n" << S().OutputTail();
@@ -147,7 +151,9 @@ TEST_F(ManualMotion, HomingFromItsMenuRunsTheHomingProgram) {
   ASSERT_TRUE(away);
   ASSERT_TRUE(Still());
   const size_t mark = S().RingMark();
-  ASSERT_TRUE(S().Keys({kHomingMenu, pckey::kF6}));  // homing menu 13, all axes
+  ASSERT_TRUE(opscreen::WaitIdle(S()));
+  ASSERT_TRUE(opscreen::KeyToMenu(S(), kHomingMenu, "homing"));  // homing menu 13
+  ASSERT_TRUE(S().Key(pckey::kF6));  // all axes
   EXPECT_TRUE(S().WaitRing("All axes homed", 10s, mark)) << S().OutputTail();
   const std::optional<CardState> end = S().WaitCard(AtG54, 60s);
   ASSERT_TRUE(end) << "the homing program did not bring the axes to its zero\n" << S().OutputTail();

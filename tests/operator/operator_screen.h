@@ -86,6 +86,45 @@ inline bool KeyToScreen(OperatorSession& s, int key, const std::string& screen) 
   return s.Key(key) && s.WaitScreen(kTitleField, "operator_title_" + screen, 10s).empty();
 }
 
+// The softkey bar: which menu, and which page of it, is shown.
+inline constexpr ScreenRect kSoftkeyBar{0, 556, 1024, 44};
+
+// Waits until the softkey bar shows `menu` (tests/golden/operator_softkeys_<menu>.png).
+inline bool WaitMenu(const OperatorSession& s, const std::string& menu) {
+  return s.WaitScreen(kSoftkeyBar, "operator_softkeys_" + menu, 10s).empty();
+}
+
+// Presses `key` and waits for the softkey menu it opens: a key sent on
+// before the switch is performed would act on the old menu's cell.
+inline bool KeyToMenu(OperatorSession& s, int key, const std::string& menu) {
+  return s.Key(key) && WaitMenu(s, menu);
+}
+
+// Waits until the run field shows the machine idle: a softkey that needs
+// an idle machine does nothing, silently, while it is busy (a run, the
+// preview of a program just opened, an axis still moving).
+inline bool WaitIdle(const OperatorSession& s, std::chrono::milliseconds limit = 30s) {
+  return s.WaitScreen(kRunField, "operator_run_field_idle", limit).empty();
+}
+
+// The production screen's menu 0 (the screen choice) from any of its
+// menus: Escape goes one menu up (a sub-menu to menu 1, menu 1 to menu 0),
+// and the next Escape waits until the bar has changed (menu 0 itself does
+// not change on an Escape).
+inline bool EscapeToMenu0(OperatorSession& s) {
+  for (int i = 0; i < 2 && !s.ScreenEquals(kSoftkeyBar, "operator_softkeys_menu0"); ++i) {
+    const std::optional<KitImage> before = s.Screen(kSoftkeyBar);
+    if (!before || !s.Key(pckey::kEsc)) return false;
+    s.WaitScreenChange(kSoftkeyBar, *before, 5s);
+  }
+  return WaitMenu(s, "menu0");
+}
+
+// Menu 0, then Production (menu 1): the way in to every production menu.
+inline bool ProductionMenu(OperatorSession& s) {
+  return EscapeToMenu0(s) && KeyToMenu(s, pckey::kF1, "production");
+}
+
 // Presses `open`, waits for the titled input, types `text` (TextKeys) and
 // closes it with Enter.
 inline bool TypeIntoInput(OperatorSession& s, int open, std::string_view text) {
@@ -103,7 +142,11 @@ inline std::string KeepMdiLineG0X10(OperatorSession& s, int panelMain, int panel
   constexpr int kEdgeX = 50, kEdgeY = 320;
   constexpr uint16_t kLineBlue = 0x001F, kInputFrame = 0x8410;
   constexpr std::array<int, 6> kLineKeys{34, 11, 57, 45, 2, 11};  // g 0 space x 1 0
-  if (!s.PanelPress(panelMain) || !s.PanelPress(panelSoftPage) || !s.Key(pckey::kF3)) return "a key was not taken";
+  // Panel keys are read by another thread than the keyboard's: each is
+  // waited for on the softkey bar, or F3 could overtake it.
+  if (!s.PanelPress(panelMain) || !WaitMenu(s, "production")) return "menu 1 did not show";
+  if (!s.PanelPress(panelSoftPage) || !WaitMenu(s, "production_page2")) return "menu 1's page 2 did not show";
+  if (!s.Key(pckey::kF3)) return "a key was not taken";
   if (!WaitPixel(s, kEdgeX, kEdgeY, kLineBlue)) return "the MDI panel with line 1 in focus did not show";
   if (!s.Key(pckey::kEnter) || !WaitPixel(s, kEdgeX, kEdgeY, kInputFrame)) return "the line's text input did not open";
   for (const int k : kLineKeys)

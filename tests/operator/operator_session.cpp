@@ -41,6 +41,8 @@ constexpr auto kKeyHold = 100ms;
 constexpr auto kKeyGap = 150ms;    // after a release was read, before the next key
 constexpr auto kPanelHold = 250ms;  // the matrix is scanned every 80 ms
 constexpr int kFbWidth = 1024, kFbHeight = 600;
+// The status bar's title field: the screen shown (as operator_screen.h has it).
+constexpr ScreenRect kTitleField{522, 0, 158, 44};
 
 template <class Pred>
 bool WaitFor(std::chrono::milliseconds limit, Pred pred) {
@@ -269,7 +271,7 @@ std::string OperatorSession::Start(const SessionOptions& options) {
   // The production screen is drawn by the main loop's first passes: its
   // title shows once the first screen is (keys before it are dropped), at
   // most a second as before.
-  WaitFor(1s, [&] { return ScreenEquals({522, 0, 158, 44}, "operator_title_production"); });
+  WaitFor(1s, [&] { return ScreenEquals(kTitleField, "operator_title_production"); });
   return "";
 }
 
@@ -660,7 +662,10 @@ bool OperatorSession::SelectListedRow(const std::string& name, const std::string
 bool OperatorSession::OpenProgram(const std::string& name, std::chrono::milliseconds limit) {
   if (ListedRow(name) < 0) return false;
   const size_t mark = RingMark();
-  if (!Key(pckey::kTab) || !SelectListedRow(name) || !Key(pckey::kEnter)) return false;
+  // The rows are chosen once the file manager shows: an arrow sent on
+  // before would move the production screen's focus.
+  if (!Key(pckey::kTab) || !WaitScreen(kTitleField, "operator_title_files", 10s).empty()) return false;
+  if (!SelectListedRow(name) || !Key(pckey::kEnter)) return false;
   return WaitRing("Program selected: /local/" + name, limit, mark).has_value();
 }
 

@@ -176,7 +176,8 @@ class OperatorSession {
   // On the file manager's listing of the folder: Up to the first row, Down
   // to the row of `name`; false when it is not listed.
   bool SelectListedRow(const std::string& name, const std::string& folder = "/local");
-  // Tab to the file manager, its row (SelectListedRow), Enter to open it;
+  // Tab to the file manager, once its title shows its row (SelectListedRow),
+  // Enter to open it;
   // waits for its "Program selected" line. The production screen shows
   // after the open.
   bool OpenProgram(const std::string& name, std::chrono::milliseconds limit = 15s);

@@ -17,7 +17,6 @@ using namespace opscreen;
 // The G54 zero (params.txt 305-307) in pulses.
 constexpr std::array<int32_t, 3> kG54{-150 * kPulsesPerMm, -100 * kPulsesPerMm, -60 * kPulsesPerMm};
 
-constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 // Panel keys of the matrix panel: the softkey page key.
 constexpr int kPanelSoftPage = 72;
@@ -42,12 +41,14 @@ constexpr ScreenRect kFirstStep{372, 267, 356, 24};
 class ProductionDay : public OperatorScenario {
  protected:
   static std::optional<CardState> Still() { return S().WaitStill(300ms, 30s); }
-  // Escape twice reaches menu 0 from any production menu; then Production
-  // (menu 1) and its key `key` of page 0 or, with `page1`, of page 1.
-  static bool Menu1Key(int key, bool page1 = false) {
-    if (!S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1})) return false;
-    if (page1 && !S().PanelPress(kPanelSoftPage)) return false;
-    return S().Key(key);
+  // Production (menu 1) from any production menu, and its key `key` of
+  // page 0 or, with `page1`, of page 1, which opens the softkey menu
+  // `menu`; each step waits for the bar to show the one before, the first
+  // for an idle machine (most of these keys need one).
+  static bool Menu1Key(int key, const std::string& menu, bool page1 = false) {
+    if (!ProductionMenu(S()) || !WaitIdle(S())) return false;
+    if (page1 && !(S().PanelPress(kPanelSoftPage) && WaitMenu(S(), "production_page2"))) return false;
+    return KeyToMenu(S(), key, menu);
   }
   // The starts and ends of the work list's programs logged after `mark`.
   static std::vector<std::string> RunsLogged(size_t mark) {
@@ -57,10 +58,11 @@ class ProductionDay : public OperatorScenario {
         if (l.find(what) != std::string::npos) runs.push_back(what);
     return runs;
   }
-  // The file manager in work-list pick mode: the program's row, Enter.
+  // The file manager in work-list pick mode: the program's row, Enter;
+  // back on the production screen with the work list's menu.
   static bool Pick(const std::string& name) {
     return S().SelectListedRow(name) && S().Key(pckey::kEnter) &&
-           S().WaitScreen(kTitleField, "operator_title_production", 10s).empty();
+           S().WaitScreen(kTitleField, "operator_title_production", 10s).empty() && WaitMenu(S(), "work_list");
   }
 };
 
@@ -76,7 +78,7 @@ TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
   ASSERT_TRUE(S().OpenProgram("wl_a.nc")) << S().OutputTail();
   // Menu 1 page 1, Work list (menu 23); Add picks a program in the file
   // manager and comes back to the list.
-  ASSERT_TRUE(Menu1Key(pckey::kF6, true));
+  ASSERT_TRUE(Menu1Key(pckey::kF6, "work_list", true));
   ASSERT_TRUE(KeyToScreen(S(), pckey::kF3, "files"));
   ASSERT_TRUE(Pick("wl_a.nc"));
   ASSERT_TRUE(KeyToScreen(S(), pckey::kF3, "files"));
@@ -129,7 +131,7 @@ TEST_F(ProductionDay, WorkListOfTwoProgramsRunsToItsEnd) {
 
 TEST_F(ProductionDay, TeachProgramMadeOnThePagesRunsOnTheMachine) {
   // Menu 1 page 1, I/O (menu 16), Pages, the third page: teach files (menu 24).
-  ASSERT_TRUE(Menu1Key(pckey::kF1, true));
+  ASSERT_TRUE(Menu1Key(pckey::kF1, "io", true));
   ASSERT_TRUE(S().Key(pckey::kF3));
   ASSERT_TRUE(WaitPixel(S(), kPageChoiceX, kPageChoiceY, kChoiceBlue)) << "no page choice";
   ASSERT_TRUE(S().Keys({pckey::kDown, pckey::kDown, pckey::kEnter}));
@@ -152,7 +154,10 @@ TEST_F(ProductionDay, TeachProgramMadeOnThePagesRunsOnTheMachine) {
   ASSERT_TRUE(TypeIntoInput(S(), pckey::kEnter, "3"));
   ASSERT_TRUE(S().Key(pckey::kF6));  // store: the step list with N001
   EXPECT_EQ(S().WaitScreen(kFirstStep, "operator_teach_first_step", 5s), "");
-  ASSERT_TRUE(S().Key(pckey::kF6));  // save and back to the files
+  // Save and back to the files: the file menu and the file row focused
+  // again before the key that makes the G-code of that row.
+  ASSERT_TRUE(KeyToMenu(S(), pckey::kF6, "teach_files"));
+  ASSERT_TRUE(WaitPixel(S(), kTeachRowX, kTeachRowY, kRowFocused)) << "no file page";
   ASSERT_TRUE(S().Key(pckey::kF3));  // make the G-code: it becomes the program
   ASSERT_TRUE(ConfirmBox(S()));
   const size_t mark = S().RingMark();
@@ -182,7 +187,7 @@ TEST_F(ProductionDay, ToolProbeRunsTheProbeProgram) {
     out << "G91 G1 Z-1 F300\nG4 P2000\nG0 Z1\nG90\n";
     ASSERT_TRUE(out.flush());
   }
-  ASSERT_TRUE(Menu1Key(pckey::kF2));  // Probe: menu 11
+  ASSERT_TRUE(Menu1Key(pckey::kF2, "probe"));  // Probe: menu 11
   const size_t mark = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kF1));  // Probe tool, after its question
   // Z is watched from before the OK on.
@@ -214,19 +219,23 @@ TEST_F(ProductionDay, CentreOfTwoTouchedPointsBecomesTheWorkZero) {
   const std::optional<CardState> first = Still();
   ASSERT_TRUE(first);
   // Centre finding (menu 1 page 1, menu 18): X1 here, X2 30 mm on.
-  ASSERT_TRUE(Menu1Key(pckey::kF4, true));
+  ASSERT_TRUE(Menu1Key(pckey::kF4, "centre", true));
   ASSERT_TRUE(S().Key(pckey::kF1));
-  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));  // the handwheel
-  ASSERT_TRUE(S().Selector(1, 2));              // X at x100: 1 mm a count
+  // The selector on X at x100 (1 mm a count) switches to the handwheel:
+  // the counts follow once the mode field shows it, so the selector has
+  // been taken (nothing else on this screen shows it).
+  ASSERT_TRUE(S().Selector(1, 2));
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 10s), "");
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(S().Wheel(1));
   ASSERT_TRUE(S().WaitCard([&](const CardState& c) { return c.pos[0] == first->pos[0] + 30 * kPulsesPerMm; }, 10s))
       << S().OutputTail();
   ASSERT_TRUE(S().Selector(0, 0));  // AXIS OFF: back to the jog
   ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_jog", 5s), "");
   ASSERT_TRUE(Still());
+  ASSERT_TRUE(WaitIdle(S()));
   ASSERT_TRUE(S().Key(pckey::kF2));  // X2: the centre is G54's X zero
   // Go to zero of all axes (menu 12, sixth key) takes X to the centre.
-  ASSERT_TRUE(Menu1Key(pckey::kF3));
+  ASSERT_TRUE(Menu1Key(pckey::kF3, "go_zero"));
   ASSERT_TRUE(S().Key(pckey::kF6));
   const std::optional<CardState> centre = S().WaitCard(
       [&](const CardState& c) {

@@ -20,7 +20,6 @@ using namespace opscreen;
 namespace fs = std::filesystem;
 
 constexpr int kBackspace = 14;
-constexpr int kJogMode = 76;  // Keypad 5: continuous, step, wheel
 constexpr ScreenRect kModeField{0, 0, 90, 44};  // the status bar's machine-mode field
 // Panel keys of the matrix panel.
 constexpr int kPanelLocal = 2;
@@ -112,8 +111,10 @@ TEST_F(SettingsDay, ParameterAsksForItsLevelThenTheHandwheelMovesByTheNewStep) {
   ASSERT_TRUE(KeyToScreen(S(), pckey::kF1, "production"));
   const std::optional<CardState> start = Still();
   ASSERT_TRUE(start);
-  ASSERT_TRUE(S().Keys({kJogMode, kJogMode}));
+  // The selector on X at x1 switches to the handwheel; the counts follow
+  // once the mode field shows it (the selector has been taken).
   ASSERT_TRUE(S().Selector(1, 0));
+  ASSERT_EQ(S().WaitScreen(kModeField, "operator_mode_wheel", 10s), "");
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(S().Wheel(1));
   const std::optional<CardState> moved =
       S().WaitCard([&](const CardState& c) { return c.pos[0] == start->pos[0] + 250; }, 10s);
@@ -196,7 +197,8 @@ TEST_F(SettingsDay, RenamedCurrentProgramStaysTheCurrentProgram) {
   // The status bar names the program under its new name, and cycle start
   // runs it.
   EXPECT_EQ(S().WaitScreen(kProgramField, "operator_program_renamed", 5s), "");
-  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc, pckey::kF1}));
+  ASSERT_TRUE(S().Keys({pckey::kEsc, pckey::kEsc}));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kF1, "production"));
   const size_t run = S().RingMark();
   ASSERT_TRUE(S().Key(pckey::kCycleStart));
   EXPECT_TRUE(S().WaitRing("part.nc started", 10s, run)) << S().OutputTail();

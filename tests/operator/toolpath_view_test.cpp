@@ -6,10 +6,13 @@
 // program that never had a preview.
 #include <thread>
 
-#include "tests/operator/operator_session.h"
+#include "tests/operator/operator_screen.h"
 #include "tests/operator/screen_pixels.h"
 
 namespace {
+
+using opscreen::KeyToScreen;
+using opscreen::ProductionMenu;
 
 // The position rows with their headings, above the listing lines.
 constexpr ScreenRect kRows{0, 49, 744, 205};
@@ -61,7 +64,7 @@ TEST_F(ToolpathView, PreviewDrawsThePathInPlaceOfThePositionRows) {
   const int row = S().ListedRow("square.nc");
   ASSERT_GE(row, 0);
   const size_t mark = S().RingMark();
-  ASSERT_TRUE(S().Key(pckey::kTab));
+  ASSERT_TRUE(KeyToScreen(S(), pckey::kTab, "files"));
   for (int i = 1; i < S().ListedRows(); ++i) ASSERT_TRUE(S().Key(pckey::kUp));
   for (int i = 0; i < row; ++i) ASSERT_TRUE(S().Key(pckey::kDown));
   ASSERT_TRUE(S().Key(pckey::kCycleStart));  // on the file manager: open and prepare
@@ -76,7 +79,9 @@ TEST_F(ToolpathView, PreviewDrawsThePathInPlaceOfThePositionRows) {
 
 TEST_F(ToolpathView, GraphicsOffShowsTheRowsWithoutATraceOfThePath) {
   ASSERT_TRUE(rowsAtStart_);
-  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF1}));  // menu 1, its Graphics key: the view off
+  // Menu 1, its Graphics key: the view off.
+  ASSERT_TRUE(ProductionMenu(S()));
+  ASSERT_TRUE(S().Key(pckey::kF1));
   EXPECT_TRUE(WaitCrop(kRows, [](const KitImage& img) { return img.px == rowsAtStart_->px; }, 5s))
       << "the rows differ from those before the preview; " << Counts();
 }
@@ -84,7 +89,9 @@ TEST_F(ToolpathView, GraphicsOffShowsTheRowsWithoutATraceOfThePath) {
 TEST_F(ToolpathView, RunWithTheViewOnDrawsItsPathWithoutAPreview) {
   ASSERT_TRUE(S().PutProgram("rectangle.nc", kRectangle));
   ASSERT_TRUE(S().OpenProgram("rectangle.nc")) << S().OutputTail();
-  ASSERT_TRUE(S().Keys({pckey::kF1, pckey::kF1}));  // menu 1, Graphics: the view on
+  // Menu 1, Graphics: the view on.
+  ASSERT_TRUE(ProductionMenu(S()));
+  ASSERT_TRUE(S().Key(pckey::kF1));
   EXPECT_TRUE(WaitCrop(
       kRows, [](const KitImage& img) { return Pixel_Count(img, Pixel_Greenish) == 0; }, 5s))
       << "the view did not come on; " << Counts();
