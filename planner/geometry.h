@@ -24,9 +24,12 @@ inline constexpr bool Geo_PlaneValid(int32_t plane) { return plane >= 0 && plane
 
 // Machine axis of plane-order position k (first, second, normal axis; the
 // fourth and fifth axes keep their places). A bad plane maps k to itself.
+// The table spans all five axes: in a loop over the axes (k below a count
+// clamped to AXIS_MAX) the compiler then drops the bound test on k, which
+// the per-move paths ran five times a mapping.
 inline constexpr int Geo_PlaneAxis(int32_t plane, int k) {
-  constexpr int kAxes[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
-  return (k >= 0 && k < 3 && Geo_PlaneValid(plane)) ? kAxes[plane][k] : k;
+  constexpr int kAxes[3][AXIS_MAX] = {{0, 1, 2, 3, 4}, {0, 2, 1, 3, 4}, {1, 2, 0, 3, 4}};
+  return (k >= 0 && k < AXIS_MAX && Geo_PlaneValid(plane)) ? kAxes[plane][k] : k;
 }
 
 // dst[machine axis of k] := src[k] for every axis k below gAxisCount.

@@ -380,6 +380,37 @@ TEST_F(CutCompTest, OffEmitsEachBlockUnchanged) {
   EXPECT_EQ(gCompPos, (std::array<double, 2>{0, 0}));
 }
 
+// Compensation off, the block state goes from gBlockState straight to the
+// segment, never through the ring slot, which still holds an earlier move's
+// state; a block that fails with its entry still held gets the state there.
+TEST_F(CutCompTest, OffTakesTheBlocksStateAndAHeldEntryKeepsIt) {
+  auto staleSlot = [this](double x, double y) {
+    CompRingEntry e = LineTo(x, y);
+    std::memset(static_cast<void*>(&e.seg.state), 0x5a, sizeof(BlockState));
+    return e;
+  };
+  gBlockState.spindleS = 321;
+  ASSERT_EQ(Block(staleSlot(5, 6)), 0);
+  ASSERT_EQ(Out().size(), 1u);
+  EXPECT_EQ(std::memcmp(&Out()[0].state, &gBlockState, sizeof(BlockState)), 0);
+  pos_ = {5, 6, 0, 0, 0};
+
+  // Start-up held; then a block that takes no part (G40 after G40, as a
+  // mended modal state could give) fails with both entries held.
+  G(41);
+  D(1);
+  ASSERT_EQ(Line(10, 6), 0);
+  ASSERT_EQ(gCompRingCount, 1);
+  G(40);
+  gPrevModalG[7] = 40;
+  gBlockState.spindleS = 654;
+  EXPECT_EQ(Block(staleSlot(20, 6)), ERR_COMP_SEQUENCE);
+  ASSERT_EQ(gCompRingCount, 2);
+  EXPECT_EQ(std::memcmp(&Entry(2).seg.state, &gBlockState, sizeof(BlockState)), 0);
+  EXPECT_EQ(Entry(2).seg.state.spindleS, 654);
+  EXPECT_EQ(CutComp_OldestHeldState()->line, Entry(1).seg.state.line);
+}
+
 // ---- bad geometry never reaches the planner ---------------------------------------
 
 TEST_F(CutCompTest, ArcTooSmallForTheToolGives57WithNothingSubmitted) {
