@@ -409,53 +409,76 @@ std::string RunOutcome() {
   return out.str();
 }
 
-TEST_F(RunTraceTest, ReplayedExpressionsRunAsTheirParse) {
-  std::mt19937 rng(4711);
-  int reads = 0;
-  auto read = [&](int32_t n, double* v) -> int32_t {
-    ++reads;
-    if (n == 130) return ERR_VAR_READ;  // a failed read: error 14, the value 0
-    *v = n == 120 && reads % 5 == 0 ? std::numeric_limits<double>::infinity() : n * 0.25 + reads % 7;
-    return 0;
+// Runs `rounds` programs of `make` twice, each statement parsed anew and
+// from its recording, and fails on the first program whose two runs differ
+// in anything (blocks and their words in full, variable reads and writes,
+// errors with their places, the locals). Variable 130 fails to read (error
+// 14) and 120 reads infinity now and then. Returns the recorded run's
+// compiled-expression and stored-statement runs.
+class ReplayTraceTest : public RunTraceTest {
+ protected:
+  struct Runs {
+    int64_t compiled = 0;
+    int64_t stored = 0;
   };
-  // The words of each block in full, not as the trace prints them.
-  auto words = [](const PipelineRow&) {
-    char text[64];
-    for (int w = 0; w < WORD_COUNT; ++w) {
-      if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
-      std::snprintf(text, sizeof text, "%d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
-      FakeCalls_RecordText("word", text);
+  template <class Make>
+  Runs CompareBothWays(std::mt19937& rng, int rounds, Make make) {
+    int reads = 0;
+    auto read = [&](int32_t n, double* v) -> int32_t {
+      ++reads;
+      if (n == 130) return ERR_VAR_READ;  // a failed read: error 14, the value 0
+      *v = n == 120 && reads % 5 == 0 ? std::numeric_limits<double>::infinity() : n * 0.25 + reads % 7;
+      return 0;
+    };
+    // The words of each block in full, not as the trace prints them.
+    auto words = [](const PipelineRow&) {
+      char text[64];
+      for (int w = 0; w < WORD_COUNT; ++w) {
+        if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
+        std::snprintf(text, sizeof text, "%d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
+        FakeCalls_RecordText("word", text);
+      }
+      return 0;
+    };
+    Runs runs;
+    for (int round = 0; round < rounds; ++round) {
+      const std::string program = make(rng);
+      std::string outcomes[2];
+      WriteFile(RUN_FILE, program);
+      for (int compiled = 0; compiled < 2; ++compiled) {
+        FakeCalls_Reset();
+        gFakePipelineRows.clear();
+        gRaisedAlarms.clear();
+        GcProg_Clear();
+        gFakeVarReadHook = read;
+        gFakePipelineHook = words;
+        GcParse_SetCompiledExpressions(compiled == 1);
+        reads = 0;
+        const int64_t before = GcParse_CompiledExpressionRuns();
+        const int64_t storedBefore = GcParse_StoredStatementRuns();
+        RequestMain(RUN_FILE);
+        if (compiled == 1) runs.compiled += GcParse_CompiledExpressionRuns() - before;
+        if (compiled == 1) runs.stored += GcParse_StoredStatementRuns() - storedBefore;
+        outcomes[compiled] = RunOutcome();
+      }
+      GcParse_SetCompiledExpressions(true);
+      if (outcomes[1] != outcomes[0]) {
+        ADD_FAILURE() << "round " << round << ", program:\n" << program << "\nparsed:\n" << outcomes[0]
+                      << "\nrecorded:\n" << outcomes[1];
+        break;
+      }
     }
-    return 0;
-  };
-  int64_t compiledRuns = 0;
-  int64_t storedRuns = 0;
-  for (int round = 0; round < 400; ++round) {
-    const std::string program = RandomLoopProgram(rng);
-    std::string outcomes[2];
-    WriteFile(RUN_FILE, program);
-    for (int compiled = 0; compiled < 2; ++compiled) {
-      FakeCalls_Reset();
-      gFakePipelineRows.clear();
-      gRaisedAlarms.clear();
-      GcProg_Clear();
-      gFakeVarReadHook = read;
-      gFakePipelineHook = words;
-      GcParse_SetCompiledExpressions(compiled == 1);
-      reads = 0;
-      const int64_t before = GcParse_CompiledExpressionRuns();
-      const int64_t storedBefore = GcParse_StoredStatementRuns();
-      RequestMain(RUN_FILE);
-      if (compiled == 1) compiledRuns += GcParse_CompiledExpressionRuns() - before;
-      if (compiled == 1) storedRuns += GcParse_StoredStatementRuns() - storedBefore;
-      outcomes[compiled] = RunOutcome();
-    }
-    GcParse_SetCompiledExpressions(true);
-    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
+    gFakeVarReadHook = nullptr;
+    gFakePipelineHook = nullptr;
+    return runs;
   }
-  gFakeVarReadHook = nullptr;
-  EXPECT_GT(compiledRuns, 1000);  // the recordings did run
-  EXPECT_GT(storedRuns, 1000);    // and statements stored with them
+};
+
+TEST_F(ReplayTraceTest, ReplayedExpressionsRunAsTheirParse) {
+  std::mt19937 rng(4711);
+  const Runs runs = CompareBothWays(rng, 400, RandomLoopProgram);
+  EXPECT_GT(runs.compiled, 1000);  // the recordings did run
+  EXPECT_GT(runs.stored, 1000);    // and statements stored with them
 }
 
 // A loop's expressions are recorded once and run from their recordings on
@@ -511,49 +534,9 @@ std::string RandomLabelledLoopProgram(std::mt19937& rng) {
   return text;
 }
 
-TEST_F(RunTraceTest, LabelledStatementsRunStoredAsTheirParse) {
+TEST_F(ReplayTraceTest, LabelledStatementsRunStoredAsTheirParse) {
   std::mt19937 rng(2718);
-  int reads = 0;
-  auto read = [&](int32_t n, double* v) -> int32_t {
-    ++reads;
-    if (n == 130) return ERR_VAR_READ;
-    *v = n == 120 && reads % 5 == 0 ? std::numeric_limits<double>::infinity() : n * 0.25 + reads % 7;
-    return 0;
-  };
-  auto words = [](const PipelineRow&) {
-    char text[64];
-    for (int w = 0; w < WORD_COUNT; ++w) {
-      if (gBlockWordSet[static_cast<size_t>(w)] == 0) continue;
-      std::snprintf(text, sizeof text, "%d=%.17g", w, gBlockWords[static_cast<size_t>(w)]);
-      FakeCalls_RecordText("word", text);
-    }
-    return 0;
-  };
-  int64_t storedRuns = 0;
-  for (int round = 0; round < 300; ++round) {
-    const std::string program = RandomLabelledLoopProgram(rng);
-    std::string outcomes[2];
-    WriteFile(RUN_FILE, program);
-    for (int compiled = 0; compiled < 2; ++compiled) {
-      FakeCalls_Reset();
-      gFakePipelineRows.clear();
-      gRaisedAlarms.clear();
-      GcProg_Clear();
-      gFakeVarReadHook = read;
-      gFakePipelineHook = words;
-      GcParse_SetCompiledExpressions(compiled == 1);
-      reads = 0;
-      const int64_t storedBefore = GcParse_StoredStatementRuns();
-      RequestMain(RUN_FILE);
-      if (compiled == 1) storedRuns += GcParse_StoredStatementRuns() - storedBefore;
-      outcomes[compiled] = RunOutcome();
-    }
-    GcParse_SetCompiledExpressions(true);
-    ASSERT_EQ(outcomes[1], outcomes[0]) << "round " << round << ", program:\n" << program;
-  }
-  gFakeVarReadHook = nullptr;
-  gFakePipelineHook = nullptr;
-  EXPECT_GT(storedRuns, 1000);
+  EXPECT_GT(CompareBothWays(rng, 300, RandomLabelledLoopProgram).stored, 1000);
 }
 
 // The benchmark's macro loop with a sequence number on every line: from its
