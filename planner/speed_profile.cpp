@@ -337,6 +337,19 @@ namespace {
 int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout, Ramp& accelRamp,
                        Ramp& decelRamp);
 
+// A remembered answer's key: the exact bits of the values it was worked out
+// from (a value that differs in its last bit is another question), and their
+// hash, whose top bits choose the table entry.
+template <size_t N>
+uint64_t MemoKey(const double (&words)[N], std::array<uint64_t, N>& key) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < N; ++i) {
+    key[i] = std::bit_cast<uint64_t>(words[i]);
+    h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+  }
+  return h;
+}
+
 // The peak search depends on nothing but its arguments and the record's jerk
 // and period, and a drilling grid asks it the same questions hole after
 // hole: every peck of a hole has the length and speeds of the same peck of
@@ -360,13 +373,8 @@ thread_local std::array<PeakMemo, size_t{1} << kPeakMemoBits> tPeakMemo;
 
 int32_t Plan_PeakProfileFit(const PlanPara& pp, double accel, double length, double vin, double vout,
                             Ramp& accelRamp, Ramp& decelRamp) {
-  const double words[kPeakKeyWords] = {pp.jerk, pp.period, accel, length, vin, vout};
   PeakKey key;
-  uint64_t h = 0;
-  for (int i = 0; i < kPeakKeyWords; ++i) {
-    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
-    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
-  }
+  const uint64_t h = MemoKey({pp.jerk, pp.period, accel, length, vin, vout}, key);
   PeakMemo& m = tPeakMemo[static_cast<size_t>(h >> (64 - kPeakMemoBits))];
   if (!m.used || m.key != key) {
     m.key = key;
@@ -540,13 +548,8 @@ struct LongPlanMemo {
 
 // The entry for the node's values, claimed for them when it held another.
 LongPlanMemo LongPlanMemoFor(const PlanPara& pp, const ProfileInput& in) {
-  const double words[kLongKeyWords] = {in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period};
   LongKey key;
-  uint64_t h = 0;
-  for (int i = 0; i < kLongKeyWords; ++i) {
-    key[static_cast<size_t>(i)] = std::bit_cast<uint64_t>(words[i]);
-    h = (h ^ key[static_cast<size_t>(i)]) * 0x9E3779B97F4A7C15u;
-  }
+  const uint64_t h = MemoKey({in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period}, key);
   LongPlanEntry& e = tLongPlans[static_cast<size_t>(h >> (64 - kLongMemoBits))];
   if (e.used && e.key == key) return {&e, true};
   e.key = key;
