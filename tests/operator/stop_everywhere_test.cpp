@@ -68,7 +68,9 @@ class StopEverywhere : public OperatorScenario {
     }});
   }
   // Starts long.nc on the production screen and waits until line 3 is 5 mm
-  // along; the ring mark before the start.
+  // along (X there with the spindle that line 2 started: a stopped run
+  // before it left the spindle off, however far along its X stood); the
+  // ring mark before the start.
   static size_t StartLong() {
     static bool opened = false;
     if (!opened) {
@@ -78,10 +80,8 @@ class StopEverywhere : public OperatorScenario {
     const size_t mark = S().RingMark();
     EXPECT_TRUE(S().Key(pckey::kCycleStart));
     EXPECT_TRUE(S().WaitRing("long.nc started", 10s, mark)) << S().OutputTail();
-    // Line 1 goes back to the work zero first, from the right.
-    EXPECT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] <= kG54X + kPulsesPerMm; }, 15s))
-        << S().OutputTail();
-    EXPECT_TRUE(S().WaitCard([](const CardState& c) { return c.pos[0] >= kG54X + 5 * kPulsesPerMm; }, 15s))
+    EXPECT_TRUE(S().WaitCard(
+        [](const CardState& c) { return (c.outputs & kSpindle) != 0 && c.pos[0] >= kG54X + 5 * kPulsesPerMm; }, 15s))
         << S().OutputTail();
     return mark;
   }
