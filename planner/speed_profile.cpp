@@ -503,14 +503,16 @@ double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, do
 
 namespace {
 
-// Cases 3 and 4: the direct ramp from entry to exit, the rest at the exit's
-// speed (equal speeds count as rising).
-ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct, bool rising) {
+// The direct ramp from entry to exit, the rest at the exit's speed (equal
+// speeds count as rising): case 3 rising or 4 falling for a node as long as
+// the ramp or longer, 5 or 6 for one that has no room for a peak above it.
+ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct, bool rising,
+                       int32_t risingCase = 3) {
   if (rising) {
-    plan.profileCase = 3;
+    plan.profileCase = risingCase;
     plan.accelRamp = direct;
   } else {
-    plan.profileCase = 4;
+    plan.profileCase = risingCase + 1;
     plan.decelRamp = direct;
     plan.decelDist = Plan_RampDistance(pp, plan.entry, direct, false);
   }
@@ -606,15 +608,7 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
           plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
           return plan;
         }
-        if (rising) {
-          plan.profileCase = 5;
-          plan.accelRamp = direct;
-        } else {
-          plan.profileCase = 6;
-          plan.decelRamp = direct;
-          plan.decelDist = Plan_RampDistance(pp, vin, direct, false);
-        }
-        return plan;
+        return DirectOnly(pp, plan, direct, rising, 5);
       }
       return DirectOnly(pp, plan, direct, rising);
     }();
