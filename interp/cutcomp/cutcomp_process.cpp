@@ -4,7 +4,6 @@
 // plane is known, because its end is the corner between the two offset paths.
 #include "interp/cutcomp/cutcomp_process.h"
 
-#include <array>
 #include <cmath>
 
 #include "interp/cutcomp/cutcomp.h"
@@ -18,38 +17,6 @@
 namespace {
 
 CompRingEntry& Entry(int32_t n) { return gCompRing[static_cast<size_t>(CutComp_RingIndex(n))]; }
-
-// Compensation off, CutComp_Begin leaves the newest entry's block state in
-// gBlockState: EmitUnchanged copies it from there straight into the entry's
-// gCompOut segment, which saves a 720-byte copy a move. Set only between
-// CutComp_Begin and the end of CutComp_Process, which gives an entry still
-// held its state (HoldPendingState), so nothing reads a slot's stale state.
-bool sStatePending = false;
-
-// The newest entry, when still held after a failed block, gets the state
-// CutComp_Begin would have given it: gBlockState with the compensation
-// point the block began with (EmitUnchanged moves gBlockState's).
-void HoldPendingState(const std::array<double, 2>& compPoint) {
-  if (sStatePending && gCompRingCount > 0) {
-    BlockState& st = Entry(gCompRingCount).seg.state;
-    st = gBlockState;
-    st.compPoint = compPoint;
-  }
-  sStatePending = false;
-}
-
-// held as a segment, with the block state st in place of held's own.
-void CopyWithState(CompSegment& out, const CompSegment& held, const BlockState& st) {
-  out.kind = held.kind;
-  out.motion = held.motion;
-  out.plane = held.plane;
-  out.pad0 = held.pad0;
-  out.start = held.start;
-  out.end = held.end;
-  out.centre = held.centre;
-  out.feed = held.feed;
-  out.state = st;
-}
 
 bool IsCompCode(int32_t g) { return g == 41 || g == 42; }
 
@@ -100,22 +67,16 @@ StepResult Overflow() {
 StepResult EmitUnchanged() {
   const bool ownFile = gBlockState.fromCalledFile == 0;
   const int32_t n = gCompRingCount;
-  const std::array<double, 2> point = gBlockState.compPoint;  // as CutComp_Begin saw it
   // Each entry is copied once, straight into gCompOut: a segment carries its
   // whole block state, and a plain program passes every move through here.
   for (int32_t i = 1; i <= n; ++i) {
     const CompSegment& held = Entry(i).seg;
     if (ownFile) gBlockState.compPoint = {held.start[0], held.start[1]};
     CompSegment* out = NextOut();
-    if (out == nullptr) {
-      HoldPendingState(point);
-      return Overflow();
-    }
-    if (i == n && sStatePending) CopyWithState(*out, held, gBlockState);
-    else *out = held;
+    if (out == nullptr) return Overflow();
+    *out = held;
     if (ownFile) out->state.compPoint = gBlockState.compPoint;
   }
-  sStatePending = false;
   const CompSegment& last = Entry(n).seg;
   gCompPos = {last.end[0], last.end[1]};
   CutComp_RingDrop(n);
@@ -204,18 +165,16 @@ StepResult RunTransition(Transition kind) {
 StepResult CutComp_Begin() {
   if (gCompRingCount < 1) return STEP_DONE;  // no motion block was pushed
   CompRingEntry& e = Entry(gCompRingCount);
+  e.seg.state = gBlockState;
   const int32_t cur = gModalG[G_GROUP_CUTTER_COMP];
   const int32_t prev = gPrevModalG[G_GROUP_CUTTER_COMP];
 
   if (!IsCompCode(cur) && !(cur == 40 && IsCompCode(prev))) {
-    sStatePending = true;  // the state stays in gBlockState (see EmitUnchanged)
     e.state = COMP_NONE;
     gCompDNumber = 0;
     gCompRadius = 0;
     return STEP_DONE;
   }
-  sStatePending = false;
-  e.seg.state = gBlockState;
 
   if (prev == 40) {  // start-up: G41 or G42 after G40
     const double d = gBlockWords[WORD_D];
@@ -297,7 +256,6 @@ StepResult ProcessRing() {
 StepResult CutComp_Process() {
   gCompOutCount = 0;
   const StepResult r = ProcessRing();
-  HoldPendingState(gBlockState.compPoint);  // the ring's paths but EmitUnchanged leave gBlockState as it was
   if (r != STEP_DONE) gCompOutCount = 0;  // nothing of a failed block reaches the planner
   return r;
 }

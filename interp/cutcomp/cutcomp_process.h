@@ -20,9 +20,6 @@
 // the block: 0; 52 start-up without a usable D word (1..16; the entry then
 // stays in the ring with no valid state and the context is unchanged);
 // 56 start-up or cancel on an arc or without motion in the plane.
-// With compensation off the entry's block state is left in gBlockState until
-// CutComp_Process, which must follow at once: it copies the state into the
-// entry's segment, or into the entry itself when the entry stays held.
 StepResult CutComp_Begin();
 
 // Runs the state machine over the ring and writes the block's finished

@@ -48,9 +48,8 @@ StepResult Interp_PushCompEntry(const CompRingEntry& entry);
 CompRingEntry* Interp_NextCompSlot();
 void Interp_CommitCompSlot();
 // Clears a reused entry for a new move, all but its block state: the
-// compensation (CutComp_Begin, or CutComp_Process with compensation off)
-// copies the whole state in before anything reads it, and a plain move
-// saves clearing 720 bytes.
+// compensation's first step (CutComp_Begin) copies the whole state in
+// before anything reads it, and a plain move saves clearing 720 bytes.
 void Interp_ClearCompEntry(CompRingEntry& entry);
 // Machine position := end of the newest entry in machine order: 0 or 54.
 StepResult Interp_UpdateMachinePos();
