@@ -256,6 +256,7 @@ int64_t sPlainBlockRuns = 0;
 int64_t sCompiledRuns = 0;
 int64_t sParsedStatements = 0;  // execute pass, from their tokens
 bool sCapturing = false;  // the statement being parsed can be stored (see "stored blocks")
+bool sReplayedStatement = false;  // the line's statement came from a replayed block
 
 void Emit(ExprOpCode code, int32_t arg = 0, double value = 0) {
   if (!sRecording) return;
@@ -511,6 +512,8 @@ double Arithmetic(int form, double a, double b) {
 // the parse would have ended (a value that is not finite). A number needs
 // no check: a recording that read one that is not finite ended with it.
 bool RunCompiled(const CompiledExpr& c, double& out) {
+  // A variable alone ("Z#12", "#19 = #12"), a cycle's most common value.
+  if (c.count == 1 && c.ops[0].code == OP_VAR) return ReadOperand(c.ops[0].arg, out);
   std::array<double, COMPILED_OPS> stack;
   double* top = stack.data();  // one past the top value
   const ExprOp* const end = c.ops.data() + c.count;
@@ -754,8 +757,8 @@ bool StoredValueOf(const StoredBlock& s, uint32_t i, double& out) {
 
 // The scanner to the stored block's line end, read as the parse reads it.
 void StoredLineEnd(const StoredBlock& s) {
-  GcLex_ReplayFrom(s.block, s.eol);
-  Next();
+  sToken = GcLex_ScanFrom(s.block, s.eol);
+  sValue = gLexValue;
 }
 
 // ---- index pass -------------------------------------------------------------
@@ -783,10 +786,16 @@ void StopIfRequested() {
 
 // The plain blocks ahead (words with number values only), stepped over
 // without their tokens: in this pass each is registered and honours a stop,
-// as ParseWords would do with it.
+// as ParseWords would do with it. They all land in one program, which the
+// first one gave a record (or whose failure ended the scan): the rest only
+// count.
 void IndexPlainBlocks() {
+  if (!GcLex_SkipPlainBlock()) return;
+  RegisterBlock(Line{});
+  StopIfRequested();
+  const bool inStartProg = gCurrentProg == PlanPara_Current().startProg;
   while (GcLex_SkipPlainBlock()) {
-    RegisterBlock(Line{});
+    if (inStartProg) ++sStartProgBlocks;
     StopIfRequested();
   }
 }
@@ -1072,7 +1081,9 @@ bool ParseWords(Line& line) {
 // quarter to a third of a plain program's run. False when the parse ended
 // on two codes of one group.
 bool RunPlainBlocks() {
-  if (!sPlainBlocks) return true;
+  // After a replayed block the scanner remembers blocks, and then reads none
+  // whole: a cycle's statements asked for one after every one of them.
+  if (!sPlainBlocks || sReplayedStatement) return true;
   static PlainWord words[LEX_PLAIN_WORDS_MAX];  // the program-run thread's alone
   while (gCurrentProg == gSelectedProg) {
     const int n = GcLex_PlainBlock(words);
@@ -1323,6 +1334,7 @@ bool ParseStatement(Line& line) {
   sCapturing = false;
   uint32_t start = 0;
   if (const uint64_t block = BlockOfStatement(&start); block != 0) {
+    sReplayedStatement = true;
     if (const StoredBlock* s = StoredAt(block, start)) return RunStoredStatement(*s, line);
     StartCapture(block, start);
   }
@@ -1342,6 +1354,7 @@ bool ParseStatement(Line& line) {
 
 bool ParseLine(Line& line) {
   sEvaluate = gPassFlag == 1 && gCurrentProg == gSelectedProg;
+  sReplayedStatement = false;
   // Block delete: this machine has no block delete switch, so a block that
   // starts with "/" runs, as it does on a control whose switch is off (it
   // was error 7 in the middle of the run, after the blocks before it had

@@ -203,6 +203,22 @@ const char* ReadPlainBlock(const char* p, PlainWord* words, int* count, LexValue
 const char* sPlainLineEnd = nullptr;  // of the block GcLex_PlainBlock read
 LexValue sPlainLastValue;
 
+// Where the window's last line feed was seen (an index into sIn.data). A
+// plain block is read only where a line feed follows it in the window;
+// searching for one at every block cost a tenth of the reading, and the last
+// one of the window answers for every block before it. The index is taken
+// only while it is still a line feed of the unread window: a refill, a seek
+// or another file moves the text under it, and it is looked for again.
+size_t sLastLineFeed = 0;
+
+bool LineFeedAhead() {
+  if (sLastLineFeed >= sIn.pos && sLastLineFeed < sIn.end && sIn.data[sLastLineFeed] == '\n') return true;
+  const void* found = memrchr(sIn.data + sIn.pos, '\n', sIn.end - sIn.pos);
+  if (found == nullptr) return false;
+  sLastLineFeed = static_cast<size_t>(static_cast<const char*>(found) - sIn.data);
+  return true;
+}
+
 }  // namespace
 }  // namespace lex
 
@@ -216,7 +232,7 @@ int GcLex_PlainBlock(PlainWord* words) {
   // for the line end (a macro's loop ran 12 % slower with it).
   const PlainClass first = ClassOf(p);
   if (first != PLAIN_LETTER && first != PLAIN_LETTER_KW && first != PLAIN_BLANK) return 0;
-  if (std::memchr(p, '\n', sIn.end - sIn.pos) == nullptr) return 0;
+  if (!LineFeedAhead()) return 0;
   int n = 0;
   LexValue last;
   const char* lineEnd = ReadPlainBlock<true>(p, words, &n, &last);
@@ -236,7 +252,7 @@ void GcLex_EndPlainBlock() {
 bool GcLex_SkipPlainBlock() {
   if (!sSkipPlainBlocks || sMemoryActive || sSections || sCondition != SC_INITIAL || !sBlockStartPending) return false;
   const char* first = sIn.data + sIn.pos;
-  if (std::memchr(first, '\n', sIn.end - sIn.pos) == nullptr) return false;
+  if (!LineFeedAhead()) return false;
   const char* lineEnd = ReadPlainBlock<false>(first, nullptr, nullptr, nullptr);
   if (lineEnd == nullptr) return false;
   CaptureBlockStart();

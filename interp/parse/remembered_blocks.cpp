@@ -249,4 +249,9 @@ bool GcLex_ReplayFrom(uint64_t block, uint32_t index) {
   return true;
 }
 
+int GcLex_ScanFrom(uint64_t block, uint32_t index) {
+  if (!GcLex_ReplayFrom(block, index)) return GcLex_Scan();
+  return ReplayNext();
+}
+
 LexMemoryCounts GcLex_MemoryCounts() { return sCounts; }

@@ -19,6 +19,9 @@ uint64_t GcLex_ReplayedBlock(uint32_t* index);
 // would, the tokens between left out. False, and nothing changed, when the
 // scanner is not there.
 bool GcLex_ReplayFrom(uint64_t block, uint32_t index);
+// GcLex_ReplayFrom(block, index) and the scan after it in one: the token at
+// index when the scanner is there, else the next token as GcLex_Scan gives it.
+int GcLex_ScanFrom(uint64_t block, uint32_t index);
 
 // Blocks are remembered in sets of this many ways, chosen by file offset.
 inline constexpr size_t LEX_REMEMBERED_WAYS = 4;

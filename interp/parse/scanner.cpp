@@ -165,13 +165,26 @@ size_t RunLength(const char* first, const char* last, Pred pred) {
 }
 }  // namespace
 
-// Consumes [ \t\r\n]*; returns the line feeds among them.
+// Consumes [ \t\r\n]*; returns the line feeds among them. The run in the
+// buffer is counted in one step (it ends every block, a line feed mostly:
+// taking it a character at a time cost a twentieth of a plain program's
+// reading); only a run that reaches the buffer's end reads on.
 int TakeBlankRun() {
   int lineFeeds = 0;
-  while (IsBlank(Peek())) {
-    if (Take() == '\n') ++lineFeeds;
+  for (;;) {
+    const char* const first = sIn.data + sIn.pos;
+    const char* const last = sIn.data + sIn.end;
+    const char* p = first;
+    while (p < last && IsBlank(static_cast<unsigned char>(*p))) {
+      lineFeeds += *p == '\n';
+      ++p;
+    }
+    if (p != first) {
+      Advance(static_cast<size_t>(p - first));
+      sAtLineStart = p[-1] == '\n';
+    }
+    if (p != last || Peek() == LEX_EOF) return lineFeeds;
   }
-  return lineFeeds;
 }
 
 void CaptureBlockStart() {
