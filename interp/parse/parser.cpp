@@ -918,6 +918,20 @@ bool WordTwice(int token, int32_t index) {
 }
 
 void StoreWord(int token, int32_t index, double v) {
+  // Most words are an axis, an arc centre or the feed: their own slot, any
+  // value (the rest below, as WordTwice and Interp_SetWord take them).
+  if (token == TOK_WORD && index >= 0 && index < WORD_COUNT && !Interp_IsRotaryLetter(index) &&
+      !WholeNumberWord(index)) {
+    const size_t slot = static_cast<size_t>(index);
+    if (sGivenWord[slot]) {
+      NoteCodeError(ERR_SYNTAX);
+      return;
+    }
+    sGivenWord[slot] = true;
+    gBlockWords[slot] = v;
+    gBlockWordSet[slot] = 1;
+    return;
+  }
   if ((token == TOK_WORD || token == TOK_P || token == TOK_L) && WordTwice(token, index)) return;
   switch (token) {
     case TOK_WORD:

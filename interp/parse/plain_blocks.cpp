@@ -104,14 +104,11 @@ constexpr std::array<SecondSet, 128> KEYWORD_SECONDS = [] {
   return sets;
 }();
 
-// A keyword begins at p. The text from p is ended by a line feed, which no
-// keyword holds, so the comparison stops there at the latest.
-bool KeywordAt(const char* p) {
+// A keyword begins at p, which holds one's first character and second (see
+// KeywordAt). The text from p is ended by a line feed, which no keyword
+// holds, so the comparison stops there at the latest.
+bool KeywordFrom(const char* p) {
   const unsigned first = static_cast<unsigned char>(p[0]) & 127;
-  const unsigned second = static_cast<unsigned char>(p[1]);
-  if (second >= 128) return false;
-  const SecondSet& s = KEYWORD_SECONDS[first];
-  if ((((second < 64 ? s.low : s.high) >> (second & 63)) & 1) == 0) return false;
   const KeywordRange r = KEYWORD_RANGES[first];
   for (size_t i = r.first; i < static_cast<size_t>(r.first) + r.count; ++i) {
     const std::string_view k = KEYWORDS[i].text;
@@ -120,6 +117,16 @@ bool KeywordAt(const char* p) {
     if (n == k.size()) return true;
   }
   return false;
+}
+
+// A keyword begins at p: mostly answered by the second character alone.
+inline bool KeywordAt(const char* p) {
+  const unsigned first = static_cast<unsigned char>(p[0]) & 127;
+  const unsigned second = static_cast<unsigned char>(p[1]);
+  if (second >= 128) return false;
+  const SecondSet& s = KEYWORD_SECONDS[first];
+  if ((((second < 64 ? s.low : s.high) >> (second & 63)) & 1) == 0) return false;
+  return KeywordFrom(p);
 }
 
 const char* SkipBlanks(const char* p) {
@@ -200,6 +207,21 @@ const char* ReadPlainBlock(const char* p, PlainWord* words, int* count, LexValue
   }
 }
 
+// Consumes the block up to its line end (at lineEnd in the window) and the
+// blank run after it, with their bookkeeping. Mostly the run is the one line
+// feed, and the next block begins right after it.
+void TakeLineEnd(const char* lineEnd) {
+  const char* const last = sIn.data + sIn.end;
+  if (*lineEnd == '\n' && lineEnd + 1 < last && !IsBlank(static_cast<unsigned char>(lineEnd[1]))) {
+    Advance(static_cast<size_t>(lineEnd + 1 - (sIn.data + sIn.pos)));
+    sAtLineStart = true;
+    EndOfBlock(1);
+    return;
+  }
+  Advance(static_cast<size_t>(lineEnd - (sIn.data + sIn.pos)));
+  EndOfBlock(TakeBlankRun());
+}
+
 const char* sPlainLineEnd = nullptr;  // of the block GcLex_PlainBlock read
 LexValue sPlainLastValue;
 
@@ -244,9 +266,8 @@ int GcLex_PlainBlock(PlainWord* words) {
 }
 
 void GcLex_EndPlainBlock() {
-  Advance(static_cast<size_t>(sPlainLineEnd - (sIn.data + sIn.pos)));
   gLexValue = sPlainLastValue;
-  EndOfBlock(TakeBlankRun());
+  TakeLineEnd(sPlainLineEnd);
 }
 
 bool GcLex_SkipPlainBlock() {
@@ -256,8 +277,7 @@ bool GcLex_SkipPlainBlock() {
   const char* lineEnd = ReadPlainBlock<false>(first, nullptr, nullptr, nullptr);
   if (lineEnd == nullptr) return false;
   CaptureBlockStart();
-  Advance(static_cast<size_t>(lineEnd - first));
-  EndOfBlock(TakeBlankRun());
+  TakeLineEnd(lineEnd);
   return true;
 }
 

@@ -187,28 +187,6 @@ int TakeBlankRun() {
   }
 }
 
-void CaptureBlockStart() {
-  if (!sBlockStartPending) return;
-  sBlockStartPending = false;
-  sBlockStartLine = gDisplayLine;
-  sBlockStartOffset = sOffset;
-}
-
-// End of a block (a line end, or a comment end with the blanks after it).
-// gBlockLine is the line the block began on, so a block that ends in a
-// multi-line comment is still named by its first line.
-int EndOfBlock(int lineFeeds) {
-  sEolLineFeeds = lineFeeds;
-  if (gCountDisplayLines == 1) {
-    gBlockLine = sBlockStartLine;
-    gLineCount = Conv_SatAddI32(gLineCount, lineFeeds);
-    gDisplayLine = Conv_SatAddI32(gDisplayLine, lineFeeds);
-  }
-  gBlockOffset = gNextBlockOffset;
-  gNextBlockOffset = sOffset;
-  sBlockStartPending = true;
-  return TOK_EOL;
-}
 
 namespace {
 

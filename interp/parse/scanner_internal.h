@@ -15,6 +15,7 @@
 
 #include "interp/parse/remembered_blocks.h"
 #include "interp/parse/scanner.h"
+#include "platform/convert.h"
 
 namespace lex {
 
@@ -152,10 +153,31 @@ inline constexpr int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A
 
 // Consumes [ \t\r\n]*; returns the line feeds among them.
 int TakeBlankRun();
-void CaptureBlockStart();
+
+// Inline, as the next one: every block passes both.
+inline void CaptureBlockStart() {
+  if (!sBlockStartPending) return;
+  sBlockStartPending = false;
+  sBlockStartLine = gDisplayLine;
+  sBlockStartOffset = sOffset;
+}
+
 // End of a block (a line end, or a comment end with the blanks after it):
-// the line and offset bookkeeping; TOK_EOL.
-int EndOfBlock(int lineFeeds);
+// the line and offset bookkeeping; TOK_EOL. gBlockLine is the line the block
+// began on, so a block that ends in a multi-line comment is still named by
+// its first line.
+inline int EndOfBlock(int lineFeeds) {
+  sEolLineFeeds = lineFeeds;
+  if (gCountDisplayLines == 1) {
+    gBlockLine = sBlockStartLine;
+    gLineCount = Conv_SatAddI32(gLineCount, lineFeeds);
+    gDisplayLine = Conv_SatAddI32(gDisplayLine, lineFeeds);
+  }
+  gBlockOffset = gNextBlockOffset;
+  gNextBlockOffset = sOffset;
+  sBlockStartPending = true;
+  return TOK_EOL;
+}
 // The next token scanned from the text (no remembered block).
 int ScanToken();
 // The value of a number lexeme ([+-]?, digits and at most one point).
