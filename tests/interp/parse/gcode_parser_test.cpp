@@ -344,6 +344,23 @@ TEST_F(ParserTest, WordsReachTheirSlotsAndGroups) {
   EXPECT_EQ(gModalG[8], 43);
 }
 
+// A word given twice refuses its block whole (error 7 on its line), whether
+// the block is read whole as plain words or from its tokens, and whichever
+// slot the word has: nothing of it runs.
+TEST_F(ParserTest, AWordGivenTwiceRefusesItsBlock) {
+  for (const char* text : {"G0\nX10. X20.\n", "G0\nX10. X[20]\n", "G0\nG1 Y-1 Z2 Y3\n", "G0\ni1 J2 I3\n",
+                           "G0\nF100 X1 F200\n", "G0\nH1 H2\n", "G0\nP1 X2 P3\n"}) {
+    SCOPED_TRACE(text);
+    gRaisedAlarms.clear();
+    words.clear();
+    Run(text);
+    ASSERT_EQ(gRaisedAlarms.size(), 1u);
+    EXPECT_EQ(gRaisedAlarms[0].code, ERR_SYNTAX);
+    EXPECT_EQ(gRaisedAlarms[0].line, 1);
+    EXPECT_EQ(words.size(), 1u);  // the G0 block alone
+  }
+}
+
 // M47 runs the program up to 50000 times: the run that is the 49999th
 // repeats once more, the 50000th ends.
 TEST_F(ParserTest, RepeatLimitReachedEndsTheRepeat) {
