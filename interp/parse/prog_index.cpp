@@ -493,6 +493,18 @@ bool GcProg_LocalUnsetInBareCall(int p, int n) {
   return r->saved == nullptr || (r->saved->localsSet & (uint64_t{1} << n)) == 0;
 }
 
+bool GcProg_ReadLocal(int p, int n, double* value) {
+  *value = 0.0;
+  const ProgRecord* r = GcProg_Find(p);
+  if (r == nullptr) return true;
+  const ProgSaved* saved = r->saved.get();
+  if (r->bareCall && n >= 1 && n < PROG_LOCAL_COUNT && (saved == nullptr || (saved->localsSet & (uint64_t{1} << n)) == 0)) {
+    return false;
+  }
+  if (saved != nullptr && LocalIndex(n)) *value = saved->locals[static_cast<size_t>(n)];
+  return true;
+}
+
 int GcProg_CallerBlock(int p) {
   const ProgRecord* r = GcProg_Find(p);
   return r != nullptr ? r->callerBlock : -1;

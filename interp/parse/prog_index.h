@@ -159,6 +159,10 @@ void GcProg_SetBareCall(int p, bool bare);
 // (1..49) was never given a value: a subprogram reading its caller's
 // locals as a Fanuc M98 subprogram does reads nothing here.
 bool GcProg_LocalUnsetInBareCall(int p, int n);
+// A read of local n (0..49) of p in one look at its record: false when
+// GcProg_LocalUnsetInBareCall refuses it, else true with GcProg_GetLocal's
+// value in *value (0.0 when refused).
+bool GcProg_ReadLocal(int p, int n, double* value);
 // Copies callerFile into *callerFile (when given; "" when none was saved)
 // and returns retOffset; -1 when p is unknown. Allocates the copy.
 int GcProg_ReturnOffset(int p, std::string* callerFile);

@@ -58,6 +58,13 @@ void GcProg_SetBareCall(int p, bool bare) { FakeCalls_Record("GcProg_SetBareCall
 // The fake's locals are all set: no read is refused.
 bool GcProg_LocalUnsetInBareCall(int, int) { return false; }
 
+bool GcProg_ReadLocal(int p, int n, double* value) {
+  *value = 0.0;
+  if (GcProg_LocalUnsetInBareCall(p, n)) return false;
+  *value = GcProg_GetLocal(p, n);
+  return true;
+}
+
 double GcProg_GetLocal(int p, int n) {
   auto it = gFakeLocals.find(p);
   if (it == gFakeLocals.end() || n < 0 || static_cast<size_t>(n) >= it->second.size()) return 0.0;
