@@ -153,17 +153,18 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-// count and dom: Dominant(p).
-StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, int64_t count, int dom,
+// d: the whole pulses p in units; count and dom: Dominant(p). The block's
+// checks (Plan_SubmitMoves) cover what the line planner would check again.
+StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, int64_t count, int dom,
                        const CompSegment& seg) {
-  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+  return Plan_EnqueuePulseLine(motion, start, d, p, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
 }
 
 StepResult QueueLine(int32_t motion, const AxisTable& start, const AxisTable& d, const Pulses& p,
                      const CompSegment& seg) {
   int64_t count = 0;
   int dom = Dominant(p, count);
-  return QueueLineOf(motion, start, d, count, dom, seg);
+  return QueueLineOf(motion, start, d, p, count, dom, seg);
 }
 
 // The direct rapid: wait until the machine has arrived, take up backlash in
@@ -233,7 +234,7 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
   if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
-  return QueueLineOf(seg.motion, Sm, d, steps, dom, seg);
+  return QueueLineOf(seg.motion, Sm, d, p, steps, dom, seg);
 }
 
 StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {

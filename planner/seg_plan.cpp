@@ -116,12 +116,15 @@ int LimitParamOf(int axis, double travel) {
 }
 
 // The per-axis speed limits of a line along dir, in the order Z, X, Y, 4th,
-// 5th; only axes that the travel moves count.
+// 5th; only axes that the travel moves count. Written out axis by axis
+// (LimitParamOf's choices): as a loop over an order table it cost a line a
+// hundred instructions.
 double LimitByAxes(double speed, const AxisTable& travel, const AxisTable& dir) {
-  constexpr int kOrder[AXIS_MAX] = {2, 0, 1, 3, 4};
-  for (int a : kOrder) {
-    if (travel[I(a)] != 0) speed = CapAxis(speed, Param_Get(LimitParamOf(a, travel[I(a)])), dir[I(a)]);
-  }
+  if (travel[2] != 0) speed = CapAxis(speed, Param_Get(travel[2] > 0 ? PARAM_LIMIT_Z_UP : PARAM_LIMIT_Z_DOWN), dir[2]);
+  if (travel[0] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_X), dir[0]);
+  if (travel[1] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_Y), dir[1]);
+  if (travel[3] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_AXIS4), dir[3]);
+  if (travel[4] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_AXIS5), dir[4]);
   return speed;
 }
 
@@ -456,29 +459,11 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   return STEP_DONE;
 }
 
-}  // namespace
-
-void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
-
-bool Plan_SkipBeforeStartLine() {
-  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
-  return counter < int64_t{gStartLine.load(std::memory_order_acquire)} - 1;
-}
-
-void Plan_ResetRunNotes() { gChordToleranceNoted = false; }
-
-StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
-                         int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
-  const PlanPara& pp = PlanPara_Current();
-  if (!AllFinite(start) || !AllFinite(delta) || !std::isfinite(targetSpeed) || !std::isfinite(feed)) {
-    return Refuse(block, "line with a non-finite position, travel or speed");
-  }
-  if (steps < 0 || dominantAxis < 0 || dominantAxis >= AXIS_MAX) {
-    return Refuse(block, "line with a negative step count or no dominant axis");
-  }
-  for (int a = 0; a < AXIS_MAX; ++a) {
-    if (!Plan_PulsesFit(delta[I(a)], pp.pulsesPerUnit[I(a)])) return Refuse(block, "line travel beyond 32-bit pulses");
-  }
+// Plan_EnqueueLine once the line is known sound: start, delta and the
+// speeds finite, p the whole pulses of delta (ToPulses), each within 32 bits.
+StepResult EnqueueSoundLine(const PlanPara& pp, int32_t motion, const AxisTable& start, AxisTable& delta, Pulses p,
+                            int32_t steps, int32_t dominantAxis, double targetSpeed, double feed,
+                            const BlockState& block) {
   const bool feedMove = (motion & 1) != 0;
 
   // Tapping: the spindle axis follows Z at the tapping speed's ratio.
@@ -495,7 +480,8 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
     double ds = sigma * delta[2] * gSpindleTapSpeed.load(std::memory_order_acquire) / targetSpeed;
     if (!Plan_PulsesFit(ds, pp.pulsesPerUnit[I(s)])) return Refuse(block, "tapping spindle travel beyond 32-bit pulses");
     delta[I(s)] = ds;
-    int64_t ps = std::llabs(ToPulses(ds, pp.pulsesPerUnit[I(s)]));
+    p[I(s)] = ToPulses(ds, pp.pulsesPerUnit[I(s)]);
+    int64_t ps = std::llabs(p[I(s)]);
     if (ps > steps) steps = static_cast<int32_t>(ps);
   } else {
     tapping = false;
@@ -512,12 +498,10 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   node->specialFlags = static_cast<uint8_t>(node->specialFlags & ~(SEG_SPECIAL | SEG_WINDOW_BREAK));
   node->feed = feed;
   node->steps = steps;
-  Pulses p{};
   const bool extents = feedMove && !InAuxRun();
   for (int a = 0; a < AXIS_MAX; ++a) {
     node->delta[I(a)] = delta[I(a)];
     node->start[I(a)] = start[I(a)];
-    p[I(a)] = ToPulses(delta[I(a)], pp.pulsesPerUnit[I(a)]);
     node->axisSense[I(a)] = p[I(a)] >= 1 ? 1 : p[I(a)] < 0 ? 0 : SenseBefore(prev, a);
     if (extents) TakeExtent(a, start[I(a)] + delta[I(a)]);
   }
@@ -550,6 +534,41 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
 
   Plan_Advance(0);
   return STEP_DONE;
+}
+
+}  // namespace
+
+void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
+
+bool Plan_SkipBeforeStartLine() {
+  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
+  return counter < int64_t{gStartLine.load(std::memory_order_acquire)} - 1;
+}
+
+void Plan_ResetRunNotes() { gChordToleranceNoted = false; }
+
+StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
+                         int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
+  const PlanPara& pp = PlanPara_Current();
+  if (!AllFinite(start) || !AllFinite(delta) || !std::isfinite(targetSpeed) || !std::isfinite(feed)) {
+    return Refuse(block, "line with a non-finite position, travel or speed");
+  }
+  if (steps < 0 || dominantAxis < 0 || dominantAxis >= AXIS_MAX) {
+    return Refuse(block, "line with a negative step count or no dominant axis");
+  }
+  Pulses p;
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (!Plan_PulsesFit(delta[I(a)], pp.pulsesPerUnit[I(a)])) return Refuse(block, "line travel beyond 32-bit pulses");
+    p[I(a)] = ToPulses(delta[I(a)], pp.pulsesPerUnit[I(a)]);
+  }
+  return EnqueueSoundLine(pp, motion, start, delta, p, steps, dominantAxis, targetSpeed, feed, block);
+}
+
+StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTable& delta,
+                                 const std::array<int64_t, AXIS_MAX>& pulses, int32_t steps, int32_t dominantAxis,
+                                 double targetSpeed, double feed, const BlockState& block) {
+  return EnqueueSoundLine(PlanPara_Current(), motion, start, delta, pulses, steps, dominantAxis, targetSpeed, feed,
+                          block);
 }
 
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
