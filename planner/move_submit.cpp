@@ -139,6 +139,10 @@ void ToMachineOrder(AxisTable& dst, const AxisTable& src, int32_t plane, int axe
   for (int k = 0; k < axes; ++k) dst[I(Geo_PlaneAxis(plane, k))] = src[I(k)];
 }
 
+// RoundHalfAway of a pulse count the block's checks (SegmentSound) found
+// finite and within 32 bits, without its guards for NaN and saturation.
+int64_t RoundCheckedPulses(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
 // Lowest axis with the largest |p|.
 int Dominant(const Pulses& p, int64_t& count) {
   int dom = 0;
@@ -223,7 +227,7 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
     double carried = d[I(a)] + gPlanResidual[I(a)];
-    p[I(a)] = ppu > 0 ? RoundHalfAway(carried * ppu) : 0;
+    p[I(a)] = ppu > 0 ? RoundCheckedPulses(carried * ppu) : 0;
     double whole = p[I(a)] != 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
     gPlanResidual[I(a)] = carried - whole;
     d[I(a)] = whole;

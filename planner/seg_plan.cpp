@@ -528,8 +528,10 @@ StepResult EnqueueSoundLine(const PlanPara& pp, int32_t motion, const AxisTable&
 
   if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
 
-  if (!feedMove && Param_Int(PARAM_RAPID_ACCEL) != 0 && std::isfinite(Param_Get(PARAM_RAPID_ACCEL))) {
-    node->accel = RapidAccel(Param_Get(PARAM_RAPID_ACCEL), p, dir);
+  if (!feedMove) {
+    // Read once (Param_Int is its truncation).
+    const double rapidAccel = Param_Get(PARAM_RAPID_ACCEL);
+    if (Conv_TruncI32(rapidAccel) != 0 && std::isfinite(rapidAccel)) node->accel = RapidAccel(rapidAccel, p, dir);
   }
 
   Plan_Advance(0);
