@@ -62,7 +62,12 @@ namespace {
 // The ramp between two speeds with the quantum q > 0 and amax acceleration
 // periods already worked out (the peak search asks for many).
 Ramp RampBetween(double q, int64_t amax, double vin, double vout) {
-  int64_t n = std::clamp<int64_t>(RoundHalfAway(std::fabs(vout - vin) / q), 0, kMaxQuanta);
+  // clamp(RoundHalfAway(|vout - vin| / q), 0, kMaxQuanta) of a quotient that
+  // is never negative: NaN fails both tests (0), infinity saturates.
+  const double half = std::fabs(vout - vin) / q + 0.5;
+  const int64_t n = half >= static_cast<double>(kMaxQuanta) ? kMaxQuanta
+                    : half >= 0                               ? static_cast<int64_t>(half)
+                                                              : 0;
   int64_t a = std::min(ISqrt(n), amax);
   if (a < 1) return {};
   int64_t r = n - a * a;
