@@ -600,20 +600,22 @@ struct LongPlanEntry {
 constexpr int kLongMemoBits = 7;
 thread_local std::array<LongPlanEntry, size_t{1} << kLongMemoBits> tLongPlans;
 
+// The last long plan of this thread was a repeat: the next node is looked up
+// before its direct ramp is worked out. A drilling grid repeats node after
+// node; a raster's short nodes, which are never kept, do not pay for the
+// lookup.
+thread_local bool tLongRepeating = false;
+
 struct LongPlanMemo {
-  LongPlanEntry* entry;
-  bool hit;
+  LongPlanEntry* entry = nullptr;
+  bool hit = false;
 };
 
-// The entry for the node's values, claimed for them when it held another.
-LongPlanMemo LongPlanMemoFor(const PlanPara& pp, const ProfileInput& in) {
-  LongKey key;
+// The entry for the node's values (key: their bits) and whether it holds them.
+LongPlanMemo LongPlanLookup(const PlanPara& pp, const ProfileInput& in, LongKey& key) {
   const uint64_t h = MemoKey({in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period}, key);
   LongPlanEntry& e = tLongPlans[static_cast<size_t>(h >> (64 - kLongMemoBits))];
-  if (e.used && e.key == key) return {&e, true};
-  e.key = key;
-  e.used = true;
-  return {&e, false};
+  return {&e, e.used && e.key == key};
 }
 
 }  // namespace
@@ -627,6 +629,16 @@ ProfilePlan ComputeProfileIn(const PlanPara& pp, const RampScale& sc, const Prof
   plan.entry = vin;
   plan.target = vt;
   plan.exit = vout;
+
+  // A kept plan holds only for a node at least as long as its direct ramp,
+  // which the same values always are.
+  LongKey key;
+  LongPlanMemo memo;
+  if (tLongRepeating) {
+    memo = LongPlanLookup(pp, in, key);
+    if (memo.hit) return memo.entry->plan;
+    tLongRepeating = false;
+  }
 
   // Plan_RampPeriods with the quantum and amax worked out once: a node is
   // planned again and again while the look-ahead moves its speeds.
@@ -644,8 +656,15 @@ ProfilePlan ComputeProfileIn(const PlanPara& pp, const RampScale& sc, const Prof
   if (L >= dDirect) {
     // The ramps to the target and the peak search: a repeat of an earlier
     // node (the same length, speeds, acceleration and record) is looked up.
-    const LongPlanMemo memo = LongPlanMemoFor(pp, in);
-    if (memo.hit) return memo.entry->plan;
+    if (memo.entry == nullptr) {
+      memo = LongPlanLookup(pp, in, key);
+      if (memo.hit) {
+        tLongRepeating = true;
+        return memo.entry->plan;
+      }
+    }
+    memo.entry->key = key;
+    memo.entry->used = true;
     memo.entry->plan = [&]() -> ProfilePlan {
       if (L == dDirect) return DirectOnly(sc, plan, direct, rising);
       const Ramp up = upRamp();
