@@ -136,6 +136,10 @@ bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const
 // Geo_PermuteByPlane of a valid plane with the block's axis count (dst and
 // src apart): dst[machine axis of k] := src[k] for k below axes.
 void ToMachineOrder(AxisTable& dst, const AxisTable& src, int32_t plane, int axes) {
+  if (plane == PLANE_XY) {  // the machine's own order: nearly every move
+    for (int k = 0; k < axes; ++k) dst[I(k)] = src[I(k)];
+    return;
+  }
   for (int k = 0; k < axes; ++k) dst[I(Geo_PlaneAxis(plane, k))] = src[I(k)];
 }
 
@@ -224,6 +228,9 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   AxisTable d{};
   ToMachineOrder(d, travel, seg.plane, axes);
   Pulses p{};
+  // Dominant(p) on the way: the axes from axes on have no pulses.
+  int64_t steps = 0;
+  int dom = 0;
   for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
     double carried = d[I(a)] + gPlanResidual[I(a)];
@@ -231,9 +238,12 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
     double whole = p[I(a)] != 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
     gPlanResidual[I(a)] = carried - whole;
     d[I(a)] = whole;
+    const int64_t m = std::llabs(p[I(a)]);
+    if (m > steps) {
+      steps = m;
+      dom = a;
+    }
   }
-  int64_t steps = 0;
-  const int dom = Dominant(p, steps);
   if (steps == 0) return STEP_DONE;  // the travel stays in the remainder
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
