@@ -459,11 +459,13 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   return STEP_DONE;
 }
 
-// Plan_EnqueueLine once the line is known sound: start, delta and the
-// speeds finite, p the whole pulses of delta (ToPulses), each within 32 bits.
-StepResult EnqueueSoundLine(const PlanPara& pp, int32_t motion, const AxisTable& start, AxisTable& delta, Pulses p,
-                            int32_t steps, int32_t dominantAxis, double targetSpeed, double feed,
-                            const BlockState& block) {
+}  // namespace
+
+StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTable& delta,
+                                 const std::array<int64_t, AXIS_MAX>& pulses, int32_t steps, int32_t dominantAxis,
+                                 double targetSpeed, double feed, const BlockState& block) {
+  const PlanPara& pp = PlanPara_Current();
+  Pulses p = pulses;
   const bool feedMove = (motion & 1) != 0;
 
   // Tapping: the spindle axis follows Z at the tapping speed's ratio.
@@ -538,8 +540,6 @@ StepResult EnqueueSoundLine(const PlanPara& pp, int32_t motion, const AxisTable&
   return STEP_DONE;
 }
 
-}  // namespace
-
 void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
 
 bool Plan_SkipBeforeStartLine() {
@@ -563,14 +563,7 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
     if (!Plan_PulsesFit(delta[I(a)], pp.pulsesPerUnit[I(a)])) return Refuse(block, "line travel beyond 32-bit pulses");
     p[I(a)] = ToPulses(delta[I(a)], pp.pulsesPerUnit[I(a)]);
   }
-  return EnqueueSoundLine(pp, motion, start, delta, p, steps, dominantAxis, targetSpeed, feed, block);
-}
-
-StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTable& delta,
-                                 const std::array<int64_t, AXIS_MAX>& pulses, int32_t steps, int32_t dominantAxis,
-                                 double targetSpeed, double feed, const BlockState& block) {
-  return EnqueueSoundLine(PlanPara_Current(), motion, start, delta, pulses, steps, dominantAxis, targetSpeed, feed,
-                          block);
+  return Plan_EnqueuePulseLine(motion, start, delta, p, steps, dominantAxis, targetSpeed, feed, block);
 }
 
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
