@@ -501,10 +501,16 @@ StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTab
   node->feed = feed;
   node->steps = steps;
   const bool extents = feedMove && !InAuxRun();
+  // Whether an axis turns against the node before: only then can a backlash
+  // take-up be due (InsertTakeUp finds nothing to take up otherwise).
+  bool turns = false;
   for (int a = 0; a < AXIS_MAX; ++a) {
     node->delta[I(a)] = delta[I(a)];
     node->start[I(a)] = start[I(a)];
-    node->axisSense[I(a)] = p[I(a)] >= 1 ? 1 : p[I(a)] < 0 ? 0 : SenseBefore(prev, a);
+    const int32_t before = SenseBefore(prev, a);
+    const int32_t sense = p[I(a)] >= 1 ? 1 : p[I(a)] < 0 ? 0 : before;
+    node->axisSense[I(a)] = sense;
+    turns = turns || sense != before;
     if (extents) TakeExtent(a, start[I(a)] + delta[I(a)]);
   }
 
@@ -528,7 +534,11 @@ StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTab
   }
   node->targetSpeed = LimitByAxes(target, delta, dir);
 
-  if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
+  // The head of the queue is judged against gLastAxisDir, which InsertTakeUp
+  // reads again: it always looks.
+  if (turns || prev == nullptr) {
+    if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
+  }
 
   if (!feedMove) {
     // Read once (Param_Int is its truncation).
