@@ -259,7 +259,9 @@ int32_t Plan_JunctionSpeed(SegmentNode* n, int32_t count, int32_t forceStop) {
   }
 
   n->exitSpeed = std::min(n->targetSpeed, m->targetSpeed);
-  const double c = Dot(MachineDir(n, n->dirEnd), MachineDir(m, m->dirStart));
+  // Two lines (nearly every junction) dot their directions as stored.
+  const double c = SegNode_IsLine(n) && SegNode_IsLine(m) ? Dot(n->dirEnd, m->dirStart)
+                                                          : Dot(MachineDir(n, n->dirEnd), MachineDir(m, m->dirStart));
   if (c < 1) {
     const double theta = c > -1 ? std::acos(c) : kPi;
     // polylineacc * T / 2 is the speed change a corner may take in half a
