@@ -26,10 +26,12 @@ inline constexpr bool Geo_PlaneValid(int32_t plane) { return plane >= 0 && plane
 // fourth and fifth axes keep their places). A bad plane maps k to itself.
 // The table spans all five axes: in a loop over the axes (k below a count
 // clamped to AXIS_MAX) the compiler then drops the bound test on k, which
-// the per-move paths ran five times a mapping.
+// the per-move paths ran five times a mapping. The table lives at namespace
+// scope: a local one was built on the stack at every call (fifteen stores,
+// about 80 instructions a planned move).
+inline constexpr int kGeoPlaneAxes[3][AXIS_MAX] = {{0, 1, 2, 3, 4}, {0, 2, 1, 3, 4}, {1, 2, 0, 3, 4}};
 inline constexpr int Geo_PlaneAxis(int32_t plane, int k) {
-  constexpr int kAxes[3][AXIS_MAX] = {{0, 1, 2, 3, 4}, {0, 2, 1, 3, 4}, {1, 2, 0, 3, 4}};
-  return (k >= 0 && k < AXIS_MAX && Geo_PlaneValid(plane)) ? kAxes[plane][k] : k;
+  return (k >= 0 && k < AXIS_MAX && Geo_PlaneValid(plane)) ? kGeoPlaneAxes[plane][k] : k;
 }
 
 // dst[machine axis of k] := src[k] for every axis k below gAxisCount.

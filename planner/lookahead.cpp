@@ -147,13 +147,20 @@ void LimitArcChord(const PlanPara& pp, SegmentNode* n, double h) {
 // be covered in one period at n's exit while every corner stays within h of
 // the chord. Returns that length.
 double CoverableLength(const PlanPara& pp, const SegmentNode* n, double h) {
-  Vec5 S = ChordOf(n);
   double L = n->length;
   const double perPeriod = 60.0 / pp.period;
+  // The chord from n's start, made only once a successor counts: most nodes
+  // are covered in one period on their own.
+  Vec5 S{};
+  bool chordMade = false;
   for (const SegmentNode* m = n->next.load(std::memory_order_acquire); m != nullptr;
        m = m->next.load(std::memory_order_acquire)) {
     if (SegNode_IsSpecial(m) || (m->specialFlags & SEG_WINDOW_BREAK) != 0) break;
     if (L * perPeriod >= n->exitSpeed) break;
+    if (!chordMade) {
+      S = ChordOf(n);
+      chordMade = true;
+    }
     const Vec5 c = ChordOf(m);
     for (size_t i = 0; i < AXIS_MAX; ++i) S[i] += c[i];
     L += m->length;
@@ -252,7 +259,9 @@ int32_t Plan_JunctionSpeed(SegmentNode* n, int32_t count, int32_t forceStop) {
   }
 
   n->exitSpeed = std::min(n->targetSpeed, m->targetSpeed);
-  const double c = Dot(MachineDir(n, n->dirEnd), MachineDir(m, m->dirStart));
+  // Two lines (nearly every junction) dot their directions as stored.
+  const double c = SegNode_IsLine(n) && SegNode_IsLine(m) ? Dot(n->dirEnd, m->dirStart)
+                                                          : Dot(MachineDir(n, n->dirEnd), MachineDir(m, m->dirStart));
   if (c < 1) {
     const double theta = c > -1 ? std::acos(c) : kPi;
     // polylineacc * T / 2 is the speed change a corner may take in half a

@@ -136,8 +136,16 @@ bool SegmentSound(const CompSegment& seg, const PlanPara& pp, bool finite, const
 // Geo_PermuteByPlane of a valid plane with the block's axis count (dst and
 // src apart): dst[machine axis of k] := src[k] for k below axes.
 void ToMachineOrder(AxisTable& dst, const AxisTable& src, int32_t plane, int axes) {
+  if (plane == PLANE_XY) {  // the machine's own order: nearly every move
+    for (int k = 0; k < axes; ++k) dst[I(k)] = src[I(k)];
+    return;
+  }
   for (int k = 0; k < axes; ++k) dst[I(Geo_PlaneAxis(plane, k))] = src[I(k)];
 }
+
+// RoundHalfAway of a pulse count the block's checks (SegmentSound) found
+// finite and within 32 bits, without its guards for NaN and saturation.
+int64_t RoundCheckedPulses(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Lowest axis with the largest |p|.
 int Dominant(const Pulses& p, int64_t& count) {
@@ -153,17 +161,18 @@ int Dominant(const Pulses& p, int64_t& count) {
   return dom;
 }
 
-// count and dom: Dominant(p).
-StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, int64_t count, int dom,
+// d: the whole pulses p in units; count and dom: Dominant(p). The block's
+// checks (Plan_SubmitMoves) cover what the line planner would check again.
+StepResult QueueLineOf(int32_t motion, const AxisTable& start, AxisTable d, const Pulses& p, int64_t count, int dom,
                        const CompSegment& seg) {
-  return Plan_EnqueueLine(motion, start, d, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
+  return Plan_EnqueuePulseLine(motion, start, d, p, static_cast<int32_t>(count), dom, seg.feed, seg.feed, seg.state);
 }
 
 StepResult QueueLine(int32_t motion, const AxisTable& start, const AxisTable& d, const Pulses& p,
                      const CompSegment& seg) {
   int64_t count = 0;
   int dom = Dominant(p, count);
-  return QueueLineOf(motion, start, d, count, dom, seg);
+  return QueueLineOf(motion, start, d, p, count, dom, seg);
 }
 
 // The direct rapid: wait until the machine has arrived, take up backlash in
@@ -219,21 +228,27 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   AxisTable d{};
   ToMachineOrder(d, travel, seg.plane, axes);
   Pulses p{};
+  // Dominant(p) on the way: the axes from axes on have no pulses.
+  int64_t steps = 0;
+  int dom = 0;
   for (int a = 0; a < axes; ++a) {
     const double ppu = pp.pulsesPerUnit[I(a)];
     double carried = d[I(a)] + gPlanResidual[I(a)];
-    p[I(a)] = ppu > 0 ? RoundHalfAway(carried * ppu) : 0;
+    p[I(a)] = ppu > 0 ? RoundCheckedPulses(carried * ppu) : 0;
     double whole = p[I(a)] != 0 ? static_cast<double>(p[I(a)]) / ppu : 0.0;
     gPlanResidual[I(a)] = carried - whole;
     d[I(a)] = whole;
+    const int64_t m = std::llabs(p[I(a)]);
+    if (m > steps) {
+      steps = m;
+      dom = a;
+    }
   }
-  int64_t steps = 0;
-  const int dom = Dominant(p, steps);
   if (steps == 0) return STEP_DONE;  // the travel stays in the remainder
 
   if (seg.motion == 0 && pp.rapidDirect != 0) return DirectRapid(seg, p, pp);
   if (seg.motion == 0 && pp.rapidZSplit != 0) return ZSplitRapid(seg, Sm, d, p);
-  return QueueLineOf(seg.motion, Sm, d, steps, dom, seg);
+  return QueueLineOf(seg.motion, Sm, d, p, steps, dom, seg);
 }
 
 StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {

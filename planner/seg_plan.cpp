@@ -116,12 +116,15 @@ int LimitParamOf(int axis, double travel) {
 }
 
 // The per-axis speed limits of a line along dir, in the order Z, X, Y, 4th,
-// 5th; only axes that the travel moves count.
+// 5th; only axes that the travel moves count. Written out axis by axis
+// (LimitParamOf's choices): as a loop over an order table it cost a line a
+// hundred instructions.
 double LimitByAxes(double speed, const AxisTable& travel, const AxisTable& dir) {
-  constexpr int kOrder[AXIS_MAX] = {2, 0, 1, 3, 4};
-  for (int a : kOrder) {
-    if (travel[I(a)] != 0) speed = CapAxis(speed, Param_Get(LimitParamOf(a, travel[I(a)])), dir[I(a)]);
-  }
+  if (travel[2] != 0) speed = CapAxis(speed, Param_Get(travel[2] > 0 ? PARAM_LIMIT_Z_UP : PARAM_LIMIT_Z_DOWN), dir[2]);
+  if (travel[0] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_X), dir[0]);
+  if (travel[1] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_Y), dir[1]);
+  if (travel[3] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_AXIS4), dir[3]);
+  if (travel[4] != 0) speed = CapAxis(speed, Param_Get(PARAM_LIMIT_AXIS5), dir[4]);
   return speed;
 }
 
@@ -458,27 +461,11 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 
 }  // namespace
 
-void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
-
-bool Plan_SkipBeforeStartLine() {
-  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
-  return counter < int64_t{gStartLine.load(std::memory_order_acquire)} - 1;
-}
-
-void Plan_ResetRunNotes() { gChordToleranceNoted = false; }
-
-StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
-                         int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
+StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTable& delta,
+                                 const std::array<int64_t, AXIS_MAX>& pulses, int32_t steps, int32_t dominantAxis,
+                                 double targetSpeed, double feed, const BlockState& block) {
   const PlanPara& pp = PlanPara_Current();
-  if (!AllFinite(start) || !AllFinite(delta) || !std::isfinite(targetSpeed) || !std::isfinite(feed)) {
-    return Refuse(block, "line with a non-finite position, travel or speed");
-  }
-  if (steps < 0 || dominantAxis < 0 || dominantAxis >= AXIS_MAX) {
-    return Refuse(block, "line with a negative step count or no dominant axis");
-  }
-  for (int a = 0; a < AXIS_MAX; ++a) {
-    if (!Plan_PulsesFit(delta[I(a)], pp.pulsesPerUnit[I(a)])) return Refuse(block, "line travel beyond 32-bit pulses");
-  }
+  Pulses p = pulses;
   const bool feedMove = (motion & 1) != 0;
 
   // Tapping: the spindle axis follows Z at the tapping speed's ratio.
@@ -495,7 +482,8 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
     double ds = sigma * delta[2] * gSpindleTapSpeed.load(std::memory_order_acquire) / targetSpeed;
     if (!Plan_PulsesFit(ds, pp.pulsesPerUnit[I(s)])) return Refuse(block, "tapping spindle travel beyond 32-bit pulses");
     delta[I(s)] = ds;
-    int64_t ps = std::llabs(ToPulses(ds, pp.pulsesPerUnit[I(s)]));
+    p[I(s)] = ToPulses(ds, pp.pulsesPerUnit[I(s)]);
+    int64_t ps = std::llabs(p[I(s)]);
     if (ps > steps) steps = static_cast<int32_t>(ps);
   } else {
     tapping = false;
@@ -512,13 +500,17 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   node->specialFlags = static_cast<uint8_t>(node->specialFlags & ~(SEG_SPECIAL | SEG_WINDOW_BREAK));
   node->feed = feed;
   node->steps = steps;
-  Pulses p{};
   const bool extents = feedMove && !InAuxRun();
+  // Whether an axis turns against the node before: only then can a backlash
+  // take-up be due (InsertTakeUp finds nothing to take up otherwise).
+  bool turns = false;
   for (int a = 0; a < AXIS_MAX; ++a) {
     node->delta[I(a)] = delta[I(a)];
     node->start[I(a)] = start[I(a)];
-    p[I(a)] = ToPulses(delta[I(a)], pp.pulsesPerUnit[I(a)]);
-    node->axisSense[I(a)] = p[I(a)] >= 1 ? 1 : p[I(a)] < 0 ? 0 : SenseBefore(prev, a);
+    const int32_t before = SenseBefore(prev, a);
+    const int32_t sense = p[I(a)] >= 1 ? 1 : p[I(a)] < 0 ? 0 : before;
+    node->axisSense[I(a)] = sense;
+    turns = turns || sense != before;
     if (extents) TakeExtent(a, start[I(a)] + delta[I(a)]);
   }
 
@@ -542,14 +534,46 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
   }
   node->targetSpeed = LimitByAxes(target, delta, dir);
 
-  if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
+  // The head of the queue is judged against gLastAxisDir, which InsertTakeUp
+  // reads again: it always looks.
+  if (turns || prev == nullptr) {
+    if (StepResult r = InsertTakeUp(pp, node, prev, target); r != STEP_DONE) return r;
+  }
 
-  if (!feedMove && Param_Int(PARAM_RAPID_ACCEL) != 0 && std::isfinite(Param_Get(PARAM_RAPID_ACCEL))) {
-    node->accel = RapidAccel(Param_Get(PARAM_RAPID_ACCEL), p, dir);
+  if (!feedMove) {
+    // Read once (Param_Int is its truncation).
+    const double rapidAccel = Param_Get(PARAM_RAPID_ACCEL);
+    if (Conv_TruncI32(rapidAccel) != 0 && std::isfinite(rapidAccel)) node->accel = RapidAccel(rapidAccel, p, dir);
   }
 
   Plan_Advance(0);
   return STEP_DONE;
+}
+
+void Plan_SetScreenHooks(const PlanScreenHooks& hooks) { sDrawSegmentHook = hooks.drawSegment; }
+
+bool Plan_SkipBeforeStartLine() {
+  int64_t counter = gIndexRun != 0 ? gLineCount : gDisplayLine.load();
+  return counter < int64_t{gStartLine.load(std::memory_order_acquire)} - 1;
+}
+
+void Plan_ResetRunNotes() { gChordToleranceNoted = false; }
+
+StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
+                         int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block) {
+  const PlanPara& pp = PlanPara_Current();
+  if (!AllFinite(start) || !AllFinite(delta) || !std::isfinite(targetSpeed) || !std::isfinite(feed)) {
+    return Refuse(block, "line with a non-finite position, travel or speed");
+  }
+  if (steps < 0 || dominantAxis < 0 || dominantAxis >= AXIS_MAX) {
+    return Refuse(block, "line with a negative step count or no dominant axis");
+  }
+  Pulses p;
+  for (int a = 0; a < AXIS_MAX; ++a) {
+    if (!Plan_PulsesFit(delta[I(a)], pp.pulsesPerUnit[I(a)])) return Refuse(block, "line travel beyond 32-bit pulses");
+    p[I(a)] = ToPulses(delta[I(a)], pp.pulsesPerUnit[I(a)]);
+  }
+  return Plan_EnqueuePulseLine(motion, start, delta, p, steps, dominantAxis, targetSpeed, feed, block);
 }
 
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,

@@ -36,6 +36,14 @@ void Plan_SetScreenHooks(const PlanScreenHooks& hooks);
 // while the queue is full). Program-run thread; blocks while the queue is full.
 StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& delta, int32_t steps,
                          int32_t dominantAxis, double targetSpeed, double feed, const BlockState& block);
+// Plan_EnqueueLine for a line its caller has checked and snapped: start,
+// delta, targetSpeed and feed finite, delta[a] = pulses[a] / pulses per unit
+// (0 where there is no pulse rate), each count within 32 bits; steps and
+// dominantAxis those of pulses. Move submission checks a whole block first
+// and would otherwise pay for every check twice.
+StepResult Plan_EnqueuePulseLine(int32_t motion, const AxisTable& start, AxisTable& delta,
+                                 const std::array<int64_t, AXIS_MAX>& pulses, int32_t steps, int32_t dominantAxis,
+                                 double targetSpeed, double feed, const BlockState& block);
 
 // Queues one arc from start (machine position, advanced in place by each
 // chord); x0, y0, x1, y1 are start and end relative to the centre in plane

@@ -135,6 +135,12 @@ SegmentNode* Take(const BlockState* block = nullptr) {
   return n;
 }
 
+// The count moves only under the lock, so a plain read and a release store
+// (lock-free readers acquire it) do what a locked read-modify-write did.
+void StepCount(SegmentQueue& q, int32_t by) {
+  q.count.store(q.count.load(std::memory_order_relaxed) + by, std::memory_order_release);
+}
+
 void Unlink(SegmentQueue& q, SegmentNode* n) {
   SegmentNode* p = n->prev.load(std::memory_order_relaxed);
   SegmentNode* s = n->next.load(std::memory_order_relaxed);
@@ -145,7 +151,7 @@ void Unlink(SegmentQueue& q, SegmentNode* n) {
   if (q.cursor.load(std::memory_order_relaxed) == n) q.cursor.store(nullptr, std::memory_order_release);
   // Callers never remove the mark's node; should one, the mark must not dangle.
   if (q.mark.load(std::memory_order_relaxed) == n) q.mark.store(nullptr, std::memory_order_release);
-  q.count.fetch_sub(1, std::memory_order_acq_rel);
+  StepCount(q, -1);
   GiveBack(n);
 }
 
@@ -176,7 +182,7 @@ SegmentNode* AppendLocked(SegmentQueue& q, const BlockState* block) {
     q.cursor.store(n, std::memory_order_release);
   }
   q.tail.store(n, std::memory_order_release);
-  q.count.fetch_add(1, std::memory_order_acq_rel);
+  StepCount(q, 1);
   return n;
 }
 
@@ -229,7 +235,7 @@ SegmentNode* SegQueue_InsertBefore(SegmentNode* node) {
   node->prev.store(n, std::memory_order_release);
   if (p) p->next.store(n, std::memory_order_release);
   else q.head.store(n, std::memory_order_release);
-  q.count.fetch_add(1, std::memory_order_acq_rel);
+  StepCount(q, 1);
   return n;
 }
 

@@ -46,9 +46,6 @@ int64_t Ramp_Step(const Ramp& r, int64_t k) {
   return a - f;                      // the rest, shifted by the extra period
 }
 
-bool Plan_ProfileParamsValid(const PlanPara& pp) {
-  return std::isfinite(pp.jerk) && std::isfinite(pp.period) && pp.jerk > 0 && pp.period > 0;
-}
 
 double Plan_SpeedQuantum(const PlanPara& pp) {
   if (!Plan_ProfileParamsValid(pp)) return 0;
@@ -65,7 +62,12 @@ namespace {
 // The ramp between two speeds with the quantum q > 0 and amax acceleration
 // periods already worked out (the peak search asks for many).
 Ramp RampBetween(double q, int64_t amax, double vin, double vout) {
-  int64_t n = std::clamp<int64_t>(RoundHalfAway(std::fabs(vout - vin) / q), 0, kMaxQuanta);
+  // clamp(RoundHalfAway(|vout - vin| / q), 0, kMaxQuanta) of a quotient that
+  // is never negative: NaN fails both tests (0), infinity saturates.
+  const double half = std::fabs(vout - vin) / q + 0.5;
+  const int64_t n = half >= static_cast<double>(kMaxQuanta) ? kMaxQuanta
+                    : half >= 0                               ? static_cast<int64_t>(half)
+                                                              : 0;
   int64_t a = std::min(ISqrt(n), amax);
   if (a < 1) return {};
   int64_t r = n - a * a;
@@ -82,11 +84,48 @@ Ramp Plan_RampPeriods(const PlanPara& pp, double accel, double vin, double vout)
   return RampBetween(q, Plan_AccelPeriods(pp, accel), vin, vout);
 }
 
-double Plan_RampDistance(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
-  if (!Plan_ProfileParamsValid(pp)) return 0;
-  const double T = pp.period;
+namespace {
+
+// What every ramp of a plan takes from the record, worked out once a plan
+// (a node's plan asks for up to half a dozen ramps and distances, and each
+// public function below checks the record and works them out again): valid
+// as Plan_ProfileParamsValid, the period, and the quantum in units/s and, as
+// Plan_SpeedQuantum gives it, units/min (0 for a record that is not valid).
+struct RampScale {
+  bool valid = false;
+  double T = 0;  // pp.period, valid or not
+  double Q = 0;  // jerk T^2: units/s gained per quantum step
+  double q = 0;  // Q * 60: units/min per quantum step
+};
+
+RampScale ScaleOf(const PlanPara& pp) {
+  RampScale s;
+  s.T = pp.period;
+  if (!Plan_ProfileParamsValid(pp)) return s;
+  s.valid = true;
+  s.Q = pp.jerk * s.T * s.T;
+  s.q = s.Q * 60.0;
+  return s;
+}
+
+// Plan_AccelPeriods.
+int64_t AccelPeriodsIn(const PlanPara& pp, const RampScale& s, double accel) {
+  if (!s.valid) return 0;
+  return std::max<int64_t>(0, RoundHalfAway(accel / (pp.jerk * pp.period)));
+}
+
+// Plan_RampEndSpeed.
+double RampEndSpeedIn(const RampScale& s, double vin, const Ramp& r, bool rising) {
+  double dv = static_cast<double>(Ramp_Quanta(r)) * s.q;
+  return rising ? vin + dv : vin - dv;
+}
+
+// Plan_RampDistance.
+double RampDistanceIn(const RampScale& s, double vin, const Ramp& r, bool rising) {
+  if (!s.valid) return 0;
+  const double T = s.T;
   if (r.a == 0) return vin * T / 60.0;
-  const double Q = pp.jerk * T * T;  // units/s gained per quantum step
+  const double Q = s.Q;
   const double a = r.a, b = r.b, c = r.c;
   const double quanta = a * (a + b) + c;
   // u: the ramp's lower end speed, units/s.
@@ -101,9 +140,14 @@ double Plan_RampDistance(const PlanPara& pp, double vin, const Ramp& r, bool ris
   return d1 + d2 + d3;
 }
 
+}  // namespace
+
+double Plan_RampDistance(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
+  return RampDistanceIn(ScaleOf(pp), vin, r, rising);
+}
+
 double Plan_RampEndSpeed(const PlanPara& pp, double vin, const Ramp& r, bool rising) {
-  double dv = static_cast<double>(Ramp_Quanta(r)) * Plan_SpeedQuantum(pp);
-  return rising ? vin + dv : vin - dv;
+  return RampEndSpeedIn(ScaleOf(pp), vin, r, rising);
 }
 
 namespace {
@@ -456,8 +500,10 @@ int32_t PeakProfileFit(const PlanPara& pp, double accel, double length, double v
 
 }  // namespace
 
-double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
-  double q = Plan_SpeedQuantum(pp);
+namespace {
+
+// Plan_ReachableSpeed with the quantum q worked out.
+double ReachableSpeedIn(const PlanPara& pp, double q, double length, double vin, const Ramp& r, bool rising) {
   int64_t periods = Ramp_Periods(r);
   if (2 * int64_t{r.a} + r.b == 0) return vin + q;
   double v = vin, dist = 0;
@@ -471,10 +517,9 @@ double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const 
   return v;
 }
 
-double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, double vout, double& vin,
-                            int32_t& decA, int32_t& decB) {
-  double q = Plan_SpeedQuantum(pp);
-  int64_t amax = Plan_AccelPeriods(pp, accel);
+// Plan_DecelEntrySpeed with the quantum q and amax worked out.
+double DecelEntrySpeedIn(const PlanPara& pp, double q, int64_t amax, double& length, double vout, double& vin,
+                         int32_t& decA, int32_t& decB) {
   int64_t k = 0;
   double u = vout, dist = 0, cand = vout;
   bool aboveVin = false;
@@ -501,12 +546,24 @@ double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, do
   return aboveVin ? vinIn : cand;
 }
 
+}  // namespace
+
+double Plan_ReachableSpeed(const PlanPara& pp, double length, double vin, const Ramp& r, bool rising) {
+  return ReachableSpeedIn(pp, Plan_SpeedQuantum(pp), length, vin, r, rising);
+}
+
+double Plan_DecelEntrySpeed(const PlanPara& pp, double accel, double& length, double vout, double& vin,
+                            int32_t& decA, int32_t& decB) {
+  const RampScale sc = ScaleOf(pp);
+  return DecelEntrySpeedIn(pp, sc.q, AccelPeriodsIn(pp, sc, accel), length, vout, vin, decA, decB);
+}
+
 namespace {
 
 // The direct ramp from entry to exit, the rest at the exit's speed (equal
 // speeds count as rising): case 3 rising or 4 falling for a node as long as
 // the ramp or longer, 5 or 6 for one that has no room for a peak above it.
-ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct, bool rising,
+ProfilePlan DirectOnly(const RampScale& sc, ProfilePlan plan, const Ramp& direct, bool rising,
                        int32_t risingCase = 3) {
   if (rising) {
     plan.profileCase = risingCase;
@@ -514,7 +571,7 @@ ProfilePlan DirectOnly(const PlanPara& pp, ProfilePlan plan, const Ramp& direct,
   } else {
     plan.profileCase = risingCase + 1;
     plan.decelRamp = direct;
-    plan.decelDist = Plan_RampDistance(pp, plan.entry, direct, false);
+    plan.decelDist = RampDistanceIn(sc, plan.entry, direct, false);
   }
   return plan;
 }
@@ -543,61 +600,83 @@ struct LongPlanEntry {
 constexpr int kLongMemoBits = 7;
 thread_local std::array<LongPlanEntry, size_t{1} << kLongMemoBits> tLongPlans;
 
+// The last long plan of this thread was a repeat: the next node is looked up
+// before its direct ramp is worked out. A drilling grid repeats node after
+// node; a raster's short nodes, which are never kept, do not pay for the
+// lookup.
+thread_local bool tLongRepeating = false;
+
 struct LongPlanMemo {
-  LongPlanEntry* entry;
-  bool hit;
+  LongPlanEntry* entry = nullptr;
+  bool hit = false;
 };
 
-// The entry for the node's values, claimed for them when it held another.
-LongPlanMemo LongPlanMemoFor(const PlanPara& pp, const ProfileInput& in) {
-  LongKey key;
+// The entry for the node's values (key: their bits) and whether it holds them.
+LongPlanMemo LongPlanLookup(const PlanPara& pp, const ProfileInput& in, LongKey& key) {
   const uint64_t h = MemoKey({in.length, in.entry, in.exit, in.target, in.accel, pp.jerk, pp.period}, key);
   LongPlanEntry& e = tLongPlans[static_cast<size_t>(h >> (64 - kLongMemoBits))];
-  if (e.used && e.key == key) return {&e, true};
-  e.key = key;
-  e.used = true;
-  return {&e, false};
+  return {&e, e.used && e.key == key};
 }
 
 }  // namespace
 
-ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
+namespace {
+
+// Plan_ComputeProfile with the record's ramp scale worked out (sc: ScaleOf(pp)).
+ProfilePlan ComputeProfileIn(const PlanPara& pp, const RampScale& sc, const ProfileInput& in) {
   const double A = in.accel, L = in.length, vin = in.entry, vt = in.target, vout = in.exit;
   ProfilePlan plan;
   plan.entry = vin;
   plan.target = vt;
   plan.exit = vout;
 
+  // A kept plan holds only for a node at least as long as its direct ramp,
+  // which the same values always are.
+  LongKey key;
+  LongPlanMemo memo;
+  if (tLongRepeating) {
+    memo = LongPlanLookup(pp, in, key);
+    if (memo.hit) return memo.entry->plan;
+    tLongRepeating = false;
+  }
+
   // Plan_RampPeriods with the quantum and amax worked out once: a node is
   // planned again and again while the look-ahead moves its speeds.
-  const double q = Plan_SpeedQuantum(pp);
-  const int64_t amax = Plan_AccelPeriods(pp, A);
+  const double q = sc.q;
+  const int64_t amax = AccelPeriodsIn(pp, sc, A);
   auto ramp = [&](double from, double to) { return q > 0 ? RampBetween(q, amax, from, to) : Ramp{}; };
   const Ramp direct = ramp(vin, vout);
   const bool rising = vout >= vin;
-  const double dDirect = Plan_RampDistance(pp, vin, direct, rising);
+  const double dDirect = RampDistanceIn(sc, vin, direct, rising);
   // The ramps up to the target and down from its peak: only a node longer
   // than its direct ramp needs them (and case 2 the fall's c).
   auto upRamp = [&] { return ramp(vin, vt); };
-  auto downFrom = [&](const Ramp& up) { return ramp(Plan_RampEndSpeed(pp, vin, up, true), vout); };
+  auto downFrom = [&](const Ramp& up) { return ramp(RampEndSpeedIn(sc, vin, up, true), vout); };
 
   if (L >= dDirect) {
     // The ramps to the target and the peak search: a repeat of an earlier
     // node (the same length, speeds, acceleration and record) is looked up.
-    const LongPlanMemo memo = LongPlanMemoFor(pp, in);
-    if (memo.hit) return memo.entry->plan;
+    if (memo.entry == nullptr) {
+      memo = LongPlanLookup(pp, in, key);
+      if (memo.hit) {
+        tLongRepeating = true;
+        return memo.entry->plan;
+      }
+    }
+    memo.entry->key = key;
+    memo.entry->used = true;
     memo.entry->plan = [&]() -> ProfilePlan {
-      if (L == dDirect) return DirectOnly(pp, plan, direct, rising);
+      if (L == dDirect) return DirectOnly(sc, plan, direct, rising);
       const Ramp up = upRamp();
       const Ramp down = downFrom(up);
       if (!Ramp_IsZero(up) && !Ramp_IsZero(down)) {
-        const double dUp = Plan_RampDistance(pp, vin, up, true);
-        const double dDown = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, up, true), down, false);
+        const double dUp = RampDistanceIn(sc, vin, up, true);
+        const double dDown = RampDistanceIn(sc, RampEndSpeedIn(sc, vin, up, true), down, false);
         if (L > dUp + dDown) {
           plan.profileCase = 8;
           plan.accelRamp = up;
           plan.decelRamp = ramp(vt, vout);
-          plan.decelDist = Plan_RampDistance(pp, vt, plan.decelRamp, false);
+          plan.decelDist = RampDistanceIn(sc, vt, plan.decelRamp, false);
           return plan;
         }
         Ramp fitUp, fitDown;
@@ -605,12 +684,12 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
           plan.profileCase = 7;
           plan.accelRamp = fitUp;
           plan.decelRamp = fitDown;
-          plan.decelDist = Plan_RampDistance(pp, Plan_RampEndSpeed(pp, vin, fitUp, true), fitDown, false);
+          plan.decelDist = RampDistanceIn(sc, RampEndSpeedIn(sc, vin, fitUp, true), fitDown, false);
           return plan;
         }
-        return DirectOnly(pp, plan, direct, rising, 5);
+        return DirectOnly(sc, plan, direct, rising, 5);
       }
-      return DirectOnly(pp, plan, direct, rising);
+      return DirectOnly(sc, plan, direct, rising);
     }();
     return memo.entry->plan;
   }
@@ -625,7 +704,7 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   if (rising) {
     plan.profileCase = 1;
     plan.accelRamp = direct;
-    double reach = Plan_ReachableSpeed(pp, L, vin, direct, true);
+    double reach = ReachableSpeedIn(pp, q, L, vin, direct, true);
     if (!std::isnan(in.successorEntry) && in.successorEntry < reach) reach = in.successorEntry;
     plan.target = plan.exit = reach;
     plan.exitMoved = true;
@@ -634,13 +713,19 @@ ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
   plan.profileCase = 2;
   double walkDist = L, walkEntry = vin;
   int32_t decA = 0, decB = 0;
-  double result = Plan_DecelEntrySpeed(pp, A, walkDist, vout, walkEntry, decA, decB);
+  double result = DecelEntrySpeedIn(pp, q, amax, walkDist, vout, walkEntry, decA, decB);
   plan.decelRamp = Ramp{decA, decB, downFrom(upRamp()).c};
   plan.decelDist = walkDist;
   plan.entry = walkEntry;
   plan.lowerPredecessor = true;
   plan.predecessorExit = result;
   return plan;
+}
+
+}  // namespace
+
+ProfilePlan Plan_ComputeProfile(const PlanPara& pp, const ProfileInput& in) {
+  return ComputeProfileIn(pp, ScaleOf(pp), in);
 }
 
 ProfilePlan Plan_DecelWholeLength(const PlanPara& pp, const ProfileInput& in) {
@@ -695,7 +780,8 @@ void PassExitOn(SegmentNode* n, std::unique_lock<std::mutex>& lock) {
 }  // namespace
 
 int32_t Plan_SegmentProfile(const PlanPara& pp, SegmentNode* node, int32_t fromSuccessor) {
-  if (!node || !Plan_ProfileParamsValid(pp) || SegNode_IsSpecial(node)) return -1;
+  const RampScale sc = ScaleOf(pp);
+  if (!node || !sc.valid || SegNode_IsSpecial(node)) return -1;
   // Nodes that streaming may read are written under the queue lock only, and
   // a frozen one never.
   std::unique_lock<std::mutex> lock(gSegmentQueue.lock, std::defer_lock);
@@ -703,7 +789,7 @@ int32_t Plan_SegmentProfile(const PlanPara& pp, SegmentNode* node, int32_t fromS
     lock.lock();
     if (node->frozen.load(std::memory_order_relaxed)) return -1;
   }
-  ProfilePlan plan = Plan_ComputeProfile(pp, InputOf(node));
+  ProfilePlan plan = ComputeProfileIn(pp, sc, InputOf(node));
   if (plan.profileCase != 2) {
     Commit(node, plan);
     if (plan.exitMoved && fromSuccessor == 0) PassExitOn(node, lock);
@@ -745,7 +831,7 @@ int32_t Plan_SegmentProfile(const PlanPara& pp, SegmentNode* node, int32_t fromS
     }
     Commit(n, plan);
     p->exitSpeed = std::min(p->exitSpeed, plan.predecessorExit);
-    ProfilePlan before = Plan_ComputeProfile(pp, InputOf(p));
+    ProfilePlan before = ComputeProfileIn(pp, sc, InputOf(p));
     if (before.profileCase == 2) {
       n = p;
       plan = before;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -50,8 +51,10 @@ inline void Ramp_ToCounts(RampCounts& rc, int which, const Ramp& r) {
   rc[2][static_cast<size_t>(which)] = r.c;
 }
 
-// Jerk and period both positive and finite.
-bool Plan_ProfileParamsValid(const PlanPara& pp);
+// Jerk and period both positive and finite. Inline: every node's plan asks.
+inline bool Plan_ProfileParamsValid(const PlanPara& pp) {
+  return std::isfinite(pp.jerk) && std::isfinite(pp.period) && pp.jerk > 0 && pp.period > 0;
+}
 // q = jerk * T^2 * 60 (units/min); 0 when the record is not valid. The
 // segment generator's per-period step in units/s is q / 60.
 double Plan_SpeedQuantum(const PlanPara& pp);

@@ -304,6 +304,10 @@ TEST(SpeedProfile, RepeatedAndNeighbouringNodesPlanAsFreshOnes) {
       node(100, 300, 900, 300, A, Para(kJerkQ1 * 2)), node(100, 300, 900, 300, A, Para(kJerkQ1, kT * 2)),
       node(L7, 300, 3000, 300, A, p),          node(L7, 300, 3000, 330, A, p),    // case 7
       node(100, 600, 600, 300, A, p),          node(100, 300, 600, 600, A, p),    // cases 4 and 3
+      // While nodes repeat they are looked up first: a short node (case 1)
+      // and a new long one after a repeat.
+      node(100, 300, 900, 300, A, p),          node(0.001, 300, 900, 600, A, p),
+      node(100, 300, 900, 300, A, p),          node(101, 300, 900, 300, A, p),
   };
   auto same = [](const ProfilePlan& a, const ProfilePlan& b) {
     return a.profileCase == b.profileCase && a.accelRamp == b.accelRamp && a.decelRamp == b.decelRamp &&
