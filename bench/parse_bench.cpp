@@ -61,6 +61,10 @@ int GcProg_HeaderProgram(int n, int) { return n; }
 int GcProg_Caller(int) { return -1; }
 double GcProg_GetLocal(int, int n) { return n; }
 bool GcProg_LocalUnsetInBareCall(int, int) { return false; }
+bool GcProg_ReadLocal(int, int n, double& out) {
+  out = n;
+  return true;
+}
 void GcProg_SetBareCall(int, bool) {}
 void GcProg_SetLocal(int, int, double) {}
 int GcProg_Goto(int) { return 1; }

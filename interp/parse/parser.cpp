@@ -319,8 +319,7 @@ bool ReadVariable(int32_t n, bool local, double& out) {
         // A subprogram called without arguments that reads a local it never set
     // means its caller's (a Fanuc M98 subprogram shares them): here it has
     // its own, so the read is refused before it can move the tool.
-    if (n >= 0 && !GcProg_LocalUnsetInBareCall(gCurrentProg, n)) out = GcProg_GetLocal(gCurrentProg, n);
-    else ReportInBlock(ERR_VAR_READ);
+    if (n < 0 || !GcProg_ReadLocal(gCurrentProg, n, out)) ReportInBlock(ERR_VAR_READ);
     return true;
   }
   double v = 0.0;

@@ -493,6 +493,19 @@ bool GcProg_LocalUnsetInBareCall(int p, int n) {
   return r->saved == nullptr || (r->saved->localsSet & (uint64_t{1} << n)) == 0;
 }
 
+bool GcProg_ReadLocal(int p, int n, double& out) {
+  const ProgRecord* r = GcProg_Find(p);
+  if (r == nullptr) {
+    out = 0.0;
+    return true;
+  }
+  const ProgSaved* saved = r->saved.get();
+  if (r->bareCall && n >= 1 && n < PROG_LOCAL_COUNT && (saved == nullptr || (saved->localsSet & (uint64_t{1} << n)) == 0))
+    return false;
+  out = saved != nullptr && LocalIndex(n) ? saved->locals[static_cast<size_t>(n)] : 0.0;
+  return true;
+}
+
 int GcProg_CallerBlock(int p) {
   const ProgRecord* r = GcProg_Find(p);
   return r != nullptr ? r->callerBlock : -1;

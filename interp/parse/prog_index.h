@@ -159,6 +159,11 @@ void GcProg_SetBareCall(int p, bool bare);
 // (1..49) was never given a value: a subprogram reading its caller's
 // locals as a Fanuc M98 subprogram does reads nothing here.
 bool GcProg_LocalUnsetInBareCall(int p, int n);
+// A program's read of its local n (0..49) in one look-up of p, the two
+// above together: false, out untouched, when the read is refused (n unset
+// in a call without arguments); else true with out as GcProg_GetLocal
+// gives it. Every #n of a library program's expressions reads here.
+bool GcProg_ReadLocal(int p, int n, double& out);
 // Copies callerFile into *callerFile (when given; "" when none was saved)
 // and returns retOffset; -1 when p is unknown. Allocates the copy.
 int GcProg_ReturnOffset(int p, std::string* callerFile);

@@ -64,6 +64,11 @@ double GcProg_GetLocal(int p, int n) {
   return it->second[static_cast<size_t>(n)];
 }
 
+bool GcProg_ReadLocal(int p, int n, double& out) {
+  out = GcProg_GetLocal(p, n);
+  return true;
+}
+
 void GcProg_SetLocal(int p, int n, double v) {
   FakeCalls_Record("GcProg_SetLocal", {double(p), double(n), v});
   gFakeIndexedPrograms.insert(p);
