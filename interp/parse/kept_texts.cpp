@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "interp/parse/scanner.h"
@@ -37,7 +39,13 @@ namespace {
 
 constexpr size_t TEXT_READ_CHUNK = 16384;
 
-std::unordered_map<std::string, std::unique_ptr<KeptText>> sKept;
+// Found by the scanner's path at every library call: the hash takes the
+// path as it stands, so a look-up makes no string of it.
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+std::unordered_map<std::string, std::unique_ptr<KeptText>, PathHash, std::equal_to<>> sKept;
 size_t sKeptBytes = 0;
 uint64_t sPass = 1;  // bumped by GcLex_Close
 bool sKeepTexts = true;
@@ -105,7 +113,7 @@ void Forget(decltype(sKept)::iterator it) {
 }  // namespace
 
 int OpenKept(bool forCalls) {
-  auto it = sKept.find(gLexFilePath);
+  auto it = sKept.find(std::string_view(gLexFilePath));
   KeptText* t = it != sKept.end() ? it->second.get() : nullptr;
   if (t != nullptr && t->checkedPass == sPass && t->tooLong) return -1;
   if (t == nullptr || t->checkedPass != sPass) {
