@@ -425,7 +425,9 @@ void GcProg_SetLocals(int p, int n, const double* values, int k) {
   if (r == nullptr || values == nullptr || n < 0 || k < 0 || k > PROG_LOCAL_COUNT - n) return;
     if (ProgSaved* saved = SavedOf(*r)) {
     std::copy(values, values + k, saved->locals.begin() + n);
-    for (int i = n; i < n + k; ++i) saved->localsSet |= uint64_t{1} << i;
+    // Bits n .. n + k - 1 at once (n + k <= 50): a cycle's call sets all
+    // fifty locals at every hole.
+    if (k > 0) saved->localsSet |= ((uint64_t{1} << k) - 1) << n;
   }
 }
 
@@ -448,7 +450,9 @@ int GcProg_PushFrame(int p, int caller, int repLimit, int repCount, int retOffse
       if (modalWords != nullptr) std::copy(modalWords, modalWords + WORD_COUNT, saved->savedW.begin());
     }
   }
-  if (callerFile != nullptr) {
+  // A program called again from the same file (a cycle's every hole) keeps
+  // the copy it has.
+  if (callerFile != nullptr && !(r->callerFile && std::strcmp(r->callerFile.get(), callerFile) == 0)) {
     bool ok = false;
     r->callerFile = CopyText(callerFile, ok);
     if (!ok) FailOutOfMemory();

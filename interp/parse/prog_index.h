@@ -139,8 +139,9 @@ void GcProg_SetLocals(int p, int n, const double* values, int k);
 // Stores a call frame in p's record: caller, repLimit, repCount, retOffset,
 // callerLine always; savedG[1..12] from modalG (MODAL_G_GROUPS entries), all
 // savedW from modalWords (WORD_COUNT entries) and callerFile only when given
-// (non-null). 1, or 0 when p is unknown. Allocates the callerFile copy; when
-// that fails the frame keeps no caller file (error 8 reported).
+// (non-null). 1, or 0 when p is unknown. Allocates the callerFile copy
+// unless the record holds that text already; when the allocation fails the
+// frame keeps no caller file (error 8 reported).
 int GcProg_PushFrame(int p, int caller, int repLimit, int repCount, int retOffset, const int32_t* modalG,
                      const double* modalWords, int callerLine, const char* callerFile);
 int GcProg_Caller(int p);              // saved field, -1 when p is unknown
