@@ -423,7 +423,7 @@ void GcProg_SetLocal(int p, int n, double v) {
 void GcProg_SetLocals(int p, int n, const double* values, int k) {
   ProgRecord* r = GcProg_Find(p);
   if (r == nullptr || values == nullptr || n < 0 || k < 0 || k > PROG_LOCAL_COUNT - n) return;
-    if (ProgSaved* saved = SavedOf(*r)) {
+  if (ProgSaved* saved = SavedOf(*r)) {
     std::copy(values, values + k, saved->locals.begin() + n);
     // Bits n .. n + k - 1 at once (n + k <= 50): a cycle's call sets all
     // fifty locals at every hole.

@@ -518,6 +518,28 @@ TEST_F(ProgIndexTest, LocalsStayInsideTheirFiftySlots) {
   EXPECT_EQ(PathOf(7), RUN);
 }
 
+// A call's arguments mark exactly their locals as given: a program called
+// without arguments may read those and no others (edges of each range).
+TEST_F(ProgIndexTest, SetLocalsMarksExactlyItsRangeAsGiven) {
+  const std::vector<double> v(50, 2.0);
+  struct Case { int n, k; };
+  for (Case c : {Case{1, 1}, Case{1, 49}, Case{10, 5}, Case{0, 50}, Case{49, 1}, Case{20, 0}}) {
+    GcProg_Clear();
+    GcProg_AddProgram(5, 0, 0, RUN);
+    GcProg_SetBareCall(5, true);
+    GcProg_SetLocals(5, c.n, v.data(), c.k);
+    for (int i = 1; i < 50; ++i) {
+      const bool given = i >= c.n && i < c.n + c.k;
+      EXPECT_EQ(GcProg_LocalUnsetInBareCall(5, i), !given) << "n " << c.n << " k " << c.k << " local " << i;
+      double out = -1.0;
+      EXPECT_EQ(GcProg_ReadLocal(5, i, &out), given) << "n " << c.n << " k " << c.k << " local " << i;
+      if (given) {
+        EXPECT_EQ(out, 2.0) << i;
+      }
+    }
+  }
+}
+
 TEST_F(ProgIndexTest, UnknownProgramsAnswerMinusOneZeroOrNone) {
   GcProg_AddProgram(1, 10, 2, RUN);
   GcProg_AddLabel(1, 5, 20, 3, RUN);
