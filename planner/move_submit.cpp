@@ -251,6 +251,9 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   return QueueLineOf(seg.motion, Sm, d, p, steps, dom, seg);
 }
 
+// SegmentSound has refused whatever the arc planner would (non-finite ends
+// or feed, radii or travel beyond 32-bit pulses), so the planner takes the
+// arc without checking it again.
 StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {
   int32_t chordMode = a.r0 > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
   return Plan_EnqueueArcOfRadii(Sm, a.x0, a.y0, a.x1, a.y1, a.r0, a.r1, a.others, seg.plane, seg.motion, seg.feed,

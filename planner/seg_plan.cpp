@@ -579,13 +579,26 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
-  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, std::hypot(x0, y0), std::hypot(x1, y1), others, plane,
-                                direction, feed, block, chordMode);
+  if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
+  const PlanPara& pp = PlanPara_Current();
+  const double r0 = std::hypot(x0, y0), r1 = std::hypot(x1, y1);
+  const std::array<double, 5> ends{x0, y0, x1, y1, feed};
+  if (!AllFinite(start) || !AllFinite(ends) || !AllFinite(others)) {
+    return Refuse(block, "arc with a non-finite position, centre or feed");
+  }
+  const double u0 = pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, 0))], u1 = pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, 1))];
+  // Every chord and both ends lie within the radius of the centre.
+  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
+  for (int k = 2; k < AXIS_MAX; ++k) {
+    fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, k))]);
+  }
+  if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
+  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, r0, r1, others, plane, direction, feed, block, chordMode);
 }
 
 StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
-                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
-                                  double feed, const BlockState& block, int32_t chordMode) {
+                                  double /*r1*/, const std::array<double, 3>& others, int32_t plane,
+                                  int32_t direction, double feed, const BlockState& block, int32_t chordMode) {
   if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
   const PlanPara& pp = PlanPara_Current();
 
@@ -602,16 +615,7 @@ StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double
   m.feed = feed;
   m.block = &block;
 
-  const std::array<double, 5> ends{x0, y0, x1, y1, feed};
-  if (!AllFinite(start) || !AllFinite(ends) || !AllFinite(others)) {
-    return Refuse(block, "arc with a non-finite position, centre or feed");
-  }
   const double u0 = pp.pulsesPerUnit[I(m.axis[0])], u1 = pp.pulsesPerUnit[I(m.axis[1])];
-  // Every chord and both ends lie within the radius of the centre.
-  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
-  for (int k = 2; k < AXIS_MAX; ++k) fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(m.axis[k])]);
-  if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
-
   const bool chords = chordMode == 1 || u0 != u1 || IsPreview();
   return chords ? ArcChords(pp, start, m) : ArcNative(pp, start, m);
 }
