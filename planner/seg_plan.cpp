@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -371,6 +372,30 @@ void ArcEndSense(SegmentNode& n, const ArcMove& m, const SegmentNode* prev) {
   }
 }
 
+// The angle of the last native arc's end, kept for the next arc's start: a
+// helix or a circle in parts goes on about the same centre from where the
+// last arc ended, and the atan2 costs an arc about sixty instructions. The
+// point is compared bit for bit (atan2 tells -0 from +0); per thread, as the
+// planner may run on more than one.
+struct EndAngleMemo {
+  uint64_t x = 0, y = 0;
+  double deg = 0;
+  bool valid = false;
+};
+thread_local EndAngleMemo tEndAngle;
+
+double StartAngleDeg(double x, double y) {
+  const EndAngleMemo& e = tEndAngle;
+  if (e.valid && e.x == std::bit_cast<uint64_t>(x) && e.y == std::bit_cast<uint64_t>(y)) return e.deg;
+  return Geo_AngleDeg(x, y);
+}
+
+double EndAngleDeg(double x, double y) {
+  const double deg = Geo_AngleDeg(x, y);
+  tEndAngle = EndAngleMemo{std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(y), deg, true};
+  return deg;
+}
+
 StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   const double u = pp.pulsesPerUnit[I(m.axis[0])];
   int32_t X0 = RoundHalfAwayI32(u * m.x0), Y0 = RoundHalfAwayI32(u * m.y0);
@@ -411,7 +436,8 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 
   // The angles of both ends serve the sweep and the bounding box; the
   // radius is hypot(delta[0], delta[1]), which the octant count measured.
-  const GeoArc arc = Geo_ArcOf(n->delta[0], n->delta[1], n->delta[2], n->delta[3]);
+  const GeoArc arc{n->delta[0], n->delta[1], n->delta[2], n->delta[3], StartAngleDeg(n->delta[0], n->delta[1]),
+                   EndAngleDeg(n->delta[2], n->delta[3])};
   n->sweep = Geo_ArcSweepDeg(arc, m.dir) * kDegToRad;
   n->radius = radius;
   n->arcLength = n->radius * n->sweep;
