@@ -396,6 +396,16 @@ double EndAngleDeg(double x, double y) {
   return deg;
 }
 
+// The last native arc's end in pulses and its radius: the octant count of
+// an arc that goes on from there (same pulse rate) needs no hypot of its own
+// (hypot is the same whatever the order and signs of its arguments).
+struct EndRadiusMemo {
+  int32_t X = 0, Y = 0;
+  double u = 0, r = 0;
+  bool valid = false;
+};
+thread_local EndRadiusMemo tEndRadius;
+
 StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   const double u = pp.pulsesPerUnit[I(m.axis[0])];
   int32_t X0 = RoundHalfAwayI32(u * m.x0), Y0 = RoundHalfAwayI32(u * m.y0);
@@ -405,7 +415,13 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   double radius = 0;  // of the pulse-snapped start, as the octant count measured it
   bool zero = X0 == X1 && Y0 == Y1 && Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir) < 180.0;
   if (!zero) {
-    Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps, radius);
+    const EndRadiusMemo& e = tEndRadius;
+    if (e.valid && e.X == X0 && e.Y == Y0 && e.u == u) {
+      radius = e.r;
+      Geo_ArcOctantStepsOfRadius(X0, Y0, X1, Y1, u, m.dir, radius, steps);
+    } else {
+      Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps, radius);
+    }
     zero = steps == 0;
   }
   if (zero) return ZeroArc(pp, start, m);
@@ -473,8 +489,15 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
     sx /= n->radius;
     sy /= n->radius;
   }
-  double ex = n->delta[2], ey = n->delta[3];
-  Geo_PerpDir(ex, ey, m.dir);
+  // Geo_PerpDir of the end, keeping its length: hypot(X1 / u, Y1 / u), the
+  // radius the octant count of an arc going on from here measures.
+  double ex = m.dir == 0 ? n->delta[3] : -n->delta[3], ey = m.dir == 0 ? -n->delta[2] : n->delta[2];
+  const double endRadius = std::hypot(ex, ey);
+  if (endRadius > 0) {
+    ex /= endRadius;
+    ey /= endRadius;
+  }
+  tEndRadius = EndRadiusMemo{X1, Y1, u, endRadius, true};
   AxisTable ts, te;
   tangent(sx, sy, ts);
   tangent(ex, ey, te);
