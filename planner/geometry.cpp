@@ -113,9 +113,15 @@ int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, d
   steps = 0;
   if (std::llabs(X0) <= 1 && std::llabs(Y0) <= 1) return 0;  // start on the centre
   if (!(u > 0) || !std::isfinite(u)) return 0;
+  radius = std::hypot(X0 / u, Y0 / u);
+  return Geo_ArcOctantStepsOfRadius(X0, Y0, X1, Y1, u, direction, radius, steps);
+}
 
-  const double r = std::hypot(X0 / u, Y0 / u);
-  radius = r;
+int32_t Geo_ArcOctantStepsOfRadius(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
+                                   int32_t direction, double r, int32_t& steps) {
+  steps = 0;
+  if (std::llabs(X0) <= 1 && std::llabs(Y0) <= 1) return 0;  // start on the centre
+  if (!(u > 0) || !std::isfinite(u)) return 0;
   if (X1 != X0 || Y1 != Y0) {
     if (Y1 == Y0) {
       Y1 = OntoCircle(r, X1, Y1, u);

@@ -77,6 +77,11 @@ int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, d
 // hypot(X0 / u, Y0 / u), set whenever steps is not 0.
 int32_t Geo_ArcOctantSteps(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
                            int32_t direction, int32_t& steps, double& radius);
+// The same for a caller that knows the start's radius, r = hypot(X0 / u,
+// Y0 / u) (the planner has it from the last arc's end when an arc goes on
+// from there): r is taken as it stands.
+int32_t Geo_ArcOctantStepsOfRadius(int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1, double u,
+                                   int32_t direction, double r, int32_t& steps);
 
 // Extremes of the arc (start and end relative to the centre, radius r) in
 // both plane axes, relative to the start point.

@@ -71,6 +71,22 @@ struct ArcEnds {
   double r0, r1;  // the radii of both ends, for the checks and the planner
 };
 
+// The last arc's end relative to its centre and its radius: a helix or a
+// circle in parts goes on about the same centre from where the last arc
+// ended, and the hypot costs an arc about twenty-five instructions. Equal
+// coordinates give the same hypot whatever their zeros' signs. Per thread,
+// as the planner may run on more than one.
+struct LastArcEnd {
+  double x = 0, y = 0, r = 0;
+  bool valid = false;
+};
+thread_local LastArcEnd tLastArcEnd;
+
+double StartRadius(double x, double y) {
+  const LastArcEnd& e = tLastArcEnd;
+  return e.valid && e.x == x && e.y == y ? e.r : std::hypot(x, y);
+}
+
 // Plane coordinates relative to the centre, in double precision: a float
 // difference at 500 units is off by up to 3e-5, a position error the
 // remainder would never see.
@@ -81,8 +97,9 @@ ArcEnds ArcEndsOf(const CompSegment& seg, int axes) {
   a.x1 = seg.end[0] - seg.centre[0];
   a.y1 = seg.end[1] - seg.centre[1];
   for (int k = 2; k < axes; ++k) a.others[I(k - 2)] = seg.end[I(k)] - seg.start[I(k)];
-  a.r0 = std::hypot(a.x0, a.y0);
+  a.r0 = StartRadius(a.x0, a.y0);
   a.r1 = std::hypot(a.x1, a.y1);
+  tLastArcEnd = LastArcEnd{a.x1, a.y1, a.r1, true};
   return a;
 }
 
@@ -251,6 +268,9 @@ StepResult SubmitLine(const CompSegment& seg, const AxisTable& Sm, const PlanPar
   return QueueLineOf(seg.motion, Sm, d, p, steps, dom, seg);
 }
 
+// SegmentSound has refused whatever the arc planner would (non-finite ends
+// or feed, radii or travel beyond 32-bit pulses), so the planner takes the
+// arc without checking it again.
 StepResult SubmitArc(const CompSegment& seg, AxisTable& Sm, const ArcEnds& a) {
   int32_t chordMode = a.r0 > PLAN_CHORD_RADIUS ? 1 : Param_Int(PARAM_ARC_CHORDS);
   return Plan_EnqueueArcOfRadii(Sm, a.x0, a.y0, a.x1, a.y1, a.r0, a.r1, a.others, seg.plane, seg.motion, seg.feed,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -371,6 +372,40 @@ void ArcEndSense(SegmentNode& n, const ArcMove& m, const SegmentNode* prev) {
   }
 }
 
+// The angle of the last native arc's end, kept for the next arc's start: a
+// helix or a circle in parts goes on about the same centre from where the
+// last arc ended, and the atan2 costs an arc about sixty instructions. The
+// point is compared bit for bit (atan2 tells -0 from +0); per thread, as the
+// planner may run on more than one.
+struct EndAngleMemo {
+  uint64_t x = 0, y = 0;
+  double deg = 0;
+  bool valid = false;
+};
+thread_local EndAngleMemo tEndAngle;
+
+double StartAngleDeg(double x, double y) {
+  const EndAngleMemo& e = tEndAngle;
+  if (e.valid && e.x == std::bit_cast<uint64_t>(x) && e.y == std::bit_cast<uint64_t>(y)) return e.deg;
+  return Geo_AngleDeg(x, y);
+}
+
+double EndAngleDeg(double x, double y) {
+  const double deg = Geo_AngleDeg(x, y);
+  tEndAngle = EndAngleMemo{std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(y), deg, true};
+  return deg;
+}
+
+// The last native arc's end in pulses and its radius: the octant count of
+// an arc that goes on from there (same pulse rate) needs no hypot of its own
+// (hypot is the same whatever the order and signs of its arguments).
+struct EndRadiusMemo {
+  int32_t X = 0, Y = 0;
+  double u = 0, r = 0;
+  bool valid = false;
+};
+thread_local EndRadiusMemo tEndRadius;
+
 StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   const double u = pp.pulsesPerUnit[I(m.axis[0])];
   int32_t X0 = RoundHalfAwayI32(u * m.x0), Y0 = RoundHalfAwayI32(u * m.y0);
@@ -380,7 +415,13 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
   double radius = 0;  // of the pulse-snapped start, as the octant count measured it
   bool zero = X0 == X1 && Y0 == Y1 && Geo_SweepDeg(m.x0, m.y0, m.x1, m.y1, m.dir) < 180.0;
   if (!zero) {
-    Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps, radius);
+    const EndRadiusMemo& e = tEndRadius;
+    if (e.valid && e.X == X0 && e.Y == Y0 && e.u == u) {
+      radius = e.r;
+      Geo_ArcOctantStepsOfRadius(X0, Y0, X1, Y1, u, m.dir, radius, steps);
+    } else {
+      Geo_ArcOctantSteps(X0, Y0, X1, Y1, u, m.dir, steps, radius);
+    }
     zero = steps == 0;
   }
   if (zero) return ZeroArc(pp, start, m);
@@ -411,7 +452,8 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
 
   // The angles of both ends serve the sweep and the bounding box; the
   // radius is hypot(delta[0], delta[1]), which the octant count measured.
-  const GeoArc arc = Geo_ArcOf(n->delta[0], n->delta[1], n->delta[2], n->delta[3]);
+  const GeoArc arc{n->delta[0], n->delta[1], n->delta[2], n->delta[3], StartAngleDeg(n->delta[0], n->delta[1]),
+                   EndAngleDeg(n->delta[2], n->delta[3])};
   n->sweep = Geo_ArcSweepDeg(arc, m.dir) * kDegToRad;
   n->radius = radius;
   n->arcLength = n->radius * n->sweep;
@@ -447,8 +489,15 @@ StepResult ArcNative(const PlanPara& pp, AxisTable& start, const ArcMove& m) {
     sx /= n->radius;
     sy /= n->radius;
   }
-  double ex = n->delta[2], ey = n->delta[3];
-  Geo_PerpDir(ex, ey, m.dir);
+  // Geo_PerpDir of the end, keeping its length: hypot(X1 / u, Y1 / u), the
+  // radius the octant count of an arc going on from here measures.
+  double ex = m.dir == 0 ? n->delta[3] : -n->delta[3], ey = m.dir == 0 ? -n->delta[2] : n->delta[2];
+  const double endRadius = std::hypot(ex, ey);
+  if (endRadius > 0) {
+    ex /= endRadius;
+    ey /= endRadius;
+  }
+  tEndRadius = EndRadiusMemo{X1, Y1, u, endRadius, true};
   AxisTable ts, te;
   tangent(sx, sy, ts);
   tangent(ex, ey, te);
@@ -579,13 +628,26 @@ StepResult Plan_EnqueueLine(int32_t motion, const AxisTable& start, AxisTable& d
 StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, double y1,
                         const std::array<double, 3>& others, int32_t plane, int32_t direction, double feed,
                         const BlockState& block, int32_t chordMode) {
-  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, std::hypot(x0, y0), std::hypot(x1, y1), others, plane,
-                                direction, feed, block, chordMode);
+  if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
+  const PlanPara& pp = PlanPara_Current();
+  const double r0 = std::hypot(x0, y0), r1 = std::hypot(x1, y1);
+  const std::array<double, 5> ends{x0, y0, x1, y1, feed};
+  if (!AllFinite(start) || !AllFinite(ends) || !AllFinite(others)) {
+    return Refuse(block, "arc with a non-finite position, centre or feed");
+  }
+  const double u0 = pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, 0))], u1 = pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, 1))];
+  // Every chord and both ends lie within the radius of the centre.
+  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
+  for (int k = 2; k < AXIS_MAX; ++k) {
+    fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(Geo_PlaneAxis(plane, k))]);
+  }
+  if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
+  return Plan_EnqueueArcOfRadii(start, x0, y0, x1, y1, r0, r1, others, plane, direction, feed, block, chordMode);
 }
 
 StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
-                                  double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
-                                  double feed, const BlockState& block, int32_t chordMode) {
+                                  double /*r1*/, const std::array<double, 3>& others, int32_t plane,
+                                  int32_t direction, double feed, const BlockState& block, int32_t chordMode) {
   if (!Geo_PlaneValid(plane)) return StepError(ERR_BAD_PLANE);
   const PlanPara& pp = PlanPara_Current();
 
@@ -602,16 +664,7 @@ StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double
   m.feed = feed;
   m.block = &block;
 
-  const std::array<double, 5> ends{x0, y0, x1, y1, feed};
-  if (!AllFinite(start) || !AllFinite(ends) || !AllFinite(others)) {
-    return Refuse(block, "arc with a non-finite position, centre or feed");
-  }
   const double u0 = pp.pulsesPerUnit[I(m.axis[0])], u1 = pp.pulsesPerUnit[I(m.axis[1])];
-  // Every chord and both ends lie within the radius of the centre.
-  bool fits = Plan_PulsesFit(r0, u0) && Plan_PulsesFit(r0, u1) && Plan_PulsesFit(r1, u0) && Plan_PulsesFit(r1, u1);
-  for (int k = 2; k < AXIS_MAX; ++k) fits = fits && Plan_PulsesFit(others[I(k - 2)], pp.pulsesPerUnit[I(m.axis[k])]);
-  if (!fits) return Refuse(block, "arc beyond 32-bit pulses");
-
   const bool chords = chordMode == 1 || u0 != u1 || IsPreview();
   return chords ? ArcChords(pp, start, m) : ArcNative(pp, start, m);
 }

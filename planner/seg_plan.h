@@ -55,7 +55,11 @@ StepResult Plan_EnqueueArc(AxisTable& start, double x0, double y0, double x1, do
                         const BlockState& block, int32_t chordMode);
 
 // The same with the radii of both ends, hypot(x0, y0) and hypot(x1, y1),
-// which the caller has worked out for its own checks.
+// for a caller that has worked them out for its own checks and has refused
+// everything Plan_EnqueueArc refuses (non-finite ends, start, travel or feed;
+// radii or travel beyond 32-bit pulses): move submission's checks of the
+// whole block. It does not check them again, as they cost an arc about a
+// hundred instructions; only the plane is checked (54).
 StepResult Plan_EnqueueArcOfRadii(AxisTable& start, double x0, double y0, double x1, double y1, double r0,
                                   double r1, const std::array<double, 3>& others, int32_t plane, int32_t direction,
                                   double feed, const BlockState& block, int32_t chordMode);

@@ -338,6 +338,21 @@ TEST_F(MoveSubmitTest, LargeRadiiAndParameter73ChooseChords) {
   }
 }
 
+// The radius of an arc that starts where the last arc ended is that end's;
+// one that starts elsewhere (here on the same X, far away in Y about another
+// centre) is judged by its own.
+TEST_F(MoveSubmitTest, EachArcIsJudgedByItsOwnStartRadius) {
+  SetParam(PARAM_ARC_CHORDS, 0);
+  ASSERT_EQ(Submit({ArcSeg(ARC_CCW, {0, -5, 0, 0, 0}, {5, 0, 0, 0, 0}, {0, 0})}), 0);
+  ASSERT_EQ(Probe_Nodes().size(), 1u);
+  const double r = 150000, a = 200.0 / r;
+  const double ex = 5 * std::cos(a) - r * std::sin(a), ey = 5 * std::sin(a) + r * std::cos(a);
+  ASSERT_EQ(Submit({ArcSeg(ARC_CCW, {5, 0, 0, 0, 0}, {ex, ey - r, 0, 0, 0}, {0, -r})}), 0);
+  auto v = Probe_Nodes();
+  ASSERT_GT(v.size(), 2u);
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_TRUE(v[i].isLine) << i;
+}
+
 TEST_F(MoveSubmitTest, ToolCentrePointModeWalksLinesAndFollowsArcs) {
   gRtcp.pose.active = 1;
   FakeCalls_Script("Rtcp_StartLine", {0, 58});

@@ -358,6 +358,36 @@ TEST_F(SegPlanTest, QuarterArcStepsTangentsAndXzPlane) {
   EXPECT_DOUBLE_EQ(gProgExtentMax[2].load(), 10) << "second plane axis of XZ is machine Z";
 }
 
+// An arc that goes on from the last arc's end takes that end's radius and
+// angle; one that starts elsewhere (on that end's X or Y alone) measures its
+// own, and matches the arc planned on its own.
+TEST_F(SegPlanTest, ArcsGoingOnFromTheLastEndMatchArcsPlannedAlone) {
+  struct Arc2 {
+    double x0, y0, x1, y1;
+    int dir;
+  } arcs[] = {{0, -5, 5, 0, ARC_CCW}, {5, 3, -3, 5, ARC_CCW}, {-3, 5, 5, 3, ARC_CW}, {5, 3, 3, -5, ARC_CW},
+              {3, 5, -5, 3, ARC_CCW}, {4, 3, -3, -4, ARC_CW}};
+  std::vector<SegmentData> together, alone;
+  for (const Arc2& a : arcs) ASSERT_EQ(Arc({}, a.x0, a.y0, a.x1, a.y1, a.dir), 0);
+  for (SegmentNode* n : Nodes()) together.push_back(*n);
+  for (const Arc2& a : arcs) {
+    SegQueue_Clear();
+    ASSERT_EQ(Arc({}, 7, 1, 1, 7, ARC_CCW), 0);  // leaves another end behind
+    SegQueue_Clear();
+    ASSERT_EQ(Arc({}, a.x0, a.y0, a.x1, a.y1, a.dir), 0);
+    alone.push_back(*SegQueue_Tail());
+  }
+  ASSERT_EQ(together.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(together[i].steps, alone[i].steps) << i;
+    EXPECT_EQ(together[i].radius, alone[i].radius) << i;
+    EXPECT_EQ(together[i].sweep, alone[i].sweep) << i;
+    EXPECT_EQ(together[i].dirStart, alone[i].dirStart) << i;
+    EXPECT_EQ(together[i].dirEnd, alone[i].dirEnd) << i;
+  }
+  EXPECT_EQ(together[1].radius, std::hypot(5.0, 3.0));
+}
+
 TEST_F(SegPlanTest, NativeArcSpeedLimitsApplyWhenTheNodeIsFilled) {
   // -30 to +30 degrees, r 10: X's largest tangent share is |y|/r = 0.5, Y's 1.
   const double x = 10 * std::cos(std::numbers::pi / 6), y = 5;
