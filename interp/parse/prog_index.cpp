@@ -403,12 +403,23 @@ int GcProg_IsLibrary(int p) {
 
 namespace {
 bool LocalIndex(int n) { return n >= 0 && n < PROG_LOCAL_COUNT; }
+
+// Local n of r, 0 when r keeps none or n is outside 0..49.
+double LocalOf(const ProgRecord& r, int n) {
+  return r.saved && LocalIndex(n) ? r.saved->locals[static_cast<size_t>(n)] : 0.0;
+}
+
+// Local n (1..49) of r was never given in r's call without arguments.
+bool UnsetInBareCall(const ProgRecord& r, int n) {
+  if (!r.bareCall || n < 1 || n >= PROG_LOCAL_COUNT) return false;
+  return r.saved == nullptr || (r.saved->localsSet & (uint64_t{1} << n)) == 0;
+}
+
 }  // namespace
 
 double GcProg_GetLocal(int p, int n) {
   const ProgRecord* r = GcProg_Find(p);
-  if (r == nullptr || !r->saved || !LocalIndex(n)) return 0.0;
-  return r->saved->locals[static_cast<size_t>(n)];
+  return r == nullptr ? 0.0 : LocalOf(*r, n);
 }
 
 void GcProg_SetLocal(int p, int n, double v) {
@@ -493,19 +504,15 @@ void GcProg_SetBareCall(int p, bool bare) {
 
 bool GcProg_LocalUnsetInBareCall(int p, int n) {
   const ProgRecord* r = GcProg_Find(p);
-  if (r == nullptr || !r->bareCall || n < 1 || n >= PROG_LOCAL_COUNT) return false;
-  return r->saved == nullptr || (r->saved->localsSet & (uint64_t{1} << n)) == 0;
+  return r != nullptr && UnsetInBareCall(*r, n);
 }
 
 bool GcProg_ReadLocal(int p, int n, double* value) {
   *value = 0.0;
   const ProgRecord* r = GcProg_Find(p);
   if (r == nullptr) return true;
-  const ProgSaved* saved = r->saved.get();
-  if (r->bareCall && n >= 1 && n < PROG_LOCAL_COUNT && (saved == nullptr || (saved->localsSet & (uint64_t{1} << n)) == 0)) {
-    return false;
-  }
-  if (saved != nullptr && LocalIndex(n)) *value = saved->locals[static_cast<size_t>(n)];
+  if (UnsetInBareCall(*r, n)) return false;
+  *value = LocalOf(*r, n);
   return true;
 }
 
